@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# The test command: installs what is missing, builds, and runs every test,
+# then builds again with AddressSanitizer + UndefinedBehaviorSanitizer and
+# runs the engine, kit and service tests there.
+#   scripts/test.sh              everything (what CI runs)
+#   scripts/test.sh --no-sanitize   skip the sanitizer build
+#   scripts/test.sh -L unit      pass further arguments to both ctest runs
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+
+sanitize=1
+ctest_args=()
+for arg in "$@"; do
+  case "$arg" in
+    --no-sanitize) sanitize=0 ;;
+    *) ctest_args+=("$arg") ;;
+  esac
+done
+
+scripts/install-deps.sh
+
+jobs=$(nproc)
+build() {  # build DIR [cmake args...]
+  local dir=$1; shift
+  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+}
+
+build build
+(cd build && ctest -j "$jobs" --output-on-failure --timeout 600 "${ctest_args[@]}")
+
+if [ "$sanitize" = 1 ]; then
+  build build-asan -DTELVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  export LSAN_OPTIONS=suppressions=$top/tests/support/lsan.supp
+  # GUI tests run once, in the normal build: the toolkit's own allocations
+  # would drown the sanitizer's report.
+  (cd build-asan && ctest -j "$jobs" --output-on-failure --timeout 900 -LE gui "${ctest_args[@]}")
+fi
