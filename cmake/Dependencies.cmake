@@ -1,0 +1,28 @@
+# Imported targets for every outside library, so that each folder links by name.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(OpenSSL REQUIRED)
+
+pkg_check_modules(LIBRE REQUIRED IMPORTED_TARGET libre)
+pkg_check_modules(PORTAUDIO REQUIRED IMPORTED_TARGET portaudio-2.0)
+pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
+pkg_check_modules(SPEEXDSP REQUIRED IMPORTED_TARGET speexdsp)
+pkg_check_modules(BCG729 REQUIRED IMPORTED_TARGET libbcg729)
+pkg_check_modules(AVCODEC REQUIRED IMPORTED_TARGET libavcodec libavutil)
+pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET alsa)
+pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
+pkg_check_modules(SIGC REQUIRED IMPORTED_TARGET sigc++-2.0)
+
+# wx_base: the toolkit without a display (config, XML, paths, console loop).
+# wx_gui: the windowed toolkit with XRC, HTML and the extra controls.
+function(define_wx_target name)
+  set(wxWidgets_CONFIG_OPTIONS --toolkit=gtk3)
+  find_package(wxWidgets 3.2 REQUIRED COMPONENTS ${ARGN})
+  add_library(${name} INTERFACE)
+  target_include_directories(${name} SYSTEM INTERFACE ${wxWidgets_INCLUDE_DIRS})
+  target_compile_definitions(${name} INTERFACE ${wxWidgets_DEFINITIONS})
+  target_compile_options(${name} INTERFACE ${wxWidgets_CXX_FLAGS})
+  target_link_libraries(${name} INTERFACE ${wxWidgets_LIBRARIES})
+endfunction()
+define_wx_target(wx_base base xml)
+define_wx_target(wx_gui xrc html adv xml core base)
