@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <random>
 #include <stdexcept>
 
@@ -27,6 +28,33 @@ std::string Reason(int code) {
         case 481: return "Call/Transaction Does Not Exist";
         default: return "Response";
     }
+}
+
+// host and port of a SIP URI inside `text` (name-addr or bare URI).
+std::pair<std::string, uint16_t> UriHostPort(const std::string& text) {
+    auto start = text.find("sip:");
+    std::string uri = text.substr(start == std::string::npos ? 0 : start + 4);
+    uri = uri.substr(0, uri.find_first_of(";>?"));
+    if (auto at = uri.find('@'); at != std::string::npos) uri = uri.substr(at + 1);
+    auto colon = uri.find(':');
+    if (colon == std::string::npos) return {uri, 5060};
+    return {uri.substr(0, colon), static_cast<uint16_t>(std::stoi(uri.substr(colon + 1)))};
+}
+
+std::vector<std::string> SplitList(const std::vector<std::string>& values) {
+    std::vector<std::string> out;
+    for (const auto& v : values) {
+        std::string::size_type pos = 0;
+        while (pos < v.size()) {
+            auto comma = v.find(',', pos);
+            std::string item = v.substr(pos, comma == std::string::npos ? comma : comma - pos);
+            auto b = item.find_first_not_of(' ');
+            if (b != std::string::npos) out.push_back(item.substr(b));
+            if (comma == std::string::npos) break;
+            pos = comma + 1;
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -105,6 +133,7 @@ std::optional<SipMessage> SipProbe::Send(const SipRequest& request, const std::s
     std::string auth;
     bool answered = false;
     m_provisional.clear();
+    m_last = {request, call_id, tag, cseq};
     SendRaw(Build(request, cseq, call_id, tag, auth), ip, port);
     auto deadline = Clock::now() + timeout;
     for (;;) {
@@ -130,6 +159,7 @@ std::optional<SipMessage> SipProbe::Send(const SipRequest& request, const std::s
                    DigestAnswer(challenge, request.method, request.uri, request.from_user,
                                 request.password);
             cseq = static_cast<int>(++m_counter);
+            m_last.cseq = cseq;
             SendRaw(Build(request, cseq, call_id, tag, auth), ip, port);
             continue;
         }
@@ -170,6 +200,55 @@ std::optional<ReceivedSip> SipProbe::NextRequest(std::chrono::milliseconds timeo
     }
     if (answer_code) Answer(*got, answer_code);
     return got;
+}
+
+}  // namespace peers
+
+namespace peers {
+
+std::optional<SipMessage> SipProbe::AwaitFinal(const std::string& call_id, const std::string& cseq,
+                                               std::chrono::milliseconds timeout) {
+    auto deadline = Clock::now() + timeout;
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        auto in = Receive(left);
+        if (!in) return std::nullopt;
+        if (in->msg.is_request) {
+            m_requests.push_back(std::move(*in));
+            continue;
+        }
+        if (in->msg.Header("Call-ID") == call_id && in->msg.Header("CSeq") == cseq &&
+            in->msg.code >= 200)
+            return in->msg;
+    }
+}
+
+std::optional<SipMessage> SipProbe::SendInDialog(const std::string& method,
+                                                 const SipMessage& answer,
+                                                 std::chrono::milliseconds timeout) {
+    // The route set is the Record-Route list reversed; the remote target is
+    // the answer's Contact.
+    auto routes = SplitList(answer.Headers("Record-Route"));
+    std::reverse(routes.begin(), routes.end());
+    std::string target = answer.Header("Contact");
+    target = target.substr(target.find('<') + 1);
+    target = target.substr(0, target.find('>'));
+    auto [ip, port] = UriHostPort(routes.empty() ? target : routes.front());
+
+    int cseq = method == "ACK" ? m_last.cseq : static_cast<int>(++m_counter);
+    std::string local = m_ip + ":" + std::to_string(m_port);
+    std::string text = method + " " + target + " SIP/2.0\r\n";
+    text += "Via: SIP/2.0/UDP " + local + ";branch=z9hG4bK" + Token() + ";rport\r\n";
+    text += "Max-Forwards: 70\r\n";
+    for (const auto& r : routes) text += "Route: " + r + "\r\n";
+    text += "From: " + answer.Header("From") + "\r\n";
+    text += "To: " + answer.Header("To") + "\r\n";
+    text += "Call-ID: " + m_last.call_id + "\r\n";
+    text += "CSeq: " + std::to_string(cseq) + " " + method + "\r\n";
+    text += "Content-Length: 0\r\n\r\n";
+    SendRaw(text, ip, port);
+    if (method == "ACK") return std::nullopt;
+    return AwaitFinal(m_last.call_id, std::to_string(cseq) + " " + method, timeout);
 }
 
 }  // namespace peers

@@ -22,7 +22,7 @@ struct KamailioOptions {
     // Value of the Server header on Kamailio's own replies (and the
     // User-Agent of requests it makes).
     std::string server = "TestProxy/5.6";
-    std::map<std::string, std::string> users;  // user -> password
+    std::map<std::string, std::string> users{};  // user -> password
     // Non-zero: every request is answered with this code (408, 503 ...).
     int fail_code = 0;
     std::string fail_reason = "Service Unavailable";

@@ -58,12 +58,27 @@ public:
                                            int answer_code = 200);
     void Answer(const ReceivedSip& request, int code, const std::string& reason = "");
 
+    // ACK (no answer awaited) or another request (BYE ...) inside the dialog
+    // that the 2xx `answer` to the last Send established; the final response
+    // of a non-ACK request, or nullopt.
+    std::optional<SipMessage> SendInDialog(const std::string& method, const SipMessage& answer,
+                                           std::chrono::milliseconds timeout =
+                                               std::chrono::seconds(3));
+
     void SendRaw(const std::string& text, const std::string& ip, uint16_t port);
     std::optional<ReceivedSip> Receive(std::chrono::milliseconds timeout);
 
 private:
     std::string Build(const SipRequest& r, int cseq, const std::string& call_id,
                       const std::string& from_tag, const std::string& auth_header);
+    std::optional<SipMessage> AwaitFinal(const std::string& call_id, const std::string& cseq,
+                                         std::chrono::milliseconds timeout);
+    struct Last {
+        SipRequest request;
+        std::string call_id, from_tag;
+        int cseq = 0;
+    };
+    Last m_last;
     int m_fd = -1;
     std::string m_ip;
     uint16_t m_port = 0;
