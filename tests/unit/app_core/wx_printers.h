@@ -1,0 +1,7 @@
+#pragma once
+
+#include <ostream>
+#include <wx/string.h>
+
+// Readable wxString values in test failure messages.
+inline void PrintTo(const wxString& text, std::ostream* os) { *os << '"' << text.utf8_string() << '"'; }
