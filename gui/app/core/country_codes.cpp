@@ -13,9 +13,9 @@ wxUniChar FoldLatin1(wxUniChar c) {
     // 192..255: the base letter, or 0 where the character stays as it is
     // (multiplication and division signs, thorn, sharp s, y with diaeresis).
     static const char kBase[] =
-        "AAAAAAACEEEEIIII"   // 192..207
-        "DNOOOOO\0OUUUUY\0\0"  // 208..223
-        "aaaaaaaceeeeiiii"   // 224..239
+        "AAAAAAACEEEEIIII"      // 192..207
+        "DNOOOOO\0OUUUUY\0\0"   // 208..223
+        "aaaaaaaceeeeiiii"      // 224..239
         "dnooooo\0ouuuuy\0\0";  // 240..255
     const char base = kBase[v - 192];
     return base ? wxUniChar(base) : c;
@@ -86,7 +86,9 @@ void SetCountryCodeTable(const std::vector<spCountryEntry>& entries) {
     g_country_code_table = std::move(table);
 }
 
-const std::vector<int>& GetCountryCodeTable() { return g_country_code_table; }
+const std::vector<int>& GetCountryCodeTable() {
+    return g_country_code_table;
+}
 
 bool IsValidCountryCode(const wxString& text) {
     long number = 0;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <vector>
 #include <wx/string.h>
+#include <vector>
 
 // The country list comes from the string resource: entries
 // "ID_COUNTRY_NAME_001", "..._002", ... up to the first missing or empty

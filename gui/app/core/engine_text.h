@@ -1,7 +1,7 @@
 #pragma once
 
-#include <string_view>
 #include <wx/string.h>
+#include <string_view>
 
 // Texts that arrive from the engine (the service's UTF-8) as program text.
 // Bytes that are not valid UTF-8 are taken as Latin-1 characters one by one,

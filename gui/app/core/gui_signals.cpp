@@ -11,4 +11,6 @@ spGuiSignals& GetGuiSignals() {
     return *g_gui_signals;
 }
 
-void DeleteGuiSignals() { g_gui_signals.reset(); }
+void DeleteGuiSignals() {
+    g_gui_signals.reset();
+}

@@ -30,7 +30,7 @@ struct spQuitAccumulator {
 // connection order. Subscribers derive from sigc::trackable so that their
 // slots go away with them.
 class spGuiSignals {
-public:
+  public:
     sigc::signal<void, wxWindow*> m_sig_show_about;
     sigc::signal<void, wxWindow*> m_sig_show_call_history;
     sigc::signal<void, wxWindow*, spCountryCodeSelector*> m_sig_show_country_codes;

@@ -5,7 +5,9 @@
 
 namespace {
 
-bool IsPlaceholder(wxUniChar c) { return c == '#' || c == '0' || c == '*'; }
+bool IsPlaceholder(wxUniChar c) {
+    return c == '#' || c == '0' || c == '*';
+}
 
 wxString FormatMagnitude(uint64_t amount, const wxString& mask) {
     wxString digits = wxString::Format("%llu", static_cast<unsigned long long>(amount));
@@ -15,7 +17,8 @@ wxString FormatMagnitude(uint64_t amount, const wxString& mask) {
         if (IsPlaceholder(c)) ++placeholders;
         if (c == '0' || c == '*') ++shown_always;
     }
-    if (digits.length() < shown_always) digits.Prepend(wxString('0', shown_always - digits.length()));
+    if (digits.length() < shown_always)
+        digits.Prepend(wxString('0', shown_always - digits.length()));
     const size_t digit_count = digits.length();
 
     wxString result;

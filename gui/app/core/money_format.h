@@ -1,7 +1,7 @@
 #pragma once
 
-#include <cstdint>
 #include <wx/string.h>
+#include <cstdint>
 
 // Amounts and rates shown through the service's display mask: "#" an
 // optional digit, "0" a digit always shown, "*" a digit position that

@@ -8,7 +8,9 @@
 
 namespace {
 
-wxString Latin1(const char* bytes) { return wxString(bytes, wxConvISO8859_1); }
+wxString Latin1(const char* bytes) {
+    return wxString(bytes, wxConvISO8859_1);
+}
 
 std::vector<spCountryEntry> BuildFrom(const std::map<wxString, wxString>& resource) {
     return BuildCountryList([&](const wxString& id) {
@@ -31,9 +33,9 @@ TEST(CountryList, SortsByFoldedNameAndKeepsTheFirstOfDuplicates) {
         {"ID_COUNTRY_NAME_001", "Zambia (260)"},
         {"ID_COUNTRY_NAME_002", Latin1("\xc5land Islands (358)")},
         {"ID_COUNTRY_NAME_003", "Albania (355)"},
-        {"ID_COUNTRY_NAME_004", "ALBANIA (355)"},       // folds like 003: dropped
-        {"ID_COUNTRY_NAME_005", "Nowhere"},             // no code: skipped
-        {"ID_COUNTRY_NAME_006", "Somewhere ()"},        // no code: skipped
+        {"ID_COUNTRY_NAME_004", "ALBANIA (355)"},  // folds like 003: dropped
+        {"ID_COUNTRY_NAME_005", "Nowhere"},        // no code: skipped
+        {"ID_COUNTRY_NAME_006", "Somewhere ()"},   // no code: skipped
         {"ID_COUNTRY_NAME_007", "Zone 2 (44)"},
         {"ID_COUNTRY_NAME_009", "After the gap (1)"},  // after the end of the list
     });

@@ -14,10 +14,10 @@ TEST(DecodeHtmlEntities, ReplacesCharacterReferences) {
     const Case cases[] = {
         {"Espa&#241;a", wxString("Espa") + wxUniChar(241) + "a"},
         {"&#65;&#66;", "AB"},
-        {"&#65", "A"},           // reference at the very end
-        {"&#", "&#"},            // no digits: left as written
+        {"&#65", "A"},  // reference at the very end
+        {"&#", "&#"},   // no digits: left as written
         {"&#;x", "&#;x"},
-        {"&#0;", "&#0;"},        // out of range
+        {"&#0;", "&#0;"},  // out of range
         {"&#999;", "&#999;"},
         {"&#2410;", wxString(wxUniChar(241)) + "0;"},  // at most three digits
         {"a&b", "a&b"},
@@ -35,9 +35,13 @@ TEST(DecodeHtmlEntities, ReplacesCharacterReferences) {
 }
 
 TEST(DecodeEngineText, KeepsValidUtf8AndMapsBadBytesOneByOne) {
-    EXPECT_EQ(DecodeEngineText("Espa\xc3\xb1" "a"), wxString("Espa") + wxUniChar(241) + "a");
+    EXPECT_EQ(DecodeEngineText("Espa\xc3\xb1"
+                               "a"),
+              wxString("Espa") + wxUniChar(241) + "a");
     // A Latin-1 byte in otherwise plain text survives as its character.
-    EXPECT_EQ(DecodeEngineText("Espa\xf1" "a"), wxString("Espa") + wxUniChar(241) + "a");
+    EXPECT_EQ(DecodeEngineText("Espa\xf1"
+                               "a"),
+              wxString("Espa") + wxUniChar(241) + "a");
     EXPECT_EQ(DecodeEngineText("\xe2\x82"), wxString(wxUniChar(0xe2)) + wxUniChar(0x82));
     EXPECT_EQ(DecodeEngineText("\xe2\x82\xac 5"), wxString(wxUniChar(0x20ac)) + " 5");
     EXPECT_EQ(DecodeEngineText(static_cast<const char*>(nullptr)), "");

@@ -45,14 +45,10 @@ TEST(GuiSignals, SlotsRunInOrderAndLeaveWithTheirObject) {
     spGuiSignals& hub = GetGuiSignals();
     EXPECT_EQ(&hub, &GetGuiSignals());
     std::vector<int> order;
-    hub.m_sig_call_status.connect(
-        [&](int id, int, int, const wxString&, int, const wxString&, const wxString&) {
-            order.push_back(id);
-        });
-    hub.m_sig_call_status.connect(
-        [&](int id, int, int, const wxString&, int, const wxString&, const wxString&) {
-            order.push_back(id * 10);
-        });
+    hub.m_sig_call_status.connect([&](int id, int, int, const wxString&, int, const wxString&,
+                                      const wxString&) { order.push_back(id); });
+    hub.m_sig_call_status.connect([&](int id, int, int, const wxString&, int, const wxString&,
+                                      const wxString&) { order.push_back(id * 10); });
     hub.m_sig_call_status.emit(3, 5, 180, "Ringing", 0, "", "");
     EXPECT_EQ(order, (std::vector<int>{3, 30}));
 

@@ -21,7 +21,7 @@ TEST(FormatMoney, ShowsAmountsThroughTheMask) {
         {12345, "", "123.45"},
         {123456789, "#,##0.00", "1234,567.89"},  // the mask groups once
         {12345, "$#,##0.00", "$123.45"},
-        {12345, "0.0*", "123.4"},          // "*" eats the last digit
+        {12345, "0.0*", "123.4"},            // "*" eats the last digit
         {1234567, "*#,##0.00", "2,345.67"},  // leading digits hidden by "*"
         {7, "0", "7"},
         {-12345, "#,##0.00", "-123.45"},

@@ -1,7 +1,9 @@
 #pragma once
 
-#include <ostream>
 #include <wx/string.h>
+#include <ostream>
 
 // Readable wxString values in test failure messages.
-inline void PrintTo(const wxString& text, std::ostream* os) { *os << '"' << text.utf8_string() << '"'; }
+inline void PrintTo(const wxString& text, std::ostream* os) {
+    *os << '"' << text.utf8_string() << '"';
+}
