@@ -1,10 +1,10 @@
-#include "byte_buffer.h"
+#include "trace/byte_buffer.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "cipher_writer.h"
+#include "trace/cipher_writer.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "log_pruning.h"
+#include "trace/log_pruning.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "log_directory.h"
+#include "trace/log_directory.h"
 #include "trace_test_support.h"
 
 namespace {

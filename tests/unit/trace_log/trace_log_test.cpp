@@ -1,4 +1,4 @@
-#include "trace_log.h"
+#include "trace/trace_log.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "log_directory.h"
-#include "password_mask.h"
-#include "private_directory.h"
+#include "paths/private_directory.h"
+#include "trace/log_directory.h"
+#include "trace/password_mask.h"
 #include "trace_test_support.h"
 
 namespace {

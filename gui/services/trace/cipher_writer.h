@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "blowfish.h"
-#include "byte_buffer.h"
+#include "trace/byte_buffer.h"
 
 // Enciphers a byte stream that arrives in pieces of any length: whole 8-byte
 // blocks go out at once, the rest waits for the next piece or for Flush.

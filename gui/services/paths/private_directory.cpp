@@ -1,4 +1,4 @@
-#include "private_directory.h"
+#include "paths/private_directory.h"
 
 #include <sys/stat.h>
 

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string>
 
-#include "cipher_writer.h"
+#include "trace/cipher_writer.h"
 
 // Categories of trace lines (bits of the tracer's mask).
 inline constexpr std::uint32_t TRACE_GUI = 1;   // application and window messages
@@ -16,7 +16,7 @@ inline constexpr std::uint32_t TRACE_VOIP = 2;  // engine adapter and proxy sele
 // The program's diagnostic log. Each enabling opens a new file in the log
 // directory; everything written to it is enciphered with the build's trace
 // key, so only the outside viewer can read it. Lines must never carry a
-// password: pass secrets through MaskPassword (password_mask.h) first.
+// password: pass secrets through MaskPassword (trace/password_mask.h) first.
 class spTraceLog {
   public:
     spTraceLog() = default;

@@ -1,4 +1,4 @@
-#include "byte_buffer.h"
+#include "trace/byte_buffer.h"
 
 #include <algorithm>
 #include <cstring>

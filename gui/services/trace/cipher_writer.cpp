@@ -1,4 +1,4 @@
-#include "cipher_writer.h"
+#include "trace/cipher_writer.h"
 
 #include <algorithm>
 

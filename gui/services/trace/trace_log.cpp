@@ -1,4 +1,4 @@
-#include "trace_log.h"
+#include "trace/trace_log.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,7 +11,7 @@
 #include <ctime>
 
 #include "build_settings.h"
-#include "private_directory.h"
+#include "paths/private_directory.h"
 
 spTraceLog g_trace_log;
 

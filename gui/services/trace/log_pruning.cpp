@@ -1,4 +1,4 @@
-#include "log_pruning.h"
+#include "trace/log_pruning.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -6,7 +6,7 @@
 #include <system_error>
 #include <vector>
 
-#include "log_directory.h"
+#include "trace/log_directory.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "log_directory.h"
+#include "trace/log_directory.h"
 
 #include <cstdlib>
 
