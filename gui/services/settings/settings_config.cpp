@@ -1,0 +1,67 @@
+#include "settings/settings_config.h"
+
+#include <wx/confbase.h>
+#include <wx/fileconf.h>
+#include <wx/filename.h>
+#include <wx/stdpaths.h>
+
+namespace {
+
+bool g_config_ready = false;
+
+// The settings hold the remembered login: only the user may read them.
+constexpr int kSettingsFileUmask = 0077;
+constexpr int kSettingsFolderMode = 0700;
+
+}  // namespace
+
+std::mutex& SettingsLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+bool IsSettingsConfigReady() {
+    std::lock_guard<std::mutex> guard(SettingsLock());
+    return g_config_ready;
+}
+
+spSettingsFiles DefaultSettingsFiles(const wxString& app_name) {
+    wxStandardPaths& paths = wxStandardPaths::Get();
+    paths.SetFileLayout(wxStandardPaths::FileLayout_XDG);
+    const wxString file_name = app_name + ".conf";
+    spSettingsFiles files;
+    files.user_file =
+        wxFileName(paths.GetUserConfigDir() + "/" + app_name, file_name).GetFullPath();
+    files.global_file = wxFileName("/etc/xdg/" + app_name, file_name).GetFullPath();
+    return files;
+}
+
+void CreateSettingsConfig(const wxString& app_name, const wxString& vendor_name) {
+    CreateSettingsConfig(app_name, vendor_name, DefaultSettingsFiles(app_name));
+}
+
+void CreateSettingsConfig(const wxString& app_name, const wxString& vendor_name,
+                          const spSettingsFiles& files) {
+    std::lock_guard<std::mutex> guard(SettingsLock());
+    if (g_config_ready) {
+        return;
+    }
+    const wxFileName user_file(files.user_file);
+    if (!user_file.DirExists()) {
+        wxFileName::Mkdir(user_file.GetPath(), kSettingsFolderMode, wxPATH_MKDIR_FULL);
+    }
+    auto* config = new wxFileConfig(app_name, vendor_name, files.user_file, files.global_file,
+                                    wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_GLOBAL_FILE);
+    config->SetUmask(kSettingsFileUmask);
+    config->SetExpandEnvVars(false);
+    config->SetRecordDefaults(false);
+    wxConfigBase::DontCreateOnDemand();
+    delete wxConfigBase::Set(config);
+    g_config_ready = true;
+}
+
+void DestroySettingsConfig() {
+    std::lock_guard<std::mutex> guard(SettingsLock());
+    g_config_ready = false;
+    delete wxConfigBase::Set(nullptr);
+}
