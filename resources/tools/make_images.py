@@ -411,7 +411,9 @@ def app_icon():
         logo_mark(c, 0, 0, s)
         images.append(c.result())
     images[-1].save(RES / "varnistrale.ico", sizes=[(s, s) for s in sizes], append_images=images[:-1])
-    images[-1].save(RES / "varnistrale.png", optimize=True)
+    # The desktop entry's icon, in both scales like every other picture.
+    images[sizes.index(128)].save(RES / "varnistrale.png", optimize=True)
+    images[-1].save(RES / "varnistrale@2x.png", optimize=True)
 
 
 # ---------------------------------------------------------------- main
