@@ -47,9 +47,11 @@ TEST_F(Registered, AutoAnswersAndRecords) {
 }
 
 TEST_F(Registered, ManualModeRejectsWithBusy) {
-    peers::Baresip far({.password = "5678", .registrar = kamailio.hostport(), .answer_mode = "manual"});
+    peers::Baresip far(
+        {.password = "5678", .registrar = kamailio.hostport(), .answer_mode = "manual"});
     std::optional<peers::SipMessage> answer;
-    std::thread call([&] { answer = probe.Send(Invite(kamailio, probe), kamailio.ip(), kamailio.port(), 5s); });
+    std::thread call(
+        [&] { answer = probe.Send(Invite(kamailio, probe), kamailio.ip(), kamailio.port(), 5s); });
     bool incoming = far.WaitEvent("CALL_INCOMING", 3s).has_value();
     far.Hangup();
     call.join();

@@ -36,7 +36,8 @@ TEST(KamailioPeer, ChallengesWithRealmAndServerThenBindsAndUnbinds) {
     ASSERT_TRUE(challenge);
     EXPECT_EQ(challenge->code, 401);
     EXPECT_EQ(challenge->Header("Server"), "TestProxy/1.0");
-    EXPECT_NE(challenge->Header("WWW-Authenticate").find("realm=\"realm.test\""), std::string::npos);
+    EXPECT_NE(challenge->Header("WWW-Authenticate").find("realm=\"realm.test\""),
+              std::string::npos);
 
     auto ok = probe.Send(Register(k, "1001", "1234"), k.ip(), k.port());
     ASSERT_TRUE(ok);

@@ -89,8 +89,8 @@ TEST_F(StubOnly, BalanceQueryIsAnsweredWithTheAccountSummary) {
 }
 
 TEST_F(StubOnly, ChallengesWithItsRealmAndRefusesBadPinsAndStrangers) {
-    auto challenge = probe.Send(Subscribe(stub, "x-account-summary", "0", ""), stub.ip(),
-                                stub.port());
+    auto challenge =
+        probe.Send(Subscribe(stub, "x-account-summary", "0", ""), stub.ip(), stub.port());
     ASSERT_TRUE(challenge);
     EXPECT_EQ(challenge->code, 401);
     EXPECT_EQ(challenge->Header("Server"), "ServiceStub/1.0");
@@ -137,7 +137,8 @@ TEST_F(StubOnly, FailuresByMethod) {
     ASSERT_TRUE(r);
     EXPECT_EQ(r->code, 503);
     stub.SetFailure("408");
-    EXPECT_EQ(probe.Send(Subscribe(stub, "p-ucf", "60", "4321"), stub.ip(), stub.port())->code, 408);
+    EXPECT_EQ(probe.Send(Subscribe(stub, "p-ucf", "60", "4321"), stub.ip(), stub.port())->code,
+              408);
     stub.SetFailure("silence");
     EXPECT_FALSE(probe.Send(Subscribe(stub, "p-ucf", "60", "4321"), stub.ip(), stub.port(), 300ms));
     stub.SetFailure("");
@@ -160,6 +161,19 @@ TEST_F(StubOnly, OutOfDialogNotifyFromTheStubOrAStranger) {
 }
 
 // The stub in the call path: engine side -> stub -> Kamailio -> baresip.
+peers::SipRequest InviteVia(const peers::ServiceStub& stub, const peers::SipProbe& probe) {
+    std::string sdp =
+        "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+        "m=audio " +
+        std::to_string(probe.port() + 2) + " RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\n";
+    return {.method = "INVITE",
+            .uri = "sip:1002@" + stub.hostport(),
+            .from_user = "1001",
+            .password = "4321",
+            .content_type = "application/sdp",
+            .body = sdp};
+}
+
 struct StubInCallPath : ::testing::Test {
     peers::Kamailio kamailio{{.users = {{"1001", "4321"}, {"1002", "5678"}}}};
     peers::ServiceStub stub{[this] {
@@ -168,25 +182,20 @@ struct StubInCallPath : ::testing::Test {
         o.realm = kamailio.options().realm;
         return o;
     }()};
-    peers::Baresip far{{.password = "5678", .registrar = kamailio.hostport()}};
     peers::SipProbe probe;
+    peers::BaresipOptions FarEnd(const std::string& answer_mode = "auto") {
+        return {.password = "5678", .registrar = kamailio.hostport(), .answer_mode = answer_mode};
+    }
 };
 
 TEST_F(StubInCallPath, CallGetsRateHeaderAndEndsWithCallDetail) {
+    peers::Baresip far(FarEnd());
     auto sub = probe.Send(Subscribe(stub, "x-call-detail", "600", "4321"), stub.ip(), stub.port());
     ASSERT_TRUE(sub);
     ASSERT_EQ(sub->code, 200);
     ASSERT_TRUE(probe.NextRequest(2s));  // the initial NOTIFY
 
-    std::string sdp = "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
-                      "m=audio " + std::to_string(probe.port() + 2) +
-                      " RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\n";
-    peers::SipRequest invite{.method = "INVITE",
-                             .uri = "sip:1002@" + stub.hostport(),
-                             .from_user = "1001",
-                             .password = "4321",
-                             .content_type = "application/sdp",
-                             .body = sdp};
+    auto invite = InviteVia(stub, probe);
     auto answer = probe.Send(invite, stub.ip(), stub.port(), 5s);
     ASSERT_TRUE(answer);
     ASSERT_EQ(answer->code, 200);
@@ -218,7 +227,29 @@ TEST_F(StubInCallPath, CallGetsRateHeaderAndEndsWithCallDetail) {
               call_id.substr(0, call_id.find('@')) + "%40" + call_id.substr(call_id.find('@') + 1));
 }
 
+TEST_F(StubInCallPath, CancelledAndRefusedCallsEndWithoutCallDetail) {
+    peers::Baresip manual(FarEnd("manual"));
+    for (bool cancel : {true, false}) {
+        std::optional<peers::SipMessage> answer;
+        std::thread call(
+            [&] { answer = probe.Send(InviteVia(stub, probe), stub.ip(), stub.port(), 5s); });
+        bool incoming = manual.WaitEvent("CALL_INCOMING", 3s).has_value();
+        if (cancel)
+            probe.Cancel();
+        else
+            manual.Hangup();
+        call.join();
+        ASSERT_TRUE(incoming);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->code, cancel ? 487 : 486);
+        EXPECT_TRUE(manual.WaitEvent("CALL_CLOSED", 3s));
+    }
+    EXPECT_EQ(stub.Events().find("call_end"), std::string::npos);
+    EXPECT_FALSE(probe.NextRequest(200ms));
+}
+
 TEST_F(StubInCallPath, RegistrationThroughTheStubRoutesIncomingRequestsBack) {
+    peers::Baresip far(FarEnd());
     peers::SipRequest reg{.method = "REGISTER",
                           .uri = "sip:" + stub.hostport(),
                           .to_uri = "sip:1001@" + stub.hostport(),

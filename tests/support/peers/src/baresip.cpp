@@ -55,8 +55,10 @@ std::string JsonField(const std::string& json, const std::string& name) {
         char c = json[pos];
         if (c == '\\' && pos + 1 < json.size()) {
             c = json[++pos];
-            if (c == 'n') c = '\n';
-            else if (c == 't') c = '\t';
+            if (c == 'n')
+                c = '\n';
+            else if (c == 't')
+                c = '\t';
         }
         out += c;
     }
@@ -89,9 +91,8 @@ Baresip::Baresip(BaresipOptions options, std::chrono::milliseconds timeout)
                        {"RECORDINGS", recordings_dir().string()},
                        {"CTRL_PORT", std::to_string(m_ctrl_port)}},
                       m_dir / "config");
-    std::string aor = m_options.registrar.empty()
-                          ? m_options.ip + ":" + std::to_string(m_sip_port)
-                          : m_options.registrar;
+    std::string aor = m_options.registrar.empty() ? m_options.ip + ":" + std::to_string(m_sip_port)
+                                                  : m_options.registrar;
     std::string account = "<sip:" + m_options.user + "@" + aor + ">";
     if (!m_options.password.empty()) account += ";auth_pass=" + m_options.password;
     account += ";answermode=" + m_options.answer_mode + ";audio_codecs=" + m_options.codecs;
@@ -114,7 +115,9 @@ Baresip::Baresip(BaresipOptions options, std::chrono::milliseconds timeout)
     }
 }
 
-Baresip::~Baresip() { Stop(); }
+Baresip::~Baresip() {
+    Stop();
+}
 
 void Baresip::Stop() {
     if (m_ctrl >= 0) close(m_ctrl);
@@ -128,7 +131,8 @@ std::string Baresip::contact_uri() const {
 
 void Baresip::SendNetstring(const std::string& text) {
     std::string frame = std::to_string(text.size()) + ":" + text + ",";
-    if (send(m_ctrl, frame.data(), frame.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(frame.size()))
+    if (send(m_ctrl, frame.data(), frame.size(), MSG_NOSIGNAL) !=
+        static_cast<ssize_t>(frame.size()))
         throw std::runtime_error("baresip control socket closed");
 }
 

@@ -19,7 +19,9 @@ constexpr auto kPoll = std::chrono::milliseconds(5);
 
 }  // namespace
 
-ChildProcess::~ChildProcess() { Stop(); }
+ChildProcess::~ChildProcess() {
+    Stop();
+}
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
     : m_pid(other.m_pid), m_status(other.m_status), m_log(std::move(other.m_log)) {
@@ -121,6 +123,8 @@ int ChildProcess::Stop(std::chrono::milliseconds grace) {
     return m_status;
 }
 
-std::string ChildProcess::Log() const { return m_log.empty() ? std::string() : ReadFile(m_log); }
+std::string ChildProcess::Log() const {
+    return m_log.empty() ? std::string() : ReadFile(m_log);
+}
 
 }  // namespace peers

@@ -38,12 +38,21 @@ DnsServer::DnsServer(DnsOptions options) : m_options(std::move(options)), m_dir(
         domains.insert(Domain(name));
     }
     WriteFile(m_dir / "hosts", hosts);
-    std::vector<std::string> argv = {
-        "dnsmasq", "--keep-in-foreground", "--conf-file=/dev/null", "--no-resolv", "--no-hosts",
-        "--addn-hosts=" + (m_dir / "hosts").string(), "--listen-address=" + m_options.ip,
-        "--bind-interfaces", "--port=" + std::to_string(m_options.port),
-        "--pid-file=" + (m_dir / "dnsmasq.pid").string(), "--user=root", "--group=root",
-        "--log-queries", "--log-facility=-", "--cache-size=0"};
+    std::vector<std::string> argv = {"dnsmasq",
+                                     "--keep-in-foreground",
+                                     "--conf-file=/dev/null",
+                                     "--no-resolv",
+                                     "--no-hosts",
+                                     "--addn-hosts=" + (m_dir / "hosts").string(),
+                                     "--listen-address=" + m_options.ip,
+                                     "--bind-interfaces",
+                                     "--port=" + std::to_string(m_options.port),
+                                     "--pid-file=" + (m_dir / "dnsmasq.pid").string(),
+                                     "--user=root",
+                                     "--group=root",
+                                     "--log-queries",
+                                     "--log-facility=-",
+                                     "--cache-size=0"};
     for (const auto& s : m_options.srv) {
         RequireName(s.service);
         RequireName(s.target);
@@ -63,6 +72,8 @@ DnsServer::DnsServer(DnsOptions options) : m_options(std::move(options)), m_dir(
     }
 }
 
-DnsServer::~DnsServer() { Stop(); }
+DnsServer::~DnsServer() {
+    Stop();
+}
 
 }  // namespace peers

@@ -31,8 +31,8 @@ std::string PasswordRoute(const std::map<std::string, std::string>& users) {
 
 bool AnswersOptions(const std::string& ip, uint16_t port) {
     SipProbe probe(ip);
-    SipRequest options{.method = "OPTIONS", .uri = "sip:" + ip + ":" + std::to_string(port),
-                       .from_user = "probe"};
+    SipRequest options{
+        .method = "OPTIONS", .uri = "sip:" + ip + ":" + std::to_string(port), .from_user = "probe"};
     return probe.Send(options, ip, port, std::chrono::milliseconds(200)).has_value();
 }
 
@@ -63,11 +63,25 @@ Kamailio::Kamailio(KamailioOptions options, std::chrono::milliseconds timeout)
                        {"PASSWORDS", PasswordRoute(m_options.users)}},
                       cfg);
     std::vector<std::string> argv = {
-        "kamailio", "-f", cfg.string(), "-P", (m_dir / "kamailio.pid").string(),
-        "-Y", m_dir.path().string(), "-DD", "-E", "-m", "32", "-M", "4",
-        "-A", "REALM=" + Quoted(m_options.realm),
-        "-A", "SERVER_HEADER=" + Quoted("Server: " + m_options.server),
-        "-A", "SERVER_HEADER_UA=" + Quoted("User-Agent: " + m_options.server)};
+        "kamailio",
+        "-f",
+        cfg.string(),
+        "-P",
+        (m_dir / "kamailio.pid").string(),
+        "-Y",
+        m_dir.path().string(),
+        "-DD",
+        "-E",
+        "-m",
+        "32",
+        "-M",
+        "4",
+        "-A",
+        "REALM=" + Quoted(m_options.realm),
+        "-A",
+        "SERVER_HEADER=" + Quoted("Server: " + m_options.server),
+        "-A",
+        "SERVER_HEADER_UA=" + Quoted("User-Agent: " + m_options.server)};
     if (m_options.fail_code) {
         argv.insert(argv.end(), {"-A", "FAIL_CODE=" + std::to_string(m_options.fail_code), "-A",
                                  "FAIL_REASON=" + Quoted(m_options.fail_reason)});
@@ -83,9 +97,13 @@ Kamailio::Kamailio(KamailioOptions options, std::chrono::milliseconds timeout)
     }
 }
 
-Kamailio::~Kamailio() { Stop(); }
+Kamailio::~Kamailio() {
+    Stop();
+}
 
-void Kamailio::Stop() { m_process.Stop(); }
+void Kamailio::Stop() {
+    m_process.Stop();
+}
 
 std::string Kamailio::hostport() const {
     return m_options.ip + ":" + std::to_string(m_options.port);

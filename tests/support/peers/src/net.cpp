@@ -55,9 +55,13 @@ uint16_t AnyFree(int type, const std::string& ip) {
 
 }  // namespace
 
-uint16_t FreeUdpPort(const std::string& ip) { return AnyFree(SOCK_DGRAM, ip); }
+uint16_t FreeUdpPort(const std::string& ip) {
+    return AnyFree(SOCK_DGRAM, ip);
+}
 
-uint16_t FreeTcpPort(const std::string& ip) { return AnyFree(SOCK_STREAM, ip); }
+uint16_t FreeTcpPort(const std::string& ip) {
+    return AnyFree(SOCK_STREAM, ip);
+}
 
 uint16_t FreePortBlock(int span, const std::string& ip) {
     for (int attempt = 0; attempt < 200; ++attempt) {
@@ -74,7 +78,9 @@ uint16_t FreePortBlock(int span, const std::string& ip) {
     throw std::runtime_error("no free port block on " + ip);
 }
 
-bool UdpPortBound(const std::string& ip, uint16_t port) { return !Free(SOCK_DGRAM, ip, port); }
+bool UdpPortBound(const std::string& ip, uint16_t port) {
+    return !Free(SOCK_DGRAM, ip, port);
+}
 
 bool TcpPortOpen(const std::string& ip, uint16_t port) {
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -28,7 +28,9 @@ std::string Json(const std::string& text) {
     return out + "\"";
 }
 
-std::string Json(bool v) { return v ? "true" : "false"; }
+std::string Json(bool v) {
+    return v ? "true" : "false";
+}
 
 template <typename T>
 std::string Json(T v) {
@@ -115,7 +117,9 @@ ServiceStub::ServiceStub(ServiceStubOptions options, std::chrono::milliseconds t
     }
 }
 
-ServiceStub::~ServiceStub() { Stop(); }
+ServiceStub::~ServiceStub() {
+    Stop();
+}
 
 void ServiceStub::Stop() {
     if (m_control >= 0) close(m_control);
@@ -129,8 +133,8 @@ std::string ServiceStub::hostport() const {
 
 std::string ServiceStub::Control(const std::string& json) {
     std::string line = json + "\n";
-    if (m_control < 0 ||
-        send(m_control, line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size()))
+    if (m_control < 0 || send(m_control, line.data(), line.size(), MSG_NOSIGNAL) !=
+                             static_cast<ssize_t>(line.size()))
         throw std::runtime_error("service stub control socket closed");
     auto deadline = Clock::now() + std::chrono::seconds(5);
     for (;;) {
@@ -184,8 +188,8 @@ void ServiceStub::NotifyOutOfDialog(const std::string& account, const std::strin
 }
 
 std::string ServiceStub::Events(bool clear) {
-    std::string answer = Checked(Control(std::string("{\"cmd\":\"events\",\"clear\":") +
-                                         (clear ? "true" : "false") + "}"));
+    std::string answer = Checked(
+        Control(std::string("{\"cmd\":\"events\",\"clear\":") + (clear ? "true" : "false") + "}"));
     auto start = answer.find("\"events\":");
     if (start == std::string::npos) return "[]";
     start += 9;

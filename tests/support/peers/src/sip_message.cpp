@@ -23,10 +23,18 @@ std::string Trim(const std::string& s) {
 }
 
 std::string LongName(const std::string& name) {
-    static const std::pair<const char*, const char*> kCompact[] = {
-        {"i", "call-id"}, {"m", "contact"}, {"e", "content-encoding"}, {"l", "content-length"},
-        {"c", "content-type"}, {"f", "from"}, {"s", "subject"}, {"k", "supported"},
-        {"t", "to"}, {"v", "via"}, {"o", "event"}, {"u", "allow-events"}};
+    static const std::pair<const char*, const char*> kCompact[] = {{"i", "call-id"},
+                                                                   {"m", "contact"},
+                                                                   {"e", "content-encoding"},
+                                                                   {"l", "content-length"},
+                                                                   {"c", "content-type"},
+                                                                   {"f", "from"},
+                                                                   {"s", "subject"},
+                                                                   {"k", "supported"},
+                                                                   {"t", "to"},
+                                                                   {"v", "via"},
+                                                                   {"o", "event"},
+                                                                   {"u", "allow-events"}};
     std::string n = Lower(name);
     for (const auto& [c, l] : kCompact)
         if (n == c) return l;
@@ -62,7 +70,9 @@ std::string SipMessage::Header(const std::string& name) const {
     return all.empty() ? std::string() : all.front();
 }
 
-bool SipMessage::Has(const std::string& name) const { return !Headers(name).empty(); }
+bool SipMessage::Has(const std::string& name) const {
+    return !Headers(name).empty();
+}
 
 std::string SipMessage::CSeqMethod() const {
     std::string cseq = Header("CSeq");
@@ -124,7 +134,9 @@ std::optional<std::string> HeaderParam(const std::string& value, const std::stri
     return std::nullopt;
 }
 
-std::string HeaderValueHead(const std::string& value) { return Trim(value.substr(0, value.find(';'))); }
+std::string HeaderValueHead(const std::string& value) {
+    return Trim(value.substr(0, value.find(';')));
+}
 
 std::vector<std::pair<std::string, std::string>> BodyLines(const std::string& body) {
     std::vector<std::pair<std::string, std::string>> out;

@@ -22,11 +22,16 @@ std::string Token() {
 
 std::string Reason(int code) {
     switch (code) {
-        case 200: return "OK";
-        case 400: return "Bad Request";
-        case 403: return "Forbidden";
-        case 481: return "Call/Transaction Does Not Exist";
-        default: return "Response";
+        case 200:
+            return "OK";
+        case 400:
+            return "Bad Request";
+        case 403:
+            return "Forbidden";
+        case 481:
+            return "Call/Transaction Does Not Exist";
+        default:
+            return "Response";
     }
 }
 
@@ -107,7 +112,7 @@ std::optional<ReceivedSip> SipProbe::Receive(std::chrono::milliseconds timeout) 
 std::string SipProbe::Build(const SipRequest& r, int cseq, const std::string& call_id,
                             const std::string& from_tag, const std::string& auth_header) {
     std::string host = r.uri.substr(r.uri.find('@') == std::string::npos ? r.uri.find(':') + 1
-                                                                          : r.uri.find('@') + 1);
+                                                                         : r.uri.find('@') + 1);
     std::string local = m_ip + ":" + std::to_string(m_port);
     std::string text = r.method + " " + r.uri + " SIP/2.0\r\n";
     text += "Via: SIP/2.0/UDP " + local + ";branch=z9hG4bK" + Token() + ";rport\r\n";
@@ -134,7 +139,19 @@ std::optional<SipMessage> SipProbe::Send(const SipRequest& request, const std::s
     bool answered = false;
     m_provisional.clear();
     m_last = {request, call_id, tag, cseq};
-    SendRaw(Build(request, cseq, call_id, tag, auth), ip, port);
+    auto send = [&] {
+        std::string text = Build(request, cseq, call_id, tag, auth);
+        if (request.method == "INVITE") {
+            // CANCEL and the ACK of a failure repeat the INVITE's first line,
+            // top Via, From, To, Call-ID and CSeq number.
+            std::lock_guard lock(m_cancel_lock);
+            m_cancel_text = text.substr(0, text.find("\r\nContact:") + 2);
+            m_cancel_ip = ip;
+            m_cancel_port = port;
+        }
+        SendRaw(text, ip, port);
+    };
+    send();
     auto deadline = Clock::now() + timeout;
     for (;;) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
@@ -154,23 +171,26 @@ std::optional<SipMessage> SipProbe::Send(const SipRequest& request, const std::s
         }
         if ((r.code == 401 || r.code == 407) && !request.password.empty() && !answered) {
             answered = true;
-            std::string challenge = r.Header(r.code == 401 ? "WWW-Authenticate" : "Proxy-Authenticate");
+            std::string challenge =
+                r.Header(r.code == 401 ? "WWW-Authenticate" : "Proxy-Authenticate");
             auth = std::string(r.code == 401 ? "Authorization: " : "Proxy-Authorization: ") +
                    DigestAnswer(challenge, request.method, request.uri, request.from_user,
                                 request.password);
             cseq = static_cast<int>(++m_counter);
             m_last.cseq = cseq;
-            SendRaw(Build(request, cseq, call_id, tag, auth), ip, port);
+            AckFailure(r);
+            send();
             continue;
         }
+        if (request.method == "INVITE" && r.code >= 300) AckFailure(r);
         return r;
     }
 }
 
 void SipProbe::Answer(const ReceivedSip& request, int code, const std::string& reason) {
     const SipMessage& m = request.msg;
-    std::string text = "SIP/2.0 " + std::to_string(code) + " " +
-                       (reason.empty() ? Reason(code) : reason) + "\r\n";
+    std::string text =
+        "SIP/2.0 " + std::to_string(code) + " " + (reason.empty() ? Reason(code) : reason) + "\r\n";
     for (const auto& via : m.Headers("Via")) text += "Via: " + via + "\r\n";
     text += "From: " + m.Header("From") + "\r\n";
     std::string to = m.Header("To");
@@ -249,6 +269,45 @@ std::optional<SipMessage> SipProbe::SendInDialog(const std::string& method,
     SendRaw(text, ip, port);
     if (method == "ACK") return std::nullopt;
     return AwaitFinal(m_last.call_id, std::to_string(cseq) + " " + method, timeout);
+}
+
+}  // namespace peers
+
+namespace peers {
+
+// The INVITE's head with its method replaced, for CANCEL and failure ACKs.
+std::string SipProbe::InviteHeadAs(const std::string& method, const std::string& to,
+                                   std::string& ip, uint16_t& port) {
+    std::string text;
+    {
+        std::lock_guard lock(m_cancel_lock);
+        text = m_cancel_text;
+        ip = m_cancel_ip;
+        port = m_cancel_port;
+    }
+    if (text.empty()) return {};
+    text.replace(0, 6, method);
+    auto cseq = text.find(" INVITE\r\n", text.find("CSeq: "));
+    text.replace(cseq, 7, " " + method);
+    if (!to.empty()) {
+        auto start = text.find("\r\nTo: ") + 6;
+        text.replace(start, text.find("\r\n", start) - start, to);
+    }
+    return text + "Content-Length: 0\r\n\r\n";
+}
+
+void SipProbe::AckFailure(const SipMessage& response) {
+    std::string ip;
+    uint16_t port = 0;
+    std::string text = InviteHeadAs("ACK", response.Header("To"), ip, port);
+    if (!text.empty()) SendRaw(text, ip, port);
+}
+
+void SipProbe::Cancel() {
+    std::string ip;
+    uint16_t port = 0;
+    std::string text = InviteHeadAs("CANCEL", "", ip, port);
+    if (!text.empty()) SendRaw(text, ip, port);
 }
 
 }  // namespace peers

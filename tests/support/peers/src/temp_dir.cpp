@@ -18,9 +18,13 @@ TempDir::TempDir(const std::string& prefix) {
     m_path = std::filesystem::path(buf.data());
 }
 
-TempDir::~TempDir() { Remove(); }
+TempDir::~TempDir() {
+    Remove();
+}
 
-TempDir::TempDir(TempDir&& other) noexcept : m_path(std::move(other.m_path)) { other.m_path.clear(); }
+TempDir::TempDir(TempDir&& other) noexcept : m_path(std::move(other.m_path)) {
+    other.m_path.clear();
+}
 
 TempDir& TempDir::operator=(TempDir&& other) noexcept {
     if (this != &other) {

@@ -7,11 +7,16 @@
 
 namespace peers {
 
-std::filesystem::path TemplateDir() { return PEERS_TEMPLATE_DIR; }
+std::filesystem::path TemplateDir() {
+    return PEERS_TEMPLATE_DIR;
+}
 
-std::filesystem::path ServiceStubScript() { return PEERS_SERVICE_STUB; }
+std::filesystem::path ServiceStubScript() {
+    return PEERS_SERVICE_STUB;
+}
 
-std::string FillTemplate(const std::string& text, const std::map<std::string, std::string>& values) {
+std::string FillTemplate(const std::string& text,
+                         const std::map<std::string, std::string>& values) {
     std::string out;
     std::string::size_type pos = 0;
     for (;;) {
@@ -19,8 +24,9 @@ std::string FillTemplate(const std::string& text, const std::map<std::string, st
         if (at == std::string::npos) break;
         auto end = text.find('@', at + 1);
         std::string name = end == std::string::npos ? "" : text.substr(at + 1, end - at - 1);
-        bool field = !name.empty() && name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ_0123456789") ==
-                                          std::string::npos;
+        bool field =
+            !name.empty() &&
+            name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ_0123456789") == std::string::npos;
         if (!field) {
             out += text.substr(pos, at + 1 - pos);
             pos = at + 1;
@@ -44,7 +50,8 @@ void WriteFromTemplate(const std::string& name, const std::map<std::string, std:
 void RequireSafeWord(const std::string& text, const char* what) {
     bool ok = !text.empty();
     for (unsigned char c : text) ok = ok && (std::isalnum(c) || c == '.' || c == '-' || c == '_');
-    if (!ok) throw std::invalid_argument(std::string(what) + " must be letters, digits, '.', '-', '_'");
+    if (!ok)
+        throw std::invalid_argument(std::string(what) + " must be letters, digits, '.', '-', '_'");
 }
 
 }  // namespace peers

@@ -39,7 +39,7 @@ struct BaresipReply {
 };
 
 class Baresip {
-public:
+  public:
     // Starts, connects the control socket and, with a registrar, waits for
     // the registration; throws with the log when that fails in `timeout`.
     explicit Baresip(BaresipOptions options,
@@ -74,8 +74,9 @@ public:
 
     void Stop();
     std::string Log() const { return m_process.Log(); }
+    bool Running() { return m_process.Running(); }
 
-private:
+  private:
     void SendNetstring(const std::string& text);
     // Next complete message, or nullopt on timeout.
     std::optional<std::string> ReadMessage(std::chrono::milliseconds timeout);

@@ -16,7 +16,7 @@
 namespace peers {
 
 class ChildProcess {
-public:
+  public:
     ChildProcess() = default;
     ~ChildProcess();
     ChildProcess(ChildProcess&& other) noexcept;
@@ -46,7 +46,7 @@ public:
     std::string Log() const;
     const std::filesystem::path& log_file() const { return m_log; }
 
-private:
+  private:
     bool Reap(bool block);
     pid_t m_pid = -1;
     int m_status = -1;

@@ -25,13 +25,13 @@ struct SrvRecord {
 
 struct DnsOptions {
     std::string ip = "127.0.0.2";
-    uint16_t port = 0;  // 0: a free port
+    uint16_t port = 0;                                    // 0: a free port
     std::multimap<std::string, std::string> a_records{};  // name -> IPv4 literal
     std::vector<SrvRecord> srv{};
 };
 
 class DnsServer {
-public:
+  public:
     explicit DnsServer(DnsOptions options);
     ~DnsServer();
     DnsServer(const DnsServer&) = delete;
@@ -41,9 +41,10 @@ public:
     uint16_t port() const { return m_options.port; }
     // dnsmasq's log, one line per query and answer.
     std::string Log() const { return m_process.Log(); }
+    bool Running() { return m_process.Running(); }
     void Stop() { m_process.Stop(); }
 
-private:
+  private:
     DnsOptions m_options;
     TempDir m_dir;
     ChildProcess m_process;

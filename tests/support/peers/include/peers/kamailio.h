@@ -29,7 +29,7 @@ struct KamailioOptions {
 };
 
 class Kamailio {
-public:
+  public:
     // Starts and waits until it answers OPTIONS; throws with the log's tail
     // when it does not within `timeout`.
     explicit Kamailio(KamailioOptions options,
@@ -51,9 +51,10 @@ public:
 
     void Stop();
     std::string Log() const { return m_process.Log(); }
+    bool Running() { return m_process.Running(); }
     const std::filesystem::path& dir() const { return m_dir.path(); }
 
-private:
+  private:
     KamailioOptions m_options;
     TempDir m_dir;
     ChildProcess m_process;

@@ -27,14 +27,14 @@ bool TcpPortOpen(const std::string& ip, uint16_t port);
 // A UDP socket that is bound and never reads: requests sent to it time out
 // (a proxy that has hung). Closed port: use FreeUdpPort() and bind nothing.
 class SilentUdpSocket {
-public:
+  public:
     explicit SilentUdpSocket(const std::string& ip = "127.0.0.1");
     ~SilentUdpSocket();
     SilentUdpSocket(const SilentUdpSocket&) = delete;
     SilentUdpSocket& operator=(const SilentUdpSocket&) = delete;
     uint16_t port() const { return m_port; }
 
-private:
+  private:
     int m_fd = -1;
     uint16_t m_port = 0;
 };

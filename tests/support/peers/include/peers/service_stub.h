@@ -44,8 +44,8 @@ struct StubRate {
 
 struct ServiceStubOptions {
     std::string ip = "127.0.0.1";
-    uint16_t port = 0;           // 0: a free port
-    std::string upstream{};      // "ip:port" of the proxy calls go to; empty: none
+    uint16_t port = 0;       // 0: a free port
+    std::string upstream{};  // "ip:port" of the proxy calls go to; empty: none
     std::string realm = "telvane.test";
     std::string server = "ServiceStub/1.0";
     std::map<std::string, StubAccount> accounts{};
@@ -57,7 +57,7 @@ struct ServiceStubOptions {
 };
 
 class ServiceStub {
-public:
+  public:
     explicit ServiceStub(ServiceStubOptions options,
                          std::chrono::milliseconds timeout = std::chrono::seconds(10));
     ~ServiceStub();
@@ -85,8 +85,9 @@ public:
 
     void Stop();
     std::string Log() const { return m_process.Log(); }
+    bool Running() { return m_process.Running(); }
 
-private:
+  private:
     ServiceStubOptions m_options;
     TempDir m_dir;
     ChildProcess m_process;

@@ -9,7 +9,7 @@
 namespace peers {
 
 class TempDir {
-public:
+  public:
     explicit TempDir(const std::string& prefix = "peers");
     ~TempDir();
     TempDir(TempDir&& other) noexcept;
@@ -20,7 +20,7 @@ public:
     const std::filesystem::path& path() const { return m_path; }
     std::filesystem::path operator/(const std::string& name) const { return m_path / name; }
 
-private:
+  private:
     void Remove();
     std::filesystem::path m_path;
 };
