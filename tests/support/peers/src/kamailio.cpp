@@ -33,7 +33,7 @@ bool AnswersOptions(const std::string& ip, uint16_t port) {
     SipProbe probe(ip);
     SipRequest options{
         .method = "OPTIONS", .uri = "sip:" + ip + ":" + std::to_string(port), .from_user = "probe"};
-    return probe.Send(options, ip, port, std::chrono::milliseconds(200)).has_value();
+    return probe.Send(options, ip, port, std::chrono::milliseconds(100)).has_value();
 }
 
 std::string RunCapture(const std::vector<std::string>& argv) {
@@ -89,7 +89,7 @@ Kamailio::Kamailio(KamailioOptions options, std::chrono::milliseconds timeout)
     m_process.Start(argv, m_dir / "kamailio.log", m_dir.path());
     const std::string ip = m_options.ip;
     const uint16_t port = m_options.port;
-    if (!m_process.WaitUntil([&] { return AnswersOptions(ip, port); }, timeout)) {
+    if (!m_process.WaitUntil([&] { return UdpPortBound(ip, port) && AnswersOptions(ip, port); }, timeout)) {
         std::string log = m_process.Log();
         m_process.Stop();
         throw std::runtime_error("kamailio did not start:\n" +

@@ -78,6 +78,17 @@ uint16_t FreePortBlock(int span, const std::string& ip) {
     throw std::runtime_error("no free port block on " + ip);
 }
 
+uint16_t FreeCommonUdpPort(const std::vector<std::string>& ips) {
+    if (ips.empty()) throw std::invalid_argument("no addresses");
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        uint16_t port = FreeUdpPort(ips.front());
+        bool all = true;
+        for (const auto& ip : ips) all = all && Free(SOCK_DGRAM, ip, port);
+        if (all) return port;
+    }
+    throw std::runtime_error("no UDP port free on all addresses");
+}
+
 bool UdpPortBound(const std::string& ip, uint16_t port) {
     return !Free(SOCK_DGRAM, ip, port);
 }
