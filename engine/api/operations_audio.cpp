@@ -23,14 +23,14 @@ int OnCall(Engine& engine, int id, Act&& act) {
 
 int Engine::MuteMic(int id, int mute) {
     TV_LOG(id, trace::kApi, "MuteMic(%d,%d)", id, mute);
-    return OnCall(*this, id, [mute](CallObject& o) {
+    return OnCall(*this, id, [mute](CallObject& o) -> int {
         o.mic_mute_wanted = mute != 0;
         return o.channel < 0 ? VRX_GIPSVE_ERROR : VRX_SUCCESS;
     });
 }
 
 int Engine::MuteSpeaker(int id, int mute) {
-    return OnCall(*this, id, [mute](CallObject& o) {
+    return OnCall(*this, id, [mute](CallObject& o) -> int {
         o.speaker_muted = mute != 0;
         return VRX_SUCCESS;
     });
@@ -38,42 +38,42 @@ int Engine::MuteSpeaker(int id, int mute) {
 
 int Engine::AddToConference(int id, int enable) {
     TV_LOG(id, trace::kApi, "AddToConference(%d,%s)", id, enable ? "true" : "false");
-    return OnCall(*this, id, [](CallObject& o) {
+    return OnCall(*this, id, [](CallObject& o) -> int {
         return o.IsCall() && o.channel >= 0 ? VRX_GIPSVE_ERROR : VRX_ERR_INVALID_CALL_ID;
     });
 }
 
 int Engine::PlayWavFile(int id, const char*, int) {
-    return OnCall(*this, id, [](CallObject&) { return VRX_GIPSVE_ERROR; });
+    return OnCall(*this, id, [](CallObject&) -> int { return VRX_GIPSVE_ERROR; });
 }
 
 int Engine::StopPlayingWavFile(int id) {
-    return OnCall(*this, id, [](CallObject&) { return VRX_GIPSVE_ERROR; });
+    return OnCall(*this, id, [](CallObject&) -> int { return VRX_GIPSVE_ERROR; });
 }
 
 int Engine::StartRecordingCall(int id, const char*) {
-    return OnCall(*this, id, [](CallObject&) { return VRX_FAILED; });
+    return OnCall(*this, id, [](CallObject&) -> int { return VRX_FAILED; });
 }
 
 int Engine::StopRecordingCall(int id) {
-    return OnCall(*this, id, [](CallObject&) { return VRX_FAILED; });
+    return OnCall(*this, id, [](CallObject&) -> int { return VRX_FAILED; });
 }
 
 int Engine::SetOutputVolumeScale(int id, float) {
-    return OnCall(*this, id, [](CallObject&) { return VRX_GIPSVE_ERROR; });
+    return OnCall(*this, id, [](CallObject&) -> int { return VRX_GIPSVE_ERROR; });
 }
 
 int Engine::GetOutputVolumeScale(int id, float* out_scale) {
     if (out_scale) *out_scale = -1.0f;
-    return OnCall(*this, id, [](CallObject&) { return VRX_GIPSVE_ERROR; });
+    return OnCall(*this, id, [](CallObject&) -> int { return VRX_GIPSVE_ERROR; });
 }
 
 int Engine::GetRtcpStatistics(int id, VrxRtcpStatistics*) {
-    return OnCall(*this, id, [](CallObject&) { return VRX_GIPSVE_ERROR; });
+    return OnCall(*this, id, [](CallObject&) -> int { return VRX_GIPSVE_ERROR; });
 }
 
 int Engine::SetMediaProcess(int id, int direction, int) {
-    return OnCall(*this, id, [direction](CallObject& o) {
+    return OnCall(*this, id, [direction](CallObject& o) -> int {
         return direction < 2 && o.channel >= 0 ? VRX_SUCCESS : VRX_FAILED;
     });
 }
@@ -87,7 +87,7 @@ int Engine::GetInputLevel() { return VRX_GIPSVE_ERROR; }
 
 int Engine::GetOutputLevel(int id) {
     if (id == 0) return VRX_GIPSVE_ERROR;
-    return OnCall(*this, id, [](CallObject&) { return VRX_GIPSVE_ERROR; });
+    return OnCall(*this, id, [](CallObject&) -> int { return VRX_GIPSVE_ERROR; });
 }
 
 int Engine::GetSpeakerVolume() {

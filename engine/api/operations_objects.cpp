@@ -155,7 +155,7 @@ int Engine::Hangup(int id) {
 int Engine::Ring(int id) {
     return OnObject(
         *this, id, true,
-        [](CallObject& o) {
+        [](CallObject& o) -> int {
             if (!IsIncomingCall(o)) return VRX_ERR_INVALID_CALL_ID;
             o.taken = true;
             return VRX_ERR_NOT_SUPPORTED;
@@ -166,7 +166,7 @@ int Engine::Ring(int id) {
 int Engine::Answer(int id) {
     return OnObject(
         *this, id, true,
-        [](CallObject& o) {
+        [](CallObject& o) -> int {
             if (!IsIncomingCall(o)) return VRX_ERR_INVALID_CALL_ID;
             o.taken = true;
             return VRX_ERR_NOT_SUPPORTED;
@@ -177,7 +177,7 @@ int Engine::Answer(int id) {
 int Engine::Reject(int id, int sip_code) {
     return OnObject(
         *this, id, true,
-        [this](CallObject& o) {
+        [this](CallObject& o) -> int {
             if (!IsIncomingCall(o)) return VRX_ERR_INVALID_CALL_ID;
             o.taken = true;
             return EndObject(o);
@@ -188,21 +188,21 @@ int Engine::Reject(int id, int sip_code) {
 int Engine::Hold(int id) {
     return OnObject(
         *this, id, true,
-        [](CallObject& o) { return o.IsCall() ? VRX_ERR_NOT_SUPPORTED : VRX_ERR_INVALID_CALL_ID; },
+        [](CallObject& o) -> int { return o.IsCall() ? VRX_ERR_NOT_SUPPORTED : VRX_ERR_INVALID_CALL_ID; },
         "Hold(%d)", id);
 }
 
 int Engine::Unhold(int id) {
     return OnObject(
         *this, id, true,
-        [](CallObject& o) { return o.IsCall() ? VRX_ERR_NOT_SUPPORTED : VRX_ERR_INVALID_CALL_ID; },
+        [](CallObject& o) -> int { return o.IsCall() ? VRX_ERR_NOT_SUPPORTED : VRX_ERR_INVALID_CALL_ID; },
         "Unhold(%d)", id);
 }
 
 int Engine::Redirect(int id, const char* destination) {
     return OnObject(
         *this, id, true,
-        [](CallObject& o) {
+        [](CallObject& o) -> int {
             if (!IsIncomingCall(o)) return VRX_ERR_INVALID_CALL_ID;
             o.taken = true;
             return VRX_ERR_NOT_SUPPORTED;
@@ -213,14 +213,14 @@ int Engine::Redirect(int id, const char* destination) {
 int Engine::TransferBlind(int id, const char* destination) {
     return OnObject(
         *this, id, true,
-        [](CallObject& o) { return o.IsCall() ? VRX_ERR_NOT_SUPPORTED : VRX_ERR_INVALID_CALL_ID; },
+        [](CallObject& o) -> int { return o.IsCall() ? VRX_ERR_NOT_SUPPORTED : VRX_ERR_INVALID_CALL_ID; },
         "Transfer(%d,%s)", id, Text(destination));
 }
 
 int Engine::TransferAttended(int id, int other_id) {
     return OnObject(
         *this, id, true,
-        [this, other_id](CallObject& o) {
+        [this, other_id](CallObject& o) -> int {
             CallObject* other = m_calls.Find(other_id);
             if (!o.IsCall() || !other || !other->IsCall()) return VRX_ERR_INVALID_CALL_ID;
             return VRX_ERR_NOT_SUPPORTED;
@@ -230,21 +230,21 @@ int Engine::TransferAttended(int id, int other_id) {
 
 int Engine::CancelTransfer(int id) {
     return OnObject(
-        *this, id, true, [](CallObject&) { return VRX_INCORRECT_CALL_STATE; },
+        *this, id, true, [](CallObject&) -> int { return VRX_INCORRECT_CALL_STATE; },
         "CancelTransfer(%d)", id);
 }
 
 int Engine::CanTransfer(int id) {
     return OnObject(
         *this, id, false,
-        [](CallObject& o) { return o.IsCall() ? o.transfer_capable : VRX_ERR_INVALID_CALL_ID; },
+        [](CallObject& o) -> int { return o.IsCall() ? o.transfer_capable : VRX_ERR_INVALID_CALL_ID; },
         nullptr);
 }
 
 int Engine::TouchTone(int id, int key) {
     return OnObject(
         *this, id, true,
-        [](CallObject& o) { return o.IsCall() ? VRX_SUCCESS : VRX_ERR_INVALID_CALL_ID; },
+        [](CallObject& o) -> int { return o.IsCall() ? VRX_SUCCESS : VRX_ERR_INVALID_CALL_ID; },
         "TouchTone(%d,'%c')", id, static_cast<char>(key));
 }
 
@@ -264,7 +264,7 @@ int Engine::RegisterRefresh(int id, int registration_time) {
 }
 
 int Engine::GetCallStatus(int id) {
-    return OnObject(*this, id, false, [](CallObject& o) { return o.status; }, nullptr);
+    return OnObject(*this, id, false, [](CallObject& o) -> int { return o.status; }, nullptr);
 }
 
 int Engine::ListCalls(int* out_ids, int capacity) {
@@ -294,7 +294,7 @@ int Engine::StopPlayingTouchTones() {
 }
 
 int Engine::NotSupportedWithId(int id) {
-    return OnObject(*this, id, false, [](CallObject&) { return VRX_ERR_NOT_SUPPORTED; }, nullptr);
+    return OnObject(*this, id, false, [](CallObject&) -> int { return VRX_ERR_NOT_SUPPORTED; }, nullptr);
 }
 
 int Engine::NotSupportedLocked() {

@@ -1,8 +1,10 @@
 #include "core/engine.h"
+#include "core/libre.h"
 
 #include <sys/socket.h>
 
 #include <chrono>
+#include <climits>
 
 #include "trace/status_names.h"
 #include "trace/trace.h"
@@ -20,13 +22,22 @@ Engine& Engine::Get() {
     return engine;
 }
 
-Engine::Engine() : m_events(m_lock, *this) {
-    tmr_init(&m_engine_timer);
-    tmr_init(&m_work_timer);
-    tmr_init(&m_poll_timer);
+Engine::Engine()
+    : m_events(m_lock, *this),
+      m_engine_timer(std::make_unique<struct tmr>()),
+      m_work_timer(std::make_unique<struct tmr>()),
+      m_poll_timer(std::make_unique<struct tmr>()) {
+    tmr_init(m_engine_timer.get());
+    tmr_init(m_work_timer.get());
+    tmr_init(m_poll_timer.get());
 }
 
-Engine::~Engine() = default;
+Engine::~Engine() {
+    // Nothing of ours may stay in libre's timer list after the library goes.
+    tmr_cancel(m_engine_timer.get());
+    tmr_cancel(m_work_timer.get());
+    tmr_cancel(m_poll_timer.get());
+}
 
 int Engine::WakeUp(int value) {
     if (value >= 0 && m_wake_socket >= 0) {
@@ -91,16 +102,16 @@ void Engine::ArmTimers() {
     if (!initialised()) return;
     const std::int64_t due = m_calls.NextDue();
     if (due == LLONG_MAX) {
-        tmr_cancel(&m_engine_timer);
+        tmr_cancel(m_engine_timer.get());
         return;
     }
     const std::int64_t wait = std::max<std::int64_t>(0, due - NowMs());
-    tmr_start(&m_engine_timer, static_cast<std::uint64_t>(wait), &Engine::OnEngineTimer, this);
+    tmr_start(m_engine_timer.get(), static_cast<std::uint64_t>(wait), &Engine::OnEngineTimer, this);
 }
 
 void Engine::ScheduleWork(CallObject& object) {
     m_calls.AddWork(object);
-    tmr_start(&m_work_timer, 0, &Engine::OnWorkTimer, this);
+    tmr_start(m_work_timer.get(), 0, &Engine::OnWorkTimer, this);
     WakeUp(0);
 }
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <re.h>
-
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -19,6 +17,8 @@
 #include "params/codec_lists.h"
 #include "params/parameters.h"
 #include "telvane/telvane.h"
+
+struct tmr;
 
 namespace telvane {
 
@@ -185,9 +185,10 @@ private:
     StartGate m_start_gate;
     std::atomic<bool> m_shutdown{false};
     int m_wake_socket = -1;
-    struct tmr m_engine_timer {};
-    struct tmr m_work_timer {};
-    struct tmr m_poll_timer {};
+    // libre timers (struct tmr), kept out of this header.
+    std::unique_ptr<struct tmr> m_engine_timer;
+    std::unique_ptr<struct tmr> m_work_timer;
+    std::unique_ptr<struct tmr> m_poll_timer;
 
     // Terminate waits on this for the object count to reach 0.
     std::mutex m_objects_mutex;

@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "core/engine.h"
+#include "core/libre.h"
 #include "core/host_facts.h"
 #include "trace/trace.h"
 
@@ -120,20 +121,24 @@ void Engine::TerminationSequence() {
 
     m_shutdown.store(true);
     WakeUp(0);
+    bool loop_stopped = true;
     if (m_thread.joinable()) {
         if (std::this_thread::get_id() == m_thread.get_id()) {
             // A listener on the engine thread ended the engine: the loop
             // stops once this handler returns.
             m_thread.detach();
+            loop_stopped = false;
         } else {
             const int depth = m_lock.ReleaseAll();
             m_thread.join();
             m_lock.Reacquire(depth);
         }
     }
-    tmr_cancel(&m_engine_timer);
-    tmr_cancel(&m_work_timer);
-    tmr_cancel(&m_poll_timer);
+    tmr_cancel(m_engine_timer.get());
+    tmr_cancel(m_work_timer.get());
+    tmr_cancel(m_poll_timer.get());
+    // The loop's descriptor tables are allocated again by the next Init.
+    if (loop_stopped) fd_setsize(0);
     m_calls.ResetAll();
     m_objects_in_use.store(0);
     m_transports.clear();

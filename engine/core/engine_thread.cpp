@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "core/engine.h"
+#include "core/libre.h"
 #include "core/port_probe.h"
 #include "trace/trace.h"
 
@@ -67,7 +68,7 @@ int Engine::ThreadStartUp() {
     m_params.SetNumber(param::kBehindNat, 1);
     OpenWakeSocket();
     if (m_wake_socket < 0) {
-        tmr_start(&m_poll_timer, kPollWithoutWakeMs, &Engine::OnEngineTimer, this);
+        tmr_start(m_poll_timer.get(), kPollWithoutWakeMs, &Engine::OnEngineTimer, this);
     }
     ArmTimers();
     return VRX_SUCCESS;
@@ -116,7 +117,7 @@ void Engine::OnEngineTimer(void* arg) {
     if (engine->m_shutdown.load()) {
         re_cancel();
     } else if (engine->m_wake_socket < 0) {
-        tmr_start(&engine->m_poll_timer, kPollWithoutWakeMs, &Engine::OnEngineTimer, engine);
+        tmr_start(engine->m_poll_timer.get(), kPollWithoutWakeMs, &Engine::OnEngineTimer, engine);
     }
 }
 
