@@ -22,6 +22,8 @@ struct tmr;
 
 namespace telvane {
 
+class Requests;
+
 // SIP transports the engine can run (parameters 35 and 36).
 enum class TransportType { kUdp, kTcp, kTls, kDtls };
 
@@ -125,6 +127,7 @@ public:
     Parameters& params() { return m_params; }
     CallTable& calls() { return m_calls; }
     EventQueue& events() { return m_events; }
+    Requests& requests() { return *m_requests; }
     const CodecLists& codecs() const { return m_codecs; }
     const std::vector<TransportEntry>& transports() const { return m_transports; }
 
@@ -196,6 +199,9 @@ private:
     std::atomic<int> m_objects_in_use{0};
 
     std::atomic<VrxMediaHook> m_media_hook{nullptr};
+
+    // Registrations, subscriptions and network checks with their SIP stack.
+    std::unique_ptr<Requests> m_requests;
 };
 
 // Milliseconds of a monotonic clock, for object deadlines.

@@ -8,6 +8,7 @@
 
 #include "core/engine.h"
 #include "core/libre.h"
+#include "requests/requests.h"
 #include "core/port_probe.h"
 #include "trace/trace.h"
 
@@ -39,6 +40,7 @@ void Engine::ThreadMain() {
         re_set_mutex(nullptr);
     }
     std::lock_guard guard(m_lock);
+    m_requests->Close();
     CloseWakeSocket();
     m_thread_id.store(std::thread::id{});
 }
@@ -63,6 +65,7 @@ int Engine::ThreadStartUp() {
     m_transports.push_back({static_cast<std::uint16_t>(port),
                             static_cast<std::uint16_t>(minimum > 0 ? minimum : port)});
     TV_LOG(0, 2, "SIP port %d", port);
+    if (m_requests->Open(static_cast<std::uint16_t>(port)) != 0) return VRX_FAILED;
 
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     m_params.SetNumber(param::kBehindNat, 1);
@@ -140,6 +143,9 @@ void Engine::RunTimers() {
     for (int id : m_calls.TakeDue(NowMs())) {
         if (CallObject* object = m_calls.Find(id)) {
             TV_LOG(object->id(), 2, "timeout");
+            if (object->timer_purpose == TimerPurpose::kRetry && Requests::Handles(*object)) {
+                m_requests->RetryTimerFired(*object);
+            }
         }
     }
     ArmTimers();

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "core/libre.h"
+#include "sip/dns_step.h"
+#include "sip/options_request.h"
+#include "sip/register_client.h"
+#include "sip/sip_stack.h"
+#include "sip/subscription_client.h"
+
+namespace telvane {
+
+class Engine;
+struct CallObject;
+
+// The requests the engine starts for registrations, subscriptions and
+// network checks: the per-object state machine that asks the proxy
+// callback, resolves the proxy, sends, and after a failure moves to the
+// next address or back to the callback; the SIP stack they use; and the
+// handlers through which their answers come back. Everything runs under the
+// engine lock.
+class Requests {
+public:
+    // Request states.
+    enum State { kStart = 0, kAskCallback, kChooseTransport, kResolve, kSend, kAfterFailure };
+
+    explicit Requests(Engine& engine);
+    ~Requests();
+    Requests(const Requests&) = delete;
+    Requests& operator=(const Requests&) = delete;
+
+    // The SIP stack on the engine's port, built by the engine thread.
+    int Open(std::uint16_t port);
+    void Close();
+    sip::SipStack* stack() const { return m_stack.get(); }
+
+    // The profile values every request carries (parameters 9, 26, 38, 40).
+    void ApplyUserAgent();
+    void ApplySupported();
+
+    // True for the kinds whose requests are built here.
+    static bool Handles(const CallObject& object);
+
+    // Runs the state machine from `state`; returns the object's id.
+    int Run(CallObject& object, int state);
+    // The retry wait of an object has passed.
+    void RetryTimerFired(CallObject& object);
+    // Ends an object as Hangup does, once its end is marked. False when
+    // nothing is on its way, so the caller releases it at once.
+    bool End(CallObject& object);
+    // Registration refresh now, with a new time when it is above 0.
+    int RefreshNow(CallObject& object, int registration_time);
+    // The object's slot is being released: its SIP handles go too.
+    void Forget(CallObject& object);
+
+    // Where NOTIFY bodies of subscriptions go (the service events).
+    using NotifyHandler = std::function<void(CallObject&, const struct sip_msg*)>;
+    void SetNotifyHandler(NotifyHandler handler) { m_notify_handler = std::move(handler); }
+
+private:
+    struct Slot;
+    struct AuthTarget {
+        Requests* owner = nullptr;
+        int slot = 0;
+    };
+
+    Slot& SlotOf(const CallObject& object);
+    CallObject* Find(int id);
+
+    bool StartState(CallObject& object);
+    bool AskCallback(CallObject& object);
+    bool ChooseTransport(CallObject& object);
+    bool Resolve(CallObject& object);
+    bool Send(CallObject& object);
+    bool AfterFailure(CallObject& object);
+    void BackOff(CallObject& object);
+    void Release(CallObject& object);
+
+    bool SendRegister(CallObject& object);
+    bool SendSubscribe(CallObject& object);
+    bool SendNetworkCheck(CallObject& object);
+
+    void OnDnsAnswer(int id, std::vector<struct sa> addresses);
+    bool AllowChallenge(int id, const struct sip_msg* msg);
+    void OnRegistered(int id, const struct sip_msg* msg, bool authorized);
+    void OnRemoved(int id, const struct sip_msg* msg);
+    void OnRegisterFailed(int id, int error, const struct sip_msg* msg, bool refused);
+    void OnNotify(int id, const struct sip_msg* msg);
+    void OnSubscriptionClosed(int id, int error, const struct sip_msg* msg);
+    void OnCheckDone(int id, int error, const struct sip_msg* msg);
+
+    bool ServerCheck(const CallObject& object, const struct sip_msg* msg) const;
+    bool RealmAndServerCheck(const CallObject& object, const struct sip_msg* msg,
+                             bool authorized) const;
+    static int Credentials(char** user, char** password, const char* realm, void* arg);
+    int KeepAliveSeconds() const;
+
+    // libre objects are dropped outside their own callbacks.
+    void Bury(std::shared_ptr<void> handle);
+    static void OnReap(void* arg);
+
+    Engine& m_engine;
+    std::unique_ptr<sip::SipStack> m_stack;
+    std::vector<Slot> m_slots;
+    std::array<AuthTarget, 64> m_auth_targets{};
+    std::vector<std::shared_ptr<void>> m_graveyard;
+    struct tmr m_reap_timer {};
+    NotifyHandler m_notify_handler;
+};
+
+}  // namespace telvane
