@@ -95,9 +95,15 @@ void RegisterClient::OnResponse(int err, const struct sip_msg* msg, void* arg) {
             return;
         }
         self->m_registered = true;
-        const std::uint32_t granted =
-            pl_isset(&msg->expires) ? pl_u32(&msg->expires) : static_cast<std::uint32_t>(self->m_setup.expires);
-        self->ScheduleRefresh(static_cast<std::uint64_t>(granted ? granted : 1) * 900);
+        if (self->m_refresh_pending) {
+            self->m_refresh_pending = false;
+            self->ScheduleRefresh(0);
+        } else {
+            const std::uint32_t granted = pl_isset(&msg->expires)
+                                              ? pl_u32(&msg->expires)
+                                              : static_cast<std::uint32_t>(self->m_setup.expires);
+            self->ScheduleRefresh(static_cast<std::uint64_t>(granted ? granted : 1) * 900);
+        }
         self->StartKeepAlive();
         self->m_events.registered(msg, self->m_sent_with_credentials);
         return;
@@ -158,7 +164,11 @@ void RegisterClient::OnKeepAliveTimer(void* arg) {
 int RegisterClient::RefreshNow(int expires) {
     if (expires > 0) m_setup.expires = expires;
     tmr_cancel(&m_refresh_timer);
-    if (m_request) return 0;
+    if (m_request) {
+        // The REGISTER on its way goes with the old time: send again after it.
+        m_refresh_pending = true;
+        return 0;
+    }
     return Send(true);
 }
 

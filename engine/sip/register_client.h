@@ -84,6 +84,7 @@ private:
     struct sa m_registrar {};
     bool m_registered = false;
     bool m_removing = false;
+    bool m_refresh_pending = false;
     bool m_has_credentials = false;   // a challenge was answered: later requests carry them
     bool m_sent_with_credentials = false;
 };
