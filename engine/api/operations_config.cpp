@@ -1,7 +1,6 @@
 #include <cstring>
 
 #include "core/engine.h"
-#include "requests/requests.h"
 #include "trace/trace.h"
 
 namespace telvane {
@@ -83,14 +82,6 @@ void Engine::ApplyParameterSideEffects(int id, std::int64_t /*old_number*/) {
             break;
         case param::kTraceFileMask:
             trace::Trace::Get().SetFileMask(static_cast<std::uint32_t>(m_params.Int(id)));
-            break;
-        case param::kUserAgent:
-        case param::kUserAgentSuffix:
-        case param::kAppendOsVersion:
-            m_requests->ApplyUserAgent();
-            break;
-        case param::kAdvertiseTimer:
-            m_requests->ApplySupported();
             break;
         default:
             // The SIP profile, discovery, capture and scrambling settings are

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/engine.h"
+#include "params/user_agent.h"
 #include "requests/record.h"
 #include "requests/uri_text.h"
 #include "sip/header_text.h"
@@ -75,15 +76,13 @@ Requests::Requests(Engine& engine) : m_engine(engine), m_slots(CallTable::kSlots
 
 Requests::~Requests() { Close(); }
 
-int Requests::Open(std::uint16_t port) {
+int Requests::Open(struct sip* stack, struct dnsc* dns) {
     int error = 0;
-    m_stack = sip::SipStack::Open(port, m_engine.params().DnsServers(), &error);
+    m_stack = sip::RequestStack::Open(stack, dns, &error);
     if (!m_stack) {
-        TV_LOG(0, 2, "SIP stack on port %d failed: %d", port, error);
+        TV_LOG(0, 2, "SIP event socket failed: %d", error);
         return error ? error : EINVAL;
     }
-    ApplyUserAgent();
-    ApplySupported();
     return 0;
 }
 
@@ -94,17 +93,17 @@ void Requests::Close() {
     m_stack.reset();
 }
 
-void Requests::ApplyUserAgent() {
-    if (!m_stack) return;
-    const Parameters& params = m_engine.params();
-    m_stack->SetUserAgent(sip::ComposeUserAgentHere(params.Text(param::kUserAgent),
-                                                    params.Text(param::kUserAgentSuffix),
-                                                    params.Flag(param::kAppendOsVersion)));
+void Requests::NoteReceived(const std::uint8_t* bytes, std::size_t length) {
+    if (m_stack) m_stack->NoteReceived(bytes, length);
 }
 
 void Requests::ApplySupported() {
-    if (!m_stack) return;
-    m_stack->SetSupported(m_engine.params().Flag(param::kAdvertiseTimer) ? "timer" : "");
+    std::string tags;
+    for (const std::string& tag : SupportedOptionTags(m_engine.params())) {
+        if (!tags.empty()) tags += ',';
+        tags += tag;
+    }
+    m_stack->SetSupported(tags);
 }
 
 bool Requests::Handles(const CallObject& object) {
@@ -266,6 +265,7 @@ void Requests::OnDnsAnswer(int id, std::vector<struct sa> addresses) {
 
 bool Requests::Send(CallObject& object) {
     SlotOf(object).refused_challenge = false;
+    ApplySupported();
     switch (object.kind) {
         case VRX_KIND_REGISTRATION: return SendRegister(object);
         case VRX_KIND_SUBSCRIPTION: return SendSubscribe(object);

@@ -10,7 +10,7 @@
 #include "sip/dns_step.h"
 #include "sip/options_request.h"
 #include "sip/register_client.h"
-#include "sip/sip_stack.h"
+#include "sip/request_stack.h"
 #include "sip/subscription_client.h"
 
 namespace telvane {
@@ -34,14 +34,12 @@ public:
     Requests(const Requests&) = delete;
     Requests& operator=(const Requests&) = delete;
 
-    // The SIP stack on the engine's port, built by the engine thread.
-    int Open(std::uint16_t port);
+    // On the engine's SIP stack, by the engine thread once it has built it.
+    int Open(struct sip* stack, struct dnsc* dns);
     void Close();
-    sip::SipStack* stack() const { return m_stack.get(); }
-
-    // The profile values every request carries (parameters 9, 26, 38, 40).
-    void ApplyUserAgent();
-    void ApplySupported();
+    sip::RequestStack* stack() const { return m_stack.get(); }
+    // Every datagram the stack received, before the stack handles it.
+    void NoteReceived(const std::uint8_t* bytes, std::size_t length);
 
     // True for the kinds whose requests are built here.
     static bool Handles(const CallObject& object);
@@ -99,13 +97,15 @@ private:
                              bool authorized) const;
     static int Credentials(char** user, char** password, const char* realm, void* arg);
     int KeepAliveSeconds() const;
+    // The Supported tags of the parameters as they are now.
+    void ApplySupported();
 
     // libre objects are dropped outside their own callbacks.
     void Bury(std::shared_ptr<void> handle);
     static void OnReap(void* arg);
 
     Engine& m_engine;
-    std::unique_ptr<sip::SipStack> m_stack;
+    std::unique_ptr<sip::RequestStack> m_stack;
     std::vector<Slot> m_slots;
     std::array<AuthTarget, 64> m_auth_targets{};
     std::vector<std::shared_ptr<void>> m_graveyard;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "sip/sip_stack.h"
+#include "sip/request_stack.h"
 
 namespace telvane::sip {
 

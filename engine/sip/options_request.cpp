@@ -2,7 +2,7 @@
 
 namespace telvane::sip {
 
-std::unique_ptr<OptionsRequest> OptionsRequest::Start(SipStack& stack,
+std::unique_ptr<OptionsRequest> OptionsRequest::Start(RequestStack& stack,
                                                       const std::string& request_uri,
                                                       const std::string& to_uri,
                                                       const std::string& from_uri, Done done,

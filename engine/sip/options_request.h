@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/libre.h"
-#include "sip/sip_stack.h"
+#include "sip/request_stack.h"
 
 namespace telvane::sip {
 
@@ -15,7 +15,7 @@ public:
     // libre's error (timeout ...) or the final answer.
     using Done = std::function<void(int error, const struct sip_msg*)>;
 
-    static std::unique_ptr<OptionsRequest> Start(SipStack& stack, const std::string& request_uri,
+    static std::unique_ptr<OptionsRequest> Start(RequestStack& stack, const std::string& request_uri,
                                                  const std::string& to_uri,
                                                  const std::string& from_uri, Done done,
                                                  int* error);

@@ -17,13 +17,13 @@ std::uint32_t RetryAfterSeconds(const struct sip_msg* msg, bool* present) {
 
 }  // namespace
 
-RegisterClient::RegisterClient(SipStack& stack, RegisterSetup setup, RegisterEvents events)
+RegisterClient::RegisterClient(RequestStack& stack, RegisterSetup setup, RegisterEvents events)
     : m_stack(stack), m_setup(std::move(setup)), m_events(std::move(events)) {
     tmr_init(&m_refresh_timer);
     tmr_init(&m_keepalive_timer);
 }
 
-std::unique_ptr<RegisterClient> RegisterClient::Start(SipStack& stack, RegisterSetup setup,
+std::unique_ptr<RegisterClient> RegisterClient::Start(RequestStack& stack, RegisterSetup setup,
                                                       sip_auth_h* credentials,
                                                       void* credentials_arg,
                                                       RegisterEvents events, int* error) {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/libre.h"
-#include "sip/sip_stack.h"
+#include "sip/request_stack.h"
 
 namespace telvane::sip {
 
@@ -43,7 +43,7 @@ struct RegisterEvents {
 // answered.
 class RegisterClient {
 public:
-    static std::unique_ptr<RegisterClient> Start(SipStack& stack, RegisterSetup setup,
+    static std::unique_ptr<RegisterClient> Start(RequestStack& stack, RegisterSetup setup,
                                                  sip_auth_h* credentials, void* credentials_arg,
                                                  RegisterEvents events, int* error);
     ~RegisterClient();
@@ -61,7 +61,7 @@ public:
     const struct sa& registrar() const { return m_registrar; }
 
 private:
-    RegisterClient(SipStack& stack, RegisterSetup setup, RegisterEvents events);
+    RegisterClient(RequestStack& stack, RegisterSetup setup, RegisterEvents events);
     // A fresh REGISTER (new_request) or the same one again with credentials.
     int Send(bool new_request);
     void ScheduleRefresh(std::uint64_t wait_ms);
@@ -72,7 +72,7 @@ private:
     static void OnRefreshTimer(void* arg);
     static void OnKeepAliveTimer(void* arg);
 
-    SipStack& m_stack;
+    RequestStack& m_stack;
     RegisterSetup m_setup;
     RegisterEvents m_events;
     struct sip_dialog* m_dialog = nullptr;

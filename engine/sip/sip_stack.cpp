@@ -1,126 +1,99 @@
 #include "sip/sip_stack.h"
 
-#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
 
-#include <cstring>
+#include <cerrno>
 
-#include "sip/server_check.h"
+#include "core/libre.h"
 
-namespace telvane::sip {
+namespace telvane {
 namespace {
 
-constexpr std::uint32_t kClientTransactions = 32;
-constexpr std::uint32_t kServerTransactions = 32;
-constexpr std::uint32_t kConnections = 4;
-constexpr std::uint32_t kSubscriptions = 16;
-constexpr std::uint16_t kDnsPort = 53;
-constexpr std::uint32_t kMaxSystemDnsServers = 8;
+// Transaction hash table sizes: the engine has at most 64 objects.
+constexpr std::uint32_t kClientTransactions = 64;
+constexpr std::uint32_t kServerTransactions = 64;
+constexpr std::uint32_t kConnections = 16;
+
+// The host's IPv4 addresses of interfaces that are up, loopback last: libre
+// wants a concrete address per transport and sends from the one whose
+// address routes to the destination.
+std::vector<in_addr> LocalAddresses() {
+    std::vector<in_addr> outside;
+    std::vector<in_addr> loopback;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) == 0) {
+        for (ifaddrs* entry = list; entry; entry = entry->ifa_next) {
+            if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET) continue;
+            if (!(entry->ifa_flags & IFF_UP)) continue;
+            const in_addr address = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr;
+            (entry->ifa_flags & IFF_LOOPBACK ? loopback : outside).push_back(address);
+        }
+        freeifaddrs(list);
+    }
+    if (loopback.empty()) loopback.push_back(in_addr{htonl(INADDR_LOOPBACK)});
+    outside.insert(outside.end(), loopback.begin(), loopback.end());
+    return outside;
+}
+
+void OnTrace(bool sent, enum sip_transp, const struct sa* source, const struct sa* destination,
+             const std::uint8_t* bytes, std::size_t length, void* arg) {
+    if (!arg || !source || !destination) return;
+    sockaddr_in from{};
+    sockaddr_in to{};
+    if (sa_af(source) == AF_INET) from = source->u.in;
+    if (sa_af(destination) == AF_INET) to = destination->u.in;
+    static_cast<SipDatagramSink*>(arg)->OnSipDatagram(sent, from, to, bytes, length);
+}
 
 }  // namespace
 
-std::string AddressText(const struct sa& address) {
-    char text[64] = {};
-    if (sa_ntop(&address, text, sizeof text) != 0) return {};
-    return text;
-}
+SipStack::~SipStack() { Destroy(); }
 
-std::unique_ptr<SipStack> SipStack::Open(std::uint16_t port,
-                                         const std::vector<in_addr>& dns_servers, int* error) {
-    std::unique_ptr<SipStack> stack(new SipStack());
-    std::vector<struct sa> servers;
-    for (const in_addr& address : dns_servers) {
-        struct sa server {};
-        sa_set_in(&server, ntohl(address.s_addr), kDnsPort);
-        servers.push_back(server);
+int SipStack::Create(const std::vector<in_addr>& dns_servers, const std::string& user_agent,
+                     Transport transport, std::uint16_t port, SipDatagramSink* sink) {
+    Destroy();
+    std::vector<struct sa> servers(dns_servers.size());
+    for (std::size_t i = 0; i < dns_servers.size(); ++i) {
+        sa_set_in(&servers[i], ntohl(dns_servers[i].s_addr), 53);
     }
-    if (servers.empty()) {
-        struct sa system[kMaxSystemDnsServers];
-        std::uint32_t count = kMaxSystemDnsServers;
-        char domain[64] = {};
-        if (dns_srv_get(domain, sizeof domain, system, &count) == 0) {
-            servers.assign(system, system + count);
-        }
-    }
-    int err = dnsc_alloc(&stack->m_dnsc, nullptr, servers.data(),
+    // Without configured servers the client has none: names are never sent
+    // to the machine's resolver behind the user's back.
+    int err = dnsc_alloc(&m_dns, nullptr, servers.empty() ? nullptr : servers.data(),
                          static_cast<std::uint32_t>(servers.size()));
     if (!err) {
-        err = sip_alloc(&stack->m_sip, stack->m_dnsc, kClientTransactions, kServerTransactions,
-                        kConnections, nullptr, nullptr, stack.get());
+        err = sip_alloc(&m_sip, m_dns, kClientTransactions, kServerTransactions, kConnections,
+                        user_agent.c_str(), nullptr, sink);
     }
+    if (!err && sink) sip_set_trace_handler(m_sip, &OnTrace);
     if (!err) {
-        // libre's transport needs the concrete address its Via names: the
-        // address of the default route, or loopback on a host without one.
-        struct sa local {};
-        if (net_default_source_addr_get(AF_INET, &local) != 0 || !sa_isset(&local, SA_ADDR)) {
-            sa_set_in(&local, INADDR_LOOPBACK, 0);
+        // The port was free on every address when it was probed; each
+        // address gets a transport on it, and one is enough to work.
+        int added = 0;
+        int last_error = EADDRNOTAVAIL;
+        for (const in_addr& address : LocalAddresses()) {
+            struct sa local;
+            sa_set_in(&local, ntohl(address.s_addr), port);
+            const int result = sip_transp_add(
+                m_sip, transport == Transport::kTcp ? SIP_TRANSP_TCP : SIP_TRANSP_UDP, &local);
+            if (result == 0) {
+                ++added;
+            } else {
+                last_error = result;
+            }
         }
-        sa_set_port(&local, port);
-        err = sip_transp_add(stack->m_sip, SIP_TRANSP_UDP, &local);
+        err = added ? 0 : last_error;
     }
-    if (!err) err = sipevent_listen(&stack->m_events, stack->m_sip, kSubscriptions,
-                                    kSubscriptions, nullptr, nullptr);
-    if (err) {
-        if (error) *error = err;
-        return nullptr;
-    }
-    stack->m_port = port;
-    sip_set_trace_handler(stack->m_sip, &SipStack::OnTrace);
-    return stack;
+    if (err) Destroy();
+    return err;
 }
 
-SipStack::~SipStack() {
-    m_events = static_cast<struct sipevent_sock*>(mem_deref(m_events));
+void SipStack::Destroy() {
     if (m_sip) {
         sip_close(m_sip, true);
         m_sip = static_cast<struct sip*>(mem_deref(m_sip));
     }
-    m_dnsc = static_cast<struct dnsc*>(mem_deref(m_dnsc));
+    m_dns = static_cast<struct dnsc*>(mem_deref(m_dns));
 }
 
-void SipStack::OnTrace(bool tx, enum sip_transp, const struct sa*, const struct sa*,
-                       const uint8_t* packet, size_t length, void* arg) {
-    auto* self = static_cast<SipStack*>(arg);
-    if (tx || !self || length < 12) return;
-    // Only answers that challenge us matter here; the status line says so.
-    if (std::memcmp(packet, "SIP/2.0 401", 11) != 0 && std::memcmp(packet, "SIP/2.0 407", 11) != 0) {
-        return;
-    }
-    struct mbuf* buffer = mbuf_alloc(length);
-    if (!buffer) return;
-    mbuf_write_mem(buffer, packet, length);
-    buffer->pos = 0;
-    struct sip_msg* msg = nullptr;
-    if (sip_msg_decode(&msg, buffer) == 0) {
-        self->m_challenge.user_agent = HeaderValue(msg, SIP_HDR_USER_AGENT);
-        self->m_challenge.server = HeaderValue(msg, SIP_HDR_SERVER);
-    } else {
-        self->m_challenge = ChallengeSeen{};
-    }
-    mem_deref(msg);
-    mem_deref(buffer);
-}
-
-std::string SipStack::CommonHeaders() const {
-    std::string headers;
-    if (!m_user_agent.empty()) headers += "User-Agent: " + m_user_agent + "\r\n";
-    if (!m_supported.empty()) headers += "Supported: " + m_supported + "\r\n";
-    return headers;
-}
-
-std::string SipStack::LocalAddressToward(const struct sa& destination) const {
-    struct sa local {};
-    if (sip_transp_laddr(m_sip, &local, SIP_TRANSP_UDP, &destination) != 0) return {};
-    return AddressText(local);
-}
-
-int SipStack::SendKeepAlive(const struct sa& destination) {
-    struct mbuf* buffer = mbuf_alloc(4);
-    if (!buffer) return ENOMEM;
-    mbuf_write_str(buffer, "\r\n\r\n");
-    buffer->pos = 0;
-    const int err = sip_send(m_sip, nullptr, SIP_TRANSP_UDP, &destination, buffer);
-    mem_deref(buffer);
-    return err;
-}
-
-}  // namespace telvane::sip
+}  // namespace telvane

@@ -2,70 +2,48 @@
 
 #include <netinet/in.h>
 
-#include <memory>
-#include <optional>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
-#include "core/libre.h"
+struct sip;
+struct dnsc;
 
-namespace telvane::sip {
+namespace telvane {
 
-// What the most recent 401/407 on the wire said about its sender. The trace
-// hook records it before the stack hands the answer to its transaction, so
-// an authentication handler that runs for that answer sees its challenger.
-struct ChallengeSeen {
-    std::optional<std::string> user_agent;
-    std::optional<std::string> server;
+// Told of every SIP datagram the stack sends or receives (IPv4 addresses,
+// the datagram's bytes), under the engine lock.
+class SipDatagramSink {
+public:
+    virtual ~SipDatagramSink() = default;
+    virtual void OnSipDatagram(bool sent, const sockaddr_in& source, const sockaddr_in& destination,
+                               const std::uint8_t* bytes, std::size_t length) = 0;
 };
 
-// The engine's SIP stack on libre: the stack itself, its DNS client, one
-// UDP transport on the engine's SIP port and the event socket that
-// subscriptions use. Built and used under the engine lock.
+// libre's SIP stack with its DNS client and the engine's main transport.
+// Built by the engine thread at start-up, dropped by Terminate once the
+// loop has stopped. Guarded by the engine lock.
 class SipStack {
 public:
-    // DNS servers: port 53 of each address; none means the system's list.
-    static std::unique_ptr<SipStack> Open(std::uint16_t port,
-                                          const std::vector<in_addr>& dns_servers, int* error);
+    enum class Transport { kUdp, kTcp };
+
+    SipStack() = default;
     ~SipStack();
     SipStack(const SipStack&) = delete;
     SipStack& operator=(const SipStack&) = delete;
 
-    struct sip* stack() const { return m_sip; }
-    struct dnsc* dns() const { return m_dnsc; }
-    struct sipevent_sock* events() const { return m_events; }
-    std::uint16_t port() const { return m_port; }
+    // 0, or an errno-style code from libre.
+    int Create(const std::vector<in_addr>& dns_servers, const std::string& user_agent,
+               Transport transport, std::uint16_t port, SipDatagramSink* sink);
+    void Destroy();
 
-    const ChallengeSeen& last_challenge() const { return m_challenge; }
-
-    // The User-Agent and Supported values every request of ours carries,
-    // ready to go into a request's header block.
-    void SetUserAgent(std::string text) { m_user_agent = std::move(text); }
-    void SetSupported(std::string tags) { m_supported = std::move(tags); }
-    const std::string& user_agent() const { return m_user_agent; }
-    std::string CommonHeaders() const;
-
-    // The local address (text) the stack sends from toward `destination`.
-    std::string LocalAddressToward(const struct sa& destination) const;
-
-    // A CRLF keep-alive datagram from the SIP port.
-    int SendKeepAlive(const struct sa& destination);
+    struct sip* sip() const { return m_sip; }
+    struct dnsc* dns() const { return m_dns; }
 
 private:
-    SipStack() = default;
-    static void OnTrace(bool tx, enum sip_transp tp, const struct sa* src, const struct sa* dst,
-                        const uint8_t* packet, size_t length, void* arg);
-
     struct sip* m_sip = nullptr;
-    struct dnsc* m_dnsc = nullptr;
-    struct sipevent_sock* m_events = nullptr;
-    std::uint16_t m_port = 0;
-    ChallengeSeen m_challenge;
-    std::string m_user_agent;
-    std::string m_supported;
+    struct dnsc* m_dns = nullptr;
 };
 
-// Dotted text of an IPv4 socket address's host.
-std::string AddressText(const struct sa& address);
-
-}  // namespace telvane::sip
+}  // namespace telvane

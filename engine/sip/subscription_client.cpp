@@ -2,7 +2,7 @@
 
 namespace telvane::sip {
 
-std::unique_ptr<SubscriptionClient> SubscriptionClient::Start(SipStack& stack,
+std::unique_ptr<SubscriptionClient> SubscriptionClient::Start(RequestStack& stack,
                                                               SubscribeSetup setup,
                                                               sip_auth_h* credentials,
                                                               void* credentials_arg,

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/libre.h"
-#include "sip/sip_stack.h"
+#include "sip/request_stack.h"
 
 namespace telvane::sip {
 
@@ -31,7 +31,7 @@ struct SubscriptionEvents {
 // still on its way once it is answered.
 class SubscriptionClient {
 public:
-    static std::unique_ptr<SubscriptionClient> Start(SipStack& stack, SubscribeSetup setup,
+    static std::unique_ptr<SubscriptionClient> Start(RequestStack& stack, SubscribeSetup setup,
                                                      sip_auth_h* credentials,
                                                      void* credentials_arg,
                                                      SubscriptionEvents events, int* error);
