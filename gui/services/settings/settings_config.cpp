@@ -5,13 +5,14 @@
 #include <wx/filename.h>
 #include <wx/stdpaths.h>
 
+#include "paths/private_directory.h"
+
 namespace {
 
 bool g_config_ready = false;
 
 // The settings hold the remembered login: only the user may read them.
 constexpr int kSettingsFileUmask = 0077;
-constexpr int kSettingsFolderMode = 0700;
 
 }  // namespace
 
@@ -46,10 +47,7 @@ void CreateSettingsConfig(const wxString& app_name, const wxString& vendor_name,
     if (g_config_ready) {
         return;
     }
-    const wxFileName user_file(files.user_file);
-    if (!user_file.DirExists()) {
-        wxFileName::Mkdir(user_file.GetPath(), kSettingsFolderMode, wxPATH_MKDIR_FULL);
-    }
+    CreatePrivateDirectories(wxFileName(files.user_file).GetPath().utf8_string());
     auto* config = new wxFileConfig(app_name, vendor_name, files.user_file, files.global_file,
                                     wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_GLOBAL_FILE);
     config->SetUmask(kSettingsFileUmask);

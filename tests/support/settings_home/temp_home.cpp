@@ -1,4 +1,4 @@
-#include "settings_test_env.h"
+#include "temp_home.h"
 
 #include <sys/stat.h>
 
