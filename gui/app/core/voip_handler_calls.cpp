@@ -4,7 +4,7 @@
 #include "core/gui_signals.h"
 #include "core/settings_access.h"
 #include "core/voip_handler.h"
-#include "dial/dial_string.h"
+#include "dialstring/dial_string.h"
 #include "trace/password_mask.h"
 #include "trace/trace_log.h"
 

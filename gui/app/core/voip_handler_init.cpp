@@ -1,7 +1,9 @@
 #include <ctime>
 #include <wx/filefn.h>
 
+#include "brand/global_settings.h"
 #include "core/engine_params.h"
+#include "core/gui_signals.h"
 #include "core/program_events.h"
 #include "core/settings_access.h"
 #include "core/string_resource.h"
@@ -225,7 +227,7 @@ bool spVoipHandler::Terminate() {
 spVoipHandler& GetVoipHandler() {
     if (!g_voip_handler) {
         g_voip_handler = std::make_unique<spVoipHandler>(
-            [](const wxString& key) { return GetBrandValue(key); });
+            [](const wxString& key) { return GetGlobalSettings()->Get(key); });
     }
     return *g_voip_handler;
 }
