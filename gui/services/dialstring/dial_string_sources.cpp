@@ -1,5 +1,6 @@
 #include "dialstring/dial_string_sources.h"
 
+#include "brand/global_settings.h"
 #include "settings/setting_ids.h"
 #include "settings/settings_store.h"
 
@@ -7,7 +8,6 @@ namespace {
 
 spCountryCodeCheck g_country_code_check;
 std::function<wxString()> g_international_prefix;
-std::function<wxString()> g_letter_mapping;
 
 }  // namespace
 
@@ -17,10 +17,6 @@ void SetCountryCodeCheck(spCountryCodeCheck check) {
 
 void SetInternationalPrefixSource(std::function<wxString()> source) {
     g_international_prefix = std::move(source);
-}
-
-void SetDialPadLetterMappingSource(std::function<wxString()> source) {
-    g_letter_mapping = std::move(source);
 }
 
 bool IsKnownCountryCode(const wxString& digits) {
@@ -37,5 +33,6 @@ wxString InternationalCallPrefix() {
 }
 
 wxString DialPadLetterMapping() {
-    return g_letter_mapping ? g_letter_mapping() : wxString();
+    const spGlobalSettings* brand = GetGlobalSettings();
+    return brand != nullptr ? brand->GetDialPadLetterMapping() : wxString();
 }

@@ -16,10 +16,7 @@ void SetCountryCodeCheck(spCountryCodeCheck check);
 // /Settings/InternationalCallPrefix, read trimmed).
 void SetInternationalPrefixSource(std::function<wxString()> source);
 
-// The dial pad's letter mapping (default: empty, until the brand settings
-// provide DIAL_PAD_LETTER_MAPPING).
-void SetDialPadLetterMappingSource(std::function<wxString()> source);
-
 bool IsKnownCountryCode(const wxString& digits);
 wxString InternationalCallPrefix();
+// The brand's DIAL_PAD_LETTER_MAPPING.
 wxString DialPadLetterMapping();

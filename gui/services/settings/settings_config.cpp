@@ -3,9 +3,9 @@
 #include <wx/confbase.h>
 #include <wx/fileconf.h>
 #include <wx/filename.h>
-#include <wx/stdpaths.h>
 
 #include "paths/private_directory.h"
+#include "paths/xdg_dirs.h"
 
 namespace {
 
@@ -27,12 +27,13 @@ bool IsSettingsConfigReady() {
 }
 
 spSettingsFiles DefaultSettingsFiles(const wxString& app_name) {
-    wxStandardPaths& paths = wxStandardPaths::Get();
-    paths.SetFileLayout(wxStandardPaths::FileLayout_XDG);
+    const std::string config_home = XdgBaseDirectory("XDG_CONFIG_HOME", ".config");
+    // Without any home folder the file lands under the working directory.
+    const wxString user_base =
+        config_home.empty() ? wxString(".") : wxString::FromUTF8(config_home);
     const wxString file_name = app_name + ".conf";
     spSettingsFiles files;
-    files.user_file =
-        wxFileName(paths.GetUserConfigDir() + "/" + app_name, file_name).GetFullPath();
+    files.user_file = wxFileName(user_base + "/" + app_name, file_name).GetFullPath();
     files.global_file = wxFileName("/etc/xdg/" + app_name, file_name).GetFullPath();
     return files;
 }

@@ -67,17 +67,18 @@ const DialCase kCases[] = {
 class DialStrings : public ::testing::Test {
   protected:
     void SetUp() override {
-        SetDialPadLetterMappingSource([] { return wxString(kMapping); });
+        m_home.LoadBrand({{"DIAL_PAD_LETTER_MAPPING", kMapping}});
         SetCountryCodeCheck([](const wxString& digits) {
             static const std::set<wxString> known = {"1", "33", "44", "1246"};
             return known.count(digits) > 0;
         });
     }
     void TearDown() override {
-        SetDialPadLetterMappingSource(nullptr);
         SetCountryCodeCheck(nullptr);
         SetInternationalPrefixSource(nullptr);
     }
+
+    TempHome m_home;
 };
 
 TEST_F(DialStrings, TableOfCases) {
@@ -125,8 +126,7 @@ TEST_F(DialStrings, UnknownCodesBeforeTheCountryTableExists) {
 }
 
 TEST_F(DialStrings, PrefixComesFromTheUsersSetting) {
-    TempHome home;
-    CreateSettingsConfig("Test Phone", "Test Vendor", home.Files());
+    CreateSettingsConfig("Test Phone", "Test Vendor", m_home.Files());
     auto table = g_setting_defs;
     ASSERT_TRUE(g_settings.Init(table.data()));
 

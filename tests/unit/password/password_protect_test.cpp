@@ -2,8 +2,10 @@
 
 #include <string>
 
+#include "brand/global_settings.h"
 #include "password/password_keys.h"
 #include "password/password_protect.h"
+#include "temp_home.h"
 
 namespace {
 
@@ -11,13 +13,9 @@ class PasswordProtection : public ::testing::Test {
   protected:
     void SetUp() override {
         SetMacAddressSource([] { return wxString("00:1A:2B:3C:4D:5E"); });
-        SetAppNameSource([] { return wxString("Test Phone"); });
+        m_home.LoadBrand({{"APP_NAME", "Test Phone"}});
     }
-    void TearDown() override {
-        SetMacAddressSource(nullptr);
-        SetAppNameSource(nullptr);
-        SetPasswordKeySource(nullptr);
-    }
+    void TearDown() override { SetMacAddressSource(nullptr); }
 
     static wxString Protect(const wxString& user, const wxString& password) {
         wxString stored;
@@ -29,6 +27,8 @@ class PasswordProtection : public ::testing::Test {
         UnprotectPassword(user, stored, password);
         return password;
     }
+
+    TempHome m_home;
 };
 
 bool IsUpperHex(const wxString& text) {
@@ -89,10 +89,13 @@ TEST_F(PasswordProtection, AnotherMachineOrProgramKeyCannotReadIt) {
     EXPECT_EQ(Unprotect("account42", stored), "");
     SetMacAddressSource([] { return wxString("00:1A:2B:3C:4D:5E"); });
 
-    SetPasswordKeySource([] { return wxString("OtherKey"); });
+    // A product build with a key text of its own in its brand file.
+    DestroyGlobalSettings();
+    m_home.LoadBrand({{"APP_NAME", "Test Phone"}, {"PASSWORD_CIPHER_KEY", "Zq8rT1vX"}});
     EXPECT_EQ(Unprotect("account42", stored), "");
-    SetPasswordKeySource(nullptr);
-    EXPECT_EQ(Unprotect("account42", stored), "pin");
+    const wxString own_key = Protect("account42", "pin");
+    EXPECT_NE(own_key, stored);
+    EXPECT_EQ(Unprotect("account42", own_key), "pin");
 }
 
 TEST_F(PasswordProtection, DamagedStoredTextsGiveNothing) {
