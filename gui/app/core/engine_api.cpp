@@ -21,7 +21,9 @@ const std::array<int, spEngineApi::kSlotCount> spEngineApi::kSlotOrdinals = {
     93,                                      // 80
 };
 
-void spEngineApi::LibraryCloser::operator()(void* handle) const { dlclose(handle); }
+void spEngineApi::LibraryCloser::operator()(void* handle) const {
+    dlclose(handle);
+}
 
 std::string ResolveEngineLibraryPath(const std::string& library_file_name) {
     if (library_file_name.find('/') != std::string::npos) return library_file_name;
@@ -38,7 +40,8 @@ std::string ResolveEngineLibraryPath(const std::string& library_file_name) {
 
 spEngineApi::spEngineApi(const std::string& library_file_name) {
     if (library_file_name.empty()) return;
-    void* handle = dlopen(ResolveEngineLibraryPath(library_file_name).c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* handle =
+        dlopen(ResolveEngineLibraryPath(library_file_name).c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) return;
     m_library.reset(handle);
     auto* slots = reinterpret_cast<unsigned char*>(&m_engine);

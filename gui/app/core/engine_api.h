@@ -14,7 +14,7 @@
 // whose entry point is missing (no library, or an older one) answers
 // SP_ERR_ENGINE_FUNCTION_MISSING without doing anything.
 class spEngineApi {
-public:
+  public:
     static constexpr int kSlotCount = 81;
     // Export ordinal of each interface slot, in slot order.
     static const std::array<int, kSlotCount> kSlotOrdinals;
@@ -40,8 +40,8 @@ public:
     // The operations the program calls.
     int Init(VrxNotifyCallback notify) const { return Invoke<&QelSipEngine::Init>(notify); }
     int Terminate() const { return Invoke<&QelSipEngine::Terminate>(); }
-    int Call(int* out_id, const char* destination, VrxProxyCallback proxy_callback,
-             void* context, const char* user, const char* password, const char* display_name,
+    int Call(int* out_id, const char* destination, VrxProxyCallback proxy_callback, void* context,
+             const char* user, const char* password, const char* display_name,
              const char* const* required_extensions) const {
         return Invoke<&QelSipEngine::Call>(out_id, destination, proxy_callback, context, user,
                                            password, display_name, required_extensions);
@@ -53,9 +53,8 @@ public:
     int QueryAccountBalance(int* out_id, VrxProxyCallback proxy_callback, void* context,
                             const char* user, const char* password, int subscription_time,
                             int refresh_interval) const {
-        return Invoke<&QelSipEngine::QueryAccountBalance>(out_id, proxy_callback, context, user,
-                                                          password, subscription_time,
-                                                          refresh_interval);
+        return Invoke<&QelSipEngine::QueryAccountBalance>(
+            out_id, proxy_callback, context, user, password, subscription_time, refresh_interval);
     }
     int SetOutputVolumeScale(int id, float scale) const {
         return Invoke<&QelSipEngine::SetOutputVolumeScale>(id, scale);
@@ -81,14 +80,13 @@ public:
                  const char* const* required_extensions, const char* contact_user,
                  const char* contact_host, int contact_port) const {
         return Invoke<&QelSipEngine::Register>(out_id, proxy_callback, context, user, password,
-                                               registration_time, display_name,
-                                               required_extensions, contact_user, contact_host,
-                                               contact_port);
+                                               registration_time, display_name, required_extensions,
+                                               contact_user, contact_host, contact_port);
     }
     int Unregister(int id) const { return Invoke<&QelSipEngine::Unregister>(id); }
     int ProcessEvents() const { return Invoke<&QelSipEngine::ProcessEvents>(); }
 
-private:
+  private:
     struct LibraryCloser {
         void operator()(void* handle) const;
     };

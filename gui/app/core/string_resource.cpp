@@ -25,4 +25,6 @@ spStringResource& GetStringResource() {
     return *g_string_resource;
 }
 
-void DeleteStringResource() { g_string_resource.reset(); }
+void DeleteStringResource() {
+    g_string_resource.reset();
+}

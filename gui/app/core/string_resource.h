@@ -8,7 +8,7 @@
 // "ID_STR_CALL_STATUS_RINGING"), read from files of the brand file's
 // key/value format and translated through the message catalogues.
 class spStringResource {
-public:
+  public:
     // Reads the first file; false when it cannot be read. The second and
     // third, when named, are read into the same map (a repeated id replaces
     // the earlier text); their failures are ignored.
@@ -19,7 +19,7 @@ public:
     // Adds or replaces one text.
     void Set(const wxString& id, const wxString& text) { m_texts[id] = text; }
 
-private:
+  private:
     spStringMap m_texts;
 };
 

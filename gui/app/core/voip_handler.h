@@ -2,12 +2,12 @@
 
 #include <telvane/telvane.h>
 
-#include <atomic>
-#include <functional>
-#include <memory>
 #include <sigc++/sigc++.h>
 #include <wx/event.h>
 #include <wx/string.h>
+#include <atomic>
+#include <functional>
+#include <memory>
 
 #include "core/engine_api.h"
 #include "core/proxy_selection.h"
@@ -18,7 +18,7 @@
 // of the hub. Everything but EngineWakeUpCallback and ProxyCallback runs on
 // the GUI thread.
 class spVoipHandler : public wxEvtHandler, public sigc::trackable {
-public:
+  public:
     // Brand values by key ("" when missing).
     using BrandLookup = std::function<wxString(const wxString& key)>;
     // Shows a text to the user in a modeless message window (the windowed
@@ -28,7 +28,9 @@ public:
     explicit spVoipHandler(BrandLookup brand);
     ~spVoipHandler() override;
 
-    void SetMessagePresenter(MessagePresenter presenter) { m_present_message = std::move(presenter); }
+    void SetMessagePresenter(MessagePresenter presenter) {
+        m_present_message = std::move(presenter);
+    }
 
     // Initialisation, parameters and shut-down.
     bool Init();
@@ -61,9 +63,9 @@ public:
     // Engine events and proxy choice.
     static void EngineWakeUpCallback();
     static int ProxyCallback(int call_id, int sip_code, const char* reason, int warning_code,
-                             const char* warning_host, const char* warning_text,
-                             char* proxy_buffer, int proxy_buffer_size, int* proxy_port,
-                             int* our_sip_port, void* context, int* state);
+                             const char* warning_host, const char* warning_text, char* proxy_buffer,
+                             int proxy_buffer_size, int* proxy_port, int* our_sip_port,
+                             void* context, int* state);
     bool SelectProxy(wxString& host, long& port, long max_host_length, bool do_switch) {
         return m_proxy.SelectProxy(host, port, max_host_length, do_switch);
     }
@@ -80,7 +82,7 @@ public:
     int GetCurrentProxyIndex() const { return m_proxy.GetCurrentIndex(); }
     const spEngineApi& GetEngine() const { return *m_engine; }
 
-private:
+  private:
     // Listener operations, on the GUI thread inside ProcessEvents.
     void OnIncomingCall(int call_id, const VrxIncomingCallEvent* event);
     void OnCallStatus(int call_id, int status, int sip_code, const char* reason, int warning_code,

@@ -12,18 +12,20 @@ namespace {
 
 constexpr size_t kMaxDialLength = 64;
 
-std::string Masked(const wxString& password) { return MaskPassword(password.utf8_string()); }
+std::string Masked(const wxString& password) {
+    return MaskPassword(password.utf8_string());
+}
 
 // The engine's list of required extensions: the one configured token, or
 // none at all.
 class ExtensionList {
-public:
+  public:
     explicit ExtensionList(const wxString& extension) : m_text(extension.utf8_string()) {
         m_list[0] = m_text.c_str();
     }
     const char* const* Get() const { return m_text.empty() ? nullptr : m_list; }
 
-private:
+  private:
     std::string m_text;
     const char* m_list[2] = {nullptr, nullptr};
 };
@@ -45,10 +47,10 @@ int spVoipHandler::Call(const wxString& dial_text) {
                 m_display_name.utf8_str().data(), required_extension.utf8_str().data());
     const ExtensionList extensions(required_extension);
     int call_id = -1;
-    const int result = m_engine->Call(&call_id, dial.utf8_str().data(), &spVoipHandler::ProxyCallback,
-                                      this, m_user_name.utf8_str().data(),
-                                      m_password.utf8_str().data(),
-                                      m_display_name.utf8_str().data(), extensions.Get());
+    const int result =
+        m_engine->Call(&call_id, dial.utf8_str().data(), &spVoipHandler::ProxyCallback, this,
+                       m_user_name.utf8_str().data(), m_password.utf8_str().data(),
+                       m_display_name.utf8_str().data(), extensions.Get());
     trace_print(g_trace_log, TRACE_VOIP, 0, "Call: returns %d(%s)", result,
                 GetResultCodeName(result));
     if (result < 0) {
@@ -108,8 +110,9 @@ void spVoipHandler::SetOutputVolumeScale(int call_id, float level) {
 void spVoipHandler::SetSoundDevices(int recording_device, int playback_device) {
     if (recording_device == m_recording_device && playback_device == m_playback_device) return;
     const int result = m_engine->SetSoundDevices(recording_device, playback_device);
-    trace_print(g_trace_log, TRACE_VOIP, 2, "SetSoundDevices(waveInDev=%d, waveOutDev=%d) returns %d",
-                recording_device, playback_device, result);
+    trace_print(g_trace_log, TRACE_VOIP, 2,
+                "SetSoundDevices(waveInDev=%d, waveOutDev=%d) returns %d", recording_device,
+                playback_device, result);
     if (result == 0) {
         m_recording_device = recording_device;
         m_playback_device = playback_device;
@@ -166,10 +169,10 @@ void spVoipHandler::Register() {
                 m_display_name.utf8_str().data(), required_extension.utf8_str().data(), time);
     const ExtensionList extensions(required_extension);
     int registration_id = -1;
-    const int result = m_engine->Register(
-        &registration_id, &spVoipHandler::ProxyCallback, this, m_user_name.utf8_str().data(),
-        m_password.utf8_str().data(), time, m_display_name.utf8_str().data(), extensions.Get(),
-        nullptr, nullptr, 0);
+    const int result =
+        m_engine->Register(&registration_id, &spVoipHandler::ProxyCallback, this,
+                           m_user_name.utf8_str().data(), m_password.utf8_str().data(), time,
+                           m_display_name.utf8_str().data(), extensions.Get(), nullptr, nullptr, 0);
     trace_print(g_trace_log, TRACE_VOIP, 0, "Register: returns %d(%s)", result,
                 GetResultCodeName(result));
     m_registration_id.store(result < 0 ? -1 : result);

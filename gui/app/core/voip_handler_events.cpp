@@ -9,7 +9,9 @@
 
 namespace {
 
-const char* Text(const char* text) { return text ? text : ""; }
+const char* Text(const char* text) {
+    return text ? text : "";
+}
 
 bool AllDigits(const wxString& text) {
     for (wxUniChar c : text)
@@ -76,7 +78,9 @@ void spVoipHandler::EngineWakeUpCallback() {
     GetVoipHandler().QueueEvent(new wxThreadEvent(spEVT_ENGINE_WAKEUP, -1));
 }
 
-void spVoipHandler::OnEngineWakeUp(wxThreadEvent&) { m_engine->ProcessEvents(); }
+void spVoipHandler::OnEngineWakeUp(wxThreadEvent&) {
+    m_engine->ProcessEvents();
+}
 
 void spVoipHandler::StoreLastKnownGoodProxy() {
     g_settings.SetInt(SID_LAST_KNOWN_GOOD_PROXY, m_proxy.GetCurrentIndex());
@@ -153,8 +157,8 @@ void spVoipHandler::OnCallStatus(int call_id, int status, int sip_code, const ch
             m_call_slot = -1;
             --m_active_calls;
         }
-        GetGuiSignals().m_sig_call_status.emit(call_id, status, sip_code, reason_text,
-                                               warning_code, DecodeEngineText(warning_host),
+        GetGuiSignals().m_sig_call_status.emit(call_id, status, sip_code, reason_text, warning_code,
+                                               DecodeEngineText(warning_host),
                                                DecodeEngineText(warning_text));
     } else if (call_id == m_balance_query_id &&
                (status == VRX_CALL_STAT_FAILED || status == VRX_CALL_STAT_ENDED)) {
@@ -274,9 +278,9 @@ void spVoipHandler::OnCallDetail(int type, const void* block) {
                 "Call Detail(type=%d): call_id=%d, status=\"%s\", account=\"%s\", balance=%d, "
                 "display_mask=\"%s\", dialed_number=\"%s\", cost=%d, duration=%d, cdr_id=\"%s\", "
                 "call_id_str=\"%s\", currency=\"%s\", date=\"%s\"",
-                type, record->call_id, Text(record->status), Text(record->account),
-                record->balance, Text(record->display_mask), Text(record->dialled_number),
-                record->cost, record->duration, Text(record->cdr_id), Text(record->sip_call_id),
+                type, record->call_id, Text(record->status), Text(record->account), record->balance,
+                Text(record->display_mask), Text(record->dialled_number), record->cost,
+                record->duration, Text(record->cdr_id), Text(record->sip_call_id),
                 Text(record->currency), Text(record->date));
     if (DecodeEngineText(record->account) != m_user_name) {
         trace_print(g_trace_log, TRACE_VOIP, 1,

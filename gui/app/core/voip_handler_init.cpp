@@ -1,5 +1,5 @@
-#include <ctime>
 #include <wx/filefn.h>
+#include <ctime>
 
 #include "brand/global_settings.h"
 #include "core/engine_params.h"
@@ -63,16 +63,18 @@ int spVoipHandler::SetTextParameter(int id, const wxString& text) {
 bool spVoipHandler::Init() {
     m_proxy.SetCurrentIndex(SettingInt(SID_LAST_KNOWN_GOOD_PROXY) != 0 ? 1 : 0);
 
-    const wxString user_agent = m_brand("USER_AGENT") + " " + m_brand("VERSION_NO") + "." +
-                                m_brand("BUILD_NO") + " SN/";
+    const wxString user_agent =
+        m_brand("USER_AGENT") + " " + m_brand("VERSION_NO") + "." + m_brand("BUILD_NO") + " SN/";
     SetTextParameter(engine_param::kUserAgent, user_agent);
-    SetIntParameter(engine_param::kDelayVoice, static_cast<int>(SettingInt(SID_DELAY_VOICE_ENABLED)));
+    SetIntParameter(engine_param::kDelayVoice,
+                    static_cast<int>(SettingInt(SID_DELAY_VOICE_ENABLED)));
 
     const struct {
         const char* key;
         const char* name;
         int parameter;
-    } annexes[] = {{"ANNEX_B", "B", engine_param::kAnnexB}, {"ANNEX_A", "A", engine_param::kAnnexA}};
+    } annexes[] = {{"ANNEX_B", "B", engine_param::kAnnexB},
+                   {"ANNEX_A", "A", engine_param::kAnnexA}};
     for (const auto& annex : annexes) {
         const wxString value = m_brand(annex.key);
         trace_print(g_trace_log, TRACE_VOIP, 0, "Engine Init: Annex %s is set to %s", annex.name,
@@ -142,7 +144,8 @@ bool spVoipHandler::Init() {
     SetIntParameter(engine_param::kGainControl, SettingBool(SID_ENABLE_AGC) ? 1 : 0);
     SetIntParameter(engine_param::kVad, SettingBool(SID_ENABLE_VAD) ? 1 : 0);
     const long bandwidth = SettingInt(SID_BANDWIDTH);
-    if (bandwidth >= 0 && bandwidth <= 3) SetIntParameter(engine_param::kBandwidth, static_cast<int>(bandwidth));
+    if (bandwidth >= 0 && bandwidth <= 3)
+        SetIntParameter(engine_param::kBandwidth, static_cast<int>(bandwidth));
     m_engine->AddListener(&m_listener);
     trace_print(g_trace_log, TRACE_VOIP, 0, "VoipHandler initialized.");
     return true;
@@ -154,7 +157,8 @@ void spVoipHandler::EnableEngineTrace(bool on) {
                               wxString::Format("%lld", static_cast<long long>(std::time(nullptr))) +
                               "ENGINE" + ".log";
         SetTextParameter(engine_param::kTraceFile, file);
-        SetIntParameter(engine_param::kTraceLevel, static_cast<int>(SettingInt(SID_ENGINE_LOG_LEVEL)));
+        SetIntParameter(engine_param::kTraceLevel,
+                        static_cast<int>(SettingInt(SID_ENGINE_LOG_LEVEL)));
     }
     const unsigned char flag = on ? 1 : 0;
     m_engine->SetConfig(engine_param::kTraceOn, &flag, 1);
@@ -170,7 +174,8 @@ void spVoipHandler::EnablePacketCapture(bool on, int call_id) {
     }
     m_engine->SetConfig(engine_param::kCaptureFile, "", 0);
     if (call_id != -1 && !m_capture_file.empty()) {
-        const wxString kept = wxString::FromUTF8(g_log_directory) + wxString::Format("%d", call_id) + ".cap";
+        const wxString kept =
+            wxString::FromUTF8(g_log_directory) + wxString::Format("%d", call_id) + ".cap";
         wxRenameFile(m_capture_file, kept, true);
     }
 }
@@ -184,12 +189,17 @@ void spVoipHandler::SetEchoCancellation(bool on) {
     }
 }
 
-void spVoipHandler::SetAgc(bool on) { SetIntParameter(engine_param::kGainControl, on ? 1 : 0); }
+void spVoipHandler::SetAgc(bool on) {
+    SetIntParameter(engine_param::kGainControl, on ? 1 : 0);
+}
 
-void spVoipHandler::SetVad(bool on) { SetIntParameter(engine_param::kVad, on ? 1 : 0); }
+void spVoipHandler::SetVad(bool on) {
+    SetIntParameter(engine_param::kVad, on ? 1 : 0);
+}
 
 void spVoipHandler::SetBandwidth(long value) {
-    if (value >= 0 && value <= 3) SetIntParameter(engine_param::kBandwidth, static_cast<int>(value));
+    if (value >= 0 && value <= 3)
+        SetIntParameter(engine_param::kBandwidth, static_cast<int>(value));
 }
 
 void spVoipHandler::SetUdpPorts(long control_first, long control_last, long voice_first,
@@ -232,6 +242,10 @@ spVoipHandler& GetVoipHandler() {
     return *g_voip_handler;
 }
 
-void SetVoipHandler(std::unique_ptr<spVoipHandler> handler) { g_voip_handler = std::move(handler); }
+void SetVoipHandler(std::unique_ptr<spVoipHandler> handler) {
+    g_voip_handler = std::move(handler);
+}
 
-void DeleteVoipHandler() { g_voip_handler.reset(); }
+void DeleteVoipHandler() {
+    g_voip_handler.reset();
+}

@@ -7,7 +7,9 @@
 #include "trace/trace_log.h"
 
 namespace {
-const char* Text(const char* text) { return text ? text : ""; }
+const char* Text(const char* text) {
+    return text ? text : "";
+}
 }  // namespace
 
 int spVoipHandler::ProxyCallback(int call_id, int sip_code, const char* reason, int warning_code,
@@ -22,7 +24,8 @@ int spVoipHandler::ProxyCallback(int call_id, int sip_code, const char* reason, 
                 Text(warning_text), proxy_buffer && proxy_buffer_size > 0 ? proxy_buffer : "",
                 proxy_buffer_size, proxy_port ? *proxy_port : 0, our_sip_port ? *our_sip_port : 0,
                 context, state ? *state : -1);
-    if (context == nullptr || state == nullptr || proxy_port == nullptr) return ProxyCallback_Failed;
+    if (context == nullptr || state == nullptr || proxy_port == nullptr)
+        return ProxyCallback_Failed;
     auto* self = static_cast<spVoipHandler*>(context);
     const bool is_registration = call_id == self->m_registration_id.load();
     const spProxySelector::Answer answer = self->m_proxy.Choose(

@@ -1,6 +1,5 @@
 #include "fake_engine.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -31,43 +30,17 @@ int Create(const std::string& operation, int* out_id, VrxProxyCallback callback,
     return id;
 }
 
-std::string Text(const char* text) { return text ? text : "(null)"; }
+std::string Text(const char* text) {
+    return text ? text : "(null)";
+}
 
 }  // namespace
 
-int FakeEngine::ConfigWrite::AsInt() const {
-    int value = 0;
-    std::memcpy(&value, bytes.data(), std::min(bytes.size(), sizeof value));
-    return value;
-}
-
-void FakeEngine::Reset() {
-    std::lock_guard<std::recursive_mutex> guard(lock);
-    calls.clear();
-    config_writes.clear();
-    init_results.clear();
-    create_result = 0;
-    call_status = VRX_CALL_STAT_CONNECTED;
-    operation_result = 0;
-    notify = nullptr;
-    listener = nullptr;
-    destination.clear();
-    user.clear();
-    password.clear();
-    extensions.clear();
-    proxy_answer = -1;
-    queued.clear();
-    process_threads.clear();
-}
-
-int FakeEngine::Count(const std::string& operation) {
-    std::lock_guard<std::recursive_mutex> guard(lock);
-    return static_cast<int>(std::count(calls.begin(), calls.end(), operation));
-}
-
 extern "C" {
 
-FakeEngine* fake_engine_state() { return &g_engine; }
+FakeEngine* fake_engine_state() {
+    return &g_engine;
+}
 
 int telvane_ord_2(VrxNotifyCallback notify) {
     Record("Init");
@@ -78,11 +51,13 @@ int telvane_ord_2(VrxNotifyCallback notify) {
     return result;
 }
 
-int telvane_ord_3(void) { return Record("Terminate"); }
+int telvane_ord_3(void) {
+    return Record("Terminate");
+}
 
 int telvane_ord_81(int* out_id, const char* destination, VrxProxyCallback proxy_callback,
-                   void* context, const char* user, const char* password,
-                   const char* display_name, const char* const* required_extensions) {
+                   void* context, const char* user, const char* password, const char* display_name,
+                   const char* const* required_extensions) {
     (void)display_name;
     g_engine.destination = Text(destination);
     g_engine.user = Text(user);
@@ -92,9 +67,15 @@ int telvane_ord_81(int* out_id, const char* destination, VrxProxyCallback proxy_
     return Create("Call", out_id, proxy_callback, context);
 }
 
-int telvane_ord_6(int id, int key) { return Record("TouchTone " + std::to_string(id) + " " + char(key)); }
-int telvane_ord_7(int key) { return Record(std::string("PlayTouchTone ") + char(key)); }
-int telvane_ord_11(int id) { return Record("Hangup " + std::to_string(id)); }
+int telvane_ord_6(int id, int key) {
+    return Record("TouchTone " + std::to_string(id) + " " + char(key));
+}
+int telvane_ord_7(int key) {
+    return Record(std::string("PlayTouchTone ") + char(key));
+}
+int telvane_ord_11(int id) {
+    return Record("Hangup " + std::to_string(id));
+}
 int telvane_ord_15(int id, int sip_code) {
     return Record("Reject " + std::to_string(id) + " " + std::to_string(sip_code));
 }
@@ -162,7 +143,9 @@ int telvane_ord_88(int* out_id, VrxProxyCallback proxy_callback, void* context, 
     return Create("Register", out_id, proxy_callback, context);
 }
 
-int telvane_ord_58(int id) { return Record("Unregister " + std::to_string(id)); }
+int telvane_ord_58(int id) {
+    return Record("Unregister " + std::to_string(id));
+}
 
 int telvane_ord_60(void) {
     std::vector<std::function<void(VrxCallListener&)>> events;

@@ -2,6 +2,8 @@
 
 #include <telvane/telvane.h>
 
+#include <algorithm>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -15,7 +17,11 @@ struct FakeEngine {
     struct ConfigWrite {
         int id;
         std::string bytes;
-        int AsInt() const;
+        int AsInt() const {
+            int value = 0;
+            std::memcpy(&value, bytes.data(), std::min(bytes.size(), sizeof value));
+            return value;
+        }
     };
 
     std::recursive_mutex lock;
@@ -25,7 +31,7 @@ struct FakeEngine {
     int create_result = 0;         // below 0: Call, QueryAccountBalance, Register fail with it
     int next_id = 0x101;
     int call_status = VRX_CALL_STAT_CONNECTED;
-    int operation_result = 0;      // answers of the other operations
+    int operation_result = 0;  // answers of the other operations
     std::string mac_address = "00:16:3e:12:34:56";
 
     VrxNotifyCallback notify = nullptr;
@@ -45,8 +51,30 @@ struct FakeEngine {
     std::vector<std::function<void(VrxCallListener&)>> queued;
     std::vector<std::thread::id> process_threads;
 
-    void Reset();
-    int Count(const std::string& operation);
+    // Forgets what happened and who listened.
+    void Reset() {
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        calls.clear();
+        config_writes.clear();
+        init_results.clear();
+        create_result = 0;
+        call_status = VRX_CALL_STAT_CONNECTED;
+        operation_result = 0;
+        notify = nullptr;
+        listener = nullptr;
+        destination.clear();
+        user.clear();
+        password.clear();
+        extensions.clear();
+        proxy_answer = -1;
+        queued.clear();
+        process_threads.clear();
+    }
+
+    int Count(const std::string& operation) {
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        return static_cast<int>(std::count(calls.begin(), calls.end(), operation));
+    }
 };
 
 extern "C" FakeEngine* fake_engine_state();
