@@ -109,6 +109,10 @@ class spVoipHandler : public wxEvtHandler, public sigc::trackable {
     wxString BalanceText(int balance, const wxString& currency, const wxString& mask) const;
     bool CallSlotBusyForIncoming() const;
 
+    // The adapter whose engine was started; the engine's notify callback
+    // takes no context.
+    static std::atomic<spVoipHandler*> s_wake_up_target;
+
     BrandLookup m_brand;
     MessagePresenter m_present_message;
     int m_call_slot = -1;

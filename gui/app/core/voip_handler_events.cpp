@@ -73,9 +73,12 @@ void spVoipHandler::BindListener() {
     };
 }
 
+std::atomic<spVoipHandler*> spVoipHandler::s_wake_up_target{nullptr};
+
 void spVoipHandler::EngineWakeUpCallback() {
     // Any thread, engine lock held: only queue the hand-over.
-    GetVoipHandler().QueueEvent(new wxThreadEvent(spEVT_ENGINE_WAKEUP, -1));
+    spVoipHandler* target = s_wake_up_target.load();
+    if (target != nullptr) target->QueueEvent(new wxThreadEvent(spEVT_ENGINE_WAKEUP, -1));
 }
 
 void spVoipHandler::OnEngineWakeUp(wxThreadEvent&) {

@@ -47,6 +47,8 @@ spVoipHandler::spVoipHandler(BrandLookup brand)
 }
 
 spVoipHandler::~spVoipHandler() {
+    spVoipHandler* self = this;
+    s_wake_up_target.compare_exchange_strong(self, nullptr);
     // Wake-ups still queued for this handler must not run after it.
     DeletePendingEvents();
 }
@@ -113,6 +115,7 @@ bool spVoipHandler::Init() {
                     SettingInt(SID_VOICE_UDP_PORT), SettingInt(SID_VOICE_UDP_PORT2));
     }
 
+    s_wake_up_target.store(this);
     int result = m_engine->Init(&spVoipHandler::EngineWakeUpCallback);
     if (result == VRX_FAILED_TO_ALLOCATE_PORT_IN_RANGE) {
         trace_print(g_trace_log, TRACE_VOIP, 0,
