@@ -40,7 +40,7 @@ void AdapterTest::TearDown() {
 }
 
 void AdapterTest::RunPendingEvents() {
-    if (wxTheApp) wxTheApp->ProcessPendingEvents();
+    if (wxAppConsole* app = wxAppConsole::GetInstance()) app->ProcessPendingEvents();
 }
 
 void AdapterTest::LogIn() {
