@@ -71,3 +71,22 @@ TEST_F(StringResourceTest, CountryTableFromTheResourceFeedsTheDialStrings) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ShippedStrings, CountryTableOfTheShippedResource) {
+    spStringResource resource;
+    ASSERT_TRUE(resource.Load(SHIPPED_STRINGS_FILE));
+    EXPECT_FALSE(resource.Get("ID_STR_FAILED_TO_ALLOCATE_UDP_PORTS").empty());
+    const auto entries = BuildCountryList([&](const wxString& id) { return resource.Get(id); });
+    ASSERT_GT(entries.size(), 200u);
+    for (size_t i = 1; i < entries.size(); ++i)
+        EXPECT_LT(FoldCountryName(entries[i - 1].text), FoldCountryName(entries[i].text));
+    SetCountryCodeTable(entries);
+    for (const char* code : {"1", "44", "93", "1684"})
+        EXPECT_TRUE(IsValidCountryCode(code)) << code;
+    EXPECT_FALSE(IsValidCountryCode("0"));
+    SetCountryCodeTable({});
+}
+
+}  // namespace
