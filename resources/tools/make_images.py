@@ -324,6 +324,32 @@ def toggle(scale, size, icon, checked):
     return c.result()
 
 
+def icon_gear(c, x, y, s, col):
+    cx, cy = x + s / 2, y + s / 2
+    for i in range(8):
+        a = math.pi * i / 4
+        c.line([(cx + s * 0.24 * math.cos(a), cy + s * 0.24 * math.sin(a)),
+                (cx + s * 0.42 * math.cos(a), cy + s * 0.42 * math.sin(a))], col, s * 0.14, False)
+    c.ellipse(cx - s * 0.3, cy - s * 0.3, cx + s * 0.3, cy + s * 0.3, fill=col)
+    c.ellipse(cx - s * 0.12, cy - s * 0.12, cx + s * 0.12, cy + s * 0.12, fill=CARD)
+
+
+def icon_document(c, x, y, s, col):
+    w = s * 0.08
+    c.rrect(x + s * 0.2, y + s * 0.1, x + s * 0.8, y + s * 0.9, s * 0.08, outline=col, width=w)
+    for k in range(4):
+        yy = y + s * (0.3 + 0.14 * k)
+        c.line([(x + s * 0.33, yy), (x + s * (0.67 if k < 3 else 0.55), yy)], col, w)
+
+
+def page_icon(scale, size, icon):
+    c = Canvas(size, size, scale)
+    c.rrect(0, 0, size, size, size * 0.25, fill=TEAL_TINT)
+    s = size * 0.7
+    icon(c, (size - s) / 2, (size - s) / 2, s, TEAL)
+    return c.result()
+
+
 def plain_icon(scale, size, icon, col=INK_SOFT):
     c = Canvas(size, size, scale)
     icon(c, 0, 0, size, col)
@@ -358,6 +384,16 @@ def panel(scale, w, h, header, mark=True, title_size=19):
     return c.result()
 
 
+def details_card(scale, w, h):
+    """The call details card of the main window, with a faint wave mark."""
+    c = Canvas(w, h, scale)
+    c.rrect(0.5, 1.5, w - 0.5, h - 0.5, 12, fill=(15, 23, 42, 20))
+    c.rrect(0.5, 0.5, w - 0.5, h - 1.5, 12, fill=CARD, outline=LINE)
+    for i, r in enumerate((26, 44, 62)):
+        c.arc(w - 18, h / 2, r, 130, 230, (14, 124, 134, 30 - i * 8), 2)
+    return c.result()
+
+
 def card_panel(scale, w, h):
     """A white card with an accent bar: pop-up messages."""
     c = Canvas(w, h, scale, bg=CARD + (255,))
@@ -374,7 +410,6 @@ def splash(scale, tagline):
     logo_mark(c, 40, 86, 96)
     wordmark(c, 156, 122, 40)
     c.text(158, 166, tagline, 16, (224, 242, 241), bold=False, anchor="lm")
-    c.text(40, h - 28, "Version 1.0", 12, (200, 225, 230), bold=False, anchor="lm")
     return c.result()
 
 
@@ -447,16 +482,20 @@ def main():
         both_scales(f"{name}_on", lambda s: toggle(s, 32, icon, True))
     both_scales("icon_speaker", lambda s: plain_icon(s, 20, icon_speaker))
     both_scales("icon_mic", lambda s: plain_icon(s, 20, icon_mic))
-    both_scales("slider_track", lambda s: slider_track(s, 200, 24))
-    both_scales("slider_track_disabled", lambda s: slider_track(s, 200, 24, True))
+    both_scales("slider_track", lambda s: slider_track(s, 100, 24))
+    both_scales("slider_track_disabled", lambda s: slider_track(s, 100, 24, True))
+    both_scales("card_details", lambda s: details_card(s, 264, 150))
+    for name, icon in (("general", icon_gear), ("audio", icon_speaker), ("network", icon_globe),
+                       ("log", icon_document)):
+        both_scales(f"page_{name}", lambda s: page_icon(s, 32, icon))
     both_scales("slider_thumb", lambda s: slider_thumb(s, 20))
     both_scales("slider_thumb_disabled", lambda s: slider_thumb(s, 20, True))
     both_scales("meter_frame", lambda s: meter_frame(s, 112, 14))
-    both_scales("bg_main", lambda s: panel(s, 320, 640, 72))
+    both_scales("bg_main", lambda s: panel(s, 320, 624, 72))
     both_scales("bg_main_minimal", lambda s: panel(s, 260, 300, 48, title_size=15))
     both_scales("bg_login", lambda s: panel(s, 360, 420, 96, title_size=24))
     both_scales("bg_login_minimal", lambda s: panel(s, 300, 260, 56, title_size=17))
-    both_scales("bg_dialog_header", lambda s: panel(s, 560, 56, 56, title_size=17))
+    both_scales("bg_dialog_header", lambda s: panel(s, 720, 56, 56, title_size=17))
     both_scales("bg_popup", lambda s: card_panel(s, 360, 160))
     both_scales("about", lambda s: splash(s, "Internet calling, made simple"))
     both_scales("logo_mark", lambda s: (lambda c: (logo_mark(c, 0, 0, 48), c.result())[1])(

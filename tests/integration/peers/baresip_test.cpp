@@ -5,6 +5,7 @@
 #include "peers/baresip.h"
 #include "peers/kamailio.h"
 #include "peers/sip_probe.h"
+#include "peers/wav.h"
 
 namespace {
 
@@ -39,11 +40,20 @@ TEST_F(Registered, AutoAnswersAndRecords) {
     EXPECT_NE(answer->body.find("PCMU/8000"), std::string::npos);
     probe.SendInDialog("ACK", *answer);
     EXPECT_TRUE(far.WaitEvent("CALL_ESTABLISHED", 3s));
-    EXPECT_FALSE(far.Recordings().empty());
+    std::this_thread::sleep_for(300ms);
     auto bye = probe.SendInDialog("BYE", *answer);
     ASSERT_TRUE(bye);
     EXPECT_EQ(bye->code, 200);
     EXPECT_TRUE(far.WaitEvent("CALL_CLOSED", 3s));
+
+    // What baresip sent is recorded: its 1000 Hz tone, not 600 Hz.
+    std::optional<peers::WavData> sent;
+    for (const auto& file : far.Recordings())
+        if (file.string().ends_with("-enc.wav")) sent = peers::ReadWav(file);
+    ASSERT_TRUE(sent);
+    EXPECT_GT(sent->samples.size(), 800u);
+    EXPECT_GT(peers::ToneShare(sent->samples, sent->sample_rate, 1000), 0.8);
+    EXPECT_LT(peers::ToneShare(sent->samples, sent->sample_rate, 600), 0.05);
 }
 
 TEST_F(Registered, ManualModeRejectsWithBusy) {

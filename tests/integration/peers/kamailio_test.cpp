@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <thread>
 
 #include "peers/kamailio.h"
@@ -103,6 +104,25 @@ TEST(KamailioPeer, FailingProxyAnswersEveryRequestWithItsCode) {
         ASSERT_TRUE(r);
         EXPECT_EQ(r->code, code);
         EXPECT_EQ(r->reason, o.fail_reason);
+    }
+}
+
+TEST(KamailioPeer, SeveralProxiesShareOnePortOnTheirOwnAddresses) {
+    std::vector<std::string> ips = {"127.0.0.11", "127.0.0.12", "127.0.0.13"};
+    uint16_t port = peers::FreeCommonUdpPort(ips);
+    std::vector<std::unique_ptr<peers::Kamailio>> proxies;
+    for (const auto& ip : ips) {
+        auto o = Registrar();
+        o.ip = ip;
+        o.port = port;
+        o.fail_code = ip == ips.back() ? 0 : 503;
+        proxies.push_back(std::make_unique<peers::Kamailio>(o));
+    }
+    peers::SipProbe probe;
+    for (const auto& k : proxies) {
+        auto r = probe.Send(Register(*k, "1001", "1234"), k->ip(), port);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->code, k->ip() == ips.back() ? 200 : 503) << k->ip();
     }
 }
 

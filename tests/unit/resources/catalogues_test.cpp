@@ -3,8 +3,10 @@
 #include <wx/init.h>
 #include <wx/intl.h>
 #include <wx/translation.h>
+#include <wx/xml/xml.h>
 
 #include <memory>
+#include <vector>
 
 #include "resource_files.h"
 
@@ -51,6 +53,35 @@ TEST_F(Catalogues, SpanishTranslatesEveryProgramTextWithTheSameArguments) {
         ASSERT_NE(translated, nullptr) << id << ": " << english;
         EXPECT_TRUE(FitsSignature(Conversions(translated->utf8_string()), signature))
             << id << ": \"" << translated->utf8_string() << "\" takes " << signature;
+    }
+}
+
+void CollectLayoutTexts(const wxXmlNode* node, std::vector<wxString>& texts) {
+    for (auto* child = node->GetChildren(); child; child = child->GetNext()) {
+        if (child->GetType() != wxXML_ELEMENT_NODE) continue;
+        const wxString tag = child->GetName();
+        const wxString text = child->GetNodeContent();
+        if ((tag == "label" || tag == "title" || tag == "tooltip" || tag == "item") &&
+            !wxString(text).Trim().empty()) {
+            texts.push_back(text);
+        }
+        CollectLayoutTexts(child, texts);
+    }
+}
+
+// The layout's labels, titles and menu texts are translated through the
+// catalogue named like the language.
+TEST_F(Catalogues, SpanishTranslatesEveryLayoutText) {
+    auto brand = LoadKeyValueFile(ResourcePath("Settings.xrc"));
+    wxXmlDocument layout;
+    ASSERT_TRUE(layout.Load(wxString::FromUTF8(ResourcePath(brand.values["GUI_RESOURCE_FILENAME"]))));
+    std::vector<wxString> texts;
+    CollectLayoutTexts(layout.GetRoot(), texts);
+    ASSERT_FALSE(texts.empty());
+    auto spanish = Translations("es");
+    ASSERT_TRUE(spanish->AddCatalog("es"));
+    for (const auto& text : texts) {
+        EXPECT_NE(spanish->GetTranslatedString(text, "es"), nullptr) << text.utf8_string();
     }
 }
 

@@ -49,7 +49,7 @@ TEST_F(KeyValueFiles, BrandFileHoldsEveryKeyWithAValue) {
 }
 
 TEST_F(KeyValueFiles, FilesNamedByTheBrandExist) {
-    for (const char* key : {"STR_RESOURCE_FILENAME", "APP_ICON_FILENAME"}) {
+    for (const char* key : {"GUI_RESOURCE_FILENAME", "STR_RESOURCE_FILENAME", "APP_ICON_FILENAME"}) {
         EXPECT_TRUE(wxFileName::FileExists(ResourcePath(brand_->values[key]))) << key;
     }
     EXPECT_TRUE(wxFileName::DirExists(ResourcePath(brand_->values["LOCALE_DIR"])));

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace peers {
 
@@ -14,6 +15,10 @@ uint16_t FreeUdpPort(const std::string& ip = "127.0.0.1");
 // A UDP port p such that UDP and TCP p .. p+span-1 are all free on `ip`
 // (baresip opens a TLS listener on its SIP port + 1, its control on TCP).
 uint16_t FreePortBlock(int span, const std::string& ip = "127.0.0.1");
+
+// A UDP port free on every one of `ips` (peers on 127.0.0.11, .12, .13
+// behind one DNS name and one port).
+uint16_t FreeCommonUdpPort(const std::vector<std::string>& ips);
 
 // A TCP port that nothing listens on now.
 uint16_t FreeTcpPort(const std::string& ip = "127.0.0.1");
