@@ -3,6 +3,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <wx/app.h>
 
 #include "core/gui_signals.h"
 #include "core/string_resource.h"
