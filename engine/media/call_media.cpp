@@ -77,6 +77,17 @@ int SetMediaProcessHook(CallMedia& call, int call_id, int slot, voicekit::Proces
                                            kind != 0 ? &hook : nullptr);
 }
 
+int PlayProgressTone(CallMedia& call, const std::string& text, const std::string& default_text) {
+    ChannelContext& channel = call.channel;
+    call.tone.Load(text, default_text);
+    const int result = channel.has_channel() && channel.kit().file
+                           ? channel.kit().file->StartPlayingFileLocally(channel.channel(),
+                                                                         &call.tone, 1, 1.0f, 0, 0)
+                           : -1;
+    channel.Log(Format("GIPSVE_PlayPCM(%d,...) returns %d", channel.channel(), result));
+    return result;
+}
+
 int PlayWavFile(ChannelContext& channel, const std::string& file, bool loop) {
     if (!channel.has_channel() || !channel.kit().file) return -1;
     return channel.kit().file->StartPlayingFileLocally(channel.channel(), file.c_str(), loop, 1,

@@ -6,17 +6,21 @@
 #include "media/call_recorder.h"
 #include "media/channel_context.h"
 #include "media/media_hook.h"
+#include "tones/progress_tone.h"
 
 namespace telvane::media {
 
 constexpr int kErrBadArgument = -992;
 
-// The media a call owns besides its signalling: its channel, its recorder
-// and the two directions of its media hook.
+// The media a call owns besides its signalling: its channel, its ring-back
+// or busy tone, its recorder and the two directions of its media hook.
 struct CallMedia {
     CallMedia(const KitInterfaces& kit, KitLog log) : channel(kit, std::move(log)) {}
     ~CallMedia();
 
+    // Declared before the channel, so that the kit has stopped reading it
+    // (the channel is deleted) before it goes.
+    tones::ProgressTone tone;
     ChannelContext channel;
     std::unique_ptr<CallRecorder> recorder;
     MediaHook hooks[2];
@@ -37,6 +41,10 @@ void StopRecording(CallMedia& call);
 // without a channel.
 int SetMediaProcessHook(CallMedia& call, int call_id, int slot, voicekit::ProcessingType type,
                         int kind);
+
+// Loads the tone text (the default when malformed) and plays it into the
+// call's playout until a description is applied or the channel goes.
+int PlayProgressTone(CallMedia& call, const std::string& text, const std::string& default_text);
 
 // Plays a WAV file into the channel's playout.
 int PlayWavFile(ChannelContext& channel, const std::string& file, bool loop);

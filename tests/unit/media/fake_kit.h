@@ -21,6 +21,7 @@ class FakeKit : public voicekit::VEBase,
                 public voicekit::VEDTMF,
                 public voicekit::VEExternalMedia,
                 public voicekit::VEEncryption,
+                public voicekit::VERTP_RTCP,
                 public voicekit::VEVolumeControl {
   public:
     ~FakeKit() override {
@@ -35,6 +36,7 @@ class FakeKit : public voicekit::VEBase,
         kit.dtmf = this;
         kit.external_media = this;
         kit.encryption = this;
+        kit.rtp_rtcp = this;
         kit.volume = this;
         return kit;
     }
@@ -45,19 +47,24 @@ class FakeKit : public voicekit::VEBase,
     voicekit::OutStream* playout_recorder = nullptr;
     voicekit::OutStream* microphone_recorder = nullptr;
     voicekit::MediaProcess* hook = nullptr;
+    voicekit::InStream* local_stream = nullptr;
+    // SetSendCodec refuses packets larger than this (error 8010).
+    int largest_packet = 100000;
+    int last_error = 0;
 
     int Release() override { return 0; }
     int Init() override { return 0; }
     int Terminate() override { return 0; }
     int GetVersion(char*, int) override { return 0; }
     int GetNoOfChannels() override { return 0; }
-    int LastError() override { return 0; }
+    int LastError() override { return last_error; }
     int CreateChannel() override {
         if (refuse_channels) return -1;
         Note("CreateChannel()");
         return m_next_channel++;
     }
     int DeleteChannel(int channel) override {
+        local_stream = nullptr;
         Close(m_receivers[channel]);
         m_receivers.erase(channel);
         return Note("DeleteChannel(" + std::to_string(channel) + ")");
@@ -98,23 +105,40 @@ class FakeKit : public voicekit::VEBase,
         codec = codecs.at(static_cast<std::size_t>(index));
         return 0;
     }
-    int SetSendCodec(int, const voicekit::CodecInst&) override { return 0; }
+    int SetSendCodec(int channel, const voicekit::CodecInst& codec) override {
+        Note("SetSendCodec(" + std::to_string(channel) + "," + codec.plname + "," +
+             std::to_string(codec.pltype) + "," + std::to_string(codec.pacsize) + ")");
+        if (codec.pacsize > largest_packet) {
+            last_error = 8010;
+            return -1;
+        }
+        return 0;
+    }
     int SetRecPayloadType(int channel, const voicekit::CodecInst& codec) override {
         return Note("SetRecPayloadType(" + std::to_string(channel) + "," + codec.plname + "," +
                     std::to_string(codec.pltype) + ")");
     }
-    int SetSendCNPayloadType(int, int, int) override { return 0; }
-    int SetVADStatus(int, bool, int, bool) override { return 0; }
+    int SetSendCNPayloadType(int channel, int type, int) override {
+        return Note("SetSendCN(" + std::to_string(channel) + "," + std::to_string(type) + ")");
+    }
+    int SetVADStatus(int channel, bool on, int, bool) override {
+        return Note("SetVAD(" + std::to_string(channel) + "," + (on ? "on" : "off") + ")");
+    }
 
     int StartPlayingFileLocally(int channel, const char* name, bool loop, int, float, int,
                                 int) override {
         return Note("PlayFile(" + std::to_string(channel) + "," + name + "," +
                     (loop ? "loop" : "once") + ")");
     }
-    int StartPlayingFileLocally(int, voicekit::InStream*, int, float, int, int) override {
-        return 0;
+    int StartPlayingFileLocally(int channel, voicekit::InStream* stream, int, float, int,
+                                int) override {
+        local_stream = stream;
+        return Note("PlayStream(" + std::to_string(channel) + ")");
     }
-    int StopPlayingFileLocally(int) override { return 0; }
+    int StopPlayingFileLocally(int channel) override {
+        local_stream = nullptr;
+        return Note("StopPlaying(" + std::to_string(channel) + ")");
+    }
     int IsPlayingFileLocally(int) override { return 0; }
     int StartRecordingPlayout(int, voicekit::OutStream* stream,
                               const voicekit::CodecInst*) override {
@@ -140,7 +164,9 @@ class FakeKit : public voicekit::VEBase,
                     (out_of_band ? "out" : "in") + "," + std::to_string(length_ms) + "," +
                     std::to_string(attenuation_db) + ")");
     }
-    int SetSendDTMFPayloadType(int, unsigned char) override { return 0; }
+    int SetSendDTMFPayloadType(int channel, unsigned char type) override {
+        return Note("SetDtmfType(" + std::to_string(channel) + "," + std::to_string(type) + ")");
+    }
     int SetDTMFFeedbackStatus(bool, bool) override { return 0; }
 
     int SetExternalMediaProcessing(voicekit::ProcessingType type, int channel, bool enable,
@@ -149,6 +175,15 @@ class FakeKit : public voicekit::VEBase,
         return Note("ExternalMedia(" + std::to_string(type) + "," + std::to_string(channel) + "," +
                     (enable ? "on" : "off") + ")");
     }
+
+    int SetRTCPStatus(int channel, bool on) override {
+        return Note("RTCP(" + std::to_string(channel) + "," + (on ? "on" : "off") + ")");
+    }
+    int GetRTCPStatus(int, bool&) override { return 0; }
+    int SetRTCP_CNAME(int channel, const char* cname) override {
+        return Note("CNAME(" + std::to_string(channel) + "," + cname + ")");
+    }
+    int GetRTCPStatistics(int, voicekit::CallStatistics&) override { return 0; }
 
     int InitEncryption(voicekit::Encryption*) override { return 0; }
     int SetEncryptionStatus(int channel, bool enable) override {
