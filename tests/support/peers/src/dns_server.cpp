@@ -26,7 +26,19 @@ std::string Domain(const std::string& name) {
 }  // namespace
 
 DnsServer::DnsServer(DnsOptions options) : m_options(std::move(options)), m_dir("dns") {
-    if (m_options.port == 0) m_options.port = FreeUdpPort(m_options.ip);
+    // dnsmasq serves UDP and TCP on its port; a chosen port taken by someone
+    // else before dnsmasq binds it makes another one be chosen.
+    const bool choose_port = m_options.port == 0;
+    for (int attempt = 1;; ++attempt) {
+        if (choose_port) m_options.port = FreePortBlock(1, m_options.ip);
+        std::string log = StartOnce();
+        if (log.empty()) return;
+        if (!(choose_port && attempt < 3 && log.find("in use") != std::string::npos))
+            throw std::runtime_error("dnsmasq did not start:\n" + log);
+    }
+}
+
+std::string DnsServer::StartOnce() {
     std::string hosts;
     std::set<std::string> domains;
     for (const auto& [name, address] : m_options.a_records) {
@@ -62,14 +74,16 @@ DnsServer::DnsServer(DnsOptions options) : m_options(std::move(options)), m_dir(
     }
     // Authoritative for these domains: unknown names get NXDOMAIN at once.
     for (const auto& d : domains) argv.push_back("--local=/" + d + "/");
-    m_process.Start(argv, m_dir / "dnsmasq.log", m_dir.path());
+    auto log_file = m_dir / "dnsmasq.log";
+    std::filesystem::remove(log_file);
+    m_process.Start(argv, log_file, m_dir.path());
     const std::string ip = m_options.ip;
     const uint16_t port = m_options.port;
-    if (!m_process.WaitUntil([&] { return UdpPortBound(ip, port); }, std::chrono::seconds(5))) {
-        std::string log = m_process.Log();
-        m_process.Stop();
-        throw std::runtime_error("dnsmasq did not start:\n" + log);
-    }
+    if (m_process.WaitUntil([&] { return UdpPortBound(ip, port); }, std::chrono::seconds(5)))
+        return {};
+    std::string log = m_process.Log();
+    m_process.Stop();
+    return log.empty() ? "no output" : log;
 }
 
 DnsServer::~DnsServer() {

@@ -54,7 +54,21 @@ std::string RunCapture(const std::vector<std::string>& argv) {
 
 Kamailio::Kamailio(KamailioOptions options, std::chrono::milliseconds timeout)
     : m_options(std::move(options)), m_dir("kamailio") {
-    if (m_options.port == 0) m_options.port = FreeUdpPort(m_options.ip);
+    // A port chosen here can be taken by someone else before Kamailio binds
+    // it; then another one is chosen.
+    const bool choose_port = m_options.port == 0;
+    for (int attempt = 1;; ++attempt) {
+        if (choose_port) m_options.port = FreeUdpPort(m_options.ip);
+        std::string log = StartOnce(timeout);
+        if (log.empty()) return;
+        if (!(choose_port && attempt < 3 &&
+              log.find("Address already in use") != std::string::npos))
+            throw std::runtime_error("kamailio did not start:\n" +
+                                     log.substr(log.size() > 3000 ? log.size() - 3000 : 0));
+    }
+}
+
+std::string Kamailio::StartOnce(std::chrono::milliseconds timeout) {
     auto cfg = m_dir / "kamailio.cfg";
     WriteFromTemplate("kamailio.cfg.in",
                       {{"IP", m_options.ip},
@@ -62,39 +76,39 @@ Kamailio::Kamailio(KamailioOptions options, std::chrono::milliseconds timeout)
                        {"CTL_SOCKET", (m_dir / "ctl.sock").string()},
                        {"PASSWORDS", PasswordRoute(m_options.users)}},
                       cfg);
-    std::vector<std::string> argv = {
-        "kamailio",
-        "-f",
-        cfg.string(),
-        "-P",
-        (m_dir / "kamailio.pid").string(),
-        "-Y",
-        m_dir.path().string(),
-        "-DD",
-        "-E",
-        "-m",
-        "32",
-        "-M",
-        "4",
-        "-A",
+    std::vector<std::string> argv = {"kamailio",
+                                     "-f",
+                                     cfg.string(),
+                                     "-P",
+                                     (m_dir / "kamailio.pid").string(),
+                                     "-Y",
+                                     m_dir.path().string(),
+                                     "-DD",
+                                     "-E",
+                                     "-m",
+                                     "32",
+                                     "-M",
+                                     "4"};
+    std::vector<std::string> defines = {
         "REALM=" + Quoted(m_options.realm),
-        "-A",
         "SERVER_HEADER=" + Quoted("Server: " + m_options.server),
-        "-A",
         "SERVER_HEADER_UA=" + Quoted("User-Agent: " + m_options.server)};
     if (m_options.fail_code) {
-        argv.insert(argv.end(), {"-A", "FAIL_CODE=" + std::to_string(m_options.fail_code), "-A",
-                                 "FAIL_REASON=" + Quoted(m_options.fail_reason)});
+        defines.push_back("FAIL_CODE=" + std::to_string(m_options.fail_code));
+        defines.push_back("FAIL_REASON=" + Quoted(m_options.fail_reason));
     }
-    m_process.Start(argv, m_dir / "kamailio.log", m_dir.path());
+    for (const auto& d : defines) argv.insert(argv.end(), {"-A", d});
+    auto log_file = m_dir / "kamailio.log";
+    std::filesystem::remove(log_file);
+    m_process.Start(argv, log_file, m_dir.path());
     const std::string ip = m_options.ip;
     const uint16_t port = m_options.port;
-    if (!m_process.WaitUntil([&] { return UdpPortBound(ip, port) && AnswersOptions(ip, port); }, timeout)) {
-        std::string log = m_process.Log();
-        m_process.Stop();
-        throw std::runtime_error("kamailio did not start:\n" +
-                                 log.substr(log.size() > 3000 ? log.size() - 3000 : 0));
-    }
+    if (m_process.WaitUntil([&] { return UdpPortBound(ip, port) && AnswersOptions(ip, port); },
+                            timeout))
+        return {};
+    std::string log = m_process.Log();
+    m_process.Stop();
+    return log.empty() ? "no output" : log;
 }
 
 Kamailio::~Kamailio() {

@@ -5,6 +5,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <fstream>
 #include <stdexcept>
 
 namespace peers {
@@ -90,7 +92,22 @@ uint16_t FreeCommonUdpPort(const std::vector<std::string>& ips) {
 }
 
 bool UdpPortBound(const std::string& ip, uint16_t port) {
-    return !Free(SOCK_DGRAM, ip, port);
+    // Read from the socket table rather than by binding: a test bind could
+    // take the port just when the peer that is starting binds it.
+    in_addr want{};
+    if (inet_pton(AF_INET, ip.c_str(), &want) != 1)
+        throw std::invalid_argument("not an IPv4 literal: " + ip);
+    std::ifstream table("/proc/net/udp");
+    std::string line;
+    std::getline(table, line);  // column titles
+    while (std::getline(table, line)) {
+        unsigned slot = 0, address = 0, local_port = 0;
+        if (std::sscanf(line.c_str(), " %u: %8X:%4X", &slot, &address, &local_port) != 3) continue;
+        // The table prints the address as the host-order value of the
+        // network-order word.
+        if (local_port == port && (address == want.s_addr || address == INADDR_ANY)) return true;
+    }
+    return false;
 }
 
 bool TcpPortOpen(const std::string& ip, uint16_t port) {

@@ -45,6 +45,8 @@ class DnsServer {
     void Stop() { m_process.Stop(); }
 
   private:
+    // Empty when started, else the log of the failed start.
+    std::string StartOnce();
     DnsOptions m_options;
     TempDir m_dir;
     ChildProcess m_process;

@@ -55,6 +55,8 @@ class Kamailio {
     const std::filesystem::path& dir() const { return m_dir.path(); }
 
   private:
+    // Empty when started, else the log of the failed start.
+    std::string StartOnce(std::chrono::milliseconds timeout);
     KamailioOptions m_options;
     TempDir m_dir;
     ChildProcess m_process;
