@@ -16,6 +16,7 @@
 #include "kit/voice_kit.h"
 #include "params/codec_lists.h"
 #include "params/parameters.h"
+#include "sip/sip_stack.h"
 #include "telvane/telvane.h"
 
 struct tmr;
@@ -127,6 +128,8 @@ public:
     EventQueue& events() { return m_events; }
     const CodecLists& codecs() const { return m_codecs; }
     const std::vector<TransportEntry>& transports() const { return m_transports; }
+    SipStack& sip() { return m_sip; }
+    VoiceKit* kit() { return m_kit.get(); }
 
     // Sends the value's four bytes to the wake-up socket when it is 0 or
     // more; returns the value unchanged.
@@ -177,6 +180,8 @@ private:
     CodecLists m_codecs;
     std::vector<TransportEntry> m_transports;
     TransportType m_transport_type = TransportType::kUdp;
+    std::vector<in_addr> m_dns_servers;
+    SipStack m_sip;
     bool m_agc_wanted = false;
 
     // Engine thread.
