@@ -35,7 +35,7 @@ struct TransportEntry {
 // The engine object: one per library, built when the library loads. It owns
 // the lock, the parameters, the object table, the event queue, the voice kit
 // and the engine thread running libre's main loop.
-class Engine final : private IncomingCallHooks {
+class Engine final : private IncomingCallHooks, private SipDatagramSink {
 public:
     static Engine& Get();
 
@@ -151,6 +151,9 @@ private:
     // IncomingCallHooks
     void ClearTaken(int call_id) override;
     void RejectIfUntaken(int call_id) override;
+    // SipDatagramSink: trace lines and SIP message records.
+    void OnSipDatagram(bool sent, const sockaddr_in& source, const sockaddr_in& destination,
+                       const std::uint8_t* bytes, std::size_t length) override;
 
     void TerminationSequence();
     void WaitForObjects();

@@ -72,7 +72,7 @@ int Engine::ThreadStartUp() {
     const int err = m_sip.Create(m_dns_servers, UserAgentText(m_params),
                                  stream_socket ? SipStack::Transport::kTcp
                                                : SipStack::Transport::kUdp,
-                                 static_cast<std::uint16_t>(port));
+                                 static_cast<std::uint16_t>(port), this);
     if (err) {
         // Someone took the port between the probe and the bind.
         TV_LOG(0, 2, "SIP stack on port %d failed (%d)", port, err);

@@ -36,12 +36,22 @@ std::vector<in_addr> LocalAddresses() {
     return outside;
 }
 
+void OnTrace(bool sent, enum sip_transp, const struct sa* source, const struct sa* destination,
+             const std::uint8_t* bytes, std::size_t length, void* arg) {
+    if (!arg || !source || !destination) return;
+    sockaddr_in from{};
+    sockaddr_in to{};
+    if (sa_af(source) == AF_INET) from = source->u.in;
+    if (sa_af(destination) == AF_INET) to = destination->u.in;
+    static_cast<SipDatagramSink*>(arg)->OnSipDatagram(sent, from, to, bytes, length);
+}
+
 }  // namespace
 
 SipStack::~SipStack() { Destroy(); }
 
 int SipStack::Create(const std::vector<in_addr>& dns_servers, const std::string& user_agent,
-                     Transport transport, std::uint16_t port) {
+                     Transport transport, std::uint16_t port, SipDatagramSink* sink) {
     Destroy();
     std::vector<struct sa> servers(dns_servers.size());
     for (std::size_t i = 0; i < dns_servers.size(); ++i) {
@@ -53,8 +63,9 @@ int SipStack::Create(const std::vector<in_addr>& dns_servers, const std::string&
                          static_cast<std::uint32_t>(servers.size()));
     if (!err) {
         err = sip_alloc(&m_sip, m_dns, kClientTransactions, kServerTransactions, kConnections,
-                        user_agent.c_str(), nullptr, nullptr);
+                        user_agent.c_str(), nullptr, sink);
     }
+    if (!err && sink) sip_set_trace_handler(m_sip, &OnTrace);
     if (!err) {
         // The port was free on every address when it was probed; each
         // address gets a transport on it, and one is enough to work.

@@ -2,6 +2,7 @@
 
 #include <netinet/in.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,6 +11,15 @@ struct sip;
 struct dnsc;
 
 namespace telvane {
+
+// Told of every SIP datagram the stack sends or receives (IPv4 addresses,
+// the datagram's bytes), under the engine lock.
+class SipDatagramSink {
+public:
+    virtual ~SipDatagramSink() = default;
+    virtual void OnSipDatagram(bool sent, const sockaddr_in& source, const sockaddr_in& destination,
+                               const std::uint8_t* bytes, std::size_t length) = 0;
+};
 
 // libre's SIP stack with its DNS client and the engine's main transport.
 // Built by the engine thread at start-up, dropped by Terminate once the
@@ -25,7 +35,7 @@ public:
 
     // 0, or an errno-style code from libre.
     int Create(const std::vector<in_addr>& dns_servers, const std::string& user_agent,
-               Transport transport, std::uint16_t port);
+               Transport transport, std::uint16_t port, SipDatagramSink* sink);
     void Destroy();
 
     struct sip* sip() const { return m_sip; }

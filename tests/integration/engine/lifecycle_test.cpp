@@ -4,6 +4,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <vector>
 #include <string>
 
 #include "engine_binding.h"
@@ -116,9 +120,32 @@ int FreeUdpPort() {
     return ntohs(address.sin_port);
 }
 
-TEST_F(EngineLifecycle, SipStackAnswersOnTheConfiguredPort) {
+struct SipRecords {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::string> seen;  // "rx <first line> <peer port>"
+};
+SipRecords g_sip_records;
+
+void RecordSipMessage(const VrxSipMessageEvent* message) {
+    sockaddr_in source{};
+    sockaddr_in destination{};
+    std::memcpy(&source, message->source_address, 16);
+    std::memcpy(&destination, message->destination_address, 16);
+    const std::string text = message->text;
+    std::string entry = std::string(message->direction ? "rx " : "tx ") +
+                        text.substr(0, text.find('\r')) + " " +
+                        std::to_string(ntohs(message->direction ? source.sin_port
+                                                                : destination.sin_port));
+    std::lock_guard guard(g_sip_records.mutex);
+    g_sip_records.seen.push_back(entry);
+    g_sip_records.changed.notify_all();
+}
+
+TEST_F(EngineLifecycle, SipStackAnswersOnTheConfiguredPortAndReportsDatagrams) {
     const int port = FreeUdpPort();
     SetInt(8, port);
+    ASSERT_EQ(ENGINE_CALL(*engine, 93, &RecordSipMessage), 0);
     ASSERT_EQ(ENGINE_CALL(*engine, 2, nullptr), 0);
 
     const int fd = socket(AF_INET, SOCK_DGRAM, 0);
@@ -148,6 +175,20 @@ TEST_F(EngineLifecycle, SipStackAnswersOnTheConfiguredPort) {
     close(fd);
     ASSERT_GT(received, 0);
     EXPECT_EQ(std::string(answer).rfind("SIP/2.0 ", 0), 0u) << answer;
+
+    // Without a notify callback the records reach the callback on the
+    // engine thread as they are written.
+    std::unique_lock guard(g_sip_records.mutex);
+    g_sip_records.changed.wait_for(guard, std::chrono::seconds(2),
+                                   [] { return g_sip_records.seen.size() >= 2; });
+    const std::string peer = std::to_string(ntohs(local.sin_port));
+    ASSERT_EQ(g_sip_records.seen.size(), 2u);
+    EXPECT_EQ(g_sip_records.seen[0],
+              "rx OPTIONS sip:probe@127.0.0.1:" + std::to_string(port) + " SIP/2.0 " + peer);
+    EXPECT_EQ(g_sip_records.seen[1].substr(0, 11), "tx SIP/2.0 ");
+    EXPECT_EQ(g_sip_records.seen[1].substr(g_sip_records.seen[1].size() - peer.size()), peer);
+    guard.unlock();
+    ENGINE_CALL(*engine, 93, nullptr);
 }
 
 TEST_F(EngineLifecycle, UnknownIdsAfterInit) {
