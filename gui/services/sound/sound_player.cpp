@@ -49,7 +49,7 @@ void spSoundPlayer::PlaySync(const wxString& file, int device) {
 // the clip's writer is waited for instead.
 void spSoundPlayer::WaitUntilDone(spWaveClip& clip) {
     while (!clip.done) {
-        if (!wxTheApp) {
+        if (!wxAppConsole::GetInstance()) {
             clip.Stop();
             return;
         }
@@ -59,7 +59,7 @@ void spSoundPlayer::WaitUntilDone(spWaveClip& clip) {
         } else {
             wxMilliSleep(5);
         }
-        wxTheApp->ProcessPendingEvents();
+        wxAppConsole::GetInstance()->ProcessPendingEvents();
     }
 }
 

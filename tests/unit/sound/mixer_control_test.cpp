@@ -128,12 +128,12 @@ TEST_F(MixerControlTest, OutsideChangesArriveAsQueuedEvents) {
         ASSERT_TRUE(control.Open(spMIXER_WAVE_VOLUME, 0, &window));
         fake.ChangeExternally(0, Line::kWaveOut, Type::kVolume, {65535});
         EXPECT_TRUE(notified.empty());  // queued, not called on the changing thread
-        wxTheApp->ProcessPendingEvents();
+        wxAppConsole::GetInstance()->ProcessPendingEvents();
         EXPECT_EQ(notified, std::vector<int>{control.GetControlId()});
         EXPECT_EQ(control.GetValue(), 100);
     }
     fake.ChangeExternally(0, Line::kWaveOut, Type::kVolume, {0});  // closed: nobody told
-    wxTheApp->ProcessPendingEvents();
+    wxAppConsole::GetInstance()->ProcessPendingEvents();
     EXPECT_EQ(notified.size(), 1u);
 }
 

@@ -38,7 +38,7 @@ const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new SoundE
 class SoundPlayerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(wxTheApp);
+        ASSERT_TRUE(wxAppConsole::GetInstance());
         device = FindPlaybackDevice("sptest");
         ASSERT_GE(device, 0) << "the test ALSA device is missing";
     }
@@ -52,7 +52,7 @@ protected:
     bool RunUntil(Condition condition, std::chrono::milliseconds limit) {
         const auto end = Clock::now() + limit;
         while (!condition() && Clock::now() < end) {
-            wxTheApp->ProcessPendingEvents();
+            wxAppConsole::GetInstance()->ProcessPendingEvents();
             wxMilliSleep(5);
         }
         return condition();
@@ -91,7 +91,7 @@ TEST_F(SoundPlayerTest, PlaySyncRefusesASecondCallWhileItPlays) {
     const auto outer_path = WriteWave("outer.wav", PcmWave(outer));
     const auto inner_path = WriteWave("inner.wav", PcmWave(std::vector<int16_t>(800, 5)));
     bool nested_ran = false;
-    wxTheApp->CallAfter([&] {
+    wxAppConsole::GetInstance()->CallAfter([&] {
         nested_ran = true;
         GetSoundPlayer().PlaySync(inner_path, device);
     });
