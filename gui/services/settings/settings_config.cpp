@@ -1,0 +1,66 @@
+#include "settings/settings_config.h"
+
+#include <wx/confbase.h>
+#include <wx/fileconf.h>
+#include <wx/filename.h>
+
+#include "paths/private_directory.h"
+#include "paths/xdg_dirs.h"
+
+namespace {
+
+bool g_config_ready = false;
+
+// The settings hold the remembered login: only the user may read them.
+constexpr int kSettingsFileUmask = 0077;
+
+}  // namespace
+
+std::mutex& SettingsLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+bool IsSettingsConfigReady() {
+    std::lock_guard<std::mutex> guard(SettingsLock());
+    return g_config_ready;
+}
+
+spSettingsFiles DefaultSettingsFiles(const wxString& app_name) {
+    const std::string config_home = XdgBaseDirectory("XDG_CONFIG_HOME", ".config");
+    // Without any home folder the file lands under the working directory.
+    const wxString user_base =
+        config_home.empty() ? wxString(".") : wxString::FromUTF8(config_home);
+    const wxString file_name = app_name + ".conf";
+    spSettingsFiles files;
+    files.user_file = wxFileName(user_base + "/" + app_name, file_name).GetFullPath();
+    files.global_file = wxFileName("/etc/xdg/" + app_name, file_name).GetFullPath();
+    return files;
+}
+
+void CreateSettingsConfig(const wxString& app_name, const wxString& vendor_name) {
+    CreateSettingsConfig(app_name, vendor_name, DefaultSettingsFiles(app_name));
+}
+
+void CreateSettingsConfig(const wxString& app_name, const wxString& vendor_name,
+                          const spSettingsFiles& files) {
+    std::lock_guard<std::mutex> guard(SettingsLock());
+    if (g_config_ready) {
+        return;
+    }
+    CreatePrivateDirectories(wxFileName(files.user_file).GetPath().utf8_string());
+    auto* config = new wxFileConfig(app_name, vendor_name, files.user_file, files.global_file,
+                                    wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_GLOBAL_FILE);
+    config->SetUmask(kSettingsFileUmask);
+    config->SetExpandEnvVars(false);
+    config->SetRecordDefaults(false);
+    wxConfigBase::DontCreateOnDemand();
+    delete wxConfigBase::Set(config);
+    g_config_ready = true;
+}
+
+void DestroySettingsConfig() {
+    std::lock_guard<std::mutex> guard(SettingsLock());
+    g_config_ready = false;
+    delete wxConfigBase::Set(nullptr);
+}

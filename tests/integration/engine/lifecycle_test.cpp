@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <vector>
+#include <string>
+
+#include "engine_binding.h"
+
+namespace {
+
+class EngineLifecycle : public testing::Test {
+protected:
+    static inline driver::EngineBinding* engine = nullptr;
+
+    static void SetUpTestSuite() { engine = new driver::EngineBinding(TELVANE_LIBRARY); }
+    static void TearDownTestSuite() {
+        delete engine;
+        engine = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(engine->loaded()) << engine->error();
+        SetInt(8, 0);  // system-chosen SIP port: tests never collide
+        SetInt(51, 0);
+    }
+    void TearDown() override { ENGINE_CALL(*engine, 3); }
+
+    int SetInt(int id, int value) {
+        return ENGINE_CALL(*engine, 54, id, static_cast<const void*>(&value), 4);
+    }
+};
+
+TEST_F(EngineLifecycle, OperationsBeforeInitAnswerNotInitialised) {
+    auto& e = *engine;
+    const int results[] = {
+        ENGINE_CALL(e, 3),
+        ENGINE_CALL(e, 60),
+        ENGINE_CALL(e, 11, 0x101),
+        ENGINE_CALL(e, 12, 0x101),
+        ENGINE_CALL(e, 53, 0x101),
+        ENGINE_CALL(e, 52, static_cast<int*>(nullptr), 0),
+        ENGINE_CALL(e, 80, "100", "127.0.0.1", 5060, "u", "p", "n",
+                    static_cast<const char* const*>(nullptr)),
+        ENGINE_CALL(e, 56, "127.0.0.1", 5060, "u", "p", 3600),
+        ENGINE_CALL(e, 29, "127.0.0.1", 5060, "u", "p"),
+        ENGINE_CALL(e, 89, "127.0.0.1", 5060),
+        ENGINE_CALL(e, 8, "123"),
+        ENGINE_CALL(e, 45, 0x101),
+        ENGINE_CALL(e, 59, 0x101, -1),
+    };
+    for (int result : results) EXPECT_EQ(result, -1000);
+    // Settings, listeners and the not-supported ones need no Init.
+    EXPECT_EQ(SetInt(0, 1), 0);
+    EXPECT_EQ(ENGINE_CALL(e, 24, 1, 2), -2000);
+    EXPECT_EQ(ENGINE_CALL(e, 65, 1, 2, 3), -2000);
+    EXPECT_EQ(ENGINE_CALL(e, 48, 1), -1);
+    EXPECT_EQ(ENGINE_CALL(e, 67, 1, 2), -1);
+    EXPECT_EQ(ENGINE_CALL(e, 9), 0);
+}
+
+TEST_F(EngineLifecycle, SecondInitAnswersAlreadyInitialised) {
+    ASSERT_EQ(ENGINE_CALL(*engine, 2, nullptr), 0);
+    EXPECT_EQ(ENGINE_CALL(*engine, 2, nullptr), -999);
+    EXPECT_EQ(ENGINE_CALL(*engine, 3), 0);
+    EXPECT_EQ(ENGINE_CALL(*engine, 3), -1000);
+}
+
+TEST_F(EngineLifecycle, SipPortRangeOfOneTakenPortAnswersNoPort) {
+    const int held = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(held, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(getsockname(held, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const int port = ntohs(address.sin_port);
+
+    SetInt(8, port);
+    SetInt(51, port);
+    EXPECT_EQ(ENGINE_CALL(*engine, 2, nullptr), -991);
+    EXPECT_EQ(ENGINE_CALL(*engine, 60), -1000);  // the failed Init left nothing running
+    SetInt(8, 0);
+    SetInt(51, 0);
+    EXPECT_EQ(ENGINE_CALL(*engine, 2, nullptr), 0);
+    close(held);
+}
+
+TEST_F(EngineLifecycle, InitAfterTerminateWorksAndKeepsListeners) {
+    VrxCallListener listeners[9]{};
+    for (int i = 0; i < 8; ++i) ASSERT_EQ(ENGINE_CALL(*engine, 83, &listeners[i]), 0);
+    ASSERT_EQ(ENGINE_CALL(*engine, 2, nullptr), 0);
+    ASSERT_EQ(ENGINE_CALL(*engine, 3), 0);
+    ASSERT_EQ(ENGINE_CALL(*engine, 2, nullptr), 0);
+    EXPECT_EQ(ENGINE_CALL(*engine, 83, &listeners[8]), -996);
+    EXPECT_EQ(ENGINE_CALL(*engine, 60), 0);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(ENGINE_CALL(*engine, 84, &listeners[i]), 0);
+    EXPECT_EQ(ENGINE_CALL(*engine, 84, &listeners[0]), -995);
+}
+
+TEST_F(EngineLifecycle, TerminateWithNothingOpenIsQuick) {
+    ASSERT_EQ(ENGINE_CALL(*engine, 2, nullptr), 0);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(ENGINE_CALL(*engine, 3), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+}
+
+int FreeUdpPort() {
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    socklen_t length = sizeof address;
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+struct SipRecords {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::string> seen;  // "rx <first line> <peer port>"
+};
+SipRecords g_sip_records;
+
+void RecordSipMessage(const VrxSipMessageEvent* message) {
+    sockaddr_in source{};
+    sockaddr_in destination{};
+    std::memcpy(&source, message->source_address, 16);
+    std::memcpy(&destination, message->destination_address, 16);
+    const std::string text = message->text;
+    std::string entry = std::string(message->direction ? "rx " : "tx ") +
+                        text.substr(0, text.find('\r')) + " " +
+                        std::to_string(ntohs(message->direction ? source.sin_port
+                                                                : destination.sin_port));
+    std::lock_guard guard(g_sip_records.mutex);
+    g_sip_records.seen.push_back(entry);
+    g_sip_records.changed.notify_all();
+}
+
+TEST_F(EngineLifecycle, SipStackAnswersOnTheConfiguredPortAndReportsDatagrams) {
+    const int port = FreeUdpPort();
+    SetInt(8, port);
+    ASSERT_EQ(ENGINE_CALL(*engine, 93, &RecordSipMessage), 0);
+    ASSERT_EQ(ENGINE_CALL(*engine, 2, nullptr), 0);
+
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof local;
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length);
+    const std::string request =
+        "OPTIONS sip:probe@127.0.0.1:" + std::to_string(port) + " SIP/2.0\r\n"
+        "Via: SIP/2.0/UDP 127.0.0.1:" + std::to_string(ntohs(local.sin_port)) +
+        ";branch=z9hG4bK-lifecycle\r\n"
+        "From: <sip:test@127.0.0.1>;tag=1\r\nTo: <sip:probe@127.0.0.1>\r\n"
+        "Call-ID: lifecycle@127.0.0.1\r\nCSeq: 1 OPTIONS\r\nMax-Forwards: 70\r\n"
+        "Content-Length: 0\r\n\r\n";
+    sockaddr_in engine_address{};
+    engine_address.sin_family = AF_INET;
+    engine_address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    engine_address.sin_port = htons(static_cast<std::uint16_t>(port));
+    timeval timeout{2, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    sendto(fd, request.data(), request.size(), 0, reinterpret_cast<sockaddr*>(&engine_address),
+           sizeof engine_address);
+    char answer[2048] = {};
+    const ssize_t received = recv(fd, answer, sizeof answer - 1, 0);
+    close(fd);
+    ASSERT_GT(received, 0);
+    EXPECT_EQ(std::string(answer).rfind("SIP/2.0 ", 0), 0u) << answer;
+
+    // Without a notify callback the records reach the callback on the
+    // engine thread as they are written.
+    std::unique_lock guard(g_sip_records.mutex);
+    g_sip_records.changed.wait_for(guard, std::chrono::seconds(2),
+                                   [] { return g_sip_records.seen.size() >= 2; });
+    const std::string peer = std::to_string(ntohs(local.sin_port));
+    ASSERT_EQ(g_sip_records.seen.size(), 2u);
+    EXPECT_EQ(g_sip_records.seen[0],
+              "rx OPTIONS sip:probe@127.0.0.1:" + std::to_string(port) + " SIP/2.0 " + peer);
+    EXPECT_EQ(g_sip_records.seen[1].substr(0, 11), "tx SIP/2.0 ");
+    EXPECT_EQ(g_sip_records.seen[1].substr(g_sip_records.seen[1].size() - peer.size()), peer);
+    guard.unlock();
+    ENGINE_CALL(*engine, 93, nullptr);
+}
+
+TEST_F(EngineLifecycle, UnknownIdsAfterInit) {
+    ASSERT_EQ(ENGINE_CALL(*engine, 2, nullptr), 0);
+    for (int id : {0, 65, 0x100, 0x101}) {
+        EXPECT_EQ(ENGINE_CALL(*engine, 11, id), -998) << id;
+        EXPECT_EQ(ENGINE_CALL(*engine, 53, id), -998) << id;
+        EXPECT_EQ(ENGINE_CALL(*engine, 45, id), -998) << id;
+    }
+    EXPECT_EQ(ENGINE_CALL(*engine, 52, static_cast<int*>(nullptr), 0), 0);
+    char instance[65] = {};
+    ASSERT_EQ(ENGINE_CALL(*engine, 55, 25, static_cast<void*>(instance), 65), 0);
+    EXPECT_GE(std::string(instance).size(), 12u);
+    int t1 = 0;
+    ENGINE_CALL(*engine, 55, 17, static_cast<void*>(&t1), 4);
+    EXPECT_EQ(t1, 1000);
+}
+
+}  // namespace

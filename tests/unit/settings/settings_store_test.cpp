@@ -1,0 +1,310 @@
+#include <gtest/gtest.h>
+#include <wx/fileconf.h>
+
+#include <array>
+#include <string>
+#include <thread>
+
+#include "settings/settings_config.h"
+#include "settings/settings_store.h"
+#include "temp_home.h"
+
+namespace {
+
+constexpr int kLogFiles = 0;
+constexpr int kFlag = 1;
+constexpr int kText = 2;
+
+std::array<spSettingDef, 4> SmallSchema() {
+    return {{
+        {kLogFiles, "/NumberLogfiles", SETTING_INT, 10, nullptr},
+        {kFlag, "/Settings/Flag", SETTING_BOOL, 1, nullptr},
+        {kText, "/Settings/Text", SETTING_STRING, 0, "  schema default "},
+        {-1, nullptr, SETTING_INT, 0, nullptr},
+    }};
+}
+
+class SettingsStore : public ::testing::Test {
+  protected:
+    void TearDown() override { Close(); }
+
+    void Open() {
+        CreateSettingsConfig("Test Phone", "Test Vendor", m_home.Files());
+        ASSERT_TRUE(m_store.Init(m_schema.data()));
+    }
+    void Close() {
+        m_store.Reset();
+        DestroySettingsConfig();
+    }
+    wxString UserFile() const { return m_home.Files().user_file; }
+    wxString GlobalFile() const { return m_home.Files().global_file; }
+
+    TempHome m_home;
+    std::array<spSettingDef, 4> m_schema = SmallSchema();
+    spSettings m_store;
+};
+
+// Which files hold NumberLogfiles, and what the store reads for it.
+struct LayerCase {
+    const char* name;
+    std::string user_file;
+    std::string global_file;
+    long expected;
+};
+
+TEST_F(SettingsStore, ValueComesFromTheFirstLayerThatHasIt) {
+    const LayerCase cases[] = {
+        {"schema default only", "", "", 10},
+        {"machine default branch", "", "[.default]\nNumberLogfiles=11\n", 11},
+        {"user default branch beats machine's", "[.default]\nNumberLogfiles=12\n",
+         "[.default]\nNumberLogfiles=11\n", 12},
+        {"machine value beats default branches", "[.default]\nNumberLogfiles=12\n",
+         "NumberLogfiles=13\n[.default]\nNumberLogfiles=11\n", 13},
+        {"user value beats everything", "NumberLogfiles=14\n[.default]\nNumberLogfiles=12\n",
+         "NumberLogfiles=13\n", 14},
+        {"unreadable number falls to the default branch",
+         "NumberLogfiles=ten\n[.default]\nNumberLogfiles=12\n", "", 12},
+    };
+    for (const LayerCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_home.WriteFile(UserFile(), c.user_file);
+        m_home.WriteFile(GlobalFile(), c.global_file);
+        Open();
+        long value = -5;
+        m_store.GetInt(kLogFiles, value);
+        EXPECT_EQ(value, c.expected);
+        Close();
+    }
+}
+
+TEST_F(SettingsStore, DefaultReadsSkipTheStoredValue) {
+    m_home.WriteFile(UserFile(), "NumberLogfiles=14\n[Settings]\nFlag=0\n");
+    Open();
+    long number = 0;
+    m_store.GetDefaultInt(kLogFiles, number);
+    EXPECT_EQ(number, 10);
+    bool flag = false;
+    m_store.GetBool(kFlag, flag);
+    EXPECT_FALSE(flag);
+    m_store.GetDefaultBool(kFlag, flag);
+    EXPECT_TRUE(flag);
+}
+
+TEST_F(SettingsStore, TrimAppliesToStoredTextsOnly) {
+    m_home.WriteFile(GlobalFile(), "[.default/Settings]\nText=\"  from default \"\n");
+    Open();
+    wxString text;
+    m_store.GetString(kText, text, true);
+    EXPECT_EQ(text, "  from default ");
+
+    m_store.SetString(kText, "  stored \t", false);
+    m_store.GetString(kText, text, false);
+    EXPECT_EQ(text, "  stored \t");
+    m_store.GetString(kText, text, true);
+    EXPECT_EQ(text, "stored");
+
+    m_store.SetString(kText, "\n  trimmed on write ", true);
+    m_store.GetString(kText, text, false);
+    EXPECT_EQ(text, "trimmed on write");
+}
+
+TEST_F(SettingsStore, SchemaDefaultTextIsNotTrimmed) {
+    Open();
+    wxString text;
+    m_store.GetString(kText, text, true);
+    EXPECT_EQ(text, "  schema default ");
+}
+
+TEST_F(SettingsStore, WrongIdOrTypeIsIgnored) {
+    Open();
+    m_store.SetInt(kLogFiles, 42);
+    m_store.SetString(kText, "kept", false);
+
+    long number = 7;
+    for (int id : {-1, 3, 1000, kFlag, kText}) {
+        SCOPED_TRACE(id);
+        number = 7;
+        m_store.GetInt(id, number);
+        EXPECT_EQ(number, 0);
+        m_store.GetDefaultInt(id, number);
+        EXPECT_EQ(number, 0);
+    }
+    bool flag = true;
+    m_store.GetBool(kLogFiles, flag);
+    EXPECT_FALSE(flag);
+    wxString text = "x";
+    m_store.GetString(kLogFiles, text, false);
+    EXPECT_EQ(text, "");
+
+    m_store.SetInt(kFlag, 5);
+    m_store.SetInt(-1, 5);
+    m_store.SetBool(kLogFiles, false);
+    m_store.SetString(kLogFiles, "99", false);
+    m_store.SetString(3, "99", false);
+    m_store.GetInt(kLogFiles, number);
+    EXPECT_EQ(number, 42);
+    m_store.GetString(kText, text, false);
+    EXPECT_EQ(text, "kept");
+    EXPECT_EQ(ReadWholeFile(UserFile()).find("Flag"), std::string::npos);
+}
+
+TEST_F(SettingsStore, UninitialisedStoreReadsNothingAndWritesNothing) {
+    CreateSettingsConfig("Test Phone", "Test Vendor", m_home.Files());
+    m_store.SetInt(kLogFiles, 3);
+    long number = 9;
+    m_store.GetInt(kLogFiles, number);
+    EXPECT_EQ(number, 0);
+    EXPECT_EQ(FileMode(UserFile()), -1);
+}
+
+TEST_F(SettingsStore, ValuesReachTheFileAtOnceAndSurviveReopen) {
+    Open();
+    m_store.SetInt(kLogFiles, -3);
+    m_store.SetBool(kFlag, false);
+    const wxString odd_text = wxString::FromUTF8("  Zürich \"quoted\" = 1 ");
+    m_store.SetString(kText, odd_text, false);
+
+    // Another reader of the file sees the values before the store closes.
+    wxFileConfig reader("", "", UserFile(), "", wxCONFIG_USE_LOCAL_FILE);
+    EXPECT_EQ(reader.ReadLong("/NumberLogfiles", 0), -3);
+    EXPECT_EQ(reader.Read("/Settings/Flag", "?"), "0");
+
+    Close();
+    Open();
+    long number = 0;
+    m_store.GetInt(kLogFiles, number);
+    EXPECT_EQ(number, -3);
+    bool flag = true;
+    m_store.GetBool(kFlag, flag);
+    EXPECT_FALSE(flag);
+    wxString text;
+    m_store.GetString(kText, text, false);
+    EXPECT_EQ(text, odd_text);
+}
+
+TEST_F(SettingsStore, FileIsPrivateToTheUser) {
+    Open();
+    m_store.SetInt(kLogFiles, 1);
+    EXPECT_EQ(UserFile(), m_home.path() + "/config/Test Phone/Test Phone.conf");
+    EXPECT_EQ(FileMode(UserFile()), 0600);
+    EXPECT_EQ(FileMode(m_home.path() + "/config/Test Phone"), 0700);
+}
+
+TEST_F(SettingsStore, NothingIsWrittenToTheMachineFile) {
+    m_home.WriteFile(GlobalFile(), "NumberLogfiles=13\n");
+    Open();
+    m_store.SetInt(kLogFiles, 20);
+    EXPECT_EQ(ReadWholeFile(GlobalFile()), "NumberLogfiles=13\n");
+}
+
+TEST_F(SettingsStore, ParallelReadersAndWritersKeepTheirValues) {
+    Open();
+    auto worker = [this](int id, int rounds) {
+        for (int i = 0; i < rounds; ++i) {
+            if (id == kLogFiles) {
+                m_store.SetInt(kLogFiles, i);
+                long number = -1;
+                m_store.GetInt(kLogFiles, number);
+                EXPECT_EQ(number, i);
+            } else {
+                const wxString value = wxString::Format("v%d", i);
+                m_store.SetString(kText, value, false);
+                wxString text;
+                m_store.GetString(kText, text, false);
+                EXPECT_EQ(text, value);
+            }
+        }
+    };
+    std::thread numbers(worker, kLogFiles, 100);
+    std::thread texts(worker, kText, 100);
+    numbers.join();
+    texts.join();
+}
+
+// ---- Init: the schema's checks ----
+
+class SchemaCheck : public ::testing::Test {
+  protected:
+    void SetUp() override { CreateSettingsConfig("Test Phone", "Test Vendor", m_home.Files()); }
+    void TearDown() override { DestroySettingsConfig(); }
+
+    TempHome m_home;
+};
+
+struct RejectCase {
+    const char* name;
+    void (*spoil)(std::array<spSettingDef, 4>&);
+};
+
+TEST_F(SchemaCheck, InvalidRowsAreRejected) {
+    static const std::string too_long(256, 'x');
+    const RejectCase cases[] = {
+        {"duplicate id", [](auto& t) { t[2].id = 0; }},
+        {"id equal to the row count", [](auto& t) { t[1].id = 3; }},
+        {"negative id other than -1", [](auto& t) { t[1].id = -2; }},
+        {"missing key", [](auto& t) { t[0].key = nullptr; }},
+        {"empty key", [](auto& t) { t[0].key = ""; }},
+        {"type 0", [](auto& t) { t[1].type = static_cast<spSettingType>(0); }},
+        {"type 4", [](auto& t) { t[1].type = static_cast<spSettingType>(4); }},
+        {"text default of 256 characters", [](auto& t) { t[2].default_text = too_long.c_str(); }},
+        {"missing text default", [](auto& t) { t[2].default_text = nullptr; }},
+    };
+    for (const RejectCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto table = SmallSchema();
+        c.spoil(table);
+        const auto before = table;
+        spSettings store;
+        EXPECT_FALSE(store.Init(table.data()));
+        EXPECT_FALSE(store.IsInitialised());
+        long number = 5;
+        store.GetInt(kLogFiles, number);
+        EXPECT_EQ(number, 0);
+        EXPECT_EQ(table[0].key, before[0].key);
+    }
+}
+
+TEST_F(SchemaCheck, PermutedRowsAreArrangedById) {
+    static const std::string longest(255, 'y');
+    std::array<spSettingDef, 4> table = {{
+        {2, "/Settings/Text", SETTING_STRING, 0, longest.c_str()},
+        {0, "/NumberLogfiles", SETTING_INT, 10, nullptr},
+        {1, "/Settings/Flag", SETTING_BOOL, 1, nullptr},
+        {-1, nullptr, SETTING_INT, 0, nullptr},
+    }};
+    spSettings store;
+    ASSERT_TRUE(store.Init(table.data()));
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(table[k].id, k);
+    }
+    EXPECT_STREQ(table[0].key, "/NumberLogfiles");
+    EXPECT_STREQ(table[2].key, "/Settings/Text");
+    wxString text;
+    store.GetString(2, text, false);
+    EXPECT_EQ(text, longest);
+}
+
+TEST_F(SchemaCheck, SecondInitFailsAndChangesNothing) {
+    auto first = SmallSchema();
+    spSettings store;
+    ASSERT_TRUE(store.Init(first.data()));
+    std::array<spSettingDef, 4> second = {{
+        {1, "/Other/A", SETTING_INT, 1, nullptr},
+        {0, "/Other/B", SETTING_INT, 2, nullptr},
+        {2, "/Other/C", SETTING_INT, 3, nullptr},
+        {-1, nullptr, SETTING_INT, 0, nullptr},
+    }};
+    EXPECT_FALSE(store.Init(second.data()));
+    EXPECT_STREQ(second[0].key, "/Other/A");
+    long number = 0;
+    store.GetInt(kLogFiles, number);
+    EXPECT_EQ(number, 10);
+}
+
+TEST(SettingsConfig, InitFailsBeforeTheConfigurationExists) {
+    auto table = SmallSchema();
+    spSettings store;
+    EXPECT_FALSE(store.Init(table.data()));
+}
+
+}  // namespace

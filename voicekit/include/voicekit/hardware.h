@@ -1,0 +1,25 @@
+#pragma once
+
+#include "voicekit/types.h"
+#include "voicekit/voice_engine.h"
+
+namespace voicekit {
+
+class VEHardware : public VEInterface {
+public:
+    static VEHardware* GetInterface(VoiceEngine* engine);
+
+    // Chooses the device before Init. Without this call the environment
+    // decides: VOICEKIT_AUDIO_DEVICE = portaudio (the default) | file | null,
+    // with VOICEKIT_AUDIO_IN / VOICEKIT_AUDIO_OUT naming the WAV files of the
+    // file device. A device that cannot be opened leaves the kit on the null
+    // device with LastError kAudioDeviceUnavailable.
+    virtual int SetAudioDevice(AudioDeviceKind kind, const char* input_wav = nullptr,
+                               const char* output_wav = nullptr) = 0;
+
+    virtual int GetNumOfSoundDevices(int& recording, int& playout) = 0;
+    virtual int SetSoundDevices(int recording_index, int playout_index, int reserved1 = 0,
+                                int reserved2 = 0, int reserved3 = 2) = 0;
+};
+
+}  // namespace voicekit

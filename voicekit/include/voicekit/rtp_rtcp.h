@@ -1,0 +1,19 @@
+#pragma once
+
+#include "voicekit/types.h"
+#include "voicekit/voice_engine.h"
+
+namespace voicekit {
+
+class VERTP_RTCP : public VEInterface {
+public:
+    static VERTP_RTCP* GetInterface(VoiceEngine* engine);
+
+    virtual int SetRTCPStatus(int channel, bool enable) = 0;
+    virtual int GetRTCPStatus(int channel, bool& enabled) = 0;
+    // At most 255 characters.
+    virtual int SetRTCP_CNAME(int channel, const char* cname) = 0;
+    virtual int GetRTCPStatistics(int channel, CallStatistics& statistics) = 0;
+};
+
+}  // namespace voicekit
