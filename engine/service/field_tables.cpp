@@ -50,10 +50,20 @@ constexpr std::array kCallDetail{
 
 }  // namespace
 
-std::span<const FieldRow> AccountPlanTable() { return kAccountPlan; }
-std::span<const FieldRow> AccountStatusTable() { return kAccountStatus; }
-std::span<const FieldRow> RateTable() { return kRate; }
-std::span<const FieldRow> CallDetailStatusTable() { return kCallDetailStatus; }
-std::span<const FieldRow> CallDetailTable() { return kCallDetail; }
+std::span<const FieldRow> AccountPlanTable() {
+    return kAccountPlan;
+}
+std::span<const FieldRow> AccountStatusTable() {
+    return kAccountStatus;
+}
+std::span<const FieldRow> RateTable() {
+    return kRate;
+}
+std::span<const FieldRow> CallDetailStatusTable() {
+    return kCallDetailStatus;
+}
+std::span<const FieldRow> CallDetailTable() {
+    return kCallDetail;
+}
 
 }  // namespace telvane::service

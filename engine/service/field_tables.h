@@ -44,9 +44,9 @@ inline constexpr int kCallId = 0, kBalance = 1, kTimeLeft = 2, kPlan = 3, kCurre
                      kDisplayMask = 12, kE164Code = 13, kCountry = 14;
 }
 namespace detail_word {
-inline constexpr int kCallId = 0, kStatus = 1, kAccount = 2, kBalance = 3, kDialled = 4,
-                     kCost = 5, kDuration = 6, kCdrId = 7, kSipCallId = 8, kCurrency = 9,
-                     kDate = 10, kDisplayMask = 11, kCountry = 12, kIsoCode = 13;
+inline constexpr int kCallId = 0, kStatus = 1, kAccount = 2, kBalance = 3, kDialled = 4, kCost = 5,
+                     kDuration = 6, kCdrId = 7, kSipCallId = 8, kCurrency = 9, kDate = 10,
+                     kDisplayMask = 11, kCountry = 12, kIsoCode = 13;
 }
 
 }  // namespace telvane::service

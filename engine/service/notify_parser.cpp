@@ -5,7 +5,9 @@ namespace {
 
 using Kind = NotifyOutcome::Kind;
 
-bool Is(std::string_view text, std::string_view expected) { return EqualsNoCase(text, expected); }
+bool Is(std::string_view text, std::string_view expected) {
+    return EqualsNoCase(text, expected);
+}
 
 // "SIP/2.0 200 OK": the status code of a message/sipfrag body, 0 when the
 // body does not start with a status line.

@@ -15,8 +15,8 @@ inline constexpr std::size_t kMaxBodyText = 16383;
 // What a NOTIFY carries, taken from the request by the caller. Views have
 // lengths; nothing here needs a terminating zero.
 struct NotifyMessage {
-    std::string_view event;    // the Event header's package, empty when none
-    std::string_view type;     // Content-Type's type and subtype, empty when none
+    std::string_view event;  // the Event header's package, empty when none
+    std::string_view type;   // Content-Type's type and subtype, empty when none
     std::string_view subtype;
     std::string_view body;
     bool has_body = false;
@@ -24,7 +24,7 @@ struct NotifyMessage {
 
 // What the parser needs to know of the engine.
 class NotifyContext {
-public:
+  public:
     virtual ~NotifyContext() = default;
     // The object takes part in a transfer (its NOTIFYs report the REFER).
     virtual bool HasTransferPartner(int id) const = 0;
@@ -35,14 +35,14 @@ public:
 // The result of one NOTIFY.
 struct NotifyOutcome {
     enum class Kind {
-        kRejected,         // answer 400, nothing queued
-        kIgnored,          // answer 200, nothing queued
-        kTransfer,         // a REFER's progress: sipfrag_code holds the fragment's status
-        kBalance,          // event kind 8 from `record` (balance words)
-        kMessageSummary,   // event kind 3 from `numbers` {waiting, new, old}
-        kServiceFlag,      // event kind 4 from `numbers[0]`
-        kCallDetail,       // event kind 10 code 0 from `record` (detail words)
-        kEngineNotify,     // event kind 5 from the texts below
+        kRejected,        // answer 400, nothing queued
+        kIgnored,         // answer 200, nothing queued
+        kTransfer,        // a REFER's progress: sipfrag_code holds the fragment's status
+        kBalance,         // event kind 8 from `record` (balance words)
+        kMessageSummary,  // event kind 3 from `numbers` {waiting, new, old}
+        kServiceFlag,     // event kind 4 from `numbers[0]`
+        kCallDetail,      // event kind 10 code 0 from `record` (detail words)
+        kEngineNotify,    // event kind 5 from the texts below
     };
     Kind kind = Kind::kRejected;
     int id = 0;

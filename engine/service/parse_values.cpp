@@ -14,12 +14,18 @@ bool ParseValues(ServiceRecord& record, const HeaderValue& value, std::span<cons
             continue;
         }
         switch (row.type) {
-            case ValueType::kInteger: word.number = DecimalValue(*found); break;
+            case ValueType::kInteger:
+                word.number = DecimalValue(*found);
+                break;
             case ValueType::kIntegerOrMax:
                 word.number = *found == "MAX" ? -1 : DecimalValue(*found);
                 break;
-            case ValueType::kText: word.text = DecodeText(*found); break;
-            case ValueType::kDouble: word.real = DoubleValue(*found); break;
+            case ValueType::kText:
+                word.text = DecodeText(*found);
+                break;
+            case ValueType::kDouble:
+                word.real = DoubleValue(*found);
+                break;
         }
     }
     return complete;

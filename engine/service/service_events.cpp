@@ -73,12 +73,16 @@ VrxCallDetailRecord CallDetailOf(const ServiceRecord& record) {
 void QueueOutcome(EventQueue& queue, const NotifyOutcome& outcome) {
     using Kind = NotifyOutcome::Kind;
     switch (outcome.kind) {
-        case Kind::kBalance: queue.BalanceResult(BalanceEventOf(outcome.record)); break;
+        case Kind::kBalance:
+            queue.BalanceResult(BalanceEventOf(outcome.record));
+            break;
         case Kind::kMessageSummary:
             queue.MessageSummary(outcome.id, outcome.numbers[0], outcome.numbers[1],
                                  outcome.numbers[2]);
             break;
-        case Kind::kServiceFlag: queue.UcfStatus(outcome.id, outcome.numbers[0]); break;
+        case Kind::kServiceFlag:
+            queue.UcfStatus(outcome.id, outcome.numbers[0]);
+            break;
         case Kind::kCallDetail: {
             using B = VrxCallDetailRecord;
             const B block = CallDetailOf(outcome.record);
@@ -94,7 +98,8 @@ void QueueOutcome(EventQueue& queue, const NotifyOutcome& outcome) {
             break;
         case Kind::kRejected:
         case Kind::kIgnored:
-        case Kind::kTransfer: break;
+        case Kind::kTransfer:
+            break;
     }
 }
 

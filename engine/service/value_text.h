@@ -57,7 +57,7 @@ double DoubleValue(std::string_view text);
 // line without a name (an empty line) or at a line that has a name but no
 // colon; `malformed` tells the last case apart.
 class BodyLines {
-public:
+  public:
     explicit BodyLines(std::string_view body) : m_rest(body) {}
 
     struct Line {
@@ -67,7 +67,7 @@ public:
     std::optional<Line> Next();
     bool malformed() const { return m_malformed; }
 
-private:
+  private:
     std::string_view m_rest;
     bool m_done = false;
     bool m_malformed = false;

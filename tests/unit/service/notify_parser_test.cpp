@@ -47,8 +47,8 @@ const char kSummary[] =
 
 TEST(ParseNotify, AccountSummaryGivesTheBalanceRecord) {
     FakeEngine engine;
-    const auto out =
-        Make("x-account-summary", "application", "x-simple-account-summary", kSummary).Parse(7, engine);
+    const auto out = Make("x-account-summary", "application", "x-simple-account-summary", kSummary)
+                         .Parse(7, engine);
     ASSERT_EQ(out.kind, Kind::kBalance);
     const ServiceRecord& r = out.record;
     EXPECT_EQ(r[balance_word::kId].number, 7);
@@ -67,17 +67,20 @@ TEST(ParseNotify, AccountSummariesThatAreNoBalance) {
         const char* name;
         std::string body;
     } cases[] = {
-        {"non-cash plan", "X-Account-Status: active;x-account=1\r\n"
-                          "X-Account-Plan: 1234;x-type=postpaid;x-currency=USD\r\n"},
+        {"non-cash plan",
+         "X-Account-Status: active;x-account=1\r\n"
+         "X-Account-Plan: 1234;x-type=postpaid;x-currency=USD\r\n"},
         {"no plan line", "X-Account-Status: active;x-account=1\r\n"},
         {"balance not a number", "X-Account-Plan: none;x-type=cash\r\n"},
-        {"plan after an empty line", "X-Account-Status: active\r\n\r\nX-Account-Plan: 5;x-type=cash\r\n"},
+        {"plan after an empty line",
+         "X-Account-Status: active\r\n\r\nX-Account-Plan: 5;x-type=cash\r\n"},
         {"plan after a line without colon", "garbage\r\nX-Account-Plan: 5;x-type=cash\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto out =
-            Make("x-account-summary", "application", "x-simple-account-summary", c.body).Parse(3, engine);
+            Make("x-account-summary", "application", "x-simple-account-summary", c.body)
+                .Parse(3, engine);
         ASSERT_EQ(out.kind, Kind::kEngineNotify);
         EXPECT_EQ(out.id, 3);
         EXPECT_EQ(out.event, "x-account-summary");
@@ -107,17 +110,32 @@ TEST(ParseNotify, MessageSummaryAndServiceFlag) {
         Kind kind;
         std::array<std::int32_t, 3> numbers;
     } cases[] = {
-        {"message-summary", "simple-message-summary", "Messages-Waiting: yes\r\nVoice-Message: 2/8\r\n",
-         Kind::kMessageSummary, {1, 2, 8}},
-        {"message-summary", "simple-message-summary",
+        {"message-summary",
+         "simple-message-summary",
+         "Messages-Waiting: yes\r\nVoice-Message: 2/8\r\n",
+         Kind::kMessageSummary,
+         {1, 2, 8}},
+        {"message-summary",
+         "simple-message-summary",
          "Messages-Waiting: no\r\nMessage-Account: sip:1@x\r\nVoice-Message: 0/3 (0/1)\r\n",
-         Kind::kMessageSummary, {0, 0, 3}},
-        {"message-summary", "simple-message-summary", "Messages-Waiting: yes\r\n",
-         Kind::kEngineNotify, {}},
-        {"message-summary", "simple-message-summary", "Messages-Waiting: yes\r\nVoice-Message: 2\r\n",
-         Kind::kEngineNotify, {}},
+         Kind::kMessageSummary,
+         {0, 0, 3}},
+        {"message-summary",
+         "simple-message-summary",
+         "Messages-Waiting: yes\r\n",
+         Kind::kEngineNotify,
+         {}},
+        {"message-summary",
+         "simple-message-summary",
+         "Messages-Waiting: yes\r\nVoice-Message: 2\r\n",
+         Kind::kEngineNotify,
+         {}},
         {"p-ucf", "p-ucf", "UCF-Enabled: true\r\n", Kind::kServiceFlag, {1, 0, 0}},
-        {"p-ucf", "p-ucf", "UCF-Enabled: true\r\nUCF-Enabled: false\r\n", Kind::kServiceFlag, {0, 0, 0}},
+        {"p-ucf",
+         "p-ucf",
+         "UCF-Enabled: true\r\nUCF-Enabled: false\r\n",
+         Kind::kServiceFlag,
+         {0, 0, 0}},
         {"p-ucf", "p-ucf", "UCF-Enabled: false\r\nUCF-Enabled: maybe\r\n", Kind::kEngineNotify, {}},
         {"p-ucf", "p-ucf", "Other: true\r\n", Kind::kEngineNotify, {}},
         {"message-summary", "p-ucf", "UCF-Enabled: true\r\n", Kind::kEngineNotify, {}},
@@ -141,7 +159,8 @@ TEST(ParseNotify, CallDetailFindsTheCallByItsCallId) {
         "X-Call-Detail-Record: 1232;x-dn=1002;x-cost=2;x-duration=1;x-cdrid=cdr1;"
         "x-callid=abc%40127.0.0.1;x-currency=USD;x-date=2026-01-01%2012%3A00%3A00;"
         "x-display-mask=%23%2C%23%230.00;x-country=United%20States;x-isocode=840\r\n";
-    const auto out = Make("x-call-detail", "application", "x-simple-call-detail", record).Parse(0, engine);
+    const auto out =
+        Make("x-call-detail", "application", "x-simple-call-detail", record).Parse(0, engine);
     ASSERT_EQ(out.kind, Kind::kCallDetail);
     const ServiceRecord& r = out.record;
     EXPECT_EQ(r[detail_word::kCallId].number, 0x305);
@@ -161,7 +180,8 @@ TEST(ParseNotify, CallDetailFindsTheCallByItsCallId) {
 
     // A Call-ID no longer among the recent calls (older than the last 8).
     engine.recent.clear();
-    const auto old = Make("x-call-detail", "application", "x-simple-call-detail", record).Parse(0, engine);
+    const auto old =
+        Make("x-call-detail", "application", "x-simple-call-detail", record).Parse(0, engine);
     ASSERT_EQ(old.kind, Kind::kCallDetail);
     EXPECT_EQ(old.record[detail_word::kCallId].number, 0);
     EXPECT_EQ(old.record[detail_word::kSipCallId].text, "abc@127.0.0.1");
@@ -185,8 +205,9 @@ TEST(ParseNotify, CallDetailThatCannotBeRead) {
 TEST(ParseNotify, GeneralRules) {
     FakeEngine engine;
     // No body: rejected, whatever the event.
-    EXPECT_EQ(Make("message-summary", "application", "simple-message-summary", "").Parse(1, engine).kind,
-              Kind::kRejected);
+    EXPECT_EQ(
+        Make("message-summary", "application", "simple-message-summary", "").Parse(1, engine).kind,
+        Kind::kRejected);
     // Any other body reaches the program as it came.
     const auto other = Make("dialog", "application", "dialog-info+xml", "<xml/>").Parse(0, engine);
     EXPECT_EQ(other.kind, Kind::kEngineNotify);

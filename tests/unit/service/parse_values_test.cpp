@@ -26,17 +26,17 @@ struct ValuesCase {
 TEST(ParseValues, RowByRow) {
     const ValuesCase cases[] = {
         {"x;n=42;m=7;t=abc;d=0.05", true, 42, 7, "abc", 0.05},
-        {"x;m=MAX", true, 11, -1, "", 2.5},                 // absent: integers and doubles kept
-        {"x;n=1;t=a", false, 1, 22, "a", 2.5},              // "integer or MAX" absent fails
-        {"x;m=max", true, 11, 0, "", 2.5},                   // only the word MAX, as written
+        {"x;m=MAX", true, 11, -1, "", 2.5},     // absent: integers and doubles kept
+        {"x;n=1;t=a", false, 1, 22, "a", 2.5},  // "integer or MAX" absent fails
+        {"x;m=max", true, 11, 0, "", 2.5},      // only the word MAX, as written
         {"x;m=0;t=Demo%20User", true, 11, 0, "Demo User", 2.5},
         {"x;m=0;t=%23%2C%23%230.00", true, 11, 0, "#,##0.00", 2.5},
-        {"x;m=0;t=100%;d=nan", true, 11, 0, "100%", 0},      // a lone % stays; no NaN
+        {"x;m=0;t=100%;d=nan", true, 11, 0, "100%", 0},  // a lone % stays; no NaN
         {"x;m=0;t=%4", true, 11, 0, "%4", 2.5},
         {"x; N = -17 ;M=3; T=\"a;b\"", true, -17, 3, "a;b", 2.5},  // names without case, quotes
         {"x;n=99999999999;m=-99999999999", true, 2147483647, -2147483647 - 1, "", 2.5},
         {"x;n=12abc;m=4;d=1e999", true, 12, 4, "", 0},
-        {"x;n=1;n=2;m=0", true, 1, 0, "", 2.5},              // the first of two counts
+        {"x;n=1;n=2;m=0", true, 1, 0, "", 2.5},  // the first of two counts
     };
     for (const ValuesCase& c : cases) {
         SCOPED_TRACE(c.params);
@@ -94,9 +94,9 @@ TEST(RateHeader, BalanceTimeLeftAndFirstValue) {
         const char* plan;
     } cases[] = {
         {"500;x-timeleft=120", true, 500, 120, ""},
-        {"abc;x-timeleft=120;x-plan=P", true, 0, 120, "P"},       // no leading digit: balance 0
-        {"x-timeleft=120", false, 0, 0, ""},                       // nothing after a ';'
-        {"500;x-plan=P", false, 0, 0, ""},                         // no x-timeleft: nothing
+        {"abc;x-timeleft=120;x-plan=P", true, 0, 120, "P"},  // no leading digit: balance 0
+        {"x-timeleft=120", false, 0, 0, ""},                 // nothing after a ';'
+        {"500;x-plan=P", false, 0, 0, ""},                   // no x-timeleft: nothing
         {"500;x-timeleft=9;x-plan=A, 600;x-timeleft=1", true, 500, 9, "A"},  // first value only
         {"500;x-timeleft=9;x-plan=\"A,B\"", true, 500, 9, "A,B"},
         {"", false, 0, 0, ""},

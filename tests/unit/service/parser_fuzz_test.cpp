@@ -49,10 +49,18 @@ std::string Mutate(std::string text, std::mt19937& random) {
         const std::size_t at = text.empty() ? 0 : random() % (text.size() + 1);
         const char c = kAlphabet[random() % (sizeof kAlphabet - 1)];
         switch (random() % 4) {
-            case 0: text.insert(at, 1, c); break;
-            case 1: if (at < text.size()) text.erase(at, 1 + random() % 16); break;
-            case 2: if (at < text.size()) text[at] = c; break;
-            case 3: text.insert(at, text.substr(0, random() % 64)); break;
+            case 0:
+                text.insert(at, 1, c);
+                break;
+            case 1:
+                if (at < text.size()) text.erase(at, 1 + random() % 16);
+                break;
+            case 2:
+                if (at < text.size()) text[at] = c;
+                break;
+            case 3:
+                text.insert(at, text.substr(0, random() % 64));
+                break;
         }
     }
     return text;

@@ -16,7 +16,9 @@ struct NoHooks : IncomingCallHooks {
     void RejectIfUntaken(int) override {}
 };
 
-std::string Text(const char* text) { return text ? text : "(null)"; }
+std::string Text(const char* text) {
+    return text ? text : "(null)";
+}
 
 // Records what the listener heard, as text, while the record's strings are
 // still valid.
@@ -35,17 +37,16 @@ struct Heard {
         listener.OnRateInfo = [](void* c, int id, const VrxRateInfoEvent* e) {
             static_cast<Heard*>(c)->lines.push_back(
                 "rate " + std::to_string(id) + " " + std::to_string(e->balance) + " " +
-                std::to_string(e->time_left) + " " + Text(e->plan) + " " + Text(e->currency) +
-                " " + std::to_string(e->initial_interval) + " " + std::to_string(e->initial_rate) +
-                " " + std::to_string(e->increment_interval) + " " +
-                std::to_string(e->increment_rate) + " " + Text(e->display_mask) + " " +
-                std::to_string(e->e164_country_code) + " " + Text(e->country));
+                std::to_string(e->time_left) + " " + Text(e->plan) + " " + Text(e->currency) + " " +
+                std::to_string(e->initial_interval) + " " + std::to_string(e->initial_rate) + " " +
+                std::to_string(e->increment_interval) + " " + std::to_string(e->increment_rate) +
+                " " + Text(e->display_mask) + " " + std::to_string(e->e164_country_code) + " " +
+                Text(e->country));
         };
         listener.OnVoicemailStatus = [](void* c, int id, int waiting, int fresh, int old) {
-            static_cast<Heard*>(c)->lines.push_back("voicemail " + std::to_string(id) + " " +
-                                                    std::to_string(waiting) + " " +
-                                                    std::to_string(fresh) + " " +
-                                                    std::to_string(old));
+            static_cast<Heard*>(c)->lines.push_back(
+                "voicemail " + std::to_string(id) + " " + std::to_string(waiting) + " " +
+                std::to_string(fresh) + " " + std::to_string(old));
         };
         listener.OnUcfStatus = [](void* c, int id, int enabled) {
             static_cast<Heard*>(c)->lines.push_back("ucf " + std::to_string(id) + " " +
@@ -65,8 +66,8 @@ struct Heard {
                 Text(r->account) + " " + std::to_string(r->balance) + " " +
                 Text(r->dialled_number) + " " + std::to_string(r->cost) + " " +
                 std::to_string(r->duration) + " " + Text(r->cdr_id) + " " + Text(r->sip_call_id) +
-                " " + Text(r->currency) + " " + Text(r->date) + " " + Text(r->display_mask) +
-                " " + Text(r->country) + " " + std::to_string(r->iso_country_code));
+                " " + Text(r->currency) + " " + Text(r->date) + " " + Text(r->display_mask) + " " +
+                Text(r->country) + " " + std::to_string(r->iso_country_code));
         };
     }
 };
@@ -79,7 +80,7 @@ struct NoCalls : service::NotifyContext {
 };
 
 class ServiceEventsTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         queue.Open(&Notify);
         ASSERT_EQ(queue.AddListener(&heard.listener), VRX_SUCCESS);
@@ -141,7 +142,8 @@ TEST_F(ServiceEventsTest, RateIsReportedOncePerCall) {
     EXPECT_TRUE(service::ReadRate(
         queue, call,
         "1234;x-timeleft=MAX;x-plan=Standard;x-currency=USD;x-init-interval=60;x-init-rate=0.05;"
-        "x-incr-interval=6;x-incr-rate=0.01;x-display-mask=%23;x-e164code=1;x-country=United%20States"));
+        "x-incr-interval=6;x-incr-rate=0.01;x-display-mask=%23;x-e164code=1;x-country=United%"
+        "20States"));
     EXPECT_FALSE(service::ReadRate(queue, call, "99;x-timeleft=5"));
     EXPECT_TRUE(call.rate_reported);
 
