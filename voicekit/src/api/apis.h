@@ -100,6 +100,7 @@ public:
 
 private:
     KitCore& m_core;
+    std::atomic<bool> m_feedback{false};
 };
 
 class FileApi final : public CountedInterface<VEFile> {
