@@ -45,7 +45,10 @@ bool WavSource::Refill() {
     }
     const int capacity = static_cast<int>(frames) * kInternalRate / 4000 + 16;
     const std::size_t kept = m_pending.size() - m_pending_start;
-    std::memmove(m_pending.data(), m_pending.data() + m_pending_start, kept * sizeof(std::int16_t));
+    if (kept > 0) {
+        std::memmove(m_pending.data(), m_pending.data() + m_pending_start,
+                     kept * sizeof(std::int16_t));
+    }
     m_pending.resize(kept + static_cast<std::size_t>(capacity));
     const int produced = m_resampler.Process(m_mono.data(), static_cast<int>(frames),
                                              m_pending.data() + kept, capacity);

@@ -12,7 +12,7 @@ namespace voicekit {
 namespace {
 // Tail of the echo canceller: long enough for the device's round trip plus
 // the room (200 ms).
-constexpr int kEchoTailSamples = kInternalRate / 5;
+constexpr int kEchoTailSamples = kInternalRate / 8;
 }  // namespace
 
 void VoiceProcessor::EchoDeleter::operator()(SpeexEchoState_* state) const {

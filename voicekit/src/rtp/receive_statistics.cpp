@@ -79,9 +79,13 @@ ReceiveStatistics::Verdict ReceiveStatistics::OnPacket(std::uint32_t ssrc, std::
 
     const std::int32_t transit = static_cast<std::int32_t>(arrival - timestamp);
     if (m_have_transit && verdict == Verdict::kAccept) {
-        const std::int32_t d = std::abs(transit - m_transit);
+        // Wrapping difference of two 32-bit transit times, as RFC 3550 does.
+        const std::int64_t difference =
+            static_cast<std::int32_t>(static_cast<std::uint32_t>(transit) -
+                                      static_cast<std::uint32_t>(m_transit));
+        const std::uint32_t d = static_cast<std::uint32_t>(difference < 0 ? -difference : difference);
         // J += (|D| - J) / 16, kept times 16.
-        m_jitter_q4 += static_cast<std::uint32_t>(d) - ((m_jitter_q4 + 8) >> 4);
+        m_jitter_q4 += d - ((m_jitter_q4 + 8) >> 4);
     }
     m_transit = transit;
     m_have_transit = true;
