@@ -3,7 +3,9 @@
 #include <wx/confbase.h>
 #include <wx/fileconf.h>
 #include <wx/filename.h>
-#include <wx/stdpaths.h>
+
+#include "paths/private_directory.h"
+#include "paths/xdg_dirs.h"
 
 namespace {
 
@@ -11,7 +13,6 @@ bool g_config_ready = false;
 
 // The settings hold the remembered login: only the user may read them.
 constexpr int kSettingsFileUmask = 0077;
-constexpr int kSettingsFolderMode = 0700;
 
 }  // namespace
 
@@ -26,12 +27,13 @@ bool IsSettingsConfigReady() {
 }
 
 spSettingsFiles DefaultSettingsFiles(const wxString& app_name) {
-    wxStandardPaths& paths = wxStandardPaths::Get();
-    paths.SetFileLayout(wxStandardPaths::FileLayout_XDG);
+    const std::string config_home = XdgBaseDirectory("XDG_CONFIG_HOME", ".config");
+    // Without any home folder the file lands under the working directory.
+    const wxString user_base =
+        config_home.empty() ? wxString(".") : wxString::FromUTF8(config_home);
     const wxString file_name = app_name + ".conf";
     spSettingsFiles files;
-    files.user_file =
-        wxFileName(paths.GetUserConfigDir() + "/" + app_name, file_name).GetFullPath();
+    files.user_file = wxFileName(user_base + "/" + app_name, file_name).GetFullPath();
     files.global_file = wxFileName("/etc/xdg/" + app_name, file_name).GetFullPath();
     return files;
 }
@@ -46,10 +48,7 @@ void CreateSettingsConfig(const wxString& app_name, const wxString& vendor_name,
     if (g_config_ready) {
         return;
     }
-    const wxFileName user_file(files.user_file);
-    if (!user_file.DirExists()) {
-        wxFileName::Mkdir(user_file.GetPath(), kSettingsFolderMode, wxPATH_MKDIR_FULL);
-    }
+    CreatePrivateDirectories(wxFileName(files.user_file).GetPath().utf8_string());
     auto* config = new wxFileConfig(app_name, vendor_name, files.user_file, files.global_file,
                                     wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_GLOBAL_FILE);
     config->SetUmask(kSettingsFileUmask);

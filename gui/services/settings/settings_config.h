@@ -12,7 +12,8 @@ struct spSettingsFiles {
     wxString global_file;
 };
 
-// $XDG_CONFIG_HOME/<app>/<app>.conf and /etc/xdg/<app>/<app>.conf.
+// $XDG_CONFIG_HOME/<app>/<app>.conf (an unset or relative XDG_CONFIG_HOME
+// stands for $HOME/.config) and /etc/xdg/<app>/<app>.conf.
 spSettingsFiles DefaultSettingsFiles(const wxString& app_name);
 
 // Creates the process-wide configuration once; later calls do nothing until

@@ -8,7 +8,7 @@
 #include "settings/setting_schema.h"
 #include "settings/settings_config.h"
 #include "settings/settings_store.h"
-#include "settings_test_env.h"
+#include "temp_home.h"
 
 namespace {
 

@@ -1,0 +1,163 @@
+#include <cstring>
+
+#include "core/engine.h"
+#include "trace/trace.h"
+
+namespace telvane {
+namespace {
+
+// Per-call audio operations: lock, -1000 before Init, -998 for an unknown id,
+// then the call's voice channel. The per-call media that gives calls a
+// channel is not part of this engine yet, so these answer as for a call
+// without a channel.
+template <typename Act>
+int OnCall(Engine& engine, int id, Act&& act) {
+    std::lock_guard guard(engine.lock());
+    if (!engine.initialised()) return VRX_ERR_NOT_INITIALIZED;
+    CallObject* object = engine.calls().Find(id);
+    if (!object) return VRX_ERR_INVALID_CALL_ID;
+    return act(*object);
+}
+
+}  // namespace
+
+int Engine::MuteMic(int id, int mute) {
+    TV_LOG(id, trace::kApi, "MuteMic(%d,%d)", id, mute);
+    return OnCall(*this, id, [mute](CallObject& o) -> int {
+        o.mic_mute_wanted = mute != 0;
+        return o.channel < 0 ? VRX_GIPSVE_ERROR : VRX_SUCCESS;
+    });
+}
+
+int Engine::MuteSpeaker(int id, int mute) {
+    return OnCall(*this, id, [mute](CallObject& o) -> int {
+        o.speaker_muted = mute != 0;
+        return VRX_SUCCESS;
+    });
+}
+
+int Engine::AddToConference(int id, int enable) {
+    TV_LOG(id, trace::kApi, "AddToConference(%d,%s)", id, enable ? "true" : "false");
+    return OnCall(*this, id, [](CallObject& o) -> int {
+        return o.IsCall() && o.channel >= 0 ? VRX_GIPSVE_ERROR : VRX_ERR_INVALID_CALL_ID;
+    });
+}
+
+int Engine::PlayWavFile(int id, const char*, int) {
+    return OnCall(*this, id, [](CallObject&) -> int { return VRX_GIPSVE_ERROR; });
+}
+
+int Engine::StopPlayingWavFile(int id) {
+    return OnCall(*this, id, [](CallObject&) -> int { return VRX_GIPSVE_ERROR; });
+}
+
+int Engine::StartRecordingCall(int id, const char*) {
+    return OnCall(*this, id, [](CallObject&) -> int { return VRX_FAILED; });
+}
+
+int Engine::StopRecordingCall(int id) {
+    return OnCall(*this, id, [](CallObject&) -> int { return VRX_FAILED; });
+}
+
+int Engine::SetOutputVolumeScale(int id, float) {
+    return OnCall(*this, id, [](CallObject&) -> int { return VRX_GIPSVE_ERROR; });
+}
+
+int Engine::GetOutputVolumeScale(int id, float* out_scale) {
+    if (out_scale) *out_scale = -1.0f;
+    return OnCall(*this, id, [](CallObject&) -> int { return VRX_GIPSVE_ERROR; });
+}
+
+int Engine::GetRtcpStatistics(int id, VrxRtcpStatistics*) {
+    return OnCall(*this, id, [](CallObject&) -> int { return VRX_GIPSVE_ERROR; });
+}
+
+int Engine::SetMediaProcess(int id, int direction, int) {
+    return OnCall(*this, id, [direction](CallObject& o) -> int {
+        return direction < 2 && o.channel >= 0 ? VRX_SUCCESS : VRX_FAILED;
+    });
+}
+
+int Engine::SetMediaHook(VrxMediaHook hook) {
+    m_media_hook.store(hook);
+    return VRX_SUCCESS;
+}
+
+int Engine::GetInputLevel() { return VRX_GIPSVE_ERROR; }
+
+int Engine::GetOutputLevel(int id) {
+    if (id == 0) return VRX_GIPSVE_ERROR;
+    return OnCall(*this, id, [](CallObject&) -> int { return VRX_GIPSVE_ERROR; });
+}
+
+int Engine::GetSpeakerVolume() {
+    std::lock_guard guard(m_lock);
+    TV_LOG(0, trace::kVoiceKit, "GIPSVE_GetSpeakerVolume() returns %d", -1);
+    return VRX_GIPSVE_ERROR;
+}
+
+int Engine::SetSpeakerVolume(int volume) {
+    std::lock_guard guard(m_lock);
+    TV_LOG(0, trace::kVoiceKit, "GIPSVE_SetSpeakerVolume(%d) returns %d", volume, -1);
+    return VRX_GIPSVE_ERROR;
+}
+
+int Engine::GetMicVolume() {
+    std::lock_guard guard(m_lock);
+    TV_LOG(0, trace::kVoiceKit, "GIPSVE_GetMicVolume() returns %d", -1);
+    return VRX_GIPSVE_ERROR;
+}
+
+int Engine::SetMicVolume(int volume) {
+    std::lock_guard guard(m_lock);
+    TV_LOG(0, trace::kVoiceKit, "GIPSVE_SetMicVolume(%d) returns %d", volume, -1);
+    return VRX_GIPSVE_ERROR;
+}
+
+int Engine::SetSoundDevices(int wave_in, int wave_out) {
+    std::lock_guard guard(m_lock);
+    TV_LOG(0, trace::kVoiceKit, "GIPSVE_SetSoundDevices(%u,%u) returns %d",
+           static_cast<unsigned>(wave_in), static_cast<unsigned>(wave_out), -1);
+    return VRX_GIPSVE_ERROR;
+}
+
+int Engine::GetECActivity() {
+    std::lock_guard guard(m_lock);
+    TV_LOG(0, trace::kVoiceKit, "GIPSVE_GetECActivity() returns %d", 0);
+    return 0;
+}
+
+int Engine::CheckIfAudioIsAvailable(int a, int b) {
+    std::lock_guard guard(m_lock);
+    TV_LOG(0, trace::kVoiceKit, "GIPSVE_CheckIfAudioIsAvailable(%d,%d) returns %d", a, b, 1);
+    return 1;
+}
+
+int Engine::GetVersion(char* buffer, int buffer_size) {
+    std::lock_guard guard(m_lock);
+    if (buffer && buffer_size > 0) buffer[0] = '\0';
+    TV_LOG(0, trace::kVoiceKit, "GIPSVE_GetVersion(?) returns %s", buffer ? buffer : "");
+    return VRX_GIPSVE_ERROR;
+}
+
+int Engine::GetNofCodecs() {
+    std::lock_guard guard(m_lock);
+    return m_kit ? m_kit->NumOfCodecs() : VRX_GIPSVE_ERROR;
+}
+
+int Engine::GetCodec(int index, VrxCodecInfo* out_codec) {
+    // One name buffer for the engine, valid until the next GetCodec.
+    static char name[64];
+    if (out_codec) std::memset(out_codec, 0, sizeof *out_codec);
+    std::lock_guard guard(m_lock);
+    if (!m_kit) return VRX_GIPSVE_ERROR;
+    KitCodec codec;
+    const int result = m_kit->GetCodec(static_cast<std::int16_t>(index), codec);
+    if (result >= 0 && out_codec) {
+        std::strncpy(name, codec.name.c_str(), sizeof name - 1);
+        out_codec->name = name;
+    }
+    return result;
+}
+
+}  // namespace telvane

@@ -1,0 +1,121 @@
+#include <cstring>
+
+#include "core/engine.h"
+#include "trace/trace.h"
+
+namespace telvane {
+
+void Engine::ApplyCodecPreferences() {
+    std::int64_t bandwidth = m_params.Number(param::kBandwidthClass);
+    const std::string text = m_codecs.ApplyPreferences(
+        m_kit.get(), static_cast<int>(bandwidth), m_params.Text(param::kCodecPreferences));
+    m_params.SetText(param::kCodecPreferences, text);
+}
+
+int Engine::SetKitEchoCanceller() {
+    const bool on = m_params.Int(param::kEchoOn) != 0;
+    const int mode = m_params.Int(param::kEchoMode);
+    const int result = m_kit ? m_kit->SetEcStatus(on, mode) : -1;
+    TV_LOG(0, 0x4000, "GIPSVE_SetECStatus(%d,%d) -> %d", m_params.Int(param::kEchoOn), mode,
+           result);
+    return result;
+}
+
+void Engine::ApplyKitSettingsAtInit() {
+    TV_LOG(0, 0x4000, "GIPSVE_SetECStatus(0,EC_AEC)");
+    SetKitEchoCanceller();
+    // Gain control asked for before Init is applied now that the kit exists.
+    if (m_kit && m_agc_wanted) {
+        const int result = m_kit->SetAgcStatus(true);
+        TV_LOG(0, 0x4000, "GIPSVE_SetAGCStatus(%d) -> %d", 1, result);
+    }
+}
+
+int Engine::SetConfig(int id, const void* data, int length) {
+    std::lock_guard guard(m_lock);
+    TV_LOG(0, 0x100, "SetConfig(%d,...", id);
+    if (length < 0 || !Parameters::Valid(id)) return VRX_FAILED;
+    if (length > 0 && !data) return VRX_FAILED;
+
+    // The kit's own settings: stored here, applied to the kit when it exists;
+    // a kit that refuses is reported, not hidden.
+    if (id == param::kEchoMode || id == param::kEchoOn || id == param::kGainControl) {
+        if (length == 0) return VRX_FAILED;
+        std::int32_t value = 0;
+        std::memcpy(&value, data, std::min<std::size_t>(sizeof value, static_cast<std::size_t>(length)));
+        if (id == param::kGainControl) {
+            m_agc_wanted = value != 0;
+            if (!m_kit) return VRX_SUCCESS;
+            const int result = m_kit->SetAgcStatus(value != 0);
+            TV_LOG(0, 0x4000, "GIPSVE_SetAGCStatus(%d) -> %d", value != 0, result);
+            return result < 0 ? VRX_GIPSVE_ERROR : VRX_SUCCESS;
+        }
+        if (id == param::kEchoMode && value != 0 && value != 1) return VRX_SUCCESS;
+        if (m_params.Number(id) == value) return VRX_SUCCESS;
+        m_params.SetNumber(id, value);
+        if (!m_kit) return VRX_SUCCESS;
+        return SetKitEchoCanceller() < 0 ? VRX_GIPSVE_ERROR : VRX_SUCCESS;
+    }
+
+    const std::int64_t old_number = m_params.Number(id);
+    const int result = m_params.Set(id, data, length);
+    if (result != 0) return result;
+    ApplyParameterSideEffects(id, old_number);
+    return VRX_SUCCESS;
+}
+
+void Engine::ApplyParameterSideEffects(int id, std::int64_t /*old_number*/) {
+    switch (id) {
+        case param::kBandwidthClass:
+            if (initialised()) {
+                if (static_cast<std::uint32_t>(m_params.Int(id)) >= 4) m_params.SetNumber(id, 0);
+                ApplyCodecPreferences();
+            }
+            break;
+        case param::kCodecPreferences:
+            if (initialised()) ApplyCodecPreferences();
+            break;
+        case param::kTraceFileOn:
+        case param::kTraceFilePath:
+            trace::Trace::Get().ReopenFile(m_params.Flag(param::kTraceFileOn),
+                                           m_params.Text(param::kTraceFilePath));
+            break;
+        case param::kTraceFileMask:
+            trace::Trace::Get().SetFileMask(static_cast<std::uint32_t>(m_params.Int(id)));
+            break;
+        default:
+            // The SIP profile, discovery, capture and scrambling settings are
+            // read where they are used.
+            break;
+    }
+}
+
+int Engine::GetConfig(int id, void* buffer, int length) {
+    std::lock_guard guard(m_lock);
+    if (length <= 0 || !buffer || !Parameters::Valid(id)) return VRX_FAILED;
+    switch (id) {
+        case param::kEchoMode:
+        case param::kEchoOn:
+        case param::kGainControl: {
+            std::int64_t value;
+            bool on = false;
+            int mode = m_params.Int(param::kEchoMode);
+            if (id == param::kGainControl) {
+                value = m_kit && m_kit->GetAgcStatus(on) >= 0 ? on : m_agc_wanted;
+            } else if (m_kit && m_kit->GetEcStatus(on, mode) >= 0) {
+                value = id == param::kEchoMode ? mode : on;
+            } else {
+                value = id == param::kEchoMode ? mode : m_params.Int(param::kEchoOn) != 0;
+            }
+            return Parameters::CopyNumber(value, 4, buffer, length);
+        }
+        case param::kDiscoveryLoaded:
+            return Parameters::CopyNumber(0, 4, buffer, length);
+        case param::kKitLastError:
+            return Parameters::CopyNumber(m_kit ? m_kit->LastError() : -1, 4, buffer, length);
+        default:
+            return m_params.Get(id, buffer, length);
+    }
+}
+
+}  // namespace telvane

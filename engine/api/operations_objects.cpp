@@ -1,0 +1,305 @@
+#include <cstring>
+
+#include "api/fixed_proxy.h"
+#include "core/engine.h"
+#include "trace/trace.h"
+
+namespace telvane {
+namespace {
+
+constexpr std::uint32_t kApiLine = trace::kApi;
+
+const char* Text(const char* text) { return text ? text : "(null)"; }
+
+// The common pattern of an operation on an existing object: lock, -1000
+// before Init, the log line, the lookup (-998), the action and, for
+// operations that change SIP state, the wake-up step.
+template <typename Act, typename... Args>
+int OnObject(Engine& engine, int id, bool wake, Act&& act, const char* format, Args... args) {
+    std::lock_guard guard(engine.lock());
+    if (!engine.initialised()) return VRX_ERR_NOT_INITIALIZED;
+    if (format) trace::Trace::Get().FormatLogLine(id, kApiLine, format, args...);
+    CallObject* object = engine.calls().Find(id);
+    if (!object) return VRX_ERR_INVALID_CALL_ID;
+    const int result = act(*object);
+    return wake ? engine.WakeUp(result) : result;
+}
+
+bool IsIncomingCall(const CallObject& object) { return object.kind == VRX_KIND_INCOMING_CALL; }
+
+// The SIP requests behind calls, registrations, subscriptions and network
+// checks are not part of this engine yet: a created object is given back at
+// once and the operation reports that it is not supported.
+int StartRequest(Engine& engine, CallObject& object) {
+    object.events_on = false;
+    engine.calls().Free(object);
+    return VRX_ERR_NOT_SUPPORTED;
+}
+
+void StoreExtensions(CallObject& object, const char* const* list) {
+    object.required_extensions.clear();
+    for (int i = 0; list && list[i] && i < 6; ++i) object.required_extensions.emplace_back(list[i]);
+}
+
+const FixedProxy* AsFixed(VrxProxyCallback callback, void* context) {
+    return callback == &FixedProxyCallback ? static_cast<const FixedProxy*>(context) : nullptr;
+}
+
+}  // namespace
+
+int Engine::Call(int* out_id, const char* destination, VrxProxyCallback callback, void* context,
+                 const char* user, const char* password, const char* display_name,
+                 const char* const* required_extensions) {
+    std::lock_guard guard(m_lock);
+    if (const FixedProxy* fixed = AsFixed(callback, context)) {
+        TV_LOG(0, kApiLine, "Call(%s,%s,%d,%s,%s,%s...", Text(destination), Text(fixed->host),
+               fixed->port, Text(user), MaskedSecret(password), Text(display_name));
+    } else {
+        TV_LOG(0, kApiLine, "Call(?,%s,?,?,%s,%s,%s...", Text(destination), Text(user),
+               MaskedSecret(password), Text(display_name));
+    }
+    if (!initialised()) return VRX_ERR_NOT_INITIALIZED;
+    CallObject* object = m_calls.Allocate();
+    if (!object) return VRX_ERR_TOO_MANY_CALLS;
+    if (out_id) *out_id = object->id();
+    object->destination = destination ? destination : "";
+    object->proxy_callback = callback;
+    object->proxy_context = context;
+    object->user = user ? user : "";
+    if (password) object->password = password;
+    object->codec_list = password ? &m_codecs.preferred : &m_codecs.full;
+    if (display_name) object->display_name = display_name;
+    StoreExtensions(*object, required_extensions);
+    object->kind = VRX_KIND_OUTGOING_CALL;
+    return WakeUp(StartRequest(*this, *object));
+}
+
+int Engine::Register(int* out_id, VrxProxyCallback callback, void* context, const char* user,
+                     const char* password, int registration_time, const char* display_name,
+                     const char* const*, const char* contact_user, const char* contact_host,
+                     int contact_port) {
+    std::lock_guard guard(m_lock);
+    if (!initialised()) return VRX_ERR_NOT_INITIALIZED;
+    if (const FixedProxy* fixed = AsFixed(callback, context)) {
+        TV_LOG(0, kApiLine, "Register(%s,%d,%s,%s...", Text(fixed->host), fixed->port, Text(user),
+               MaskedSecret(password));
+    } else {
+        TV_LOG(0, kApiLine, "Register(?,?,?,%s,%s...", Text(user), MaskedSecret(password));
+    }
+    CallObject* object = m_calls.Allocate();
+    if (!object) return VRX_ERR_TOO_MANY_CALLS;
+    if (out_id) *out_id = object->id();
+    object->user = user ? user : "";
+    if (password) object->password = password;
+    if (display_name) object->display_name = display_name;
+    object->registration_time = registration_time;
+    if (contact_user) object->contact_user = contact_user;
+    if (contact_host) object->contact_host = contact_host;
+    object->contact_port = contact_port;
+    object->proxy_callback = callback;
+    object->proxy_context = context;
+    object->kind = VRX_KIND_REGISTRATION;
+    return WakeUp(StartRequest(*this, *object));
+}
+
+int Engine::Subscribe(int* out_id, VrxProxyCallback callback, void* context, const char* user,
+                      const char* password, const char* event, const char*, const char*,
+                      int subscription_time, int refresh_interval) {
+    std::lock_guard guard(m_lock);
+    if (const FixedProxy* fixed = AsFixed(callback, context)) {
+        TV_LOG(0, kApiLine, "Subscribe(%s,%d,%s,%s,%s...", Text(fixed->host), fixed->port,
+               Text(user), MaskedSecret(password), Text(event));
+    } else {
+        TV_LOG(0, kApiLine, "Subscribe(?,?,?,%s,%s,%s...", Text(user), MaskedSecret(password),
+               Text(event));
+    }
+    if (!initialised()) return VRX_ERR_NOT_INITIALIZED;
+    CallObject* object = m_calls.Allocate();
+    if (!object) return VRX_ERR_TOO_MANY_CALLS;
+    if (out_id) *out_id = object->id();
+    object->event = event ? event : "";
+    object->proxy_callback = callback;
+    object->proxy_context = context;
+    object->user = user ? user : "";
+    if (password) object->password = password;
+    object->subscription_time = subscription_time;
+    object->refresh_interval = refresh_interval;
+    object->kind = VRX_KIND_SUBSCRIPTION;
+    return WakeUp(StartRequest(*this, *object));
+}
+
+int Engine::CheckNetwork(int* out_id, VrxProxyCallback callback, void* context) {
+    std::lock_guard guard(m_lock);
+    if (!initialised()) return VRX_ERR_NOT_INITIALIZED;
+    CallObject* object = m_calls.Allocate();
+    if (!object) return VRX_ERR_TOO_MANY_CALLS;
+    if (out_id) *out_id = object->id();
+    object->proxy_callback = callback;
+    object->proxy_context = context;
+    object->user = "map";
+    object->kind = VRX_KIND_NETWORK_CHECK;
+    const int result = StartRequest(*this, *object);
+    if (const FixedProxy* fixed = AsFixed(callback, context)) {
+        TV_LOG(0, kApiLine, "CheckNetwork(%s,%d) -> %d", Text(fixed->host), fixed->port, result);
+    } else {
+        TV_LOG(0, kApiLine, "CheckNetwork(?,?,?) -> %d", result);
+    }
+    return WakeUp(result);
+}
+
+int Engine::Hangup(int id) {
+    return OnObject(*this, id, true, [this](CallObject& o) { return EndObject(o); }, "Hangup(%d)",
+                    id);
+}
+
+int Engine::Ring(int id) {
+    return OnObject(
+        *this, id, true,
+        [](CallObject& o) -> int {
+            if (!IsIncomingCall(o)) return VRX_ERR_INVALID_CALL_ID;
+            o.taken = true;
+            return VRX_ERR_NOT_SUPPORTED;
+        },
+        "Ring(%d)", id);
+}
+
+int Engine::Answer(int id) {
+    return OnObject(
+        *this, id, true,
+        [](CallObject& o) -> int {
+            if (!IsIncomingCall(o)) return VRX_ERR_INVALID_CALL_ID;
+            o.taken = true;
+            return VRX_ERR_NOT_SUPPORTED;
+        },
+        "Answer(%d)", id);
+}
+
+int Engine::Reject(int id, int sip_code) {
+    return OnObject(
+        *this, id, true,
+        [this](CallObject& o) -> int {
+            if (!IsIncomingCall(o)) return VRX_ERR_INVALID_CALL_ID;
+            o.taken = true;
+            return EndObject(o);
+        },
+        "Reject(%d,%d)", id, sip_code);
+}
+
+int Engine::Hold(int id) {
+    return OnObject(
+        *this, id, true,
+        [](CallObject& o) -> int { return o.IsCall() ? VRX_ERR_NOT_SUPPORTED : VRX_ERR_INVALID_CALL_ID; },
+        "Hold(%d)", id);
+}
+
+int Engine::Unhold(int id) {
+    return OnObject(
+        *this, id, true,
+        [](CallObject& o) -> int { return o.IsCall() ? VRX_ERR_NOT_SUPPORTED : VRX_ERR_INVALID_CALL_ID; },
+        "Unhold(%d)", id);
+}
+
+int Engine::Redirect(int id, const char* destination) {
+    return OnObject(
+        *this, id, true,
+        [](CallObject& o) -> int {
+            if (!IsIncomingCall(o)) return VRX_ERR_INVALID_CALL_ID;
+            o.taken = true;
+            return VRX_ERR_NOT_SUPPORTED;
+        },
+        "Redirect(%d,%s)", id, Text(destination));
+}
+
+int Engine::TransferBlind(int id, const char* destination) {
+    return OnObject(
+        *this, id, true,
+        [](CallObject& o) -> int { return o.IsCall() ? VRX_ERR_NOT_SUPPORTED : VRX_ERR_INVALID_CALL_ID; },
+        "Transfer(%d,%s)", id, Text(destination));
+}
+
+int Engine::TransferAttended(int id, int other_id) {
+    return OnObject(
+        *this, id, true,
+        [this, other_id](CallObject& o) -> int {
+            CallObject* other = m_calls.Find(other_id);
+            if (!o.IsCall() || !other || !other->IsCall()) return VRX_ERR_INVALID_CALL_ID;
+            return VRX_ERR_NOT_SUPPORTED;
+        },
+        "Transfer(%d,%d)", id, other_id);
+}
+
+int Engine::CancelTransfer(int id) {
+    return OnObject(
+        *this, id, true, [](CallObject&) -> int { return VRX_INCORRECT_CALL_STATE; },
+        "CancelTransfer(%d)", id);
+}
+
+int Engine::CanTransfer(int id) {
+    return OnObject(
+        *this, id, false,
+        [](CallObject& o) -> int { return o.IsCall() ? o.transfer_capable : VRX_ERR_INVALID_CALL_ID; },
+        nullptr);
+}
+
+int Engine::TouchTone(int id, int key) {
+    return OnObject(
+        *this, id, true,
+        [](CallObject& o) -> int { return o.IsCall() ? VRX_SUCCESS : VRX_ERR_INVALID_CALL_ID; },
+        "TouchTone(%d,'%c')", id, static_cast<char>(key));
+}
+
+int Engine::RegisterRefresh(int id, int registration_time) {
+    std::lock_guard guard(m_lock);
+    if (!initialised()) return VRX_ERR_NOT_INITIALIZED;
+    CallObject* object = m_calls.Find(id);
+    if (!object) return VRX_ERR_INVALID_CALL_ID;
+    TV_LOG(id, kApiLine, "RegisterRefresh(%d,%d)", id, registration_time);
+    if (object->kind != VRX_KIND_REGISTRATION) return VRX_ERR_INVALID_CALL_ID;
+    if (registration_time > 0) object->registration_time = registration_time;
+    if (object->on_timer_list) {
+        m_calls.StartTimer(*object, 0, object->timer_purpose);
+        ArmTimers();
+    }
+    return WakeUp(VRX_SUCCESS);
+}
+
+int Engine::GetCallStatus(int id) {
+    return OnObject(*this, id, false, [](CallObject& o) -> int { return o.status; }, nullptr);
+}
+
+int Engine::ListCalls(int* out_ids, int capacity) {
+    std::lock_guard guard(m_lock);
+    if (!initialised()) return VRX_ERR_NOT_INITIALIZED;
+    int count = 0;
+    for (int index = 0; index < CallTable::kSlots; ++index) {
+        const CallObject& object = m_calls.slot(index);
+        if (!object.in_use || !object.events_on) continue;
+        if (count >= capacity) return VRX_ERR_TOO_MANY_CALLS;
+        if (out_ids) out_ids[count] = object.id();
+        ++count;
+    }
+    return count;
+}
+
+int Engine::PlayTouchTones(const char* digits) {
+    std::lock_guard guard(m_lock);
+    if (!initialised()) return VRX_ERR_NOT_INITIALIZED;
+    TV_LOG(0, kApiLine, "PlayTouchTones(\"%s\")", Text(digits));
+    return WakeUp(VRX_SUCCESS);
+}
+
+int Engine::StopPlayingTouchTones() {
+    std::lock_guard guard(m_lock);
+    return VRX_SUCCESS;
+}
+
+int Engine::NotSupportedWithId(int id) {
+    return OnObject(*this, id, false, [](CallObject&) -> int { return VRX_ERR_NOT_SUPPORTED; }, nullptr);
+}
+
+int Engine::NotSupportedLocked() {
+    std::lock_guard guard(m_lock);
+    return VRX_ERR_NOT_SUPPORTED;
+}
+
+}  // namespace telvane

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "telvane/telvane.h"
+
+namespace telvane {
+
+// Why an object sits in the engine's timer list.
+enum class TimerPurpose : std::uint8_t { kRetry = 0, kTransferWait = 1 };
+
+// The last response or request an object recorded.
+struct LastResponse {
+    int code = 0;
+    std::string reason;
+    int warning_code = 0;
+    std::string warning_host;
+    std::string warning_text;
+    void Clear() { *this = LastResponse{}; }
+};
+
+// One call, registration, subscription or network check. Lives in one of
+// the 64 slots of the call table; everything is guarded by the engine lock.
+// The SIP and media work that fills most of these fields is done elsewhere;
+// this record only keeps what they need.
+struct CallObject {
+    // Slot bookkeeping.
+    bool in_use = false;
+    std::uint16_t reuse_counter = 0;
+    int slot = 0;
+    int kind = 0;                      // VrxObjectKind, 0 when free
+    int status = VRX_CALL_STAT_UNKNOWN;
+
+    // What the creating operation stored.
+    std::string destination;
+    std::string user;
+    std::optional<std::string> password;
+    std::optional<std::string> display_name;
+    std::vector<std::string> required_extensions;  // at most 6
+    int registration_time = 0;
+    std::optional<std::string> contact_user;
+    std::optional<std::string> contact_host;
+    int contact_port = 0;
+    std::string event;
+    int subscription_time = 0;
+    int refresh_interval = 0;
+
+    // Request state and proxy selection.
+    int request_state = 0;
+    VrxProxyCallback proxy_callback = nullptr;
+    void* proxy_context = nullptr;
+    int callback_state = 0;
+    std::string proxy_host;
+    int proxy_port = 5060;
+    int local_sip_port = 0;
+    int transport_index = 0;
+    LastResponse last;
+
+    // Timer and deferred work.
+    bool on_timer_list = false;
+    std::int64_t timer_due_ms = 0;
+    TimerPurpose timer_purpose = TimerPurpose::kRetry;
+    std::int64_t backoff_ms = 0;
+    bool on_work_list = false;
+
+    // Flags.
+    bool events_on = false;
+    bool end_requested = false;      // end asked for while the request was in flight
+    bool end_in_progress = false;
+    bool request_sent = false;       // first request sent, no stack handle yet
+    bool taken = false;              // answered or redirected by a listener
+    bool speaker_muted = false;
+    bool mic_mute_wanted = false;
+    bool rate_reported = false;
+    int transfer_capable = 0;
+    int channel = -1;                // voice channel, -1 for none
+    std::uint16_t rtp_port = 0;
+    const std::vector<int>* codec_list = nullptr;
+
+    int id() const { return (slot + 1) | (static_cast<int>(reuse_counter) << 8); }
+    bool IsCall() const {
+        return kind == VRX_KIND_INCOMING_CALL || kind == VRX_KIND_OUTGOING_CALL;
+    }
+};
+
+}  // namespace telvane

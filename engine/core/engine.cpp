@@ -1,0 +1,118 @@
+#include "core/engine.h"
+#include "core/libre.h"
+
+#include <sys/socket.h>
+
+#include <chrono>
+#include <climits>
+
+#include "trace/status_names.h"
+#include "trace/trace.h"
+
+namespace telvane {
+
+std::int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+Engine& Engine::Get() {
+    static Engine engine;
+    return engine;
+}
+
+Engine::Engine()
+    : m_events(m_lock, *this),
+      m_engine_timer(std::make_unique<struct tmr>()),
+      m_work_timer(std::make_unique<struct tmr>()),
+      m_poll_timer(std::make_unique<struct tmr>()) {
+    tmr_init(m_engine_timer.get());
+    tmr_init(m_work_timer.get());
+    tmr_init(m_poll_timer.get());
+}
+
+Engine::~Engine() {
+    // Nothing of ours may stay in libre's timer list after the library goes.
+    tmr_cancel(m_engine_timer.get());
+    tmr_cancel(m_work_timer.get());
+    tmr_cancel(m_poll_timer.get());
+}
+
+int Engine::WakeUp(int value) {
+    if (value >= 0 && m_wake_socket >= 0) {
+        const std::int32_t bytes = value;
+        send(m_wake_socket, &bytes, sizeof bytes, MSG_DONTWAIT);
+    }
+    return value;
+}
+
+void Engine::SetStatus(CallObject& object, int status) {
+    if (object.status == status) return;
+    TV_LOG(object.id(), 2, "New call status old=%s new=%s", trace::StatusName(object.status),
+           trace::StatusName(status));
+    object.status = status;
+    if (object.events_on) {
+        const LastResponse& last = object.last;
+        m_events.CallStatus(object.id(), status, last.code, last.reason.c_str(), last.warning_code,
+                            last.warning_host.c_str(), last.warning_text.c_str());
+    }
+}
+
+void Engine::EndAndFree(CallObject& object) {
+    if (!object.in_use) return;
+    SetStatus(object, VRX_CALL_STAT_ENDED);
+    m_calls.Free(object);
+    m_objects_in_use.store(m_calls.in_use());
+    {
+        std::lock_guard guard(m_objects_mutex);
+    }
+    m_objects_gone.notify_all();
+    ArmTimers();
+}
+
+int Engine::EndObject(CallObject& object) {
+    if (object.end_in_progress) return VRX_SUCCESS;
+    object.end_in_progress = true;
+    object.proxy_callback = nullptr;
+    // Nothing of this object has reached the network: it ends here.
+    object.last.Clear();
+    object.last.code = 487;
+    object.last.reason = "Request Cancelled";
+    EndAndFree(object);
+    return VRX_SUCCESS;
+}
+
+void Engine::ClearTaken(int call_id) {
+    if (CallObject* object = m_calls.Find(call_id)) object->taken = false;
+}
+
+void Engine::RejectIfUntaken(int call_id) {
+    CallObject* object = m_calls.Find(call_id);
+    if (!object || object->taken) return;
+    TV_LOG(call_id, 2, "Incoming call not taken by any listener: rejected with 503");
+    object->taken = true;
+    object->last.Clear();
+    object->last.code = 503;
+    object->last.reason = "Service Unavailable";
+    EndAndFree(*object);
+}
+
+void Engine::ArmTimers() {
+    if (!initialised()) return;
+    const std::int64_t due = m_calls.NextDue();
+    if (due == LLONG_MAX) {
+        tmr_cancel(m_engine_timer.get());
+        return;
+    }
+    const std::int64_t wait = std::max<std::int64_t>(0, due - NowMs());
+    tmr_start(m_engine_timer.get(), static_cast<std::uint64_t>(wait), &Engine::OnEngineTimer, this);
+}
+
+void Engine::ScheduleWork(CallObject& object) {
+    m_calls.AddWork(object);
+    tmr_start(m_work_timer.get(), 0, &Engine::OnWorkTimer, this);
+    WakeUp(0);
+}
+
+}  // namespace telvane

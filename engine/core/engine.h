@@ -1,0 +1,204 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "calls/call_table.h"
+#include "core/engine_lock.h"
+#include "core/start_gate.h"
+#include "events/event_queue.h"
+#include "kit/voice_kit.h"
+#include "params/codec_lists.h"
+#include "params/parameters.h"
+#include "telvane/telvane.h"
+
+struct tmr;
+
+namespace telvane {
+
+// SIP transports the engine can run (parameters 35 and 36).
+enum class TransportType { kUdp, kTcp, kTls, kDtls };
+
+// One local SIP port the engine serves.
+struct TransportEntry {
+    std::uint16_t port = 0;          // bound
+    std::uint16_t configured_min = 0;
+};
+
+// The engine object: one per library, built when the library loads. It owns
+// the lock, the parameters, the object table, the event queue, the voice kit
+// and the engine thread running libre's main loop.
+class Engine final : private IncomingCallHooks {
+public:
+    static Engine& Get();
+
+    Engine();
+    ~Engine() override;
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // ---- Life -----------------------------------------------------------
+    int Init(VrxNotifyCallback notify);
+    int Terminate();
+
+    // ---- Events ---------------------------------------------------------
+    int ProcessEvents() { return m_events.ProcessEvents(); }
+    int AddListener(VrxCallListener* listener) { return m_events.AddListener(listener); }
+    int RemoveListener(VrxCallListener* listener) { return m_events.RemoveListener(listener); }
+    int SetEventCallback(VrxEventCallback callback) { return m_events.SetEventCallback(callback); }
+    int SetSipMessageCallback(VrxSipMessageCallback callback) {
+        return m_events.SetSipMessageCallback(callback);
+    }
+
+    // ---- Parameters -----------------------------------------------------
+    int SetConfig(int id, const void* data, int length);
+    int GetConfig(int id, void* buffer, int length);
+
+    // ---- Objects (creating operations and those that take an id) --------
+    int Call(int* out_id, const char* destination, VrxProxyCallback callback, void* context,
+             const char* user, const char* password, const char* display_name,
+             const char* const* required_extensions);
+    int Register(int* out_id, VrxProxyCallback callback, void* context, const char* user,
+                 const char* password, int registration_time, const char* display_name,
+                 const char* const* required_extensions, const char* contact_user,
+                 const char* contact_host, int contact_port);
+    int Subscribe(int* out_id, VrxProxyCallback callback, void* context, const char* user,
+                  const char* password, const char* event, const char* mime_type,
+                  const char* mime_subtype, int subscription_time, int refresh_interval);
+    int CheckNetwork(int* out_id, VrxProxyCallback callback, void* context);
+
+    int Hangup(int id);
+    int Ring(int id);
+    int Answer(int id);
+    int Reject(int id, int sip_code);
+    int Hold(int id);
+    int Unhold(int id);
+    int Redirect(int id, const char* destination);
+    int TransferBlind(int id, const char* destination);
+    int TransferAttended(int id, int other_id);
+    int CancelTransfer(int id);
+    int CanTransfer(int id);
+    int TouchTone(int id, int key);
+    int RegisterRefresh(int id, int registration_time);
+    int GetCallStatus(int id);
+    int ListCalls(int* out_ids, int capacity);
+    int PlayTouchTones(const char* digits);
+    int StopPlayingTouchTones();
+    int NotSupportedWithId(int id);
+    int NotSupportedLocked();
+
+    // ---- Audio and kit queries --------------------------------------------
+    int MuteMic(int id, int mute);
+    int MuteSpeaker(int id, int mute);
+    int AddToConference(int id, int enable);
+    int PlayWavFile(int id, const char* file_name, int loop);
+    int StopPlayingWavFile(int id);
+    int StartRecordingCall(int id, const char* file_name);
+    int StopRecordingCall(int id);
+    int SetOutputVolumeScale(int id, float scale);
+    int GetOutputVolumeScale(int id, float* out_scale);
+    int GetRtcpStatistics(int id, VrxRtcpStatistics* out_statistics);
+    int SetMediaProcess(int id, int direction, int hook_kind);
+    int SetMediaHook(VrxMediaHook hook);
+    int GetInputLevel();
+    int GetOutputLevel(int id);
+    int GetSpeakerVolume();
+    int SetSpeakerVolume(int volume);
+    int GetMicVolume();
+    int SetMicVolume(int volume);
+    int SetSoundDevices(int wave_in, int wave_out);
+    int GetECActivity();
+    int CheckIfAudioIsAvailable(int a, int b);
+    int GetVersion(char* buffer, int buffer_size);
+    int GetNofCodecs();
+    int GetCodec(int index, VrxCodecInfo* out_codec);
+
+    // ---- For the engine's own parts -------------------------------------
+    EngineLock& lock() { return m_lock; }
+    bool initialised() const { return m_initialised.load(std::memory_order_relaxed); }
+    Parameters& params() { return m_params; }
+    CallTable& calls() { return m_calls; }
+    EventQueue& events() { return m_events; }
+    const CodecLists& codecs() const { return m_codecs; }
+    const std::vector<TransportEntry>& transports() const { return m_transports; }
+
+    // Sends the value's four bytes to the wake-up socket when it is 0 or
+    // more; returns the value unchanged.
+    int WakeUp(int value);
+    // Status change of an object, with its event while events are on.
+    void SetStatus(CallObject& object, int status);
+    // Reports status 10 with the object's last response and frees it.
+    void EndAndFree(CallObject& object);
+    // Ends an object as Hangup does; without anything in flight that is
+    // 487 "Request Cancelled" and the release at once.
+    int EndObject(CallObject& object);
+    // Keeps the engine timer armed for the earliest object deadline.
+    void ArmTimers();
+    // Runs deferred work on the engine thread soon.
+    void ScheduleWork(CallObject& object);
+    std::thread::id engine_thread_id() const { return m_thread_id.load(); }
+
+private:
+    // IncomingCallHooks
+    void ClearTaken(int call_id) override;
+    void RejectIfUntaken(int call_id) override;
+
+    void TerminationSequence();
+    void WaitForObjects();
+    void ApplyKitSettingsAtInit();
+    int SetKitEchoCanceller();
+    void ApplyCodecPreferences();
+    void ApplyParameterSideEffects(int id, std::int64_t old_number);
+
+    // Engine thread (engine_thread.cpp).
+    void ThreadMain();
+    int ThreadStartUp();
+    void OpenWakeSocket();
+    void CloseWakeSocket();
+    static void OnWakeReadable(int flags, void* arg);
+    static void OnEngineTimer(void* arg);
+    static void OnWorkTimer(void* arg);
+    void RunTimers();
+    void RunWork();
+
+    EngineLock m_lock;
+    std::atomic<bool> m_initialised{false};
+    Parameters m_params;
+    CallTable m_calls;
+    EventQueue m_events;
+    std::unique_ptr<VoiceKit> m_kit;
+    std::vector<int> m_channel_table;
+    CodecLists m_codecs;
+    std::vector<TransportEntry> m_transports;
+    TransportType m_transport_type = TransportType::kUdp;
+    bool m_agc_wanted = false;
+
+    // Engine thread.
+    std::thread m_thread;
+    std::atomic<std::thread::id> m_thread_id{};
+    StartGate m_start_gate;
+    std::atomic<bool> m_shutdown{false};
+    int m_wake_socket = -1;
+    // libre timers (struct tmr), kept out of this header.
+    std::unique_ptr<struct tmr> m_engine_timer;
+    std::unique_ptr<struct tmr> m_work_timer;
+    std::unique_ptr<struct tmr> m_poll_timer;
+
+    // Terminate waits on this for the object count to reach 0.
+    std::mutex m_objects_mutex;
+    std::condition_variable m_objects_gone;
+    std::atomic<int> m_objects_in_use{0};
+
+    std::atomic<VrxMediaHook> m_media_hook{nullptr};
+};
+
+// Milliseconds of a monotonic clock, for object deadlines.
+std::int64_t NowMs();
+
+}  // namespace telvane

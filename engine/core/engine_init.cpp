@@ -1,0 +1,152 @@
+#include <chrono>
+#include <cstdlib>
+
+#include "core/engine.h"
+#include "core/libre.h"
+#include "core/host_facts.h"
+#include "trace/trace.h"
+
+namespace telvane {
+namespace {
+
+constexpr auto kNonCallGrace = std::chrono::seconds(4);
+constexpr auto kObjectsLimit = std::chrono::seconds(30);
+
+void InitLibreOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { libre_init(); });
+}
+
+}  // namespace
+
+int Engine::Init(VrxNotifyCallback notify) {
+    std::unique_lock guard(m_lock);
+    if (initialised()) return VRX_ERR_ALREADY_INITIALIZED;
+    InitLibreOnce();
+
+    m_kit = KitFactory()();
+    trace::Trace::Get().AttachViewer();
+    m_params.SetNumber(param::kTimerT1, 1000);
+    LogLoadedModules();
+
+    m_params.SetText(param::kUserAgentSuffix, "");
+    m_events.Open(notify);
+    m_calls.ResetAll();
+    m_objects_in_use.store(0);
+
+    m_channel_table.clear();
+    if (m_kit) {
+        m_kit->Init();
+        m_kit->SetDtmfFeedback(false);
+        const int channels = m_kit->MaxChannels();
+        TV_LOG(0, 0x4000, "GIPSVE_GetNoOfChannels() returns %d", channels);
+        if (channels > 0) m_channel_table.assign(static_cast<std::size_t>(channels), 0);
+    }
+    m_codecs.Build(m_kit.get());
+    ApplyCodecPreferences();
+    ApplyKitSettingsAtInit();
+
+    const std::string instance_id = InstanceIdFromAdapters();
+    m_params.SetText(param::kInstanceId, instance_id);
+    m_params.SetText(param::kUserAgentSuffix, instance_id.substr(0, 64));
+
+    // The engine thread does its start-up under the lock: step out of every
+    // level this thread holds while waiting for it.
+    m_start_gate.Reset();
+    m_shutdown.store(false);
+    m_initialised.store(true);
+    int result;
+    const int depth = m_lock.ReleaseAll();
+    try {
+        m_thread = std::thread(&Engine::ThreadMain, this);
+        result = m_start_gate.Wait();
+    } catch (const std::system_error&) {
+        result = VRX_FAILED;
+    }
+    m_lock.Reacquire(depth);
+    if (result != 0) {
+        TerminationSequence();
+        return result;
+    }
+    TV_LOG(0, 0x100, "init(0x%llx)",
+           static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(notify)));
+    return VRX_SUCCESS;
+}
+
+int Engine::Terminate() {
+    std::lock_guard guard(m_lock);
+    if (!initialised()) return VRX_ERR_NOT_INITIALIZED;
+    TV_LOG(0, 0x100, "Terminate()");
+    TerminationSequence();
+    return VRX_SUCCESS;
+}
+
+void Engine::WaitForObjects() {
+    // From the engine thread nothing could end while we wait.
+    if (std::this_thread::get_id() == engine_thread_id()) return;
+    const auto start = std::chrono::steady_clock::now();
+    bool non_calls_released = false;
+    while (m_calls.in_use() > 0) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - start >= kObjectsLimit) break;
+        if (!non_calls_released && now - start >= kNonCallGrace) {
+            non_calls_released = true;
+            for (int index = 0; index < CallTable::kSlots; ++index) {
+                CallObject& object = m_calls.slot(index);
+                if (object.in_use && !object.IsCall()) EndAndFree(object);
+            }
+            continue;
+        }
+        const auto deadline = start + (non_calls_released ? kObjectsLimit : kNonCallGrace);
+        const int depth = m_lock.ReleaseAll();
+        {
+            std::unique_lock wait_guard(m_objects_mutex);
+            m_objects_gone.wait_until(wait_guard, deadline,
+                                      [this] { return m_objects_in_use.load() == 0; });
+        }
+        m_lock.Reacquire(depth);
+    }
+}
+
+void Engine::TerminationSequence() {
+    m_events.Close();
+    m_initialised.store(false);
+
+    for (int index = 0; index < CallTable::kSlots; ++index) {
+        CallObject& object = m_calls.slot(index);
+        if (object.in_use) EndObject(object);
+    }
+    WakeUp(0);
+    WaitForObjects();
+
+    m_shutdown.store(true);
+    WakeUp(0);
+    bool loop_stopped = true;
+    if (m_thread.joinable()) {
+        if (std::this_thread::get_id() == m_thread.get_id()) {
+            // A listener on the engine thread ended the engine: the loop
+            // stops once this handler returns.
+            m_thread.detach();
+            loop_stopped = false;
+        } else {
+            const int depth = m_lock.ReleaseAll();
+            m_thread.join();
+            m_lock.Reacquire(depth);
+        }
+    }
+    tmr_cancel(m_engine_timer.get());
+    tmr_cancel(m_work_timer.get());
+    tmr_cancel(m_poll_timer.get());
+    // The loop's descriptor tables are allocated again by the next Init.
+    if (loop_stopped) fd_setsize(0);
+    m_calls.ResetAll();
+    m_objects_in_use.store(0);
+    m_transports.clear();
+
+    TV_LOG(0, 0x4000, "GIPSVE_Terminate()");
+    if (m_kit) m_kit->Terminate();
+    m_kit.reset();
+    m_channel_table.clear();
+}
+
+}  // namespace telvane

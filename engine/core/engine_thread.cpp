@@ -1,0 +1,148 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <cstdlib>
+
+#include "core/engine.h"
+#include "core/libre.h"
+#include "core/port_probe.h"
+#include "trace/trace.h"
+
+namespace telvane {
+namespace {
+
+// Without a wake-up socket the loop looks at its shutdown flag this often.
+constexpr std::uint64_t kPollWithoutWakeMs = 250;
+
+}  // namespace
+
+void Engine::ThreadMain() {
+    m_thread_id.store(std::this_thread::get_id());
+    int result;
+    {
+        std::lock_guard guard(m_lock);
+        try {
+            result = ThreadStartUp();
+        } catch (...) {
+            result = VRX_FAILED;
+        }
+        m_start_gate.Open(result);
+    }
+    if (result == 0) {
+        // libre's loop takes the engine lock itself and lets go of it only
+        // while it polls.
+        re_set_mutex(m_lock.native_handle());
+        re_main(nullptr);
+        re_set_mutex(nullptr);
+    }
+    std::lock_guard guard(m_lock);
+    CloseWakeSocket();
+    m_thread_id.store(std::thread::id{});
+}
+
+int Engine::ThreadStartUp() {
+    const bool stream = m_params.Flag(param::kStreamTransport);
+    const bool secure = m_params.Flag(param::kSecureTransport);
+    m_transport_type = stream ? (secure ? TransportType::kTls : TransportType::kTcp)
+                              : (secure ? TransportType::kDtls : TransportType::kUdp);
+    const bool stream_socket =
+        m_transport_type == TransportType::kTcp || m_transport_type == TransportType::kTls;
+
+    const int minimum = m_params.Int(param::kSipPortMin);
+    const int maximum = m_params.Int(param::kSipPortMax);
+    const bool has_maximum = minimum > 0 && maximum != 0 && maximum >= minimum;
+    const int port = ProbeSipPort(minimum, has_maximum ? maximum : 0, stream_socket);
+    if (port <= 0 || (has_maximum && port > maximum)) {
+        TV_LOG(0, 2, "No SIP port free from %d to %d", minimum, has_maximum ? maximum : 65535);
+        return VRX_FAILED_TO_ALLOCATE_PORT_IN_RANGE;
+    }
+    m_transports.clear();
+    m_transports.push_back({static_cast<std::uint16_t>(port),
+                            static_cast<std::uint16_t>(minimum > 0 ? minimum : port)});
+    TV_LOG(0, 2, "SIP port %d", port);
+
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    m_params.SetNumber(param::kBehindNat, 1);
+    OpenWakeSocket();
+    if (m_wake_socket < 0) {
+        tmr_start(m_poll_timer.get(), kPollWithoutWakeMs, &Engine::OnEngineTimer, this);
+    }
+    ArmTimers();
+    return VRX_SUCCESS;
+}
+
+void Engine::OpenWakeSocket() {
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+        connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        fd_listen(fd, FD_READ, &Engine::OnWakeReadable, this) != 0) {
+        close(fd);
+        return;
+    }
+    m_wake_socket = fd;
+}
+
+void Engine::CloseWakeSocket() {
+    if (m_wake_socket < 0) return;
+    fd_close(m_wake_socket);
+    close(m_wake_socket);
+    m_wake_socket = -1;
+}
+
+void Engine::OnWakeReadable(int, void* arg) {
+    auto* engine = static_cast<Engine*>(arg);
+    std::lock_guard guard(engine->m_lock);
+    std::int32_t value;
+    while (recv(engine->m_wake_socket, &value, sizeof value, MSG_DONTWAIT) > 0) {
+    }
+    TV_LOG(0, 2, "Woken up");
+    engine->RunWork();
+    engine->RunTimers();
+    if (engine->m_shutdown.load()) re_cancel();
+}
+
+void Engine::OnEngineTimer(void* arg) {
+    auto* engine = static_cast<Engine*>(arg);
+    std::lock_guard guard(engine->m_lock);
+    engine->RunTimers();
+    if (engine->m_shutdown.load()) {
+        re_cancel();
+    } else if (engine->m_wake_socket < 0) {
+        tmr_start(engine->m_poll_timer.get(), kPollWithoutWakeMs, &Engine::OnEngineTimer, engine);
+    }
+}
+
+void Engine::OnWorkTimer(void* arg) {
+    auto* engine = static_cast<Engine*>(arg);
+    std::lock_guard guard(engine->m_lock);
+    engine->RunWork();
+}
+
+void Engine::RunWork() {
+    for (int id : m_calls.TakeWork()) {
+        if (CallObject* object = m_calls.Find(id)) {
+            // The hold and transfer steps that use this list hook in here.
+            TV_LOG(object->id(), 2, "deferred work");
+        }
+    }
+}
+
+void Engine::RunTimers() {
+    for (int id : m_calls.TakeDue(NowMs())) {
+        if (CallObject* object = m_calls.Find(id)) {
+            TV_LOG(object->id(), 2, "timeout");
+        }
+    }
+    ArmTimers();
+}
+
+}  // namespace telvane

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace telvane {
+
+// A codec as the kit lists it.
+struct KitCodec {
+    int payload_type = 0;
+    std::string name;
+    int clock_rate = 0;
+    int packet_samples = 0;
+    int channels = 1;
+    int bit_rate = 0;
+};
+
+// What the engine frame asks of the voice engine kit: its life, its codec
+// table, the echo canceller and gain control, its last error. Calls through a
+// missing kit answer -1, as calls through a missing kit interface do.
+class VoiceKit {
+public:
+    virtual ~VoiceKit() = default;
+
+    virtual int Init() = 0;
+    virtual int Terminate() = 0;
+    virtual int MaxChannels() = 0;
+    virtual int SetDtmfFeedback(bool on) = 0;
+
+    virtual int NumOfCodecs() = 0;
+    virtual int GetCodec(int index, KitCodec& codec) = 0;
+
+    virtual int SetEcStatus(bool on, int mode) = 0;
+    virtual int GetEcStatus(bool& on, int& mode) = 0;
+    virtual int SetAgcStatus(bool on) = 0;
+    virtual int GetAgcStatus(bool& on) = 0;
+    virtual int LastError() = 0;
+};
+
+using VoiceKitFactory = std::function<std::unique_ptr<VoiceKit>()>;
+
+// The factory Init uses; tests put a fake in its place.
+VoiceKitFactory& KitFactory();
+
+}  // namespace telvane

@@ -1,0 +1,3 @@
+#include "core/program_events.h"
+
+wxDEFINE_EVENT(spEVT_DEFERRED_SELECTION, wxCommandEvent);

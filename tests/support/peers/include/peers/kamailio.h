@@ -1,0 +1,65 @@
+#pragma once
+// Kamailio on loopback as registrar and proxy with digest authentication
+// (fixed password per user, no database, registrations in memory), or as a
+// proxy that answers every request with one failure code.
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "peers/child_process.h"
+#include "peers/temp_dir.h"
+
+namespace peers {
+
+struct KamailioOptions {
+    std::string ip = "127.0.0.1";
+    uint16_t port = 0;  // 0: a free port
+    std::string realm = "telvane.test";
+    // Value of the Server header on Kamailio's own replies (and the
+    // User-Agent of requests it makes).
+    std::string server = "TestProxy/5.6";
+    std::map<std::string, std::string> users{};  // user -> password
+    // Non-zero: every request is answered with this code (408, 503 ...).
+    int fail_code = 0;
+    std::string fail_reason = "Service Unavailable";
+};
+
+class Kamailio {
+  public:
+    // Starts and waits until it answers OPTIONS; throws with the log's tail
+    // when it does not within `timeout`.
+    explicit Kamailio(KamailioOptions options,
+                      std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    ~Kamailio();
+    Kamailio(const Kamailio&) = delete;
+    Kamailio& operator=(const Kamailio&) = delete;
+
+    const std::string& ip() const { return m_options.ip; }
+    uint16_t port() const { return m_options.port; }
+    // "ip:port"
+    std::string hostport() const;
+    const KamailioOptions& options() const { return m_options; }
+
+    // Contact URIs currently bound to `user` in the location table.
+    std::vector<std::string> Contacts(const std::string& user);
+    // One RPC command through the control socket (kamcmd); its output.
+    std::string Rpc(const std::vector<std::string>& command);
+
+    void Stop();
+    std::string Log() const { return m_process.Log(); }
+    bool Running() { return m_process.Running(); }
+    const std::filesystem::path& dir() const { return m_dir.path(); }
+
+  private:
+    // Empty when started, else the log of the failed start.
+    std::string StartOnce(std::chrono::milliseconds timeout);
+    KamailioOptions m_options;
+    TempDir m_dir;
+    ChildProcess m_process;
+};
+
+}  // namespace peers

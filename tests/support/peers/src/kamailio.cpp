@@ -1,0 +1,145 @@
+#include "peers/kamailio.h"
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <regex>
+#include <stdexcept>
+
+#include "peers/net.h"
+#include "peers/sip_probe.h"
+#include "peers/template.h"
+
+namespace peers {
+namespace {
+
+std::string Quoted(const std::string& text) {
+    if (text.find_first_of("\"\\\r\n") != std::string::npos)
+        throw std::invalid_argument("quote, backslash or line end in a Kamailio define");
+    return "\"" + text + "\"";
+}
+
+std::string PasswordRoute(const std::map<std::string, std::string>& users) {
+    std::string route;
+    for (const auto& [user, password] : users) {
+        RequireSafeWord(user, "user name");
+        RequireSafeWord(password, "password");
+        route += "\tif ($fU == \"" + user + "\") { $var(password) = \"" + password + "\"; }\n";
+    }
+    return route;
+}
+
+bool AnswersOptions(const std::string& ip, uint16_t port) {
+    SipProbe probe(ip);
+    SipRequest options{
+        .method = "OPTIONS", .uri = "sip:" + ip + ":" + std::to_string(port), .from_user = "probe"};
+    return probe.Send(options, ip, port, std::chrono::milliseconds(100)).has_value();
+}
+
+std::string RunCapture(const std::vector<std::string>& argv) {
+    std::string cmd;
+    for (const auto& a : argv) cmd += "'" + a + "' ";
+    cmd += "2>&1";
+    FILE* pipe = popen(cmd.c_str(), "r");
+    if (!pipe) throw std::runtime_error("cannot run " + argv.front());
+    std::string out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+    pclose(pipe);
+    return out;
+}
+
+}  // namespace
+
+Kamailio::Kamailio(KamailioOptions options, std::chrono::milliseconds timeout)
+    : m_options(std::move(options)), m_dir("kamailio") {
+    // A port chosen here can be taken by someone else before Kamailio binds
+    // it; then another one is chosen.
+    const bool choose_port = m_options.port == 0;
+    for (int attempt = 1;; ++attempt) {
+        if (choose_port) m_options.port = FreeUdpPort(m_options.ip);
+        std::string log = StartOnce(timeout);
+        if (log.empty()) return;
+        if (!(choose_port && attempt < 3 &&
+              log.find("Address already in use") != std::string::npos))
+            throw std::runtime_error("kamailio did not start:\n" +
+                                     log.substr(log.size() > 3000 ? log.size() - 3000 : 0));
+    }
+}
+
+std::string Kamailio::StartOnce(std::chrono::milliseconds timeout) {
+    auto cfg = m_dir / "kamailio.cfg";
+    WriteFromTemplate("kamailio.cfg.in",
+                      {{"IP", m_options.ip},
+                       {"PORT", std::to_string(m_options.port)},
+                       {"CTL_SOCKET", (m_dir / "ctl.sock").string()},
+                       {"PASSWORDS", PasswordRoute(m_options.users)}},
+                      cfg);
+    std::vector<std::string> argv = {"kamailio",
+                                     "-f",
+                                     cfg.string(),
+                                     "-P",
+                                     (m_dir / "kamailio.pid").string(),
+                                     "-Y",
+                                     m_dir.path().string(),
+                                     "-DD",
+                                     "-E",
+                                     "-m",
+                                     "32",
+                                     "-M",
+                                     "4"};
+    std::vector<std::string> defines = {
+        "REALM=" + Quoted(m_options.realm),
+        "SERVER_HEADER=" + Quoted("Server: " + m_options.server),
+        "SERVER_HEADER_UA=" + Quoted("User-Agent: " + m_options.server)};
+    if (m_options.fail_code) {
+        defines.push_back("FAIL_CODE=" + std::to_string(m_options.fail_code));
+        defines.push_back("FAIL_REASON=" + Quoted(m_options.fail_reason));
+    }
+    for (const auto& d : defines) argv.insert(argv.end(), {"-A", d});
+    auto log_file = m_dir / "kamailio.log";
+    std::filesystem::remove(log_file);
+    m_process.Start(argv, log_file, m_dir.path());
+    const std::string ip = m_options.ip;
+    const uint16_t port = m_options.port;
+    if (m_process.WaitUntil([&] { return UdpPortBound(ip, port) && AnswersOptions(ip, port); },
+                            timeout))
+        return {};
+    std::string log = m_process.Log();
+    m_process.Stop();
+    return log.empty() ? "no output" : log;
+}
+
+Kamailio::~Kamailio() {
+    Stop();
+}
+
+void Kamailio::Stop() {
+    m_process.Stop();
+}
+
+std::string Kamailio::hostport() const {
+    return m_options.ip + ":" + std::to_string(m_options.port);
+}
+
+std::string Kamailio::Rpc(const std::vector<std::string>& command) {
+    std::vector<std::string> argv = {"kamcmd", "-s", "unix:" + (m_dir / "ctl.sock").string()};
+    for (const auto& c : command) {
+        if (c.find('\'') != std::string::npos) throw std::invalid_argument("quote in RPC argument");
+        argv.push_back(c);
+    }
+    return RunCapture(argv);
+}
+
+std::vector<std::string> Kamailio::Contacts(const std::string& user) {
+    RequireSafeWord(user, "user name");
+    std::string out = Rpc({"ul.lookup", "location", "s:" + user});
+    std::vector<std::string> contacts;
+    static const std::regex kAddress(R"(Address:\s*(\S+))");
+    for (std::sregex_iterator it(out.begin(), out.end(), kAddress), end; it != end; ++it)
+        contacts.push_back((*it)[1].str());
+    return contacts;
+}
+
+}  // namespace peers

@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/engine.h"
+#include "fake_kit.h"
+
+namespace telvane {
+namespace {
+
+using testing_support::FakeKit;
+
+// The engine object itself, with a fake kit in place of the voice kit.
+class EngineTest : public testing::Test {
+protected:
+    static inline FakeKit* kit = nullptr;
+    static inline std::vector<std::string> statuses;
+    VrxCallListener listener{};
+
+    void SetUp() override {
+        KitFactory() = [] {
+            auto made = std::make_unique<FakeKit>();
+            kit = made.get();
+            return std::unique_ptr<VoiceKit>(std::move(made));
+        };
+        statuses.clear();
+        listener.OnCallStatus = [](void*, int id, int status, int code, const char* reason, int,
+                                   const char*, const char*) {
+            statuses.push_back(std::to_string(id) + " " + std::to_string(status) + " " +
+                               std::to_string(code) + " " + (reason ? reason : "null"));
+        };
+        Engine::Get().AddListener(&listener);
+        SetInt(param::kSipPortMin, 0);
+    }
+    void TearDown() override {
+        Engine::Get().Terminate();
+        Engine::Get().RemoveListener(&listener);
+        KitFactory() = [] { return std::unique_ptr<VoiceKit>(); };
+        kit = nullptr;
+    }
+    static int SetInt(int id, int value) { return Engine::Get().SetConfig(id, &value, 4); }
+    static int GetInt(int id) {
+        int value = -12345;
+        EXPECT_EQ(Engine::Get().GetConfig(id, &value, 4), 0);
+        return value;
+    }
+    static std::string GetText(int id) {
+        char buffer[300] = {};
+        EXPECT_EQ(Engine::Get().GetConfig(id, buffer, sizeof buffer), 0);
+        return buffer;
+    }
+    // A live object as the request side will create them, events on.
+    static int NewObject(int kind) {
+        Engine& engine = Engine::Get();
+        std::lock_guard guard(engine.lock());
+        CallObject* object = engine.calls().Allocate();
+        object->kind = kind;
+        object->events_on = true;
+        return object->id();
+    }
+};
+
+TEST_F(EngineTest, KitSettingsBeforeInitAreAppliedAndFailuresReturned) {
+    EXPECT_EQ(SetInt(param::kGainControl, 1), 0);  // no kit yet: kept for Init
+    SetInt(param::kEchoOn, 0);
+    const std::string preferences = "PCMA,G729 unknown";
+    Engine::Get().SetConfig(param::kCodecPreferences, preferences.data(),
+                            static_cast<int>(preferences.size()));
+    ASSERT_EQ(Engine::Get().Init(nullptr), 0);
+    ASSERT_NE(kit, nullptr);
+    EXPECT_TRUE(kit->agc_on);
+    EXPECT_EQ(GetInt(param::kGainControl), 1);
+    EXPECT_EQ(GetText(param::kCodecPreferences), "PCMA G729");
+    EXPECT_EQ(Engine::Get().codecs().preferred, (std::vector<int>{4, 2, 3, 5}));
+
+    EXPECT_EQ(SetInt(param::kEchoOn, 1), 0);
+    EXPECT_TRUE(kit->ec_on);
+    EXPECT_EQ(GetInt(param::kEchoOn), 1);
+    kit->fail_settings = true;
+    EXPECT_EQ(SetInt(param::kEchoOn, 0), VRX_GIPSVE_ERROR);
+    EXPECT_EQ(SetInt(param::kGainControl, 0), VRX_GIPSVE_ERROR);
+    EXPECT_EQ(SetInt(param::kEchoMode, 5), 0);  // neither 0 nor 1: ignored
+}
+
+TEST_F(EngineTest, BandwidthClassOutOfRangeOnARunningEngineBecomesZero) {
+    Engine::Get().SetConfig(param::kCodecPreferences, "", 0);
+    ASSERT_EQ(Engine::Get().Init(nullptr), 0);
+    EXPECT_EQ(SetInt(param::kBandwidthClass, 7), 0);
+    EXPECT_EQ(GetInt(param::kBandwidthClass), 0);
+    EXPECT_EQ(GetText(param::kCodecPreferences), "PCMU G729 PCMA");
+}
+
+TEST_F(EngineTest, SameStatusTwiceQueuesOneEventAndHangupEndsWith487) {
+    ASSERT_EQ(Engine::Get().Init(nullptr), 0);
+    const int id = NewObject(VRX_KIND_OUTGOING_CALL);
+    {
+        std::lock_guard guard(Engine::Get().lock());
+        CallObject* object = Engine::Get().calls().Find(id);
+        Engine::Get().SetStatus(*object, VRX_CALL_STAT_TRYING);
+        Engine::Get().SetStatus(*object, VRX_CALL_STAT_TRYING);
+    }
+    EXPECT_EQ(Engine::Get().GetCallStatus(id), VRX_CALL_STAT_TRYING);
+    int ids[2];
+    EXPECT_EQ(Engine::Get().ListCalls(ids, 0), VRX_ERR_TOO_MANY_CALLS);
+    EXPECT_EQ(Engine::Get().ListCalls(ids, 2), 1);
+    EXPECT_EQ(Engine::Get().Hangup(id), 0);
+    EXPECT_EQ(Engine::Get().GetCallStatus(id), VRX_ERR_INVALID_CALL_ID);
+    const std::vector<std::string> expected = {std::to_string(id) + " 3 0 ",
+                                               std::to_string(id) + " 10 487 Request Cancelled"};
+    EXPECT_EQ(statuses, expected);
+}
+
+TEST_F(EngineTest, KindMismatchAnswersInvalidId) {
+    ASSERT_EQ(Engine::Get().Init(nullptr), 0);
+    const int registration = NewObject(VRX_KIND_REGISTRATION);
+    const int call = NewObject(VRX_KIND_OUTGOING_CALL);
+    EXPECT_EQ(Engine::Get().Ring(call), VRX_ERR_INVALID_CALL_ID);
+    EXPECT_EQ(Engine::Get().TransferBlind(registration, "200"), VRX_ERR_INVALID_CALL_ID);
+    EXPECT_EQ(Engine::Get().CanTransfer(registration), VRX_ERR_INVALID_CALL_ID);
+    EXPECT_EQ(Engine::Get().CanTransfer(call), 0);
+    EXPECT_EQ(Engine::Get().RegisterRefresh(call, 60), VRX_ERR_INVALID_CALL_ID);
+    EXPECT_EQ(Engine::Get().RegisterRefresh(registration, 60), 0);
+    EXPECT_EQ(Engine::Get().NotSupportedWithId(call), VRX_ERR_NOT_SUPPORTED);
+    EXPECT_EQ(Engine::Get().CancelTransfer(call), VRX_INCORRECT_CALL_STATE);
+}
+
+TEST_F(EngineTest, IncomingCallNobodyTakesIsRejectedWith503) {
+    ASSERT_EQ(Engine::Get().Init(nullptr), 0);
+    const int id = NewObject(VRX_KIND_INCOMING_CALL);
+    VrxIncomingCallEvent event{};
+    event.call_id = id;
+    {
+        std::lock_guard guard(Engine::Get().lock());
+        Engine::Get().events().IncomingCall(event);
+    }
+    EXPECT_EQ(Engine::Get().GetCallStatus(id), VRX_ERR_INVALID_CALL_ID);
+    ASSERT_EQ(statuses.size(), 1u);
+    EXPECT_EQ(statuses[0], std::to_string(id) + " 10 503 Service Unavailable");
+}
+
+TEST_F(EngineTest, TerminateEndsObjectsAndReportsNothingAfterwards) {
+    ASSERT_EQ(Engine::Get().Init(nullptr), 0);
+    const int id = NewObject(VRX_KIND_SUBSCRIPTION);
+    ASSERT_EQ(Engine::Get().Terminate(), 0);
+    EXPECT_TRUE(statuses.empty());  // the ring went first
+    ASSERT_EQ(Engine::Get().Init(nullptr), 0);
+    EXPECT_EQ(Engine::Get().GetCallStatus(id), VRX_ERR_INVALID_CALL_ID);
+}
+
+TEST_F(EngineTest, TraceFileFollowsParameters54And55) {
+    const std::string path = ::testing::TempDir() + "engine_test_trace.vrx";
+    std::remove(path.c_str());
+    Engine::Get().SetConfig(param::kTraceFilePath, path.c_str(), static_cast<int>(path.size()));
+    std::ifstream none(path);
+    EXPECT_FALSE(none.good());  // 54 still 0: nothing opened
+    const char on = 1;
+    SetInt(param::kTraceFileMask, 0x100);
+    Engine::Get().SetConfig(param::kTraceFileOn, &on, 1);
+    ASSERT_EQ(Engine::Get().Init(nullptr), 0);
+    ASSERT_EQ(Engine::Get().Terminate(), 0);
+    const char off = 0;
+    Engine::Get().SetConfig(param::kTraceFileOn, &off, 1);
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    EXPECT_GT(file.tellg(), 0);
+    EXPECT_EQ(file.tellg() % 8, 0);
+    std::remove(path.c_str());
+}
+
+}  // namespace
+}  // namespace telvane

@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "events/event_queue.h"
+
+namespace telvane {
+namespace {
+
+struct Hooks : IncomingCallHooks {
+    std::vector<std::string> steps;
+    void ClearTaken(int id) override { steps.push_back("clear " + std::to_string(id)); }
+    void RejectIfUntaken(int id) override { steps.push_back("reject " + std::to_string(id)); }
+};
+
+// A listener that records what it was told, in order.
+struct Recorder {
+    std::vector<std::string> seen;
+    VrxCallListener listener{};
+    EventQueue* queue = nullptr;
+    int nested_result = 12345;
+
+    Recorder() {
+        listener.context = this;
+        listener.OnCallStatus = [](void* c, int id, int status, int code, const char* reason, int,
+                                   const char* host, const char* text) {
+            auto* self = static_cast<Recorder*>(c);
+            self->seen.push_back("status " + std::to_string(id) + " " + std::to_string(status) +
+                                 " " + std::to_string(code) + " " + (reason ? reason : "null") +
+                                 " " + (host ? host : "null") + " [" + (text ? text : "null") + "]");
+            if (self->queue) self->nested_result = self->queue->ProcessEvents();
+        };
+        listener.OnIncomingCall = [](void* c, int id, const VrxIncomingCallEvent* e) {
+            static_cast<Recorder*>(c)->seen.push_back("incoming " + std::to_string(id) + " " +
+                                                      e->caller_id);
+        };
+        listener.OnCallDetail = [](void* c, int code, const void*) {
+            static_cast<Recorder*>(c)->seen.push_back("detail " + std::to_string(code));
+        };
+    }
+};
+
+class EventQueueTest : public testing::Test {
+protected:
+    EngineLock lock;
+    Hooks hooks;
+    EventQueue queue{lock, hooks};
+    static inline int notified = 0;
+    static void Notify() { ++notified; }
+    void SetUp() override { notified = 0; }
+};
+
+TEST_F(EventQueueTest, EightListenersAndTheNinthRefused) {
+    VrxCallListener listeners[9]{};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(queue.AddListener(&listeners[i]), VRX_SUCCESS);
+    EXPECT_EQ(queue.AddListener(&listeners[3]), VRX_SUCCESS);  // already there: nothing changes
+    EXPECT_EQ(queue.AddListener(&listeners[8]), VRX_ERR_TOO_MANY_LISTENERS);
+    EXPECT_EQ(queue.RemoveListener(&listeners[8]), VRX_EER_LISTENER_NOT_FOUND);
+    EXPECT_EQ(queue.RemoveListener(&listeners[2]), VRX_SUCCESS);
+    EXPECT_EQ(queue.AddListener(&listeners[8]), VRX_SUCCESS);
+}
+
+TEST(ListenerTable, RemovalMovesTheLastEntryIntoThePlace) {
+    ListenerTable table;
+    VrxCallListener a{}, b{}, c{};
+    table.Add(&a);
+    table.Add(&b);
+    table.Add(&c);
+    table.Remove(&a);
+    ASSERT_EQ(table.size(), 2);
+    EXPECT_EQ(table.at(0), &c);
+    EXPECT_EQ(table.at(1), &b);
+}
+
+TEST_F(EventQueueTest, ProcessEventsBeforeOpenIsNotInitialised) {
+    EXPECT_EQ(queue.ProcessEvents(), VRX_ERR_NOT_INITIALIZED);
+    queue.CallStatus(1, 2, 0, "x", 0, nullptr, nullptr);  // dropped, nothing to deliver to
+}
+
+TEST_F(EventQueueTest, NotifiedEventsReachListenersWithStringsAsGiven) {
+    Recorder recorder;
+    queue.AddListener(&recorder.listener);
+    queue.Open(&Notify);
+    queue.CallStatus(0x101, VRX_CALL_STAT_RINGING, 180, "Ringing", 0, nullptr, "");
+    queue.CallStatus(0x101, VRX_CALL_STAT_ANSWERED, 200, "OK", 0, nullptr, nullptr);
+    EXPECT_EQ(notified, 2);
+    EXPECT_TRUE(recorder.seen.empty());
+    EXPECT_EQ(queue.ProcessEvents(), VRX_SUCCESS);
+    const std::vector<std::string> expected = {
+        "status 257 5 180 Ringing null []", "detail 5",
+        "status 257 6 200 OK null [null]", "detail 5"};
+    EXPECT_EQ(recorder.seen, expected);
+    EXPECT_TRUE(queue.ring().Empty());
+}
+
+TEST_F(EventQueueTest, WithoutNotifyTheWriterDeliversAtOnce) {
+    Recorder recorder;
+    queue.AddListener(&recorder.listener);
+    queue.Open(nullptr);
+    queue.CallStatus(3, VRX_CALL_STAT_TRYING, 100, "Trying", 0, nullptr, nullptr);
+    ASSERT_EQ(recorder.seen.size(), 2u);
+    EXPECT_EQ(recorder.seen[0], "status 3 3 100 Trying null [null]");
+}
+
+TEST_F(EventQueueTest, NestedProcessEventsAnswersZeroWithoutNestedDelivery) {
+    Recorder recorder;
+    recorder.queue = &queue;
+    queue.AddListener(&recorder.listener);
+    queue.Open(&Notify);
+    queue.CallStatus(1, 3, 100, "a", 0, nullptr, nullptr);
+    queue.CallStatus(1, 5, 180, "b", 0, nullptr, nullptr);
+    EXPECT_EQ(queue.ProcessEvents(), VRX_SUCCESS);
+    EXPECT_EQ(recorder.nested_result, VRX_SUCCESS);
+    // Each record once, in order: the nested call delivered nothing.
+    ASSERT_EQ(recorder.seen.size(), 4u);
+    EXPECT_EQ(recorder.seen[0].substr(0, 12), "status 1 3 1");
+    EXPECT_EQ(recorder.seen[2].substr(0, 12), "status 1 5 1");
+}
+
+TEST_F(EventQueueTest, IncomingCallClearsTakenBeforeAndChecksAfterListeners) {
+    Recorder recorder;
+    queue.AddListener(&recorder.listener);
+    queue.Open(&Notify);
+    VrxIncomingCallEvent event{};
+    event.call_id = 0x102;
+    event.caller_id = "5551234";
+    queue.IncomingCall(event);
+    queue.ProcessEvents();
+    EXPECT_EQ(hooks.steps, (std::vector<std::string>{"clear 258", "reject 258"}));
+    EXPECT_EQ(recorder.seen, (std::vector<std::string>{"incoming 258 5551234", "detail 4"}));
+}
+
+TEST_F(EventQueueTest, FullRingDropsNewEventsCountsThemAndKeepsQueuedOnes) {
+    Recorder recorder;
+    queue.AddListener(&recorder.listener);
+    queue.Open(&Notify);
+    const std::string big(8000, 'x');  // about 2000 words a record
+    int written = 0;
+    while (queue.dropped() == 0 && written < 100) {
+        queue.EngineNotify(1, "e", "t", "s", big.c_str());
+        ++written;
+    }
+    EXPECT_EQ(queue.dropped(), 1u);
+    EXPECT_EQ(written - 1, 9);  // nine fit in 20000 words, the tenth does not
+    queue.CallStatus(1, 2, 0, nullptr, 0, nullptr, nullptr);  // small: still fits
+    EXPECT_EQ(queue.dropped(), 1u);
+    queue.ProcessEvents();
+    // Nine notify records (detail only: the recorder has no notify hook) and the status pair.
+    EXPECT_EQ(recorder.seen.size(), 11u);
+}
+
+TEST_F(EventQueueTest, EventCallbackRegistersOnceAndNullLeavesItRemoved) {
+    static std::vector<std::string> calls;
+    calls.clear();
+    queue.Open(&Notify);
+    auto first = +[](int code, const void*) { calls.push_back("first " + std::to_string(code)); };
+    auto second = +[](int code, const void*) { calls.push_back("second " + std::to_string(code)); };
+    queue.SetEventCallback(first);
+    queue.SetEventCallback(second);
+    queue.HoldStatus(1, VRX_HOLD_LOCAL);
+    queue.ProcessEvents();
+    EXPECT_EQ(calls, (std::vector<std::string>{"second 8"}));
+    queue.SetEventCallback(nullptr);
+    queue.HoldStatus(1, 0);
+    queue.ProcessEvents();
+    EXPECT_EQ(calls.size(), 1u);
+}
+
+TEST_F(EventQueueTest, ListenerThatTerminatesMidDeliveryStopsIt) {
+    struct Closer {
+        VrxCallListener listener{};
+        EventQueue* queue;
+        int calls = 0;
+    } closer;
+    closer.queue = &queue;
+    closer.listener.context = &closer;
+    closer.listener.OnHoldStatus = [](void* c, int, int) {
+        auto* self = static_cast<Closer*>(c);
+        ++self->calls;
+        self->queue->Close();
+    };
+    queue.AddListener(&closer.listener);
+    queue.Open(&Notify);
+    queue.HoldStatus(1, 1);
+    queue.HoldStatus(1, 2);
+    EXPECT_EQ(queue.ProcessEvents(), VRX_SUCCESS);
+    EXPECT_EQ(closer.calls, 1);
+    EXPECT_EQ(queue.ProcessEvents(), VRX_ERR_NOT_INITIALIZED);
+}
+
+TEST_F(EventQueueTest, DetailRecordCopiesBlockStrings) {
+    static std::string got;
+    queue.Open(&Notify);
+    queue.SetEventCallback(+[](int code, const void* block) {
+        const auto* record = static_cast<const VrxCallDetailRecord*>(block);
+        got = std::to_string(code) + " " + record->cdr_id + " " + record->country + " " +
+              std::to_string(record->iso_country_code);
+    });
+    VrxCallDetailRecord record{};
+    std::string cdr = "cdr-77", country = "Spain";
+    record.cdr_id = cdr.c_str();
+    record.country = country.c_str();
+    record.iso_country_code = 724;
+    queue.Detail(VRX_DETAIL_CALL_DETAIL_RECORD, &record, sizeof record,
+                 {offsetof(VrxCallDetailRecord, sip_call_id), offsetof(VrxCallDetailRecord, cdr_id),
+                  offsetof(VrxCallDetailRecord, country)});
+    cdr = "changed";
+    queue.ProcessEvents();
+    EXPECT_EQ(got, "0 cdr-77 Spain 724");
+}
+
+}  // namespace
+}  // namespace telvane

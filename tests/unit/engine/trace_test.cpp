@@ -1,0 +1,163 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "blowfish.h"
+#include "build_settings.h"
+#include "trace/status_names.h"
+#include "trace/trace.h"
+
+namespace telvane::trace {
+namespace {
+
+struct MaskCase {
+    std::uint32_t level;
+    std::uint32_t mask;
+    bool passes;
+};
+
+TEST(TraceRouting, MaskTable) {
+    const MaskCase cases[] = {
+        {0x100, 0x6700, true},  {0x200, 0x6700, true},  {0x400, 0x6700, true},
+        {0x4000, 0x6700, true}, {2, 0x6700, false},     {0, 0x6700, true},
+        {2, 2, true},           {0, 2, true},           {0x100, 2, false},
+        {0x4000, 2, false},     {3, 2, false},          {0x102, 0x100, true},
+    };
+    for (const MaskCase& c : cases) {
+        EXPECT_EQ(LinePasses(c.level, c.mask), c.passes)
+            << std::hex << "level " << c.level << " mask " << c.mask;
+    }
+}
+
+TEST(TraceFileBlock, PaddingToWholeBlocksWithCrLf) {
+    std::uint8_t block[kFileLineBytes];
+    EXPECT_EQ(FileBlock("abcde", 6, block), 8u);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(block), 8), "abcde \r\n");
+    EXPECT_EQ(FileBlock("abcdef", 7, block), 8u);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(block), 8), "abcdef\r\n");
+    EXPECT_EQ(FileBlock("abcdefg", 8, block), 16u);
+    const std::string longest(5000, 'x');
+    EXPECT_EQ(FileBlock(longest.c_str(), longest.size() + 1, block), kFileLineBytes);
+    EXPECT_EQ(block[kFileLineBytes - 2], '\r');
+    EXPECT_EQ(FileBlock("", 0, block), 8u);  // never reads past an empty text
+}
+
+TEST(TraceStatusNames, NineAndUnknownArePrintedAsQuestionMarks) {
+    EXPECT_STREQ(StatusName(9), "?");
+    EXPECT_STREQ(StatusName(17), "?");
+    EXPECT_STREQ(StatusName(10), "VRX_CALL_STAT_ENDED");
+}
+
+std::string Decipher(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), {});
+    spBlowfish cipher;
+    const auto* key = reinterpret_cast<const std::uint8_t*>(build_settings::kTraceKey);
+    EXPECT_TRUE(cipher.SetKey(key, sizeof build_settings::kTraceKey - 1));
+    EXPECT_EQ(bytes.size() % 8, 0u);
+    for (std::size_t i = 0; i + 8 <= bytes.size(); i += 8) {
+        cipher.CryptBlock(&bytes[i], &bytes[i], spBlowfish::kDecipher);
+    }
+    return std::string(bytes.begin(), bytes.end());
+}
+
+TEST(TraceFile, LinesDecipherWithTheirPrefixAndMaskApplies) {
+    const std::string path = ::testing::TempDir() + "trace_file_test.vrx";
+    Trace& trace = Trace::Get();
+    trace.SetFileMask(0x6700);
+    trace.ReopenFile(true, path);
+    trace.FormatLogLine(0x101, kApi, "Hangup(%d)", 0x101);
+    trace.FormatLogLine(0, 2, "New call status old=%s new=%s", "a", "b");  // filtered out
+    trace.FormatLogLine(7, 0, "Module loaded at 0x%08X is %s version %s", 0x1000, "/x", "none");
+    trace.StreamWrite("ourAppDialogSet: destroyed.\r\n", 29);
+    trace.ReopenFile(false, path);
+
+    const std::string text = Decipher(path);
+    const std::regex expected(
+        "\\d\\d:\\d\\d:\\d\\d\\.\\d\\d 0 257 Hangup\\(257\\) *\r\n"
+        "\\d\\d:\\d\\d:\\d\\d\\.\\d\\d 0 7 Module loaded at 0x00001000 is /x version none *\r\n"
+        "ourAppDialogSet: destroyed\\. *\r\n");
+    EXPECT_TRUE(std::regex_match(text, expected)) << text;
+    std::remove(path.c_str());
+}
+
+class TraceViewerTest : public testing::Test {
+protected:
+    void SetUp() override {
+        base = "telvane-trace-test-" + std::to_string(getpid());
+        setenv("TELVANE_TRACE_VIEWER", base.c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", ::testing::TempDir().c_str(), 1);
+        shm_unlink(ViewerSharedMemoryName().c_str());
+    }
+    void TearDown() override {
+        Trace::Get().DetachViewer();
+        shm_unlink(ViewerSharedMemoryName().c_str());
+        if (socket_fd >= 0) close(socket_fd);
+        unlink(ViewerSocketPath().c_str());
+        unsetenv("TELVANE_TRACE_VIEWER");
+    }
+    ViewerBlock* CreateBlock(mode_t mode) {
+        const int fd = shm_open(ViewerSharedMemoryName().c_str(), O_CREAT | O_EXCL | O_RDWR, mode);
+        if (fd < 0) return nullptr;
+        fchmod(fd, mode);
+        EXPECT_EQ(ftruncate(fd, sizeof(ViewerBlock)), 0);
+        void* mapping = mmap(nullptr, sizeof(ViewerBlock), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        close(fd);
+        return mapping == MAP_FAILED ? nullptr : static_cast<ViewerBlock*>(mapping);
+    }
+    void ListenForNotifications() {
+        socket_fd = socket(AF_UNIX, SOCK_DGRAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string path = ViewerSocketPath();
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        unlink(path.c_str());
+        ASSERT_EQ(bind(socket_fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    }
+    std::string base;
+    int socket_fd = -1;
+};
+
+TEST_F(TraceViewerTest, ViewerReadsLinesFromTheSharedRing) {
+    ViewerBlock* block = CreateBlock(0600);
+    ASSERT_NE(block, nullptr);
+    block->mask = 0x100;
+    block->read_index = block->write_index = 16380;  // the line wraps round the ring's end
+    ListenForNotifications();
+    ASSERT_TRUE(Trace::Get().AttachViewer());
+
+    Trace::Get().FormatLogLine(0x101, kApi, "Hold(%d)", 0x101);
+    Trace::Get().FormatLogLine(0x101, 2, "not for this viewer");
+
+    std::string line;
+    for (std::uint32_t i = block->read_index; i != block->write_index; i = (i + 1) % 16384) {
+        line.push_back(static_cast<char>(block->ring[i]));
+    }
+    EXPECT_TRUE(std::regex_match(line, std::regex(std::string("\\d\\d:\\d\\d:\\d\\d\\.\\d\\d 0 257 Hold\\(257\\)") + '\0')))
+        << line;
+    std::uint32_t message = 0;
+    EXPECT_EQ(recv(socket_fd, &message, sizeof message, MSG_DONTWAIT), 4);
+    EXPECT_EQ(message, 0x8000u);
+    munmap(block, sizeof(ViewerBlock));
+}
+
+TEST_F(TraceViewerTest, BlockOpenToOthersIsNotAttached) {
+    ViewerBlock* block = CreateBlock(0644);
+    ASSERT_NE(block, nullptr);
+    EXPECT_FALSE(Trace::Get().AttachViewer());
+    munmap(block, sizeof(ViewerBlock));
+}
+
+}  // namespace
+}  // namespace telvane::trace

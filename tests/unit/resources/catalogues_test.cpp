@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+#include <wx/filename.h>
+#include <wx/init.h>
+#include <wx/intl.h>
+#include <wx/translation.h>
+#include <wx/xml/xml.h>
+
+#include <memory>
+#include <vector>
+
+#include "resource_files.h"
+
+using namespace resources_test;
+
+namespace {
+
+// The catalogues of one language, found the way start-up finds them: the
+// locale folder as lookup prefix, catalogues by domain name.
+std::unique_ptr<wxTranslations> Translations(const std::string& lang) {
+    wxFileTranslationsLoader::AddCatalogLookupPathPrefix(wxString::FromUTF8(ResourcePath("locale")));
+    auto translations = std::make_unique<wxTranslations>();
+    translations->SetLanguage(wxString::FromUTF8(lang));
+    return translations;
+}
+
+class Catalogues : public ::testing::Test {
+protected:
+    wxInitializer init_;
+};
+
+// Start-up adds the catalogue named like the language and "messages", and
+// falls back to untranslated texts unless both load.
+TEST_F(Catalogues, EachLanguageFolderHoldsBothCatalogues) {
+    for (const char* lang : {"en", "es"}) {
+        EXPECT_NE(wxLocale::FindLanguageInfo(lang), nullptr) << lang;
+        auto translations = Translations(lang);
+        for (const std::string& domain : {std::string(lang), std::string("messages")}) {
+            const auto file = ResourcePath("locale/" + std::string(lang) + "/" + domain + ".mo");
+            EXPECT_TRUE(wxFileName::FileExists(wxString::FromUTF8(file))) << file;
+            EXPECT_TRUE(translations->AddCatalog(wxString::FromUTF8(domain))) << file;
+        }
+    }
+}
+
+TEST_F(Catalogues, SpanishTranslatesEveryProgramTextWithTheSameArguments) {
+    auto brand = LoadKeyValueFile(ResourcePath("Settings.xrc"));
+    auto strings = LoadKeyValueFile(ResourcePath(brand.values["STR_RESOURCE_FILENAME"]));
+    auto spanish = Translations("es");
+    ASSERT_TRUE(spanish->AddCatalog("messages"));
+    for (const auto& [id, signature] : ReadFixture("string_ids.txt")) {
+        const auto& english = strings.values[id];
+        const wxString* translated = spanish->GetTranslatedString(wxString::FromUTF8(english), "messages");
+        ASSERT_NE(translated, nullptr) << id << ": " << english;
+        EXPECT_TRUE(FitsSignature(Conversions(translated->utf8_string()), signature))
+            << id << ": \"" << translated->utf8_string() << "\" takes " << signature;
+    }
+}
+
+void CollectLayoutTexts(const wxXmlNode* node, std::vector<wxString>& texts) {
+    for (auto* child = node->GetChildren(); child; child = child->GetNext()) {
+        if (child->GetType() != wxXML_ELEMENT_NODE) continue;
+        const wxString tag = child->GetName();
+        const wxString text = child->GetNodeContent();
+        if ((tag == "label" || tag == "title" || tag == "tooltip" || tag == "item") &&
+            !wxString(text).Trim().empty()) {
+            texts.push_back(text);
+        }
+        CollectLayoutTexts(child, texts);
+    }
+}
+
+// The layout's labels, titles and menu texts are translated through the
+// catalogue named like the language.
+TEST_F(Catalogues, SpanishTranslatesEveryLayoutText) {
+    auto brand = LoadKeyValueFile(ResourcePath("Settings.xrc"));
+    wxXmlDocument layout;
+    ASSERT_TRUE(layout.Load(wxString::FromUTF8(ResourcePath(brand.values["GUI_RESOURCE_FILENAME"]))));
+    std::vector<wxString> texts;
+    CollectLayoutTexts(layout.GetRoot(), texts);
+    ASSERT_FALSE(texts.empty());
+    auto spanish = Translations("es");
+    ASSERT_TRUE(spanish->AddCatalog("es"));
+    for (const auto& text : texts) {
+        EXPECT_NE(spanish->GetTranslatedString(text, "es"), nullptr) << text.utf8_string();
+    }
+}
+
+TEST_F(Catalogues, EnglishKeepsTheTextsAsTheyAre) {
+    auto english = Translations("en");
+    ASSERT_TRUE(english->AddCatalog("messages"));
+    const wxString* text = english->GetTranslatedString("Calling", "messages");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(*text, "Calling");
+}
+
+}  // namespace

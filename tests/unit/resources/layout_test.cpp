@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+#include <wx/filename.h>
+#include <wx/init.h>
+#include <wx/xml/xml.h>
+
+#include <set>
+#include <string>
+
+#include "resource_files.h"
+
+using namespace resources_test;
+
+namespace {
+
+// Property elements whose text names a picture file.
+const std::set<wxString> kBitmapProperties = {
+    "bitmap", "up", "down", "hover", "focus", "disabled", "checked", "unchecked",
+    "bgbmp", "trackbar_bmp", "bgbmp_disabled", "trackbar_bmp_disabled"};
+
+class Layout : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto brand = LoadKeyValueFile(ResourcePath("Settings.xrc"));
+        path_ = ResourcePath(brand.values.at("GUI_RESOURCE_FILENAME"));
+        ASSERT_TRUE(doc_.Load(wxString::FromUTF8(path_)));
+        for (auto* node = doc_.GetRoot()->GetChildren(); node; node = node->GetNext()) {
+            if (node->GetType() == wxXML_ELEMENT_NODE) top_.insert(node->GetAttribute("name"));
+        }
+        Walk(doc_.GetRoot());
+    }
+
+    void Walk(const wxXmlNode* node) {
+        for (auto* child = node->GetChildren(); child; child = child->GetNext()) {
+            if (child->GetType() != wxXML_ELEMENT_NODE) continue;
+            if (child->GetName() == "object" && child->HasAttribute("name")) {
+                names_.insert(child->GetAttribute("name"));
+            }
+            if (kBitmapProperties.count(child->GetName()) ||
+                (child->GetName() == "object" && child->GetAttribute("class") == "wxBitmap")) {
+                pictures_.insert(child->GetNodeContent().Trim().Trim(false));
+            }
+            Walk(child);
+        }
+    }
+
+    std::string path_;
+    wxXmlDocument doc_;
+    std::set<wxString> top_, names_, pictures_;
+    wxInitializer init_;
+};
+
+TEST_F(Layout, HoldsEveryScreenAndControlTheWindowsLookUp) {
+    for (const auto& [kind, name] : ReadFixture("layout_ids.txt")) {
+        const auto& where = kind == "resource" ? top_ : names_;
+        EXPECT_TRUE(where.count(wxString::FromUTF8(name))) << kind << " " << name;
+    }
+}
+
+// Picture paths are relative to the layout file; each needs its 2x twin.
+TEST_F(Layout, EveryPictureItNamesExistsInBothScales) {
+    ASSERT_FALSE(pictures_.empty());
+    const wxString folder = wxFileName(wxString::FromUTF8(path_)).GetPath() + "/";
+    for (const auto& picture : pictures_) {
+        EXPECT_TRUE(wxFileName::FileExists(folder + picture)) << picture;
+        EXPECT_TRUE(wxFileName::FileExists(folder + picture.BeforeLast('.') + "@2x.png"))
+            << picture;
+    }
+}
+
+}  // namespace
