@@ -24,7 +24,7 @@ using namespace std::chrono_literals;
 // A room in a box: what the kit plays comes back into its microphone 40 ms
 // later at -6 dB. Keeps the echo it fed in, frame by frame.
 class EchoPathDevice final : public PacedDevice {
-public:
+  public:
     static constexpr int kDelaySamples = kInternalRate * 40 / 1000;
     static constexpr double kGain = 0.5;  // -6 dB
 
@@ -37,7 +37,7 @@ public:
         return m_echo;
     }
 
-protected:
+  protected:
     void Capture(std::int16_t* samples) override {
         std::lock_guard lock(m_mutex);
         for (int i = 0; i < kFrameSamples; ++i) {
@@ -51,14 +51,14 @@ protected:
         m_line.insert(m_line.end(), samples, samples + kFrameSamples);
     }
 
-private:
+  private:
     std::mutex m_mutex;
     std::deque<std::int16_t> m_line;
     std::vector<std::int16_t> m_echo;
 };
 
 class Collector : public OutStream {
-public:
+  public:
     bool Write(const void* buffer, int length) override {
         const auto* s = static_cast<const std::int16_t*>(buffer);
         samples.insert(samples.end(), s, s + length / 2);
@@ -77,7 +77,8 @@ void WriteNoiseWav(const std::string& path, double seconds) {
     std::mt19937 random(7);
     std::normal_distribution<double> noise(0, 3000);
     std::vector<std::int16_t> samples(static_cast<std::size_t>(seconds * kInternalRate));
-    for (auto& s : samples) s = static_cast<std::int16_t>(std::clamp(noise(random), -32000.0, 32000.0));
+    for (auto& s : samples)
+        s = static_cast<std::int16_t>(std::clamp(noise(random), -32000.0, 32000.0));
     sf_writef_short(file, samples.data(), static_cast<sf_count_t>(samples.size()));
     sf_close(file);
 }

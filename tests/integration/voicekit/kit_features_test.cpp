@@ -20,7 +20,7 @@ using namespace std::chrono_literals;
 
 // Keeps what the socket layer reports.
 class RecordingHooks : public DatagramHooks {
-public:
+  public:
     struct Datagram {
         int local_port;
         std::vector<std::uint8_t> bytes;
@@ -54,7 +54,7 @@ public:
 };
 
 class SampleCollector : public OutStream {
-public:
+  public:
     bool Write(const void* buffer, int length) override {
         const auto* samples = static_cast<const std::int16_t*>(buffer);
         this->samples.insert(this->samples.end(), samples, samples + length / 2);
@@ -66,7 +66,7 @@ public:
 };
 
 class Silencer : public MediaProcess {
-public:
+  public:
     void Process(int, short* audio, int samples, int rate) override {
         std::fill(audio, audio + samples, 0);
         last_samples = samples;
@@ -79,7 +79,7 @@ public:
 };
 
 class KitFeatures : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         WriteToneWav(dir.Path("tone.wav"), 1000, 16000, 1.0);
         WriteToneWav(dir.Path("silence.wav"), 1000, 8000, 1.0, 0);
@@ -184,11 +184,11 @@ TEST_F(KitFeatures, RecordingStreamsReceiveBothSides) {
     EXPECT_GT(microphone.writes, 60);
     const std::size_t tail = 4000;
     ASSERT_GT(playout.samples.size(), tail);
-    EXPECT_GT(ToneToRestDb(playout.samples.data() + playout.samples.size() - tail, tail, 1000,
+    EXPECT_GT(
+        ToneToRestDb(playout.samples.data() + playout.samples.size() - tail, tail, 1000, 16000),
+        20.0);
+    EXPECT_GT(ToneToRestDb(microphone.samples.data() + microphone.samples.size() - tail, tail, 1000,
                            16000),
-              20.0);
-    EXPECT_GT(ToneToRestDb(microphone.samples.data() + microphone.samples.size() - tail, tail,
-                           1000, 16000),
               30.0);
 }
 
@@ -196,12 +196,11 @@ TEST_F(KitFeatures, ExternalMediaSeesEachFrameOfBothSides) {
     Start("tone.wav", "tone.wav");
     Silencer before_send;
     Silencer before_play;
-    ASSERT_EQ(a.media->SetExternalMediaProcessing(kRecordingPerChannel, a_channel, true,
-                                                  &before_send),
-              0);
-    ASSERT_EQ(b.media->SetExternalMediaProcessing(kPlaybackPerChannel, b_channel, true,
-                                                  &before_play),
-              0);
+    ASSERT_EQ(
+        a.media->SetExternalMediaProcessing(kRecordingPerChannel, a_channel, true, &before_send),
+        0);
+    ASSERT_EQ(
+        b.media->SetExternalMediaProcessing(kPlaybackPerChannel, b_channel, true, &before_play), 0);
     EXPECT_LT(b.media->SetExternalMediaProcessing(kPlaybackAllChannelsMixed, b_channel, true,
                                                   &before_play),
               0);

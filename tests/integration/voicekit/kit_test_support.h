@@ -27,12 +27,12 @@ double ToneToRestDb(const std::int16_t* samples, std::size_t count, double frequ
 // A directory of its own under the system's temporary folder, removed at the
 // end of the owner's life.
 class ScratchDir {
-public:
+  public:
     ScratchDir();
     ~ScratchDir();
     std::string Path(const std::string& name) const { return m_path + "/" + name; }
 
-private:
+  private:
     std::string m_path;
 };
 

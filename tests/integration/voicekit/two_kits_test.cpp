@@ -14,7 +14,7 @@ using namespace std::chrono_literals;
 
 // Two kits on file devices, each sending its own tone to the other.
 class TwoKits : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         WriteToneWav(dir.Path("a_in.wav"), 1000, 16000, 1.0);
         WriteToneWav(dir.Path("b_in.wav"), 600, 8000, 1.0);

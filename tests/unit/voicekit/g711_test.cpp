@@ -16,9 +16,8 @@ TEST(G711, KnownCodesOfBothLaws) {
     };
     // Silence, small and full-scale values of either sign.
     const Case cases[] = {
-        {0, 0xFF, 0xD5},       {-1, 0x7F, 0x55},       {8, 0xFE, 0xD5},
-        {32767, 0x80, 0xAA},   {-32768, 0x00, 0x2A},   {1000, 0xCE, 0xFA},
-        {-1000, 0x4E, 0x7A},
+        {0, 0xFF, 0xD5},      {-1, 0x7F, 0x55},   {8, 0xFE, 0xD5},     {32767, 0x80, 0xAA},
+        {-32768, 0x00, 0x2A}, {1000, 0xCE, 0xFA}, {-1000, 0x4E, 0x7A},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(LinearToUlaw(c.linear), c.ulaw) << c.linear;

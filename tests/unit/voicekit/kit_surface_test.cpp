@@ -60,7 +60,7 @@ namespace {
 
 // A kit on the null device with every interface at hand.
 class KitApi : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         engine = VoiceEngine::Create();
         base = VEBase::GetInterface(engine);
@@ -72,8 +72,8 @@ protected:
         ASSERT_EQ(hardware->SetAudioDevice(AudioDeviceKind::kNull), 0);
     }
     void TearDown() override {
-        for (VEInterface* i : std::initializer_list<VEInterface*>{codec, volume, encryption,
-                                                                  hardware, dtmf, base}) {
+        for (VEInterface* i :
+             std::initializer_list<VEInterface*>{codec, volume, encryption, hardware, dtmf, base}) {
             i->Release();
         }
         VoiceEngine::Delete(engine);
@@ -135,20 +135,27 @@ TEST_F(KitApi, OperationsAnswerFailuresWithTheirReason) {
     CodecInst unknown = pcmu;
     std::strcpy(unknown.plname, "G729");
     const Case cases[] = {
-        {"packet size the codec cannot take", [&] { return codec->SetSendCodec(channel, odd_packet); }, kInvalidPacketSize},
-        {"packet longer than 60 ms", [&] { return codec->SetSendCodec(channel, long_packet); }, kInvalidPacketSize},
+        {"packet size the codec cannot take",
+         [&] { return codec->SetSendCodec(channel, odd_packet); }, kInvalidPacketSize},
+        {"packet longer than 60 ms", [&] { return codec->SetSendCodec(channel, long_packet); },
+         kInvalidPacketSize},
         {"not a speech codec", [&] { return codec->SetSendCodec(channel, event); }, kCodecNotValid},
-        {"codec of a later stage", [&] { return codec->SetSendCodec(channel, unknown); }, kCodecNotValid},
+        {"codec of a later stage", [&] { return codec->SetSendCodec(channel, unknown); },
+         kCodecNotValid},
         {"unknown channel", [&] { return base->StartPlayout(channel + 1); }, kChannelNotValid},
         {"negative channel", [&] { return volume->SetInputMute(-1, true); }, kChannelNotValid},
-        {"destination not an address", [&] { return base->SetSendDestination(channel, 4000, "localhost"); }, kInvalidArgument},
+        {"destination not an address",
+         [&] { return base->SetSendDestination(channel, 4000, "localhost"); }, kInvalidArgument},
         {"send without destination", [&] { return base->StartSend(channel); }, kDestinationNotSet},
-        {"port out of range", [&] { return base->SetLocalReceiver(channel, 70000); }, kInvalidArgument},
+        {"port out of range", [&] { return base->SetLocalReceiver(channel, 70000); },
+         kInvalidArgument},
         {"DTMF while not sending", [&] { return dtmf->SendDTMF(channel, 1); }, kNotSending},
-        {"CN at 16 kHz", [&] { return codec->SetSendCNPayloadType(channel, 98, 16000); }, kInvalidArgument},
+        {"CN at 16 kHz", [&] { return codec->SetSendCNPayloadType(channel, 98, 16000); },
+         kInvalidArgument},
         {"conference", [&] { return base->SetConferenceStatus(channel, true); }, kNotSupportedYet},
         {"speaker volume", [&] { return volume->SetSpeakerVolume(100); }, kNotSupportedYet},
-        {"packet encryption", [&] { return encryption->SetEncryptionStatus(channel, true); }, kNotSupportedYet},
+        {"packet encryption", [&] { return encryption->SetEncryptionStatus(channel, true); },
+         kNotSupportedYet},
         {"device selection", [&] { return hardware->SetSoundDevices(0, 0); }, kNotSupportedYet},
     };
     for (const Case& c : cases) {

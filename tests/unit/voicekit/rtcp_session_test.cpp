@@ -12,8 +12,8 @@ TEST(RtcpSession, ReportsCarryCountsAndGiveTheRoundTrip) {
     std::uint8_t packet[512];
 
     // Alice has sent: a sender report.
-    const std::size_t sr = alice.Build(true, SenderCounters{50, 8000, 1234}, nullptr, 0, packet,
-                                       sizeof packet);
+    const std::size_t sr =
+        alice.Build(true, SenderCounters{50, 8000, 1234}, nullptr, 0, packet, sizeof packet);
     ASSERT_GT(sr, 28u);
     EXPECT_EQ(packet[1], 200);  // SR first
     EXPECT_TRUE(bob.Receive(packet, sr));
@@ -22,8 +22,8 @@ TEST(RtcpSession, ReportsCarryCountsAndGiveTheRoundTrip) {
     // sender report's time: Alice can work out the round trip.
     ReceiveStatistics::Report report;
     report.extended_max = 49;
-    const std::size_t rr = bob.Build(false, SenderCounters{}, &report, 0xA11CE, packet,
-                                     sizeof packet);
+    const std::size_t rr =
+        bob.Build(false, SenderCounters{}, &report, 0xA11CE, packet, sizeof packet);
     ASSERT_GT(rr, 8u);
     EXPECT_EQ(packet[1], 201);
     EXPECT_EQ(packet[0] & 0x1F, 1);  // one report block

@@ -14,10 +14,18 @@ using Bytes = std::vector<std::uint8_t>;
 
 Bytes Rtp(std::uint8_t first, std::uint8_t second, std::uint16_t seq, std::size_t payload,
           std::uint32_t ssrc = 0x11223344) {
-    Bytes packet = {first, second, static_cast<std::uint8_t>(seq >> 8),
-                    static_cast<std::uint8_t>(seq), 0, 0, 0, 160,
-                    static_cast<std::uint8_t>(ssrc >> 24), static_cast<std::uint8_t>(ssrc >> 16),
-                    static_cast<std::uint8_t>(ssrc >> 8), static_cast<std::uint8_t>(ssrc)};
+    Bytes packet = {first,
+                    second,
+                    static_cast<std::uint8_t>(seq >> 8),
+                    static_cast<std::uint8_t>(seq),
+                    0,
+                    0,
+                    0,
+                    160,
+                    static_cast<std::uint8_t>(ssrc >> 24),
+                    static_cast<std::uint8_t>(ssrc >> 16),
+                    static_cast<std::uint8_t>(ssrc >> 8),
+                    static_cast<std::uint8_t>(ssrc)};
     packet.resize(packet.size() + payload, 0xD5);
     return packet;
 }
@@ -26,7 +34,7 @@ Bytes Rtp(std::uint8_t first, std::uint8_t second, std::uint16_t seq, std::size_
 // side is pulled as the device would, so that whatever the network side
 // stored is decoded too.
 class ReceivePath : public ::testing::Test {
-protected:
+  protected:
     ReceivePath() : channel(0, hooks) {
         channel.SetListening(true);
         channel.SetPlaying(true);

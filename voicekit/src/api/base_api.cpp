@@ -10,8 +10,12 @@ namespace {
 constexpr char kVersionText[] = "voicekit 1.0.0 (G.711, RFC 4733, RFC 3389, speexdsp VQE)";
 }
 
-int BaseApi::Init() { return m_core.Init(); }
-int BaseApi::Terminate() { return m_core.Terminate(); }
+int BaseApi::Init() {
+    return m_core.Init();
+}
+int BaseApi::Terminate() {
+    return m_core.Terminate();
+}
 
 int BaseApi::GetVersion(char* version, int length) {
     if (version == nullptr || length < static_cast<int>(sizeof(kVersionText))) {
@@ -21,8 +25,12 @@ int BaseApi::GetVersion(char* version, int length) {
     return 0;
 }
 
-int BaseApi::GetNoOfChannels() { return MediaEngine::kMaxChannels; }
-int BaseApi::LastError() { return m_core.Error().Get(); }
+int BaseApi::GetNoOfChannels() {
+    return MediaEngine::kMaxChannels;
+}
+int BaseApi::LastError() {
+    return m_core.Error().Get();
+}
 
 int BaseApi::CreateChannel() {
     std::lock_guard api(m_core.ApiMutex());
@@ -98,13 +106,27 @@ int Apply(KitCore& core, int channel, Switch which, bool on) {
 
 }  // namespace
 
-int BaseApi::StartListen(int channel) { return Apply(m_core, channel, Switch::kListen, true); }
-int BaseApi::StopListen(int channel) { return Apply(m_core, channel, Switch::kListen, false); }
-int BaseApi::StartPlayout(int channel) { return Apply(m_core, channel, Switch::kPlayout, true); }
-int BaseApi::StopPlayout(int channel) { return Apply(m_core, channel, Switch::kPlayout, false); }
-int BaseApi::StartSend(int channel) { return Apply(m_core, channel, Switch::kSend, true); }
-int BaseApi::StopSend(int channel) { return Apply(m_core, channel, Switch::kSend, false); }
+int BaseApi::StartListen(int channel) {
+    return Apply(m_core, channel, Switch::kListen, true);
+}
+int BaseApi::StopListen(int channel) {
+    return Apply(m_core, channel, Switch::kListen, false);
+}
+int BaseApi::StartPlayout(int channel) {
+    return Apply(m_core, channel, Switch::kPlayout, true);
+}
+int BaseApi::StopPlayout(int channel) {
+    return Apply(m_core, channel, Switch::kPlayout, false);
+}
+int BaseApi::StartSend(int channel) {
+    return Apply(m_core, channel, Switch::kSend, true);
+}
+int BaseApi::StopSend(int channel) {
+    return Apply(m_core, channel, Switch::kSend, false);
+}
 
-int BaseApi::SetConferenceStatus(int, bool, bool, bool) { return m_core.Fail(kNotSupportedYet); }
+int BaseApi::SetConferenceStatus(int, bool, bool, bool) {
+    return m_core.Fail(kNotSupportedYet);
+}
 
 }  // namespace voicekit

@@ -8,10 +8,14 @@
 namespace voicekit {
 
 namespace {
-bool ValidPayloadType(int type) { return type >= 0 && type <= 127; }
+bool ValidPayloadType(int type) {
+    return type >= 0 && type <= 127;
+}
 }  // namespace
 
-int CodecApi::NumOfCodecs() { return static_cast<int>(CodecCount()); }
+int CodecApi::NumOfCodecs() {
+    return static_cast<int>(CodecCount());
+}
 
 int CodecApi::GetCodec(int index, CodecInst& codec) {
     if (index < 0 || index >= static_cast<int>(CodecCount())) return m_core.Fail(kInvalidArgument);

@@ -12,8 +12,7 @@ constexpr int kMaxLengthMs = 8000;
 constexpr int kMaxAttenuationDb = 63;
 }  // namespace
 
-int DtmfApi::SendDTMF(int channel, int event, bool out_of_band, int length_ms,
-                      int attenuation_db) {
+int DtmfApi::SendDTMF(int channel, int event, bool out_of_band, int length_ms, int attenuation_db) {
     std::lock_guard api(m_core.ApiMutex());
     auto target = m_core.ChannelOrFail(channel);
     if (!target) return -1;

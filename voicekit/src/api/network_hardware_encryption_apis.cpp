@@ -13,9 +13,17 @@ int HardwareApi::SetAudioDevice(AudioDeviceKind kind, const char* input_wav,
 }
 
 // Device selection and packet encryption come with a later stage of the kit.
-int HardwareApi::GetNumOfSoundDevices(int&, int&) { return m_core.Fail(kNotSupportedYet); }
-int HardwareApi::SetSoundDevices(int, int, int, int, int) { return m_core.Fail(kNotSupportedYet); }
-int EncryptionApi::InitEncryption(Encryption*) { return m_core.Fail(kNotSupportedYet); }
-int EncryptionApi::SetEncryptionStatus(int, bool) { return m_core.Fail(kNotSupportedYet); }
+int HardwareApi::GetNumOfSoundDevices(int&, int&) {
+    return m_core.Fail(kNotSupportedYet);
+}
+int HardwareApi::SetSoundDevices(int, int, int, int, int) {
+    return m_core.Fail(kNotSupportedYet);
+}
+int EncryptionApi::InitEncryption(Encryption*) {
+    return m_core.Fail(kNotSupportedYet);
+}
+int EncryptionApi::SetEncryptionStatus(int, bool) {
+    return m_core.Fail(kNotSupportedYet);
+}
 
 }  // namespace voicekit

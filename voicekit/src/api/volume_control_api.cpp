@@ -20,11 +20,21 @@ int VolumeControlApi::GetInputMute(int channel, bool& enabled) {
 }
 
 // Volumes, levels and output scaling come with a later stage of the kit.
-int VolumeControlApi::SetSpeakerVolume(unsigned int) { return m_core.Fail(kNotSupportedYet); }
-int VolumeControlApi::GetSpeakerVolume(unsigned int&) { return m_core.Fail(kNotSupportedYet); }
-int VolumeControlApi::SetMicVolume(unsigned int) { return m_core.Fail(kNotSupportedYet); }
-int VolumeControlApi::GetMicVolume(unsigned int&) { return m_core.Fail(kNotSupportedYet); }
-int VolumeControlApi::GetSpeechInputLevel(unsigned int&) { return m_core.Fail(kNotSupportedYet); }
+int VolumeControlApi::SetSpeakerVolume(unsigned int) {
+    return m_core.Fail(kNotSupportedYet);
+}
+int VolumeControlApi::GetSpeakerVolume(unsigned int&) {
+    return m_core.Fail(kNotSupportedYet);
+}
+int VolumeControlApi::SetMicVolume(unsigned int) {
+    return m_core.Fail(kNotSupportedYet);
+}
+int VolumeControlApi::GetMicVolume(unsigned int&) {
+    return m_core.Fail(kNotSupportedYet);
+}
+int VolumeControlApi::GetSpeechInputLevel(unsigned int&) {
+    return m_core.Fail(kNotSupportedYet);
+}
 int VolumeControlApi::GetSpeechOutputLevel(int, unsigned int&) {
     return m_core.Fail(kNotSupportedYet);
 }

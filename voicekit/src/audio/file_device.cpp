@@ -9,7 +9,9 @@ namespace voicekit {
 FileDevice::FileDevice(std::string input_path, std::string output_path)
     : m_input_path(std::move(input_path)), m_output_path(std::move(output_path)) {}
 
-FileDevice::~FileDevice() { Stop(); }
+FileDevice::~FileDevice() {
+    Stop();
+}
 
 // The files stay open from the first start to the device's end, so that a
 // device stopped while no channel is active goes on where it was.

@@ -12,17 +12,17 @@ namespace voicekit {
 // Capture from a WAV file, looped (silence without one); playout into a WAV
 // file at 16 kHz (discarded without one).
 class FileDevice final : public PacedDevice {
-public:
+  public:
     FileDevice(std::string input_path, std::string output_path);
     ~FileDevice() override;
     const char* Name() const override { return "file"; }
 
-protected:
+  protected:
     bool Open() override;
     void Capture(std::int16_t* samples) override;
     void Playout(const std::int16_t* samples) override;
 
-private:
+  private:
     std::string m_input_path;
     std::string m_output_path;
     std::unique_ptr<WavSource> m_source;

@@ -9,11 +9,11 @@ namespace voicekit {
 
 // Silence in, playout discarded.
 class NullDevice final : public PacedDevice {
-public:
+  public:
     ~NullDevice() override { Stop(); }
     const char* Name() const override { return "null"; }
 
-protected:
+  protected:
     void Capture(std::int16_t* samples) override {
         std::memset(samples, 0, sizeof(std::int16_t) * kFrameSamples);
     }

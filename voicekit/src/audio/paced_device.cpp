@@ -29,7 +29,9 @@ long NanosBetween(const timespec& from, const timespec& to) {
 
 }  // namespace
 
-PacedDevice::~PacedDevice() { Stop(); }
+PacedDevice::~PacedDevice() {
+    Stop();
+}
 
 bool PacedDevice::Start(AudioFrameSink& sink) {
     if (m_thread.joinable()) return false;

@@ -11,19 +11,19 @@ namespace voicekit {
 // A device without sound hardware: a thread keeps the 10 ms pace on the
 // monotonic clock and asks the subclass for capture and hands it playout.
 class PacedDevice : public AudioDevice {
-public:
+  public:
     ~PacedDevice() override;
     bool Start(AudioFrameSink& sink) override;
     void Stop() override;
 
-protected:
+  protected:
     // Called on the device thread, before the first frame and after the last.
     virtual bool Open() { return true; }
     virtual void Close() {}
     virtual void Capture(std::int16_t* samples) = 0;
     virtual void Playout(const std::int16_t* samples) = 0;
 
-private:
+  private:
     void Run(AudioFrameSink& sink);
 
     std::thread m_thread;

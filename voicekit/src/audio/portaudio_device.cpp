@@ -11,7 +11,9 @@ constexpr int kFallbackRate = 48000;
 constexpr int kMaxDeviceFrame = kFallbackRate * kFrameMs / 1000;
 }  // namespace
 
-PortAudioDevice::PortAudioDevice() { m_library_ready = Pa_Initialize() == paNoError; }
+PortAudioDevice::PortAudioDevice() {
+    m_library_ready = Pa_Initialize() == paNoError;
+}
 
 PortAudioDevice::~PortAudioDevice() {
     Stop();

@@ -15,14 +15,14 @@ namespace voicekit {
 // PortAudio stream, at 16 kHz when the device takes it, else at 48 kHz with
 // rate conversion on both sides.
 class PortAudioDevice final : public AudioDevice {
-public:
+  public:
     PortAudioDevice();
     ~PortAudioDevice() override;
     bool Start(AudioFrameSink& sink) override;
     void Stop() override;
     const char* Name() const override { return "portaudio"; }
 
-private:
+  private:
     static int Callback(const void* input, void* output, unsigned long frames,
                         const PaStreamCallbackTimeInfo* time, PaStreamCallbackFlags flags,
                         void* self);

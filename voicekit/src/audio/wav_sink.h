@@ -11,11 +11,11 @@ namespace voicekit {
 // Writes 16 kHz mono 16-bit samples into a WAV file; the header is completed
 // when the sink is destroyed.
 class WavSink {
-public:
+  public:
     static std::unique_ptr<WavSink> Create(const std::string& path);
     bool Write(const std::int16_t* samples, int count);
 
-private:
+  private:
     struct Closer {
         void operator()(SNDFILE* file) const { sf_close(file); }
     };

@@ -14,14 +14,14 @@ namespace voicekit {
 // Reads a sound file (any rate and channel count libsndfile takes) as 16 kHz
 // mono frames, optionally from the start again at its end.
 class WavSource {
-public:
+  public:
     static std::unique_ptr<WavSource> Open(const std::string& path, bool loop);
 
     // Fills count samples; after the end of a file that does not loop the rest
     // is silence and the answer is false.
     bool Read(std::int16_t* samples, int count);
 
-private:
+  private:
     struct Closer {
         void operator()(SNDFILE* file) const { sf_close(file); }
     };

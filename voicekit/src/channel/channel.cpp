@@ -67,7 +67,9 @@ Channel::Channel(int id, const DatagramSocket::HookSlot& hooks)
     telev_alloc(&m_telev_receiver, 10);
 }
 
-Channel::~Channel() { mem_deref(m_telev_receiver); }
+Channel::~Channel() {
+    mem_deref(m_telev_receiver);
+}
 
 int Channel::SetLocalReceiver(int rtp_port, int rtcp_port, const char* ip) {
     if (rtcp_port < 0) rtcp_port = rtp_port + 1;
@@ -85,7 +87,8 @@ int Channel::SetLocalReceiver(int rtp_port, int rtcp_port, const char* ip) {
             return kNoError;
         }
     }
-    std::shared_ptr<DatagramSocket> rtp = DatagramSocket::Bind(MakeAddress(address, rtp_port), m_hooks);
+    std::shared_ptr<DatagramSocket> rtp =
+        DatagramSocket::Bind(MakeAddress(address, rtp_port), m_hooks);
     if (!rtp) return kPortUnavailable;
     std::shared_ptr<DatagramSocket> rtcp =
         DatagramSocket::Bind(MakeAddress(address, rtcp_port), m_hooks);
@@ -160,7 +163,8 @@ void Channel::SetReceivePayloadType(CodecKind kind, int payload_type) {
 }
 
 void Channel::QueueInbandTone(int event, int length_ms, int attenuation_db) {
-    m_inband_tone = DtmfTone(event, attenuation_db, kInternalRate, length_ms * kInternalRate / 1000);
+    m_inband_tone =
+        DtmfTone(event, attenuation_db, kInternalRate, length_ms * kInternalRate / 1000);
 }
 
 void Channel::QueueFeedbackTone(int event, int length_ms, int attenuation_db) {
@@ -209,7 +213,8 @@ bool Channel::ProducePlayout(std::int16_t* frame) {
     m_playout.Pull(narrow);
     const int produced = m_up.Process(narrow, kCodecFrameSamples, frame, kFrameSamples);
     std::fill(frame + produced, frame + kFrameSamples, 0);
-    if (m_playout_hook != nullptr) m_playout_hook->Process(m_id, frame, kFrameSamples, kInternalRate);
+    if (m_playout_hook != nullptr)
+        m_playout_hook->Process(m_id, frame, kFrameSamples, kInternalRate);
     if (m_feedback_tone.Active()) m_feedback_tone.MixInto(frame, kFrameSamples);
     std::int16_t local[kFrameSamples];
     if (m_file) {
@@ -223,7 +228,8 @@ bool Channel::ProducePlayout(std::int16_t* frame) {
         if (got < wanted) m_stream = nullptr;
         MixScaled(frame, local, kFrameSamples, m_file_scaling);
     }
-    if (m_playout_recorder != nullptr) m_playout_recorder->Write(frame, sizeof(std::int16_t) * kFrameSamples);
+    if (m_playout_recorder != nullptr)
+        m_playout_recorder->Write(frame, sizeof(std::int16_t) * kFrameSamples);
     return true;
 }
 
@@ -259,7 +265,8 @@ void Channel::OnRtp(const std::uint8_t* data, std::size_t length) {
         std::lock_guard lock(m_receive_mutex);
         kind = m_receive_map[header.pt];
         if (kind == CodecKind::kNone) return;
-        const auto verdict = m_receive_statistics.OnPacket(header.ssrc, header.seq, header.ts, arrival);
+        const auto verdict =
+            m_receive_statistics.OnPacket(header.ssrc, header.seq, header.ts, arrival);
         if (verdict == ReceiveStatistics::Verdict::kDrop) return;
         if (verdict == ReceiveStatistics::Verdict::kRestart) m_playout.Flush();
         ++m_packets_received;

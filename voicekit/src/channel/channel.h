@@ -31,7 +31,7 @@ namespace voicekit {
 // socket slots (net mutex), the receive state (receive mutex), the playout
 // buffer (its own lock) and the atomics.
 class Channel final : private PacketOutput {
-public:
+  public:
     Channel(int id, const DatagramSocket::HookSlot& hooks);
     ~Channel() override;
     Channel(const Channel&) = delete;
@@ -89,7 +89,7 @@ public:
     CallStatistics Statistics() const;
     PlayoutBuffer::Counters PlayoutCounters() const { return m_playout.GetCounters(); }
 
-private:
+  private:
     void SendRtpPacket(const std::uint8_t* data, std::size_t length) override;
     void OnRtp(const std::uint8_t* data, std::size_t length);
 

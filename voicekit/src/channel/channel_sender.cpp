@@ -17,8 +17,7 @@ constexpr std::size_t kMaxPendingEvents = 16;
 constexpr int kSilenceRefreshPackets = 50;
 }  // namespace
 
-ChannelSender::ChannelSender(std::uint32_t ssrc)
-    : m_ssrc(ssrc), m_down(kInternalRate, kCodecRate) {
+ChannelSender::ChannelSender(std::uint32_t ssrc) : m_ssrc(ssrc), m_down(kInternalRate, kCodecRate) {
     std::random_device random;
     m_seq = static_cast<std::uint16_t>(random());
     m_timestamp = random();
@@ -87,7 +86,8 @@ void ChannelSender::SendEventPacket(PacketOutput& output) {
     if (telev_poll(m_telev, &marker, m_event_buffer) == 0) {
         ++m_event_polls;
         std::uint8_t* payload = m_event_buffer->buf;
-        payload[1] = static_cast<std::uint8_t>((payload[1] & 0x80) | (current.attenuation_db & 0x3F));
+        payload[1] =
+            static_cast<std::uint8_t>((payload[1] & 0x80) | (current.attenuation_db & 0x3F));
         Emit(marker, m_event_payload_type, m_event_timestamp, payload, m_event_buffer->end, output);
         return;
     }

@@ -16,7 +16,7 @@ namespace voicekit {
 
 // Where a sender's finished RTP packets go.
 class PacketOutput {
-public:
+  public:
     virtual void SendRtpPacket(const std::uint8_t* data, std::size_t length) = 0;
     virtual ~PacketOutput() = default;
 };
@@ -27,7 +27,7 @@ public:
 // place of speech while they last. Settings change under the kit's frame
 // lock, which the audio thread holds while it calls ProcessFrame.
 class ChannelSender {
-public:
+  public:
     explicit ChannelSender(std::uint32_t ssrc);
     ~ChannelSender();
     ChannelSender(const ChannelSender&) = delete;
@@ -49,7 +49,7 @@ public:
 
     SenderCounters Counters() const;
 
-private:
+  private:
     struct PendingEvent {
         int event;
         int packets;  // 10 ms packets before the end is sent

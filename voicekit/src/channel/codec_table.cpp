@@ -21,8 +21,12 @@ const std::array<CodecEntry, 4> kCodecs = {{
 
 }  // namespace
 
-std::size_t CodecCount() { return kCodecs.size(); }
-const CodecEntry& CodecAt(std::size_t index) { return kCodecs[index]; }
+std::size_t CodecCount() {
+    return kCodecs.size();
+}
+const CodecEntry& CodecAt(std::size_t index) {
+    return kCodecs[index];
+}
 
 const CodecEntry* FindCodec(const char* name) {
     if (name == nullptr) return nullptr;
@@ -32,7 +36,9 @@ const CodecEntry* FindCodec(const char* name) {
     return nullptr;
 }
 
-bool IsSpeechCodec(CodecKind kind) { return kind == CodecKind::kPcmu || kind == CodecKind::kPcma; }
+bool IsSpeechCodec(CodecKind kind) {
+    return kind == CodecKind::kPcmu || kind == CodecKind::kPcma;
+}
 
 bool PacketSizeFits(CodecKind kind, int packet_samples) {
     if (!IsSpeechCodec(kind)) return false;

@@ -19,9 +19,13 @@ struct Released {
 };
 }  // namespace
 
-PlayoutBuffer::PlayoutBuffer() { jbuf_alloc(&m_jbuf, 0, kJbufCapacity); }
+PlayoutBuffer::PlayoutBuffer() {
+    jbuf_alloc(&m_jbuf, 0, kJbufCapacity);
+}
 
-PlayoutBuffer::~PlayoutBuffer() { mem_deref(m_jbuf); }
+PlayoutBuffer::~PlayoutBuffer() {
+    mem_deref(m_jbuf);
+}
 
 void PlayoutBuffer::Put(const rtp_header& header, CodecKind kind, const std::uint8_t* payload,
                         std::size_t length) {
@@ -107,8 +111,8 @@ void PlayoutBuffer::Pull(std::int16_t* samples) {
     const bool was_playing = m_playing;
     while (m_fifo_count < static_cast<std::size_t>(kCodecFrameSamples)) {
         if (!m_playing) {
-            const bool ready = m_frames >= kStartPackets ||
-                               (m_frames >= 1 && m_wait_ticks >= kStartWaitTicks);
+            const bool ready =
+                m_frames >= kStartPackets || (m_frames >= 1 && m_wait_ticks >= kStartWaitTicks);
             if (!ready) break;
             m_playing = true;
         }

@@ -21,7 +21,7 @@ inline constexpr int kCodecFrameSamples = kCodecRate / 100;
 // with comfort noise after a CN packet and with silence otherwise, and the
 // oldest packets go when more than four wait, which bounds the delay.
 class PlayoutBuffer {
-public:
+  public:
     struct Counters {
         std::uint32_t frames_played = 0;
         std::uint32_t underruns = 0;  // frames short while a talk spurt was playing
@@ -40,7 +40,7 @@ public:
     void Pull(std::int16_t* samples);
     Counters GetCounters() const;
 
-private:
+  private:
     bool TakePacket();
     void Decode(CodecKind kind, const std::uint8_t* payload, std::size_t length);
     void Push(const std::int16_t* samples, std::size_t count);

@@ -9,11 +9,11 @@ std::uint8_t NoiseLevelDbov(const std::int16_t* samples, int count);
 
 // White noise at a given level, to fill the gaps a sender leaves in silence.
 class ComfortNoise {
-public:
+  public:
     void SetLevel(std::uint8_t level_dbov);
     void Generate(std::int16_t* samples, int count);
 
-private:
+  private:
     std::uint32_t m_state = 0x2545F491u;
     double m_amplitude = 0;
 };

@@ -7,7 +7,7 @@ namespace voicekit {
 // The dual-tone pair of a DTMF key (events 0-15), summed into a signal at a
 // level given in dB below full scale. Event 16 (flash) and others are silent.
 class DtmfTone {
-public:
+  public:
     DtmfTone() = default;
     DtmfTone(int event, int attenuation_db, int sample_rate, int length_samples);
 
@@ -15,7 +15,7 @@ public:
     // Adds the tone to count samples (saturating); counts down its length.
     void MixInto(std::int16_t* samples, int count);
 
-private:
+  private:
     double m_step_low = 0;
     double m_step_high = 0;
     double m_phase_low = 0;

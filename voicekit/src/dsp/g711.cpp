@@ -57,7 +57,9 @@ std::uint8_t LinearToUlaw(std::int16_t sample) {
     return static_cast<std::uint8_t>(~(sign | (exponent << 4) | mantissa));
 }
 
-std::int16_t UlawToLinear(std::uint8_t code) { return kUlawTable[code]; }
+std::int16_t UlawToLinear(std::uint8_t code) {
+    return kUlawTable[code];
+}
 
 std::uint8_t LinearToAlaw(std::int16_t sample) {
     int value = sample;
@@ -72,7 +74,9 @@ std::uint8_t LinearToAlaw(std::int16_t sample) {
     return static_cast<std::uint8_t>((sign | (exponent << 4) | mantissa) ^ 0x55);
 }
 
-std::int16_t AlawToLinear(std::uint8_t code) { return kAlawTable[code]; }
+std::int16_t AlawToLinear(std::uint8_t code) {
+    return kAlawTable[code];
+}
 
 void EncodeUlaw(const std::int16_t* samples, std::size_t count, std::uint8_t* out) {
     for (std::size_t i = 0; i < count; ++i) out[i] = LinearToUlaw(samples[i]);

@@ -10,7 +10,7 @@ namespace voicekit {
 // Mono 16-bit rate conversion through the speexdsp resampler. A resampler of
 // equal rates copies.
 class Resampler {
-public:
+  public:
     Resampler(int input_rate, int output_rate, int quality = 3);
     ~Resampler();
     Resampler(Resampler&&) noexcept;
@@ -26,7 +26,7 @@ public:
                 int output_capacity);
     void Reset();
 
-private:
+  private:
     struct Deleter {
         void operator()(SpeexResamplerState_* state) const;
     };

@@ -12,7 +12,7 @@ namespace voicekit {
 // with what was played out, then the preprocessor for residual echo, gain
 // control and the voice activity decision.
 class VoiceProcessor {
-public:
+  public:
     VoiceProcessor();
     ~VoiceProcessor();
 
@@ -28,7 +28,7 @@ public:
     // Answers whether the frame holds speech (true when nobody asked).
     bool Process(std::int16_t* frame, const std::int16_t* reference);
 
-private:
+  private:
     struct EchoDeleter {
         void operator()(SpeexEchoState_* state) const;
     };

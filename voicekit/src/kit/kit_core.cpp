@@ -7,7 +7,9 @@
 namespace voicekit {
 
 KitCore::KitCore() = default;
-KitCore::~KitCore() { Terminate(); }
+KitCore::~KitCore() {
+    Terminate();
+}
 
 std::unique_ptr<AudioDevice> KitCore::TakeDevice() {
     if (m_injected_device) return std::move(m_injected_device);

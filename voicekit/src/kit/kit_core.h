@@ -19,7 +19,7 @@ class MediaEngine;
 // operations serialise on the api mutex; the media engine exists between Init
 // and Terminate.
 class KitCore {
-public:
+  public:
     KitCore();
     ~KitCore();
     KitCore(const KitCore&) = delete;
@@ -44,7 +44,7 @@ public:
 
     void SetDatagramHooks(DatagramHooks* hooks) { m_hooks.store(hooks); }
 
-private:
+  private:
     std::unique_ptr<AudioDevice> TakeDevice();
 
     LastErrorSlot m_error;

@@ -8,8 +8,8 @@
 
 namespace voicekit {
 
-MediaEngine::MediaEngine(std::unique_ptr<AudioDevice> device,
-                         const DatagramSocket::HookSlot& hooks, LastErrorSlot& error)
+MediaEngine::MediaEngine(std::unique_ptr<AudioDevice> device, const DatagramSocket::HookSlot& hooks,
+                         LastErrorSlot& error)
     : m_error(error),
       m_hooks(hooks),
       m_device(std::move(device)),
@@ -22,7 +22,9 @@ MediaEngine::~MediaEngine() {
     m_io.Stop();
 }
 
-bool MediaEngine::Start() { return m_io.Start(); }
+bool MediaEngine::Start() {
+    return m_io.Start();
+}
 
 IoLoop::ChannelList MediaEngine::ChannelList() {
     std::lock_guard lock(m_table_mutex);
@@ -105,7 +107,8 @@ void MediaEngine::UpdateDevice() {
         return;
     }
     if (!m_device->Start(*this)) {
-        std::fprintf(stderr, "voicekit: the %s sound device cannot be opened; using the null device\n",
+        std::fprintf(stderr,
+                     "voicekit: the %s sound device cannot be opened; using the null device\n",
                      m_device->Name());
         m_error.Fail(kAudioDeviceUnavailable);
         m_device = std::make_unique<NullDevice>();

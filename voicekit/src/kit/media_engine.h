@@ -26,7 +26,7 @@ class Channel;
 // reads takes the frame lock too, so that after the change returns no frame
 // uses the old state (hooks and streams included).
 class MediaEngine final : public AudioFrameSink {
-public:
+  public:
     static constexpr int kMaxChannels = 64;
 
     MediaEngine(std::unique_ptr<AudioDevice> device, const DatagramSocket::HookSlot& hooks,
@@ -55,7 +55,7 @@ public:
 
     void OnFrame(const std::int16_t* capture, std::int16_t* playout) override;
 
-private:
+  private:
     IoLoop::ChannelList ChannelList();
     void UpdateDevice();
 

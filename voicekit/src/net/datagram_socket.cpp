@@ -27,7 +27,9 @@ std::unique_ptr<DatagramSocket> DatagramSocket::Bind(const sockaddr_in& address,
     return std::unique_ptr<DatagramSocket>(new DatagramSocket(fd, local, hooks));
 }
 
-DatagramSocket::~DatagramSocket() { close(m_fd); }
+DatagramSocket::~DatagramSocket() {
+    close(m_fd);
+}
 
 long DatagramSocket::SendTo(const std::uint8_t* data, std::size_t length,
                             const sockaddr_in& destination) {

@@ -14,7 +14,7 @@ namespace voicekit {
 // The kit's only way onto the network: a non-blocking UDP socket whose binds,
 // sends and receives pass the installed hooks.
 class DatagramSocket {
-public:
+  public:
     using HookSlot = std::atomic<DatagramHooks*>;
 
     // Binds to address:port (IPv4, network order inside address); null on
@@ -33,7 +33,7 @@ public:
     // is waiting.
     long ReceiveFrom(std::uint8_t* buffer, std::size_t capacity, sockaddr_in& source);
 
-private:
+  private:
     DatagramSocket(int fd, const sockaddr_in& local, const HookSlot& hooks)
         : m_fd(fd), m_local(local), m_hooks(hooks) {}
 

@@ -36,7 +36,9 @@ std::int64_t NowMs() {
 
 IoLoop::IoLoop(std::function<ChannelList()> channels) : m_channels(std::move(channels)) {}
 
-IoLoop::~IoLoop() { Stop(); }
+IoLoop::~IoLoop() {
+    Stop();
+}
 
 bool IoLoop::Start() {
     m_wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);

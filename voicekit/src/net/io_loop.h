@@ -15,7 +15,7 @@ class Channel;
 // their RTCP reports. It does not use libre's event loop, so that the kit
 // never competes with a host that runs its own.
 class IoLoop {
-public:
+  public:
     using ChannelList = std::vector<std::shared_ptr<Channel>>;
 
     explicit IoLoop(std::function<ChannelList()> channels);
@@ -29,7 +29,7 @@ public:
     // list before it waits again.
     void Refresh();
 
-private:
+  private:
     void Run();
 
     std::function<ChannelList()> m_channels;

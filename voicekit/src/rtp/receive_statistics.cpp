@@ -80,10 +80,10 @@ ReceiveStatistics::Verdict ReceiveStatistics::OnPacket(std::uint32_t ssrc, std::
     const std::int32_t transit = static_cast<std::int32_t>(arrival - timestamp);
     if (m_have_transit && verdict == Verdict::kAccept) {
         // Wrapping difference of two 32-bit transit times, as RFC 3550 does.
-        const std::int64_t difference =
-            static_cast<std::int32_t>(static_cast<std::uint32_t>(transit) -
-                                      static_cast<std::uint32_t>(m_transit));
-        const std::uint32_t d = static_cast<std::uint32_t>(difference < 0 ? -difference : difference);
+        const std::int64_t difference = static_cast<std::int32_t>(
+            static_cast<std::uint32_t>(transit) - static_cast<std::uint32_t>(m_transit));
+        const std::uint32_t d =
+            static_cast<std::uint32_t>(difference < 0 ? -difference : difference);
         // J += (|D| - J) / 16, kept times 16.
         m_jitter_q4 += d - ((m_jitter_q4 + 8) >> 4);
     }
@@ -96,8 +96,7 @@ ReceiveStatistics::Report ReceiveStatistics::Figures(std::uint8_t fraction) cons
     Report report;
     if (!m_valid) return report;
     report.extended_max = m_cycles + m_max_seq;
-    const std::int64_t expected =
-        static_cast<std::int64_t>(report.extended_max) - m_base_seq + 1;
+    const std::int64_t expected = static_cast<std::int64_t>(report.extended_max) - m_base_seq + 1;
     std::int64_t lost = expected - m_received;
     if (lost > 0x7FFFFF) lost = 0x7FFFFF;
     if (lost < -0x800000) lost = -0x800000;
@@ -126,6 +125,8 @@ ReceiveStatistics::Report ReceiveStatistics::MakeReport() {
     return Figures(m_last_fraction);
 }
 
-ReceiveStatistics::Report ReceiveStatistics::Current() const { return Figures(m_last_fraction); }
+ReceiveStatistics::Report ReceiveStatistics::Current() const {
+    return Figures(m_last_fraction);
+}
 
 }  // namespace voicekit

@@ -8,7 +8,7 @@ namespace voicekit {
 // probation (A.1), loss (A.3) and interarrival jitter (A.8). A second source
 // takes over once it has sent two packets in sequence.
 class ReceiveStatistics {
-public:
+  public:
     enum class Verdict {
         kAccept,   // in sequence with the current source
         kRestart,  // accepted, but the stream started over: buffered audio is stale
@@ -19,7 +19,7 @@ public:
         std::uint8_t fraction_lost = 0;
         std::int32_t cumulative_lost = 0;  // clamped to 24 bits, signed
         std::uint32_t extended_max = 0;
-        std::uint32_t jitter = 0;          // in timestamp units
+        std::uint32_t jitter = 0;  // in timestamp units
     };
 
     // arrival is the arrival time in the payload's timestamp units.
@@ -35,7 +35,7 @@ public:
     std::uint32_t Ssrc() const { return m_ssrc; }
     std::uint32_t Received() const { return m_received; }
 
-private:
+  private:
     struct Candidate {
         bool active = false;
         std::uint32_t ssrc = 0;

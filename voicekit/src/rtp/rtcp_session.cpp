@@ -1,8 +1,8 @@
 #include "rtp/rtcp_session.h"
 
 #include <arpa/inet.h>
-#include "rtp/libre.h"
 #include <time.h>
+#include "rtp/libre.h"
 
 #include <cstring>
 #include <memory>
@@ -34,9 +34,11 @@ struct ReportBlock {
 int EncodeReportBlock(mbuf* buffer, void* arg) {
     const auto* block = static_cast<const ReportBlock*>(arg);
     if (block->report == nullptr) return 0;
-    const std::uint32_t lost = static_cast<std::uint32_t>(block->report->cumulative_lost) & 0xFFFFFF;
+    const std::uint32_t lost =
+        static_cast<std::uint32_t>(block->report->cumulative_lost) & 0xFFFFFF;
     int err = mbuf_write_u32(buffer, htonl(block->source));
-    err |= mbuf_write_u32(buffer, htonl((std::uint32_t{block->report->fraction_lost} << 24) | lost));
+    err |=
+        mbuf_write_u32(buffer, htonl((std::uint32_t{block->report->fraction_lost} << 24) | lost));
     err |= mbuf_write_u32(buffer, htonl(block->report->extended_max));
     err |= mbuf_write_u32(buffer, htonl(block->report->jitter));
     err |= mbuf_write_u32(buffer, htonl(block->lsr));
@@ -66,15 +68,14 @@ NtpTime NtpTime::Now() {
     clock_gettime(CLOCK_REALTIME, &now);
     NtpTime t;
     t.seconds = static_cast<std::uint32_t>(now.tv_sec) + kNtpUnixOffset;
-    t.fraction = static_cast<std::uint32_t>((static_cast<std::uint64_t>(now.tv_nsec) << 32) /
-                                            1000000000u);
+    t.fraction =
+        static_cast<std::uint32_t>((static_cast<std::uint64_t>(now.tv_nsec) << 32) / 1000000000u);
     return t;
 }
 
 std::size_t RtcpSession::Build(bool sent_since_last, const SenderCounters& sender,
-                               const ReceiveStatistics::Report* report,
-                               std::uint32_t remote_ssrc, std::uint8_t* out,
-                               std::size_t capacity) {
+                               const ReceiveStatistics::Report* report, std::uint32_t remote_ssrc,
+                               std::uint8_t* out, std::size_t capacity) {
     std::unique_ptr<mbuf, MbufRelease> buffer(mbuf_alloc(256));
     if (!buffer) return 0;
     const NtpTime now = NtpTime::Now();
@@ -87,9 +88,9 @@ std::size_t RtcpSession::Build(bool sent_since_last, const SenderCounters& sende
     const EncodeHandler encode_block = &EncodeReportBlock;
     int err;
     if (sent_since_last) {
-        err = rtcp_encode(buffer.get(), RTCP_SR, blocks, m_ssrc, now.seconds, now.fraction,
-                          sender.last_timestamp, sender.packets, sender.octets, encode_block,
-                          &block);
+        err =
+            rtcp_encode(buffer.get(), RTCP_SR, blocks, m_ssrc, now.seconds, now.fraction,
+                        sender.last_timestamp, sender.packets, sender.octets, encode_block, &block);
     } else {
         err = rtcp_encode(buffer.get(), RTCP_RR, blocks, m_ssrc, encode_block, &block);
     }

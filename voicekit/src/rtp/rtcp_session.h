@@ -28,7 +28,7 @@ struct NtpTime {
 // CNAME) and reads the peer's reports for the round-trip time. Used on the
 // kit's network thread; RttMs may be read from any thread.
 class RtcpSession {
-public:
+  public:
     explicit RtcpSession(std::uint32_t ssrc) : m_ssrc(ssrc) {}
 
     void SetCname(const std::string& cname) { m_cname = cname; }
@@ -46,7 +46,7 @@ public:
 
     int RttMs() const { return m_rtt_ms.load(std::memory_order_relaxed); }
 
-private:
+  private:
     std::uint32_t m_ssrc;
     std::string m_cname;
     // The peer's last sender report: middle of its NTP time and when it came.
