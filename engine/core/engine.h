@@ -16,6 +16,7 @@
 #include "kit/voice_kit.h"
 #include "params/codec_lists.h"
 #include "params/parameters.h"
+#include "sip/sip_stack.h"
 #include "telvane/telvane.h"
 
 struct tmr;
@@ -34,7 +35,7 @@ struct TransportEntry {
 // The engine object: one per library, built when the library loads. It owns
 // the lock, the parameters, the object table, the event queue, the voice kit
 // and the engine thread running libre's main loop.
-class Engine final : private IncomingCallHooks {
+class Engine final : private IncomingCallHooks, private SipDatagramSink {
 public:
     static Engine& Get();
 
@@ -127,6 +128,8 @@ public:
     EventQueue& events() { return m_events; }
     const CodecLists& codecs() const { return m_codecs; }
     const std::vector<TransportEntry>& transports() const { return m_transports; }
+    SipStack& sip() { return m_sip; }
+    VoiceKit* kit() { return m_kit.get(); }
 
     // Sends the value's four bytes to the wake-up socket when it is 0 or
     // more; returns the value unchanged.
@@ -148,6 +151,9 @@ private:
     // IncomingCallHooks
     void ClearTaken(int call_id) override;
     void RejectIfUntaken(int call_id) override;
+    // SipDatagramSink: trace lines and SIP message records.
+    void OnSipDatagram(bool sent, const sockaddr_in& source, const sockaddr_in& destination,
+                       const std::uint8_t* bytes, std::size_t length) override;
 
     void TerminationSequence();
     void WaitForObjects();
@@ -177,6 +183,8 @@ private:
     CodecLists m_codecs;
     std::vector<TransportEntry> m_transports;
     TransportType m_transport_type = TransportType::kUdp;
+    std::vector<in_addr> m_dns_servers;
+    SipStack m_sip;
     bool m_agc_wanted = false;
 
     // Engine thread.

@@ -3,6 +3,7 @@
 
 #include "core/engine.h"
 #include "core/libre.h"
+#include "core/deployment.h"
 #include "core/host_facts.h"
 #include "trace/trace.h"
 
@@ -45,6 +46,12 @@ int Engine::Init(VrxNotifyCallback notify) {
     m_codecs.Build(m_kit.get());
     ApplyCodecPreferences();
     ApplyKitSettingsAtInit();
+
+    m_dns_servers = m_params.DnsServers();
+    for (const in_addr& server : ExtraDnsServers()) m_dns_servers.push_back(server);
+    if (PublicProbeAddress()) {
+        TV_LOG(0, 0, "Gateway pinning is not done by this engine");
+    }
 
     const std::string instance_id = InstanceIdFromAdapters();
     m_params.SetText(param::kInstanceId, instance_id);
@@ -137,11 +144,12 @@ void Engine::TerminationSequence() {
     tmr_cancel(m_engine_timer.get());
     tmr_cancel(m_work_timer.get());
     tmr_cancel(m_poll_timer.get());
-    // The loop's descriptor tables are allocated again by the next Init.
-    if (loop_stopped) fd_setsize(0);
     m_calls.ResetAll();
     m_objects_in_use.store(0);
+    m_sip.Destroy();
     m_transports.clear();
+    // The loop's descriptor tables are allocated again by the next Init.
+    if (loop_stopped) fd_setsize(0);
 
     TV_LOG(0, 0x4000, "GIPSVE_Terminate()");
     if (m_kit) m_kit->Terminate();

@@ -3,12 +3,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <ctime>
 #include <cstdlib>
 
 #include "core/engine.h"
 #include "core/libre.h"
 #include "core/port_probe.h"
+#include "params/user_agent.h"
 #include "trace/trace.h"
 
 namespace telvane {
@@ -48,8 +50,12 @@ int Engine::ThreadStartUp() {
     const bool secure = m_params.Flag(param::kSecureTransport);
     m_transport_type = stream ? (secure ? TransportType::kTls : TransportType::kTcp)
                               : (secure ? TransportType::kDtls : TransportType::kUdp);
-    const bool stream_socket =
-        m_transport_type == TransportType::kTcp || m_transport_type == TransportType::kTls;
+    if (m_transport_type == TransportType::kTls || m_transport_type == TransportType::kDtls) {
+        // No secure transport on this stack: the engine speaks UDP instead.
+        TV_LOG(0, 2, "Secure SIP transport not available, using UDP");
+        m_transport_type = TransportType::kUdp;
+    }
+    const bool stream_socket = m_transport_type == TransportType::kTcp;
 
     const int minimum = m_params.Int(param::kSipPortMin);
     const int maximum = m_params.Int(param::kSipPortMax);
@@ -63,6 +69,15 @@ int Engine::ThreadStartUp() {
     m_transports.push_back({static_cast<std::uint16_t>(port),
                             static_cast<std::uint16_t>(minimum > 0 ? minimum : port)});
     TV_LOG(0, 2, "SIP port %d", port);
+    const int err = m_sip.Create(m_dns_servers, UserAgentText(m_params),
+                                 stream_socket ? SipStack::Transport::kTcp
+                                               : SipStack::Transport::kUdp,
+                                 static_cast<std::uint16_t>(port), this);
+    if (err) {
+        // Someone took the port between the probe and the bind.
+        TV_LOG(0, 2, "SIP stack on port %d failed (%d)", port, err);
+        return err == EADDRINUSE ? VRX_FAILED_TO_ALLOCATE_PORT_IN_RANGE : VRX_FAILED;
+    }
 
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     m_params.SetNumber(param::kBehindNat, 1);

@@ -6,6 +6,9 @@
 #ifndef HAVE_INTTYPES_H
 #define HAVE_INTTYPES_H 1
 #endif
+#ifndef HAVE_INET6
+#define HAVE_INET6 1
+#endif
 #ifndef HAVE_STDBOOL_H
 #define HAVE_STDBOOL_H 1
 #endif

@@ -4,6 +4,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <vector>
+#include <string>
 
 #include "engine_binding.h"
 
@@ -102,6 +107,88 @@ TEST_F(EngineLifecycle, TerminateWithNothingOpenIsQuick) {
     const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(ENGINE_CALL(*engine, 3), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+}
+
+int FreeUdpPort() {
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    socklen_t length = sizeof address;
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+struct SipRecords {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::string> seen;  // "rx <first line> <peer port>"
+};
+SipRecords g_sip_records;
+
+void RecordSipMessage(const VrxSipMessageEvent* message) {
+    sockaddr_in source{};
+    sockaddr_in destination{};
+    std::memcpy(&source, message->source_address, 16);
+    std::memcpy(&destination, message->destination_address, 16);
+    const std::string text = message->text;
+    std::string entry = std::string(message->direction ? "rx " : "tx ") +
+                        text.substr(0, text.find('\r')) + " " +
+                        std::to_string(ntohs(message->direction ? source.sin_port
+                                                                : destination.sin_port));
+    std::lock_guard guard(g_sip_records.mutex);
+    g_sip_records.seen.push_back(entry);
+    g_sip_records.changed.notify_all();
+}
+
+TEST_F(EngineLifecycle, SipStackAnswersOnTheConfiguredPortAndReportsDatagrams) {
+    const int port = FreeUdpPort();
+    SetInt(8, port);
+    ASSERT_EQ(ENGINE_CALL(*engine, 93, &RecordSipMessage), 0);
+    ASSERT_EQ(ENGINE_CALL(*engine, 2, nullptr), 0);
+
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof local;
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length);
+    const std::string request =
+        "OPTIONS sip:probe@127.0.0.1:" + std::to_string(port) + " SIP/2.0\r\n"
+        "Via: SIP/2.0/UDP 127.0.0.1:" + std::to_string(ntohs(local.sin_port)) +
+        ";branch=z9hG4bK-lifecycle\r\n"
+        "From: <sip:test@127.0.0.1>;tag=1\r\nTo: <sip:probe@127.0.0.1>\r\n"
+        "Call-ID: lifecycle@127.0.0.1\r\nCSeq: 1 OPTIONS\r\nMax-Forwards: 70\r\n"
+        "Content-Length: 0\r\n\r\n";
+    sockaddr_in engine_address{};
+    engine_address.sin_family = AF_INET;
+    engine_address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    engine_address.sin_port = htons(static_cast<std::uint16_t>(port));
+    timeval timeout{2, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    sendto(fd, request.data(), request.size(), 0, reinterpret_cast<sockaddr*>(&engine_address),
+           sizeof engine_address);
+    char answer[2048] = {};
+    const ssize_t received = recv(fd, answer, sizeof answer - 1, 0);
+    close(fd);
+    ASSERT_GT(received, 0);
+    EXPECT_EQ(std::string(answer).rfind("SIP/2.0 ", 0), 0u) << answer;
+
+    // Without a notify callback the records reach the callback on the
+    // engine thread as they are written.
+    std::unique_lock guard(g_sip_records.mutex);
+    g_sip_records.changed.wait_for(guard, std::chrono::seconds(2),
+                                   [] { return g_sip_records.seen.size() >= 2; });
+    const std::string peer = std::to_string(ntohs(local.sin_port));
+    ASSERT_EQ(g_sip_records.seen.size(), 2u);
+    EXPECT_EQ(g_sip_records.seen[0],
+              "rx OPTIONS sip:probe@127.0.0.1:" + std::to_string(port) + " SIP/2.0 " + peer);
+    EXPECT_EQ(g_sip_records.seen[1].substr(0, 11), "tx SIP/2.0 ");
+    EXPECT_EQ(g_sip_records.seen[1].substr(g_sip_records.seen[1].size() - peer.size()), peer);
+    guard.unlock();
+    ENGINE_CALL(*engine, 93, nullptr);
 }
 
 TEST_F(EngineLifecycle, UnknownIdsAfterInit) {

@@ -1,0 +1,33 @@
+#include "params/user_agent.h"
+
+#include <sys/utsname.h>
+
+#include <cstdio>
+
+namespace telvane {
+
+std::string UserAgentText(const Parameters& params) {
+    std::string text = params.Text(param::kUserAgent);
+    constexpr std::string_view kSerialMark = " SN/";
+    if (text.size() >= kSerialMark.size() &&
+        text.compare(text.size() - kSerialMark.size(), kSerialMark.size(), kSerialMark) == 0) {
+        text += params.Text(param::kUserAgentSuffix);
+    }
+    utsname system{};
+    int major = 0;
+    int minor = 0;
+    if (params.Flag(param::kAppendOsVersion) && uname(&system) == 0 &&
+        std::sscanf(system.release, "%d.%d", &major, &minor) == 2) {
+        char version[96];
+        std::snprintf(version, sizeof version, " (%s %d.%d)", system.sysname, major, minor);
+        text += version;
+    }
+    return text;
+}
+
+std::vector<std::string> SupportedOptionTags(const Parameters& params) {
+    if (params.Flag(param::kAdvertiseTimer)) return {"timer"};
+    return {};
+}
+
+}  // namespace telvane

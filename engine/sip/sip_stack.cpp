@@ -1,0 +1,99 @@
+#include "sip/sip_stack.h"
+
+#include <ifaddrs.h>
+#include <net/if.h>
+
+#include <cerrno>
+
+#include "core/libre.h"
+
+namespace telvane {
+namespace {
+
+// Transaction hash table sizes: the engine has at most 64 objects.
+constexpr std::uint32_t kClientTransactions = 64;
+constexpr std::uint32_t kServerTransactions = 64;
+constexpr std::uint32_t kConnections = 16;
+
+// The host's IPv4 addresses of interfaces that are up, loopback last: libre
+// wants a concrete address per transport and sends from the one whose
+// address routes to the destination.
+std::vector<in_addr> LocalAddresses() {
+    std::vector<in_addr> outside;
+    std::vector<in_addr> loopback;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) == 0) {
+        for (ifaddrs* entry = list; entry; entry = entry->ifa_next) {
+            if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET) continue;
+            if (!(entry->ifa_flags & IFF_UP)) continue;
+            const in_addr address = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr;
+            (entry->ifa_flags & IFF_LOOPBACK ? loopback : outside).push_back(address);
+        }
+        freeifaddrs(list);
+    }
+    if (loopback.empty()) loopback.push_back(in_addr{htonl(INADDR_LOOPBACK)});
+    outside.insert(outside.end(), loopback.begin(), loopback.end());
+    return outside;
+}
+
+void OnTrace(bool sent, enum sip_transp, const struct sa* source, const struct sa* destination,
+             const std::uint8_t* bytes, std::size_t length, void* arg) {
+    if (!arg || !source || !destination) return;
+    sockaddr_in from{};
+    sockaddr_in to{};
+    if (sa_af(source) == AF_INET) from = source->u.in;
+    if (sa_af(destination) == AF_INET) to = destination->u.in;
+    static_cast<SipDatagramSink*>(arg)->OnSipDatagram(sent, from, to, bytes, length);
+}
+
+}  // namespace
+
+SipStack::~SipStack() { Destroy(); }
+
+int SipStack::Create(const std::vector<in_addr>& dns_servers, const std::string& user_agent,
+                     Transport transport, std::uint16_t port, SipDatagramSink* sink) {
+    Destroy();
+    std::vector<struct sa> servers(dns_servers.size());
+    for (std::size_t i = 0; i < dns_servers.size(); ++i) {
+        sa_set_in(&servers[i], ntohl(dns_servers[i].s_addr), 53);
+    }
+    // Without configured servers the client has none: names are never sent
+    // to the machine's resolver behind the user's back.
+    int err = dnsc_alloc(&m_dns, nullptr, servers.empty() ? nullptr : servers.data(),
+                         static_cast<std::uint32_t>(servers.size()));
+    if (!err) {
+        err = sip_alloc(&m_sip, m_dns, kClientTransactions, kServerTransactions, kConnections,
+                        user_agent.c_str(), nullptr, sink);
+    }
+    if (!err && sink) sip_set_trace_handler(m_sip, &OnTrace);
+    if (!err) {
+        // The port was free on every address when it was probed; each
+        // address gets a transport on it, and one is enough to work.
+        int added = 0;
+        int last_error = EADDRNOTAVAIL;
+        for (const in_addr& address : LocalAddresses()) {
+            struct sa local;
+            sa_set_in(&local, ntohl(address.s_addr), port);
+            const int result = sip_transp_add(
+                m_sip, transport == Transport::kTcp ? SIP_TRANSP_TCP : SIP_TRANSP_UDP, &local);
+            if (result == 0) {
+                ++added;
+            } else {
+                last_error = result;
+            }
+        }
+        err = added ? 0 : last_error;
+    }
+    if (err) Destroy();
+    return err;
+}
+
+void SipStack::Destroy() {
+    if (m_sip) {
+        sip_close(m_sip, true);
+        m_sip = static_cast<struct sip*>(mem_deref(m_sip));
+    }
+    m_dns = static_cast<struct dnsc*>(mem_deref(m_dns));
+}
+
+}  // namespace telvane

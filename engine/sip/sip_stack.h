@@ -1,0 +1,49 @@
+#pragma once
+
+#include <netinet/in.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct sip;
+struct dnsc;
+
+namespace telvane {
+
+// Told of every SIP datagram the stack sends or receives (IPv4 addresses,
+// the datagram's bytes), under the engine lock.
+class SipDatagramSink {
+public:
+    virtual ~SipDatagramSink() = default;
+    virtual void OnSipDatagram(bool sent, const sockaddr_in& source, const sockaddr_in& destination,
+                               const std::uint8_t* bytes, std::size_t length) = 0;
+};
+
+// libre's SIP stack with its DNS client and the engine's main transport.
+// Built by the engine thread at start-up, dropped by Terminate once the
+// loop has stopped. Guarded by the engine lock.
+class SipStack {
+public:
+    enum class Transport { kUdp, kTcp };
+
+    SipStack() = default;
+    ~SipStack();
+    SipStack(const SipStack&) = delete;
+    SipStack& operator=(const SipStack&) = delete;
+
+    // 0, or an errno-style code from libre.
+    int Create(const std::vector<in_addr>& dns_servers, const std::string& user_agent,
+               Transport transport, std::uint16_t port, SipDatagramSink* sink);
+    void Destroy();
+
+    struct sip* sip() const { return m_sip; }
+    struct dnsc* dns() const { return m_dns; }
+
+private:
+    struct sip* m_sip = nullptr;
+    struct dnsc* m_dns = nullptr;
+};
+
+}  // namespace telvane
