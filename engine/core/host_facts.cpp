@@ -61,6 +61,8 @@ std::string ModuleVersionText(const std::string& path) {
 }
 
 void LogLoadedModules() {
+    // Listing and resolving every module costs: only when someone reads it.
+    if (!trace::Trace::Get().Route(0)) return;
     struct Module {
         std::uintptr_t address;
         std::string path;

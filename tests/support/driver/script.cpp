@@ -157,6 +157,8 @@ private:
         } else if (c == "list") {
             int ids[64];
             Result("list", ENGINE_CALL(m_engine, 52, ids, 64));
+        } else if (c == "op") {
+            return Op(a);
         } else if (c == "process") {
             Result("process", ENGINE_CALL(m_engine, 60));
         } else if (c == "wait") {
@@ -165,6 +167,25 @@ private:
         } else {
             return false;
         }
+        return true;
+    }
+
+    // "op <ordinal> [int ...]": any ordinal whose arguments are up to three
+    // integers (Hold 18, Answer 13, Reject 15, RegisterRefresh 59, ...).
+    bool Op(const std::vector<std::string>& a) {
+        const int ordinal = Int(a, 0);
+        void* entry = m_engine.Ordinal(ordinal);
+        if (!entry || a.size() > 4) return false;
+        int result;
+        switch (a.size()) {
+            case 1: result = reinterpret_cast<int (*)()>(entry)(); break;
+            case 2: result = reinterpret_cast<int (*)(int)>(entry)(Int(a, 1)); break;
+            case 3: result = reinterpret_cast<int (*)(int, int)>(entry)(Int(a, 1), Int(a, 2)); break;
+            default:
+                result = reinterpret_cast<int (*)(int, int, int)>(entry)(Int(a, 1), Int(a, 2), Int(a, 3));
+        }
+        std::printf("op %d %d\n", ordinal, result);
+        std::fflush(stdout);
         return true;
     }
 

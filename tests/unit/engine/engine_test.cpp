@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <chrono>
 #include <fstream>
+#include <thread>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -168,6 +170,52 @@ TEST_F(EngineTest, TraceFileFollowsParameters54And55) {
     EXPECT_GT(file.tellg(), 0);
     EXPECT_EQ(file.tellg() % 8, 0);
     std::remove(path.c_str());
+}
+
+}  // namespace
+}  // namespace telvane
+
+namespace telvane {
+namespace {
+
+class EngineTerminateTest : public EngineTest {
+protected:
+    // An object whose end is already under way, as one waiting for the
+    // server's answer: Terminate has to wait for it.
+    static int LingeringObject(int kind) {
+        const int id = NewObject(kind);
+        std::lock_guard guard(Engine::Get().lock());
+        Engine::Get().calls().Find(id)->end_in_progress = true;
+        return id;
+    }
+};
+
+TEST_F(EngineTerminateTest, ReturnsAsSoonAsTheLastObjectIsGone) {
+    ASSERT_EQ(Engine::Get().Init(nullptr), 0);
+    const int id = LingeringObject(VRX_KIND_OUTGOING_CALL);
+    std::thread ender([id] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(120));
+        std::lock_guard guard(Engine::Get().lock());
+        if (CallObject* object = Engine::Get().calls().Find(id)) Engine::Get().EndAndFree(*object);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Engine::Get().Terminate(), 0);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    ender.join();
+    EXPECT_GE(elapsed, std::chrono::milliseconds(100));
+    EXPECT_LT(elapsed, std::chrono::milliseconds(1000));
+}
+
+TEST_F(EngineTerminateTest, ObjectsThatAreNotCallsGoAfterFourSeconds) {
+    ASSERT_EQ(Engine::Get().Init(nullptr), 0);
+    LingeringObject(VRX_KIND_REGISTRATION);
+    LingeringObject(VRX_KIND_SUBSCRIPTION);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Engine::Get().Terminate(), 0);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(elapsed, std::chrono::milliseconds(3900));
+    EXPECT_LT(elapsed, std::chrono::milliseconds(6000));
+    EXPECT_EQ(Engine::Get().calls().in_use(), 0);
 }
 
 }  // namespace

@@ -71,16 +71,27 @@ Baresip::Baresip(BaresipOptions options, std::chrono::milliseconds timeout)
     if (!m_options.password.empty()) RequireSafeWord(m_options.password, "password");
     if (m_options.answer_mode != "auto" && m_options.answer_mode != "manual")
         throw std::invalid_argument("answer mode must be auto or manual");
+    std::filesystem::create_directories(recordings_dir());
+    if (m_options.audio_in.empty()) {
+        m_options.audio_in = m_dir / "tone.wav";
+        WriteToneWav(m_options.audio_in, m_options.tone_hz, m_options.audio_seconds);
+    }
+    // Ports chosen here can be taken by someone else before baresip binds
+    // them; then others are chosen.
+    for (int attempt = 1;; ++attempt) {
+        std::string log = StartOnce(timeout);
+        if (log.empty()) return;
+        if (attempt >= 3 || log.find("in use") == std::string::npos)
+            throw std::runtime_error("baresip did not start:\n" + log);
+    }
+}
+
+std::string Baresip::StartOnce(std::chrono::milliseconds timeout) {
     // SIP port + 1 is baresip's TLS listener: keep both free.
     m_sip_port = FreePortBlock(2, m_options.ip);
     m_ctrl_port = FreeTcpPort(m_options.ip);
     uint16_t rtp = FreePortBlock(20, m_options.ip);
-    std::filesystem::create_directories(recordings_dir());
     auto audio = m_options.audio_in;
-    if (audio.empty()) {
-        audio = m_dir / "tone.wav";
-        WriteToneWav(audio, m_options.tone_hz, m_options.audio_seconds);
-    }
     WriteFromTemplate("baresip.config.in",
                       {{"IP", m_options.ip},
                        {"SIP_PORT", std::to_string(m_sip_port)},
@@ -99,7 +110,9 @@ Baresip::Baresip(BaresipOptions options, std::chrono::milliseconds timeout)
     account += m_options.registrar.empty() ? ";regint=0" : ";regint=600";
     WriteFile(m_dir / "accounts", account + "\n");
 
-    m_process.Start({"baresip", "-f", m_dir.path().string()}, m_dir / "baresip.log", m_dir.path());
+    auto log_file = m_dir / "baresip.log";
+    std::filesystem::remove(log_file);
+    m_process.Start({"baresip", "-f", m_dir.path().string()}, log_file, m_dir.path());
     bool ready = m_process.WaitUntil(
         [&] { return (m_ctrl = ConnectTcp(m_options.ip, m_ctrl_port)) >= 0; }, timeout);
     // The registration may finish before the control connection exists, so
@@ -108,11 +121,10 @@ Baresip::Baresip(BaresipOptions options, std::chrono::milliseconds timeout)
         ready = m_process.WaitUntil(
             [&] { return Command("reginfo").data.find("[32mOK") != std::string::npos; }, timeout);
     }
-    if (!ready) {
-        std::string log = m_process.Log();
-        Stop();
-        throw std::runtime_error("baresip did not start:\n" + log);
-    }
+    if (ready) return {};
+    std::string log = m_process.Log();
+    Stop();
+    return log.empty() ? "no output" : log;
 }
 
 Baresip::~Baresip() {

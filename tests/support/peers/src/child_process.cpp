@@ -111,7 +111,9 @@ bool ChildProcess::WaitUntil(const std::function<bool()>& ready,
 
 int ChildProcess::Stop(std::chrono::milliseconds grace) {
     if (m_pid <= 0) return -1;
-    kill(-m_pid, SIGTERM);
+    // Only the main process is asked: it stops its own workers, and a worker
+    // signalled twice (by us and by its parent) can hang in its shutdown.
+    kill(m_pid, SIGTERM);
     auto deadline = Clock::now() + grace;
     bool gone = false;
     while (!(gone = Reap(false)) && Clock::now() < deadline) std::this_thread::sleep_for(kPoll);

@@ -29,8 +29,7 @@ std::string PasswordRoute(const std::map<std::string, std::string>& users) {
     return route;
 }
 
-bool AnswersOptions(const std::string& ip, uint16_t port) {
-    SipProbe probe(ip);
+bool AnswersOptions(SipProbe& probe, const std::string& ip, uint16_t port) {
     SipRequest options{
         .method = "OPTIONS", .uri = "sip:" + ip + ":" + std::to_string(port), .from_user = "probe"};
     return probe.Send(options, ip, port, std::chrono::milliseconds(100)).has_value();
@@ -103,8 +102,9 @@ std::string Kamailio::StartOnce(std::chrono::milliseconds timeout) {
     m_process.Start(argv, log_file, m_dir.path());
     const std::string ip = m_options.ip;
     const uint16_t port = m_options.port;
-    if (m_process.WaitUntil([&] { return UdpPortBound(ip, port) && AnswersOptions(ip, port); },
-                            timeout))
+    SipProbe probe(ip);
+    if (m_process.WaitUntil(
+            [&] { return UdpPortBound(ip, port) && AnswersOptions(probe, ip, port); }, timeout))
         return {};
     std::string log = m_process.Log();
     m_process.Stop();
@@ -116,7 +116,9 @@ Kamailio::~Kamailio() {
 }
 
 void Kamailio::Stop() {
-    m_process.Stop();
+    // A normal stop takes a few milliseconds, but one asked for while its
+    // workers are still starting can hang; it holds nothing worth waiting for.
+    m_process.Stop(std::chrono::milliseconds(300));
 }
 
 std::string Kamailio::hostport() const {

@@ -7,7 +7,9 @@
 
 #include <cstdio>
 #include <fstream>
+#include <random>
 #include <stdexcept>
+#include <utility>
 
 namespace peers {
 namespace {
@@ -47,12 +49,30 @@ bool Free(int type, const std::string& ip, uint16_t port) {
     return true;
 }
 
+// Peers get ports below the kernel's ephemeral range, picked at random:
+// sockets that anyone binds to port 0 never take such a port, so a port
+// chosen here stays free until its peer binds it (parallel test programs
+// would have to pick the same one of some twenty thousand at once).
+std::pair<int, int> PeerPortRange() {
+    int ephemeral_low = 32768, ephemeral_high = 60999;
+    std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> ephemeral_low >> ephemeral_high;
+    if (ephemeral_low > 12000) return {10000, ephemeral_low - 1};
+    return {ephemeral_high + 1, 65535 - 64};
+}
+
+uint16_t RandomPeerPort() {
+    static const auto range = PeerPortRange();
+    thread_local std::mt19937 rng{std::random_device{}()};
+    return static_cast<uint16_t>(
+        std::uniform_int_distribution<int>(range.first, range.second)(rng));
+}
+
 uint16_t AnyFree(int type, const std::string& ip) {
-    int fd = BindSocket(type, ip, 0);
-    if (fd < 0) throw std::runtime_error("cannot bind on " + ip);
-    uint16_t port = BoundPort(fd);
-    close(fd);
-    return port;
+    for (int attempt = 0; attempt < 500; ++attempt) {
+        uint16_t port = RandomPeerPort();
+        if (Free(type, ip, port)) return port;
+    }
+    throw std::runtime_error("no free port on " + ip);
 }
 
 }  // namespace
@@ -66,8 +86,8 @@ uint16_t FreeTcpPort(const std::string& ip) {
 }
 
 uint16_t FreePortBlock(int span, const std::string& ip) {
-    for (int attempt = 0; attempt < 200; ++attempt) {
-        uint16_t base = FreeUdpPort(ip);
+    for (int attempt = 0; attempt < 500; ++attempt) {
+        uint16_t base = RandomPeerPort();
         if (base % 2) continue;  // even bases keep RTP-like pairs aligned
         if (base > 65535 - span) continue;
         bool all = true;
@@ -82,8 +102,8 @@ uint16_t FreePortBlock(int span, const std::string& ip) {
 
 uint16_t FreeCommonUdpPort(const std::vector<std::string>& ips) {
     if (ips.empty()) throw std::invalid_argument("no addresses");
-    for (int attempt = 0; attempt < 200; ++attempt) {
-        uint16_t port = FreeUdpPort(ips.front());
+    for (int attempt = 0; attempt < 500; ++attempt) {
+        uint16_t port = RandomPeerPort();
         bool all = true;
         for (const auto& ip : ips) all = all && Free(SOCK_DGRAM, ip, port);
         if (all) return port;

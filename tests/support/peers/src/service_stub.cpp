@@ -89,12 +89,26 @@ std::string ServiceStubConfig(const ServiceStubOptions& o, uint16_t control_port
 
 ServiceStub::ServiceStub(ServiceStubOptions options, std::chrono::milliseconds timeout)
     : m_options(std::move(options)), m_dir("service-stub") {
-    if (m_options.port == 0) m_options.port = FreeUdpPort(m_options.ip);
-    m_control_port = FreeTcpPort(m_options.ip);
+    // Ports chosen here can be taken by someone else before the stub binds
+    // them; then others are chosen.
+    const bool choose_port = m_options.port == 0;
+    for (int attempt = 1;; ++attempt) {
+        if (choose_port) m_options.port = FreeUdpPort(m_options.ip);
+        m_control_port = FreeTcpPort(m_options.ip);
+        std::string log = StartOnce(timeout);
+        if (log.empty()) return;
+        if (attempt >= 3 || log.find("in use") == std::string::npos)
+            throw std::runtime_error("service stub did not start:\n" + log);
+    }
+}
+
+std::string ServiceStub::StartOnce(std::chrono::milliseconds timeout) {
     auto config = m_dir / "stub.json";
     WriteFile(config, ServiceStubConfig(m_options, m_control_port));
-    m_process.Start({PEERS_PYTHON3, ServiceStubScript().string(), config.string()},
-                    m_dir / "stub.log", m_dir.path());
+    auto log_file = m_dir / "stub.log";
+    std::filesystem::remove(log_file);
+    m_process.Start({PEERS_PYTHON3, ServiceStubScript().string(), config.string()}, log_file,
+                    m_dir.path());
     bool ready = m_process.WaitUntil(
         [&] {
             int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -110,11 +124,13 @@ ServiceStub::ServiceStub(ServiceStubOptions options, std::chrono::milliseconds t
             return false;
         },
         timeout);
-    if (!ready) {
-        std::string log = m_process.Log();
-        Stop();
-        throw std::runtime_error("service stub did not start:\n" + log);
-    }
+    // The control port answering is only ready when it is our stub's.
+    if (ready &&
+        JsonField(Control("{\"cmd\":\"ping\"}"), "sip_port") == std::to_string(m_options.port))
+        return {};
+    std::string log = m_process.Log();
+    Stop();
+    return log.empty() ? "no output" : log;
 }
 
 ServiceStub::~ServiceStub() {

@@ -77,6 +77,8 @@ class Baresip {
     bool Running() { return m_process.Running(); }
 
   private:
+    // Empty when started, else the log of the failed start.
+    std::string StartOnce(std::chrono::milliseconds timeout);
     void SendNetstring(const std::string& text);
     // Next complete message, or nullopt on timeout.
     std::optional<std::string> ReadMessage(std::chrono::milliseconds timeout);

@@ -1,7 +1,8 @@
 #pragma once
 // Owner of one peer program: starts it in a process group of its own with
 // its output in a log file, waits (bounded) for it to be ready, and always
-// stops it: SIGTERM to the group, then SIGKILL when the grace time runs out.
+// stops it: SIGTERM to the program, then, once it has gone or the grace time
+// has run out, SIGKILL to its whole group.
 // The child is also killed if the thread that started it dies (so start
 // peers from the test's main thread).
 
@@ -39,7 +40,7 @@ class ChildProcess {
     // The exit status as from waitpid once the child has gone, else -1.
     int status() const { return m_status; }
 
-    // Stops the child's process group; safe to call when nothing runs.
+    // Stops the child and its process group; safe to call when nothing runs.
     // Returns the wait status, or -1 when there was no child.
     int Stop(std::chrono::milliseconds grace = std::chrono::milliseconds(3000));
 

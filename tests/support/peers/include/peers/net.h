@@ -1,7 +1,7 @@
 #pragma once
-// Loopback ports for peers started by tests. Ports are probed by binding, so
-// parallel test programs do not collide; a port is only as free as the moment
-// of the probe, which is why peers are started right after choosing.
+// Loopback ports for peers started by tests: random ports below the kernel's
+// ephemeral range, checked free by binding, so that neither parallel test
+// programs nor sockets bound to port 0 take them before the peer binds.
 
 #include <cstdint>
 #include <string>

@@ -88,6 +88,8 @@ class ServiceStub {
     bool Running() { return m_process.Running(); }
 
   private:
+    // Empty when started, else the log of the failed start.
+    std::string StartOnce(std::chrono::milliseconds timeout);
     ServiceStubOptions m_options;
     TempDir m_dir;
     ChildProcess m_process;
