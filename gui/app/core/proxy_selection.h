@@ -1,15 +1,10 @@
 #pragma once
 
+#include <telvane/telvane.h>
 #include <wx/string.h>
+
 #include <atomic>
 #include <functional>
-
-// Answers of the proxy callback to the engine.
-enum spProxyCallbackResult : int {
-    ProxyCallback_Failed = 0,
-    ProxyCallback_OK = 1,
-    ProxyCallback_RetryLater = 2,
-};
 
 // One configured proxy as the settings hold it.
 struct spProxySetting {

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <thread>
 
 #include "peers/baresip.h"
@@ -14,7 +19,46 @@ using namespace std::chrono_literals;
 std::string Offer(const peers::SipProbe& p) {
     return "v=0\r\no=- 1 1 IN IP4 " + p.ip() + "\r\ns=-\r\nc=IN IP4 " + p.ip() +
            "\r\nt=0 0\r\nm=audio " + std::to_string(p.port() + 2) +
-           " RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\n";
+           " RTP/AVP 0 101\r\na=rtpmap:0 PCMU/8000\r\na=rtpmap:101 telephone-event/8000\r\n"
+           "a=fmtp:101 0-15\r\n";
+}
+
+// The port of the answer's audio line.
+uint16_t AnswerAudioPort(const std::string& sdp) {
+    auto m = sdp.find("m=audio ");
+    return m == std::string::npos ? 0 : static_cast<uint16_t>(std::stoi(sdp.substr(m + 8)));
+}
+
+// One RFC 4733 event (digit 5), begin and end packets, to ip:port.
+void SendDigitFive(const std::string& ip, uint16_t port) {
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(port);
+    inet_pton(AF_INET, ip.c_str(), &sa.sin_addr);
+    for (int i = 0; i < 6; ++i) {
+        bool end = i >= 3;
+        auto duration = static_cast<uint16_t>(160 * (i + 1));
+        unsigned char packet[16] = {0x80,
+                                    static_cast<unsigned char>(101 | (i == 0 ? 0x80 : 0)),
+                                    0,
+                                    static_cast<unsigned char>(i),
+                                    0,
+                                    0,
+                                    0x10,
+                                    0,
+                                    0x12,
+                                    0x34,
+                                    0x56,
+                                    0x78,
+                                    5,
+                                    static_cast<unsigned char>(end ? 0x8a : 0x0a),
+                                    static_cast<unsigned char>(duration >> 8),
+                                    static_cast<unsigned char>(duration & 0xff)};
+        sendto(fd, packet, sizeof packet, 0, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    close(fd);
 }
 
 peers::SipRequest Invite(const peers::Kamailio& k, const peers::SipProbe& p) {
@@ -40,7 +84,13 @@ TEST_F(Registered, AutoAnswersAndRecords) {
     EXPECT_NE(answer->body.find("PCMU/8000"), std::string::npos);
     probe.SendInDialog("ACK", *answer);
     EXPECT_TRUE(far.WaitEvent("CALL_ESTABLISHED", 3s));
-    std::this_thread::sleep_for(300ms);
+
+    // Telephone events reach baresip's control socket as CALL_DTMF_START.
+    SendDigitFive("127.0.0.1", AnswerAudioPort(answer->body));
+    auto dtmf = far.WaitEvent("CALL_DTMF_START", 2s);
+    ASSERT_TRUE(dtmf);
+    EXPECT_EQ(peers::JsonField(*dtmf, "param"), "5") << *dtmf;
+    std::this_thread::sleep_for(200ms);
     auto bye = probe.SendInDialog("BYE", *answer);
     ASSERT_TRUE(bye);
     EXPECT_EQ(bye->code, 200);

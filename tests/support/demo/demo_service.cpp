@@ -3,12 +3,15 @@
 //
 //   demo_service [--ip 127.0.0.1] [--port 5070] [--account 1001] [--pin 1234]
 //                [--balance 2500] [--callee 1002] [--announcement FILE.wav]
+//                [--realm telvane.demo] [--server "Telvane Demo Service"]
 //                [--ready-file PATH]
 //
 // The softphone points at ip:port (the service stub, its first-hop proxy).
 // Calls to the callee number reach a baresip that answers at once and plays
-// the announcement (8 kHz mono WAV; a tone when none is given). The ready
-// file, when asked for, is written once everything answers.
+// the announcement (8 kHz mono WAV; a tone when none is given). Both
+// servers challenge with the realm and name themselves with the server text
+// (what the softphone's server and realm checks compare). The ready file,
+// when asked for, is written once everything answers.
 
 #include <signal.h>
 
@@ -29,8 +32,11 @@ namespace {
 
 std::map<std::string, std::string> ParseArgs(int argc, char** argv) {
     std::map<std::string, std::string> args = {
-        {"ip", "127.0.0.1"}, {"port", "5070"},   {"account", "1001"},  {"pin", "1234"},
-        {"balance", "2500"}, {"callee", "1002"}, {"announcement", ""}, {"ready-file", ""}};
+        {"ip", "127.0.0.1"},       {"port", "5070"},
+        {"account", "1001"},       {"pin", "1234"},
+        {"balance", "2500"},       {"callee", "1002"},
+        {"announcement", ""},      {"ready-file", ""},
+        {"realm", "telvane.demo"}, {"server", "Telvane Demo Service"}};
     for (int i = 1; i < argc; ++i) {
         std::string key = argv[i];
         if (key.rfind("--", 0) != 0 || !args.count(key.substr(2)) || i + 1 >= argc)
@@ -51,8 +57,8 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
     try {
         auto args = ParseArgs(argc, argv);
-        const std::string realm = "telvane.demo";
-        const std::string server = "Telvane Demo Service";
+        const std::string realm = args["realm"];
+        const std::string server = args["server"];
         const std::string callee_password = "demo-far-end";
 
         peers::KamailioOptions k;

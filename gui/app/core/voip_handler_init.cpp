@@ -1,0 +1,254 @@
+#include <wx/filefn.h>
+#include <ctime>
+
+#include "brand/global_settings.h"
+#include "core/engine_params.h"
+#include "core/gui_signals.h"
+#include "core/program_events.h"
+#include "core/settings_access.h"
+#include "core/string_resource.h"
+#include "core/voip_handler.h"
+#include "trace/log_directory.h"
+#include "trace/trace_log.h"
+
+namespace {
+
+// The product name the engine checks servers and realms against.
+constexpr char kProductName[] = "Varnistrale";
+constexpr long kMessageStyle = 2052;  // OK button, information icon
+
+std::unique_ptr<spVoipHandler> g_voip_handler;
+
+// A brand value that reads completely as a decimal integer.
+bool ReadWholeInteger(const wxString& text, long& value) {
+    return !text.empty() && text.ToLong(&value, 10);
+}
+
+}  // namespace
+
+spVoipHandler::spVoipHandler(BrandLookup brand)
+    : m_brand(std::move(brand)),
+      m_engine(std::make_unique<spEngineApi>(m_brand("ENGINE_DLL_NAME").utf8_string())),
+      m_proxy([](int index) {
+          spProxySetting setting;
+          const bool primary = index == 0;
+          setting.enabled =
+              SettingBool(primary ? SID_ENABLE_DEFAULT_SIP_PROXY : SID_ENABLE_BACKUP_SIP_PROXY);
+          setting.host = SettingText(primary ? SID_SIP_PROXY : SID_SIP_PROXY2);
+          setting.port = SettingInt(primary ? SID_SIP_PROXY_PORT : SID_SIP_PROXY2_PORT);
+          return setting;
+      }) {
+    BindListener();
+    Bind(spEVT_ENGINE_WAKEUP, &spVoipHandler::OnEngineWakeUp, this);
+    Bind(spEVT_PROXY_NOTICE, &spVoipHandler::OnProxyNoticeEvent, this);
+    Bind(spEVT_SHOW_MESSAGE, &spVoipHandler::OnShowMessageEvent, this);
+    GetGuiSignals().m_sig_sound_devices.connect(
+        sigc::mem_fun(*this, &spVoipHandler::OnSoundDevicesChanged));
+}
+
+spVoipHandler::~spVoipHandler() {
+    spVoipHandler* self = this;
+    s_wake_up_target.compare_exchange_strong(self, nullptr);
+    // Wake-ups still queued for this handler must not run after it.
+    DeletePendingEvents();
+}
+
+int spVoipHandler::SetIntParameter(int id, int value) {
+    return m_engine->SetConfig(id, &value, sizeof value);
+}
+
+int spVoipHandler::SetTextParameter(int id, const wxString& text) {
+    const wxScopedCharBuffer bytes = text.utf8_str();
+    return m_engine->SetConfig(id, bytes.data(), static_cast<int>(bytes.length()));
+}
+
+bool spVoipHandler::Init() {
+    m_proxy.SetCurrentIndex(SettingInt(SID_LAST_KNOWN_GOOD_PROXY) != 0 ? 1 : 0);
+
+    const wxString user_agent =
+        m_brand("USER_AGENT") + " " + m_brand("VERSION_NO") + "." + m_brand("BUILD_NO") + " SN/";
+    SetTextParameter(engine_param::kUserAgent, user_agent);
+    SetIntParameter(engine_param::kDelayVoice,
+                    static_cast<int>(SettingInt(SID_DELAY_VOICE_ENABLED)));
+
+    const struct {
+        const char* key;
+        const char* name;
+        int parameter;
+    } annexes[] = {{"ANNEX_B", "B", engine_param::kAnnexB},
+                   {"ANNEX_A", "A", engine_param::kAnnexA}};
+    for (const auto& annex : annexes) {
+        const wxString value = m_brand(annex.key);
+        trace_print(g_trace_log, TRACE_VOIP, 0, "Engine Init: Annex %s is set to %s", annex.name,
+                    value.utf8_str().data());
+        long number = 0;
+        if (ReadWholeInteger(value, number)) {
+            trace_print(g_trace_log, TRACE_VOIP, 0, "Engine Init: Setting Annex %s to %d",
+                        annex.name, static_cast<int>(number));
+            SetIntParameter(annex.parameter, static_cast<int>(number));
+        }
+    }
+
+    const wxString language = SettingText(SID_LANGUAGE);
+    if (!language.empty()) SetTextParameter(engine_param::kLanguage, language);
+    const wxString codecs = SettingText(SID_CODEC_PREFERENCES);
+    if (!codecs.empty()) SetTextParameter(engine_param::kCodecPreferences, codecs);
+
+    SetIntParameter(engine_param::kServerCheck, 1);
+    SetTextParameter(engine_param::kServerCheckPrefix, kProductName);
+    SetIntParameter(engine_param::kRealmCheck, 1);
+    SetTextParameter(engine_param::kRealm, kProductName);
+    SetIntParameter(engine_param::kSupportedToken, 1);
+    SetIntParameter(engine_param::kRequireToken, 1);
+
+    long scrambling = 0;
+    if (!ReadWholeInteger(m_brand("CHAOS_SETTING"), scrambling)) scrambling = 3;
+    SetIntParameter(engine_param::kScrambling, static_cast<int>(scrambling));
+
+    if (SettingBool(SID_ENABLE_TRACE)) {
+        g_trace_log.Enable(true);
+        EnableEngineTrace(true);
+        if (SettingBool(SID_ENABLE_PCP_TRACE)) EnablePacketCapture(true, -1);
+    }
+    if (!SettingBool(SID_AUTO_PORT_ASSIGNMENT)) {
+        SetUdpPorts(SettingInt(SID_CONTROL_UDP_PORT), SettingInt(SID_CONTROL_UDP_PORT2),
+                    SettingInt(SID_VOICE_UDP_PORT), SettingInt(SID_VOICE_UDP_PORT2));
+    }
+
+    s_wake_up_target.store(this);
+    int result = m_engine->Init(&spVoipHandler::EngineWakeUpCallback);
+    if (result == VRX_FAILED_TO_ALLOCATE_PORT_IN_RANGE) {
+        trace_print(g_trace_log, TRACE_VOIP, 0,
+                    "Engine Init: Failed to allocate port in range. Revert back to auto port "
+                    "assignment...");
+        g_settings.SetBool(SID_AUTO_PORT_ASSIGNMENT, true);
+        trace_print(g_trace_log, TRACE_VOIP, 1,
+                    "spVoipHandler::SetUdpPorts: Control Port=[%d, %d] Voice Port=[%d, %d]", 0, 0,
+                    0, 0);
+        SetIntParameter(engine_param::kControlPortFirst, 0);
+        SetIntParameter(engine_param::kControlPortLast, 0);
+        SetIntParameter(engine_param::kVoicePortFirst, 0);
+        SetIntParameter(engine_param::kVoicePortLast, 0);
+        result = m_engine->Init(&spVoipHandler::EngineWakeUpCallback);
+        if (result == 0) {
+            auto* message = new wxThreadEvent(spEVT_SHOW_MESSAGE, 0);
+            message->SetString(GetStringResource().Get("ID_STR_FAILED_TO_ALLOCATE_UDP_PORTS"));
+            message->SetExtraLong(kMessageStyle);
+            QueueEvent(message);
+        }
+    }
+    if (result != 0) {
+        trace_print(g_trace_log, TRACE_VOIP, 0, "Failed to initialize engine, return code=%d (%s)",
+                    result, GetResultCodeName(result));
+        return false;
+    }
+
+    SetEchoCancellation(SettingBool(SID_ENABLE_AEC));
+    SetIntParameter(engine_param::kGainControl, SettingBool(SID_ENABLE_AGC) ? 1 : 0);
+    SetIntParameter(engine_param::kVad, SettingBool(SID_ENABLE_VAD) ? 1 : 0);
+    const long bandwidth = SettingInt(SID_BANDWIDTH);
+    if (bandwidth >= 0 && bandwidth <= 3)
+        SetIntParameter(engine_param::kBandwidth, static_cast<int>(bandwidth));
+    m_engine->AddListener(&m_listener);
+    trace_print(g_trace_log, TRACE_VOIP, 0, "VoipHandler initialized.");
+    return true;
+}
+
+void spVoipHandler::EnableEngineTrace(bool on) {
+    if (on) {
+        const wxString file = wxString::FromUTF8(g_log_directory) + "GUI" +
+                              wxString::Format("%lld", static_cast<long long>(std::time(nullptr))) +
+                              "ENGINE" + ".log";
+        SetTextParameter(engine_param::kTraceFile, file);
+        SetIntParameter(engine_param::kTraceLevel,
+                        static_cast<int>(SettingInt(SID_ENGINE_LOG_LEVEL)));
+    }
+    const unsigned char flag = on ? 1 : 0;
+    m_engine->SetConfig(engine_param::kTraceOn, &flag, 1);
+}
+
+void spVoipHandler::EnablePacketCapture(bool on, int call_id) {
+    if (on) {
+        m_capture_file = wxString::FromUTF8(g_log_directory) + "CALL" +
+                         wxString::Format("%lld", static_cast<long long>(std::time(nullptr))) +
+                         ".cap";
+        SetTextParameter(engine_param::kCaptureFile, m_capture_file);
+        return;
+    }
+    m_engine->SetConfig(engine_param::kCaptureFile, "", 0);
+    if (call_id != -1 && !m_capture_file.empty()) {
+        const wxString kept =
+            wxString::FromUTF8(g_log_directory) + wxString::Format("%d", call_id) + ".cap";
+        wxRenameFile(m_capture_file, kept, true);
+    }
+}
+
+void spVoipHandler::SetEchoCancellation(bool on) {
+    if (on) {
+        SetIntParameter(engine_param::kEchoMode, 0);
+        SetIntParameter(engine_param::kEchoCancellation, 2);
+    } else {
+        SetIntParameter(engine_param::kEchoCancellation, 0);
+    }
+}
+
+void spVoipHandler::SetAgc(bool on) {
+    SetIntParameter(engine_param::kGainControl, on ? 1 : 0);
+}
+
+void spVoipHandler::SetVad(bool on) {
+    SetIntParameter(engine_param::kVad, on ? 1 : 0);
+}
+
+void spVoipHandler::SetBandwidth(long value) {
+    if (value >= 0 && value <= 3)
+        SetIntParameter(engine_param::kBandwidth, static_cast<int>(value));
+}
+
+void spVoipHandler::SetUdpPorts(long control_first, long control_last, long voice_first,
+                                long voice_last) {
+    for (long port : {control_first, control_last, voice_first, voice_last})
+        if (port < 0 || port > 65535) return;
+    trace_print(g_trace_log, TRACE_VOIP, 1,
+                "spVoipHandler::SetUdpPorts: Control Port=[%d, %d] Voice Port=[%d, %d]",
+                static_cast<int>(control_first), static_cast<int>(control_last),
+                static_cast<int>(voice_first), static_cast<int>(voice_last));
+    SetIntParameter(engine_param::kControlPortFirst, static_cast<int>(control_first));
+    SetIntParameter(engine_param::kControlPortLast, static_cast<int>(control_last));
+    SetIntParameter(engine_param::kVoicePortFirst, static_cast<int>(voice_first));
+    SetIntParameter(engine_param::kVoicePortLast, static_cast<int>(voice_last));
+}
+
+void spVoipHandler::OnShowMessageEvent(wxThreadEvent& event) {
+    trace_print(g_trace_log, TRACE_VOIP, 1, "spVoipHandler::OnShowMessageEvent: %s",
+                event.GetString().utf8_str().data());
+    if (m_present_message) m_present_message(event.GetString(), event.GetExtraLong());
+}
+
+bool spVoipHandler::Terminate() {
+    m_engine->RemoveListener(&m_listener);
+    trace_print(g_trace_log, TRACE_VOIP, 0, "Terminating any unfinished calls...");
+    if (m_call_slot != -1) Hangup(m_call_slot);
+    Unregister();
+    trace_print(g_trace_log, TRACE_VOIP, 0, "Calling engine Terminate...");
+    const int result = m_engine->Terminate();
+    trace_print(g_trace_log, TRACE_VOIP, 0, "Terminate: engine returns %d(%s)", result,
+                GetResultCodeName(result));
+    return result == 0;
+}
+
+spVoipHandler& GetVoipHandler() {
+    if (!g_voip_handler) {
+        g_voip_handler = std::make_unique<spVoipHandler>(
+            [](const wxString& key) { return GetGlobalSettings()->Get(key); });
+    }
+    return *g_voip_handler;
+}
+
+void SetVoipHandler(std::unique_ptr<spVoipHandler> handler) {
+    g_voip_handler = std::move(handler);
+}
+
+void DeleteVoipHandler() {
+    g_voip_handler.reset();
+}
