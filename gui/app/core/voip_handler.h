@@ -77,6 +77,7 @@ class spVoipHandler : public wxEvtHandler, public sigc::trackable {
     bool IsLoggedIn() const { return m_logged_in; }
     const wxString& GetAccountNumber() const { return m_account_number; }
     const wxString& GetUserName() const { return m_user_name; }
+    const wxString& GetPassword() const { return m_password; }
     int GetBalanceQueryId() const { return m_balance_query_id; }
     int GetRegistrationId() const { return m_registration_id.load(); }
     int GetCurrentProxyIndex() const { return m_proxy.GetCurrentIndex(); }
