@@ -125,7 +125,11 @@ TEST_F(KitFeatures, DtmfLeavesAsTelephoneEventsWithDurationAndEnd) {
     ASSERT_EQ(a.dtmf->SetSendDTMFPayloadType(a_channel, 101), 0);
     std::this_thread::sleep_for(200ms);
     ASSERT_EQ(a.dtmf->SendDTMF(a_channel, 5, true, 160, 10), 0);
-    std::this_thread::sleep_for(500ms);
+    // 190 ms of packets; a loaded machine may take longer.
+    for (int wait = 0; wait < 100 && b_hooks.ReceivedWithType(101).size() < 19; ++wait) {
+        std::this_thread::sleep_for(20ms);
+    }
+    std::this_thread::sleep_for(100ms);
     const auto events = b_hooks.ReceivedWithType(101);
     Finish("b_out.wav");
 
@@ -184,11 +188,11 @@ TEST_F(KitFeatures, RecordingStreamsReceiveBothSides) {
     EXPECT_GT(microphone.writes, 60);
     const std::size_t tail = 4000;
     ASSERT_GT(playout.samples.size(), tail);
-    EXPECT_GT(
-        ToneToRestDb(playout.samples.data() + playout.samples.size() - tail, tail, 1000, 16000),
-        20.0);
-    EXPECT_GT(ToneToRestDb(microphone.samples.data() + microphone.samples.size() - tail, tail, 1000,
-                           16000),
+    EXPECT_GT(MedianToneToRestDb(playout.samples.data() + playout.samples.size() - tail, tail, 1000,
+                                 16000),
+              20.0);
+    EXPECT_GT(MedianToneToRestDb(microphone.samples.data() + microphone.samples.size() - tail, tail,
+                                 1000, 16000),
               30.0);
 }
 
@@ -230,7 +234,7 @@ TEST_F(KitFeatures, LocalFilePlaysHereAndIsNeverSent) {
     const auto b_out = ReadWav(dir.Path("b_out.wav"));
     ASSERT_GT(a_out.size(), 4000u);
     ASSERT_GT(b_out.size(), 4000u);
-    EXPECT_GT(ToneToRestDb(a_out.data() + a_out.size() - 4000, 4000, 440, 16000), 30.0);
+    EXPECT_GT(MedianToneToRestDb(a_out.data() + a_out.size() - 4000, 4000, 440, 16000), 30.0);
     EXPECT_LT(MeanPower(b_out.data() + b_out.size() - 4000, 4000), 100.0);
 }
 

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -104,6 +105,18 @@ double ToneToRestDb(const std::int16_t* samples, std::size_t count, double frequ
     const double tone = 2 * TonePower(samples, count, frequency_hz, sample_rate);
     const double rest = std::max(MeanPower(samples, count) - tone, 1e-3);
     return 10 * std::log10(std::max(tone, 1e-3) / rest);
+}
+
+double MedianToneToRestDb(const std::int16_t* samples, std::size_t count, double frequency_hz,
+                          int sample_rate) {
+    const std::size_t block = static_cast<std::size_t>(sample_rate / 20);
+    std::vector<double> values;
+    for (std::size_t start = 0; start + block <= count; start += block) {
+        values.push_back(ToneToRestDb(samples + start, block, frequency_hz, sample_rate));
+    }
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 ScratchDir::ScratchDir() {

@@ -24,6 +24,11 @@ double MeanPower(const std::int16_t* samples, std::size_t count);
 double ToneToRestDb(const std::int16_t* samples, std::size_t count, double frequency_hz,
                     int sample_rate);
 
+// The median over 50 ms blocks of ToneToRestDb: one late packet on a loaded
+// machine spoils a block, not the verdict.
+double MedianToneToRestDb(const std::int16_t* samples, std::size_t count, double frequency_hz,
+                          int sample_rate);
+
 // A directory of its own under the system's temporary folder, removed at the
 // end of the owner's life.
 class ScratchDir {

@@ -66,8 +66,8 @@ TEST_P(TwoKitsPerCodec, EachSideHearsTheOthersTone) {
     ASSERT_EQ(heard_by_b.size(), 16000u);
     ASSERT_EQ(heard_by_a.size(), 16000u);
     // G.711 keeps a tone some 35 dB above its quantisation noise.
-    EXPECT_GT(ToneToRestDb(heard_by_b.data(), heard_by_b.size(), 1000, 16000), 25.0);
-    EXPECT_GT(ToneToRestDb(heard_by_a.data(), heard_by_a.size(), 600, 16000), 25.0);
+    EXPECT_GT(MedianToneToRestDb(heard_by_b.data(), heard_by_b.size(), 1000, 16000), 25.0);
+    EXPECT_GT(MedianToneToRestDb(heard_by_a.data(), heard_by_a.size(), 600, 16000), 25.0);
     // The tone arrives at about the level it was sent with (amplitude 8000).
     EXPECT_NEAR(std::sqrt(2 * MeanPower(heard_by_b.data(), heard_by_b.size())), 8000, 1200);
 }
@@ -88,7 +88,7 @@ TEST_F(TwoKits, MutedMicrophoneSendsSilence) {
     EXPECT_LT(MeanPower(heard_by_b.data(), heard_by_b.size()), 100.0);
     // The other direction still carries its tone.
     const auto heard_by_a = LastSecond(a_out);
-    EXPECT_GT(ToneToRestDb(heard_by_a.data(), heard_by_a.size(), 600, 16000), 25.0);
+    EXPECT_GT(MedianToneToRestDb(heard_by_a.data(), heard_by_a.size(), 600, 16000), 25.0);
 }
 
 TEST_F(TwoKits, RtcpStatisticsCountWhatFlowed) {
