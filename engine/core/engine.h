@@ -11,6 +11,7 @@
 
 #include "calls/call_table.h"
 #include "core/engine_lock.h"
+#include "core/gateway_pin.h"
 #include "core/start_gate.h"
 #include "events/event_queue.h"
 #include "kit/voice_kit.h"
@@ -185,6 +186,7 @@ private:
     TransportType m_transport_type = TransportType::kUdp;
     std::vector<in_addr> m_dns_servers;
     SipStack m_sip;
+    GatewayPin m_gateway_pin;
     bool m_agc_wanted = false;
 
     // Engine thread.
