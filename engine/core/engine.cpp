@@ -35,6 +35,10 @@ Engine::Engine()
 }
 
 Engine::~Engine() {
+    // A host that exits without Terminate: stop the thread rather than let
+    // the process abort on a running one.
+    if (initialised()) Terminate();
+    if (m_thread.joinable()) m_thread.detach();
     // Nothing of ours may stay in libre's timer list after the library goes.
     tmr_cancel(m_engine_timer.get());
     tmr_cancel(m_work_timer.get());
