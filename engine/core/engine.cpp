@@ -7,6 +7,7 @@
 #include <chrono>
 #include <climits>
 
+#include "service/service_handlers.h"
 #include "trace/status_names.h"
 #include "trace/trace.h"
 
@@ -28,6 +29,7 @@ Engine::Engine()
       m_engine_timer(std::make_unique<struct tmr>()),
       m_work_timer(std::make_unique<struct tmr>()),
       m_poll_timer(std::make_unique<struct tmr>()),
+      m_service(std::make_unique<service::ServiceHandlers>(*this)),
       m_requests(std::make_unique<Requests>(*this)) {
     tmr_init(m_engine_timer.get());
     tmr_init(m_work_timer.get());

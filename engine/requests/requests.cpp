@@ -11,6 +11,7 @@
 #include "params/user_agent.h"
 #include "requests/record.h"
 #include "requests/uri_text.h"
+#include "service/service_handlers.h"
 #include "sip/header_text.h"
 #include "sip/server_check.h"
 #include "trace/trace.h"
@@ -460,7 +461,7 @@ bool Requests::SendSubscribe(CallObject& object) {
     setup.contact_user = user.empty() ? "map" : user;
     if (object.event == kAccountSummaryEvent) setup.accept = "application/x-simple-account-summary";
     sip::SubscriptionEvents events;
-    events.notify = [this, id](const struct sip_msg* msg) { OnNotify(id, msg); };
+    events.notify = [this, id](const struct sip_msg* msg) { return OnNotify(id, msg); };
     events.closed = [this, id](int error, const struct sip_msg* msg) {
         OnSubscriptionClosed(id, error, msg);
     };
@@ -478,13 +479,13 @@ bool Requests::SendSubscribe(CallObject& object) {
     return false;
 }
 
-void Requests::OnNotify(int id, const struct sip_msg* msg) {
+int Requests::OnNotify(int id, const struct sip_msg* msg) {
     std::lock_guard guard(m_engine.lock());
     CallObject* object = Find(id);
-    if (!object) return;
+    if (!object) return 200;
     object->request_sent = false;
     RecordMessage(*object, msg);
-    if (m_notify_handler) m_notify_handler(*object, msg);
+    return m_engine.service().OnSubscriptionNotify(*object, msg);
 }
 
 void Requests::OnSubscriptionClosed(int id, int error, const struct sip_msg* msg) {

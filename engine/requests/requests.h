@@ -56,10 +56,6 @@ public:
     // The object's slot is being released: its SIP handles go too.
     void Forget(CallObject& object);
 
-    // Where NOTIFY bodies of subscriptions go (the service events).
-    using NotifyHandler = std::function<void(CallObject&, const struct sip_msg*)>;
-    void SetNotifyHandler(NotifyHandler handler) { m_notify_handler = std::move(handler); }
-
 private:
     struct Slot;
     struct AuthTarget {
@@ -88,7 +84,7 @@ private:
     void OnRegistered(int id, const struct sip_msg* msg, bool authorized);
     void OnRemoved(int id, const struct sip_msg* msg);
     void OnRegisterFailed(int id, int error, const struct sip_msg* msg, bool refused);
-    void OnNotify(int id, const struct sip_msg* msg);
+    int OnNotify(int id, const struct sip_msg* msg);
     void OnSubscriptionClosed(int id, int error, const struct sip_msg* msg);
     void OnCheckDone(int id, int error, const struct sip_msg* msg);
 
@@ -110,7 +106,6 @@ private:
     std::array<AuthTarget, 64> m_auth_targets{};
     std::vector<std::shared_ptr<void>> m_graveyard;
     struct tmr m_reap_timer {};
-    NotifyHandler m_notify_handler;
 };
 
 }  // namespace telvane

@@ -28,8 +28,8 @@ SubscriptionClient::~SubscriptionClient() { mem_deref(m_subscription); }
 
 void SubscriptionClient::OnNotify(struct sip* sip, const struct sip_msg* msg, void* arg) {
     auto* self = static_cast<SubscriptionClient*>(arg);
-    sip_treply(nullptr, sip, msg, 200, "OK");
-    if (self->m_events.notify) self->m_events.notify(msg);
+    const int code = self->m_events.notify ? self->m_events.notify(msg) : 200;
+    sip_treply(nullptr, sip, msg, static_cast<std::uint16_t>(code), code == 200 ? "OK" : "Bad Request");
 }
 
 void SubscriptionClient::OnClose(int err, const struct sip_msg* msg,

@@ -19,8 +19,8 @@ struct SubscribeSetup {
 };
 
 struct SubscriptionEvents {
-    // Each NOTIFY, after it was answered with 200.
-    std::function<void(const struct sip_msg*)> notify;
+    // Each NOTIFY; gives the code it is answered with.
+    std::function<int(const struct sip_msg*)> notify;
     // The subscription ended: libre's error, the final failure answer or the
     // terminating NOTIFY.
     std::function<void(int error, const struct sip_msg*)> closed;
