@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "wx_printers.h"
+
 #include <array>
 #include <cstdlib>
 #include <ctime>
