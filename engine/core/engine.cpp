@@ -83,6 +83,8 @@ int Engine::EndObject(CallObject& object) {
     if (object.end_in_progress) return VRX_SUCCESS;
     object.end_in_progress = true;
     object.proxy_callback = nullptr;
+    // A call with a session: BYE or CANCEL, then status 10 and the release.
+    if (m_call_sessions && m_call_sessions->Hangup(object)) return VRX_SUCCESS;
     // Nothing of this object has reached the network: it ends here.
     object.last.Clear();
     object.last.code = 487;
@@ -103,6 +105,7 @@ void Engine::RejectIfUntaken(int call_id) {
     object->last.Clear();
     object->last.code = 503;
     object->last.reason = "Service Unavailable";
+    if (m_call_sessions && m_call_sessions->Reject(*object, 503) == VRX_SUCCESS) return;
     EndAndFree(*object);
 }
 
