@@ -26,6 +26,7 @@ struct tmr;
 
 namespace telvane {
 
+class Requests;
 namespace service {
 class ServiceHandlers;
 }
@@ -134,6 +135,7 @@ public:
     Parameters& params() { return m_params; }
     CallTable& calls() { return m_calls; }
     EventQueue& events() { return m_events; }
+    Requests& requests() { return *m_requests; }
     const CodecLists& codecs() const { return m_codecs; }
     VoiceKit* kit() const { return m_kit.get(); }
     const std::vector<TransportEntry>& transports() const { return m_transports; }
@@ -228,6 +230,9 @@ private:
     std::unique_ptr<service::ServiceHandlers> m_service;
 
     std::atomic<VrxMediaHook> m_media_hook{nullptr};
+
+    // Registrations, subscriptions and network checks with their SIP stack.
+    std::unique_ptr<Requests> m_requests;
 };
 
 // Milliseconds of a monotonic clock, for object deadlines.
