@@ -330,7 +330,7 @@ bool Requests::SendRegister(CallObject& object) {
     int error = 0;
     std::unique_ptr<sip::RegisterClient> client =
         sip::RegisterClient::Start(*m_stack, std::move(setup), &Requests::Credentials,
-                                   &m_auth_targets[static_cast<std::size_t>(object.slot)],
+                                   CredentialsArg(object),
                                    std::move(events), &error);
     if (!client) {
         TV_LOG(id, 2, "REGISTER could not be sent: %d", error);
@@ -452,7 +452,7 @@ bool Requests::SendSubscribe(CallObject& object) {
     int error = 0;
     std::unique_ptr<sip::SubscriptionClient> client = sip::SubscriptionClient::Start(
         *m_stack, std::move(setup), &Requests::Credentials,
-        &m_auth_targets[static_cast<std::size_t>(object.slot)], std::move(events), &error);
+        CredentialsArg(object), std::move(events), &error);
     if (!client) {
         TV_LOG(id, 2, "SUBSCRIBE could not be sent: %d", error);
         Release(object);
@@ -607,6 +607,10 @@ bool Requests::RealmAndServerCheck(const CallObject& object, const struct sip_ms
         return false;
     }
     return ServerCheck(object, msg);
+}
+
+void* Requests::CredentialsArg(const CallObject& object) {
+    return &m_auth_targets[static_cast<std::size_t>(object.slot)];
 }
 
 int Requests::Credentials(char** user, char** password, const char* realm, void* arg) {

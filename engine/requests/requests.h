@@ -56,6 +56,18 @@ public:
     // The object's slot is being released: its SIP handles go too.
     void Forget(CallObject& object);
 
+    // The challenger checks, for every request that carries a password:
+    // the answer's User-Agent or Server must start with parameter 22 when
+    // parameter 21 is set; with parameter 23 set, a 2xx must answer a
+    // request that carried credentials.
+    bool ServerCheck(const CallObject& object, const struct sip_msg* msg) const;
+    bool RealmAndServerCheck(const CallObject& object, const struct sip_msg* msg,
+                             bool authorized) const;
+    // libre's credential handler and its argument for `object`: the
+    // object's user and password, for the configured realm only.
+    static sip_auth_h* CredentialsHandler() { return &Requests::Credentials; }
+    void* CredentialsArg(const CallObject& object);
+
 private:
     struct Slot;
     struct AuthTarget {
@@ -87,9 +99,6 @@ private:
     void OnSubscriptionClosed(int id, int error, const struct sip_msg* msg);
     void OnCheckDone(int id, int error, const struct sip_msg* msg);
 
-    bool ServerCheck(const CallObject& object, const struct sip_msg* msg) const;
-    bool RealmAndServerCheck(const CallObject& object, const struct sip_msg* msg,
-                             bool authorized) const;
     static int Credentials(char** user, char** password, const char* realm, void* arg);
     int KeepAliveSeconds() const;
     // The Supported tags of the parameters as they are now.
