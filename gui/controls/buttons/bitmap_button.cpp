@@ -25,6 +25,8 @@ wxEND_EVENT_TABLE()
 bool spBitmapButton::Create(wxWindow* parent, wxWindowID id, const wxBitmap& normal,
                             const wxBitmap& pressed, const wxPoint& pos, const wxSize& size,
                             long style, const wxValidator& validator, const wxString& name) {
+    // Without a border flag the toolkit would draw its themed frame around the images.
+    if (!(style & wxBORDER_MASK)) style |= wxBORDER_NONE;
     if (!wxControl::Create(parent, id, pos, size, style, validator, name)) return false;
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     m_normal = normal;

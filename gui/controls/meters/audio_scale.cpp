@@ -10,6 +10,7 @@ wxBEGIN_EVENT_TABLE(spAudioScale, wxControl)
     EVT_ENTER_WINDOW(spAudioScale::OnEnter)
     EVT_LEAVE_WINDOW(spAudioScale::OnLeave)
     EVT_LEFT_DOWN(spAudioScale::OnLeftDown)
+    EVT_LEFT_DCLICK(spAudioScale::OnLeftDown)
 wxEND_EVENT_TABLE()
 
 bool spAudioScale::Create(wxWindow* parent, wxWindowID id, int range, const wxPoint& pos,

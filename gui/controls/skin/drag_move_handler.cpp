@@ -5,6 +5,7 @@
 
 spDragMoveHandler::spDragMoveHandler(wxWindow* target) : m_target(target) {
     Bind(wxEVT_LEFT_DOWN, &spDragMoveHandler::OnLeftDown, this);
+    Bind(wxEVT_LEFT_DCLICK, &spDragMoveHandler::OnLeftDown, this);
     Bind(wxEVT_MOTION, &spDragMoveHandler::OnMotion, this);
     Bind(wxEVT_LEFT_UP, &spDragMoveHandler::OnLeftUp, this);
     Bind(wxEVT_MOUSE_CAPTURE_CHANGED, &spDragMoveHandler::OnCaptureChanged, this);

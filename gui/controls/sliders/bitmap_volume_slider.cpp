@@ -36,6 +36,7 @@ spBitmapVolumeSlider::spBitmapVolumeSlider() {
     wxEvtHandler::Bind(wxEVT_SCROLL_CHANGED, &spBitmapVolumeSlider::OnScroll, this);
     wxEvtHandler::Bind(spEVT_MIXER_CHANGE, &spBitmapVolumeSlider::OnMixerChange, this);
     wxEvtHandler::Bind(wxEVT_LEFT_DOWN, &spBitmapVolumeSlider::OnPress, this);
+    wxEvtHandler::Bind(wxEVT_LEFT_DCLICK, &spBitmapVolumeSlider::OnPress, this);
 }
 
 bool spBitmapVolumeSlider::Create(wxWindow* parent, wxWindowID id, const wxBitmap& background,
@@ -53,9 +54,12 @@ bool spBitmapVolumeSlider::Create(wxWindow* parent, wxWindowID id, const wxBitma
     return opened;
 }
 
+// The volume just read is not written back: a write re-rounds the channels
+// and would move a stereo balance a little each time.
 void spBitmapVolumeSlider::Bind(bool opened) {
     if (opened) {
-        SetValueAndNotify(m_mixer.GetValue());
+        m_last_volume = m_mixer.GetValue();
+        SetValueAndNotify(m_last_volume);
         Enable(true);
     } else {
         SetValueAndNotify(GetRange());

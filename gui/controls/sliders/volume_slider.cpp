@@ -36,7 +36,8 @@ bool spVolumeSlider::Create(wxWindow* parent, wxWindowID id, int kind, int mixer
 
 void spVolumeSlider::Bind(bool opened) {
     if (opened) {
-        SetPosition(m_mixer.GetValue());
+        m_last_volume = m_mixer.GetValue();
+        SetPosition(m_last_volume);
         Enable(true);
     } else {
         SetPosition(GetMin());

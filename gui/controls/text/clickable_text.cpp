@@ -13,6 +13,7 @@ wxBEGIN_EVENT_TABLE(spClickableText, wxControl)
     EVT_ENTER_WINDOW(spClickableText::OnEnter)
     EVT_LEAVE_WINDOW(spClickableText::OnLeave)
     EVT_LEFT_DOWN(spClickableText::OnLeftDown)
+    EVT_LEFT_DCLICK(spClickableText::OnLeftDown)
 wxEND_EVENT_TABLE()
 
 bool spClickableText::Create(wxWindow* parent, wxWindowID id, const wxString& label,

@@ -9,6 +9,7 @@ wxIMPLEMENT_DYNAMIC_CLASS(spImageListBox, wxControl);
 wxBEGIN_EVENT_TABLE(spImageListBox, wxControl)
     EVT_PAINT(spImageListBox::OnPaint)
     EVT_LEFT_DOWN(spImageListBox::OnLeftDown)
+    EVT_LEFT_DCLICK(spImageListBox::OnLeftDown)
     EVT_KEY_DOWN(spImageListBox::OnKeyDown)
     EVT_SET_FOCUS(spImageListBox::OnFocus)
     EVT_KILL_FOCUS(spImageListBox::OnFocus)
