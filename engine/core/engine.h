@@ -17,12 +17,17 @@
 #include "kit/voice_kit.h"
 #include "params/codec_lists.h"
 #include "params/parameters.h"
+#include "session/touch_tone_feedback.h"
 #include "sip/sip_stack.h"
 #include "telvane/telvane.h"
 
 struct tmr;
 
 namespace telvane {
+
+namespace service {
+class ServiceHandlers;
+}
 
 // SIP transports the engine can run (parameters 35 and 36).
 enum class TransportType { kUdp, kTcp, kTls, kDtls };
@@ -32,6 +37,7 @@ struct TransportEntry {
     std::uint16_t port = 0;          // bound
     std::uint16_t configured_min = 0;
 };
+inline constexpr std::size_t kMaxTransports = 32;
 
 // The engine object: one per library, built when the library loads. It owns
 // the lock, the parameters, the object table, the event queue, the voice kit
@@ -130,6 +136,7 @@ public:
     const CodecLists& codecs() const { return m_codecs; }
     const std::vector<TransportEntry>& transports() const { return m_transports; }
     SipStack& sip() { return m_sip; }
+    service::ServiceHandlers& service() { return *m_service; }
     VoiceKit* kit() { return m_kit.get(); }
 
     // Sends the value's four bytes to the wake-up socket when it is 0 or
@@ -142,6 +149,14 @@ public:
     // Ends an object as Hangup does; without anything in flight that is
     // 487 "Request Cancelled" and the release at once.
     int EndObject(CallObject& object);
+    // The transport table entry for a wanted local SIP port (0: the main
+    // one): an entry that has the port, else a new one on the first port
+    // from there that binds, unless the table is full or the port found is
+    // above the range's maximum. Wakes the engine thread for a new one.
+    int ChooseLocalPort(int wanted_port);
+    // Puts the object on the timer list for a retry after its back-off and
+    // doubles the back-off, never beyond parameter 29.
+    void BackOff(CallObject& object);
     // Keeps the engine timer armed for the earliest object deadline.
     void ArmTimers();
     // Runs deferred work on the engine thread soon.
@@ -180,6 +195,7 @@ private:
     CallTable m_calls;
     EventQueue m_events;
     std::unique_ptr<VoiceKit> m_kit;
+    std::unique_ptr<session::TouchToneFeedback> m_touch_tones;
     std::vector<int> m_channel_table;
     CodecLists m_codecs;
     std::vector<TransportEntry> m_transports;
@@ -204,6 +220,9 @@ private:
     std::mutex m_objects_mutex;
     std::condition_variable m_objects_gone;
     std::atomic<int> m_objects_in_use{0};
+
+    // The service's NOTIFYs, out-of-dialog requests and rate header.
+    std::unique_ptr<service::ServiceHandlers> m_service;
 
     std::atomic<VrxMediaHook> m_media_hook{nullptr};
 };

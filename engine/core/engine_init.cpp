@@ -5,6 +5,7 @@
 #include "core/libre.h"
 #include "core/deployment.h"
 #include "core/host_facts.h"
+#include "service/service_handlers.h"
 #include "trace/trace.h"
 
 namespace telvane {
@@ -44,6 +45,10 @@ int Engine::Init(VrxNotifyCallback notify) {
         if (channels > 0) m_channel_table.assign(static_cast<std::size_t>(channels), 0);
     }
     m_codecs.Build(m_kit.get());
+    m_touch_tones = std::make_unique<session::TouchToneFeedback>(
+        m_kit ? m_kit->MediaInterfaces() : media::KitInterfaces{},
+        [](const std::string& line) { TV_LOG(0, 0x4000, "%s", line.c_str()); },
+        [this] { m_events.Detail(VRX_DETAIL_TOUCH_TONES_FINISHED, nullptr, 0, {}); });
     ApplyCodecPreferences();
     ApplyKitSettingsAtInit();
 
@@ -150,11 +155,13 @@ void Engine::TerminationSequence() {
     tmr_cancel(m_poll_timer.get());
     m_calls.ResetAll();
     m_objects_in_use.store(0);
+    m_service->Close();
     m_sip.Destroy();
     m_transports.clear();
     // The loop's descriptor tables are allocated again by the next Init.
     if (loop_stopped) fd_setsize(0);
 
+    m_touch_tones.reset();
     TV_LOG(0, 0x4000, "GIPSVE_Terminate()");
     if (m_kit) m_kit->Terminate();
     m_kit.reset();

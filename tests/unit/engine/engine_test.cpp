@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <chrono>
+#include <cstring>
 #include <fstream>
-#include <thread>
+#include <iterator>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "blowfish.h"
+#include "build_settings.h"
 #include "core/engine.h"
 #include "fake_kit.h"
 
@@ -18,7 +21,7 @@ using testing_support::FakeKit;
 
 // The engine object itself, with a fake kit in place of the voice kit.
 class EngineTest : public testing::Test {
-protected:
+  protected:
     static inline FakeKit* kit = nullptr;
     static inline std::vector<std::string> statuses;
     VrxCallListener listener{};
@@ -179,7 +182,7 @@ namespace telvane {
 namespace {
 
 class EngineTerminateTest : public EngineTest {
-protected:
+  protected:
     // An object whose end is already under way, as one waiting for the
     // server's answer: Terminate has to wait for it.
     static int LingeringObject(int kind) {
@@ -216,6 +219,93 @@ TEST_F(EngineTerminateTest, ObjectsThatAreNotCallsGoAfterFourSeconds) {
     EXPECT_GE(elapsed, std::chrono::milliseconds(3900));
     EXPECT_LT(elapsed, std::chrono::milliseconds(6000));
     EXPECT_EQ(Engine::Get().calls().in_use(), 0);
+}
+
+}  // namespace
+}  // namespace telvane
+
+namespace telvane {
+namespace {
+
+TEST_F(EngineTest, LocalPortsReuseTheTableAndRespectTheMaximum) {
+    ASSERT_EQ(Engine::Get().Init(nullptr), 0);
+    Engine& engine = Engine::Get();
+    std::lock_guard guard(engine.lock());
+    const int main_port = engine.transports().at(0).port;
+    EXPECT_EQ(engine.ChooseLocalPort(0), 0);
+    EXPECT_EQ(engine.ChooseLocalPort(main_port), 0);
+    const int extra = engine.ChooseLocalPort(main_port + 1);
+    ASSERT_EQ(extra, 1);
+    const int extra_port = engine.transports().at(1).port;
+    EXPECT_GT(extra_port, main_port);
+    EXPECT_EQ(engine.ChooseLocalPort(extra_port), 1);
+    // A range whose maximum lies below what the probe finds: the main transport.
+    SetInt(param::kSipPortMin, 1024);
+    SetInt(param::kSipPortMax, 1024);
+    EXPECT_EQ(engine.ChooseLocalPort(extra_port + 1), 0);
+    SetInt(param::kSipPortMin, 0);
+    SetInt(param::kSipPortMax, 0);
+}
+
+TEST_F(EngineTest, BackOffDoublesUpToTheLimit) {
+    ASSERT_EQ(Engine::Get().Init(nullptr), 0);
+    Engine& engine = Engine::Get();
+    std::int64_t limit = 120000;
+    engine.SetConfig(29, &limit, 8);
+    std::lock_guard guard(engine.lock());
+    CallObject* object = engine.calls().Find(NewObject(VRX_KIND_REGISTRATION));
+    object->backoff_ms = 15000;
+    std::vector<std::int64_t> waits;
+    for (int i = 0; i < 5; ++i) {
+        const std::int64_t before = NowMs();
+        engine.BackOff(*object);
+        waits.push_back((object->timer_due_ms - before + 500) / 1000);
+    }
+    EXPECT_EQ(waits, (std::vector<std::int64_t>{15, 30, 60, 120, 120}));
+    EXPECT_TRUE(object->on_timer_list);
+}
+
+}  // namespace
+}  // namespace telvane
+
+namespace telvane {
+namespace {
+
+std::string DecipheredTrace(const std::string& path);
+
+TEST_F(EngineTest, PasswordsNeverReachTheTrace) {
+    const std::string path = ::testing::TempDir() + "engine_password_trace.vrx";
+    Engine::Get().SetConfig(param::kTraceFilePath, path.c_str(), static_cast<int>(path.size()));
+    SetInt(param::kTraceFileMask, 0x100);
+    const char on = 1;
+    Engine::Get().SetConfig(param::kTraceFileOn, &on, 1);
+    ASSERT_EQ(Engine::Get().Init(nullptr), 0);
+    int id = 0;
+    Engine::Get().Call(&id, "5551234", nullptr, nullptr, "1001", "s3cr3t-pw", "Name", nullptr);
+    Engine::Get().Register(&id, nullptr, nullptr, "1001", "s3cr3t-pw", 3600, nullptr, nullptr,
+                           nullptr, nullptr, 0);
+    Engine::Get().Subscribe(&id, nullptr, nullptr, "1001", "s3cr3t-pw", "x-account-summary",
+                            "application", "x-simple-account-summary", 0, -1);
+    const char off = 0;
+    Engine::Get().SetConfig(param::kTraceFileOn, &off, 1);
+    const std::string text = DecipheredTrace(path);
+    EXPECT_EQ(text.find("s3cr3t-pw"), std::string::npos) << text;
+    EXPECT_NE(text.find("Call(?,5551234,?,?,1001,****,Name..."), std::string::npos) << text;
+    EXPECT_NE(text.find("Register(?,?,?,1001,****..."), std::string::npos) << text;
+    EXPECT_NE(text.find("Subscribe(?,?,?,1001,****,x-account-summary..."), std::string::npos);
+    std::remove(path.c_str());
+}
+
+std::string DecipheredTrace(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), {});
+    spBlowfish cipher;
+    cipher.SetKey(reinterpret_cast<const std::uint8_t*>(build_settings::kTraceKey),
+                  sizeof build_settings::kTraceKey - 1);
+    for (std::size_t i = 0; i + 8 <= bytes.size(); i += 8) {
+        cipher.CryptBlock(&bytes[i], &bytes[i], spBlowfish::kDecipher);
+    }
+    return std::string(bytes.begin(), bytes.end());
 }
 
 }  // namespace
