@@ -2,6 +2,8 @@
 
 #include "api/fixed_proxy.h"
 #include "core/engine.h"
+#include "requests/requests.h"
+#include "sip/header_text.h"
 #include "trace/trace.h"
 
 namespace telvane {
@@ -27,10 +29,11 @@ int OnObject(Engine& engine, int id, bool wake, Act&& act, const char* format, A
 
 bool IsIncomingCall(const CallObject& object) { return object.kind == VRX_KIND_INCOMING_CALL; }
 
-// The SIP requests behind calls, registrations, subscriptions and network
-// checks are not part of this engine yet: a created object is given back at
-// once and the operation reports that it is not supported.
+// Registrations, subscriptions and network checks start their request
+// state machine. Calls are not part of this engine yet: a created call is
+// given back at once and the operation reports that it is not supported.
 int StartRequest(Engine& engine, CallObject& object) {
+    if (Requests::Handles(object)) return engine.requests().Run(object, Requests::kStart);
     object.events_on = false;
     engine.calls().Free(object);
     return VRX_ERR_NOT_SUPPORTED;
@@ -40,6 +43,13 @@ void StoreExtensions(CallObject& object, const char* const* list) {
     object.required_extensions.clear();
     for (int i = 0; list && list[i] && i < 6; ++i) object.required_extensions.emplace_back(list[i]);
 }
+
+// Texts that go into request URIs and headers are sent as given or refused.
+bool SafeOptional(const char* text, bool (*check)(std::string_view)) {
+    return !text || check(text);
+}
+
+void LogRefusedText() { TV_LOG(0, kApiLine, "refused: a text would break a SIP request"); }
 
 const FixedProxy* AsFixed(VrxProxyCallback callback, void* context) {
     return callback == &FixedProxyCallback ? static_cast<const FixedProxy*>(context) : nullptr;
@@ -86,6 +96,12 @@ int Engine::Register(int* out_id, VrxProxyCallback callback, void* context, cons
     } else {
         TV_LOG(0, kApiLine, "Register(?,?,?,%s,%s...", Text(user), MaskedSecret(password));
     }
+    if (!SafeOptional(user, sip::SafeUriUser) || !SafeOptional(display_name, sip::SafeHeaderText) ||
+        !SafeOptional(contact_user, sip::SafeUriUser) ||
+        !SafeOptional(contact_host, sip::SafeHost)) {
+        LogRefusedText();
+        return VRX_FAILED;
+    }
     CallObject* object = m_calls.Allocate();
     if (!object) return VRX_ERR_TOO_MANY_CALLS;
     if (out_id) *out_id = object->id();
@@ -103,8 +119,8 @@ int Engine::Register(int* out_id, VrxProxyCallback callback, void* context, cons
 }
 
 int Engine::Subscribe(int* out_id, VrxProxyCallback callback, void* context, const char* user,
-                      const char* password, const char* event, const char*, const char*,
-                      int subscription_time, int refresh_interval) {
+                      const char* password, const char* event, const char* mime_type,
+                      const char* mime_subtype, int subscription_time, int refresh_interval) {
     std::lock_guard guard(m_lock);
     if (const FixedProxy* fixed = AsFixed(callback, context)) {
         TV_LOG(0, kApiLine, "Subscribe(%s,%d,%s,%s,%s...", Text(fixed->host), fixed->port,
@@ -114,10 +130,15 @@ int Engine::Subscribe(int* out_id, VrxProxyCallback callback, void* context, con
                Text(event));
     }
     if (!initialised()) return VRX_ERR_NOT_INITIALIZED;
+    if (!SafeOptional(user, sip::SafeUriUser) || !event || !sip::SafeToken(event) ||
+        !SafeOptional(mime_type, sip::SafeToken) || !SafeOptional(mime_subtype, sip::SafeToken)) {
+        LogRefusedText();
+        return VRX_FAILED;
+    }
     CallObject* object = m_calls.Allocate();
     if (!object) return VRX_ERR_TOO_MANY_CALLS;
     if (out_id) *out_id = object->id();
-    object->event = event ? event : "";
+    object->event = event;
     object->proxy_callback = callback;
     object->proxy_context = context;
     object->user = user ? user : "";
@@ -155,10 +176,10 @@ int Engine::Hangup(int id) {
 int Engine::Ring(int id) {
     return OnObject(
         *this, id, true,
-        [](CallObject& o) -> int {
+        [this](CallObject& o) -> int {
             if (!IsIncomingCall(o)) return VRX_ERR_INVALID_CALL_ID;
             o.taken = true;
-            return VRX_ERR_NOT_SUPPORTED;
+            return m_call_sessions ? m_call_sessions->Ring(o) : VRX_ERR_INVALID_CALL_ID;
         },
         "Ring(%d)", id);
 }
@@ -166,10 +187,10 @@ int Engine::Ring(int id) {
 int Engine::Answer(int id) {
     return OnObject(
         *this, id, true,
-        [](CallObject& o) -> int {
+        [this](CallObject& o) -> int {
             if (!IsIncomingCall(o)) return VRX_ERR_INVALID_CALL_ID;
             o.taken = true;
-            return VRX_ERR_NOT_SUPPORTED;
+            return m_call_sessions ? m_call_sessions->Answer(o) : VRX_ERR_INVALID_CALL_ID;
         },
         "Answer(%d)", id);
 }
@@ -177,10 +198,14 @@ int Engine::Answer(int id) {
 int Engine::Reject(int id, int sip_code) {
     return OnObject(
         *this, id, true,
-        [this](CallObject& o) -> int {
+        [this, sip_code](CallObject& o) -> int {
             if (!IsIncomingCall(o)) return VRX_ERR_INVALID_CALL_ID;
             o.taken = true;
-            return EndObject(o);
+            o.last.Clear();
+            if (m_call_sessions && m_call_sessions->Reject(o, sip_code) == VRX_SUCCESS) {
+                return VRX_SUCCESS;
+            }
+            return VRX_ERR_INVALID_CALL_ID;
         },
         "Reject(%d,%d)", id, sip_code);
 }
@@ -244,7 +269,12 @@ int Engine::CanTransfer(int id) {
 int Engine::TouchTone(int id, int key) {
     return OnObject(
         *this, id, true,
-        [](CallObject& o) -> int { return o.IsCall() ? VRX_SUCCESS : VRX_ERR_INVALID_CALL_ID; },
+        [key](CallObject& o) -> int {
+            if (!o.IsCall()) return VRX_ERR_INVALID_CALL_ID;
+            // The kit's answer is not passed on.
+            if (o.call_state) media::SendDtmf(o.call_state->media, static_cast<char>(key));
+            return VRX_SUCCESS;
+        },
         "TouchTone(%d,'%c')", id, static_cast<char>(key));
 }
 
@@ -259,6 +289,8 @@ int Engine::RegisterRefresh(int id, int registration_time) {
     if (object->on_timer_list) {
         m_calls.StartTimer(*object, 0, object->timer_purpose);
         ArmTimers();
+    } else {
+        m_requests->RefreshNow(*object, registration_time);
     }
     return WakeUp(VRX_SUCCESS);
 }

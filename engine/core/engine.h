@@ -17,6 +17,7 @@
 #include "kit/voice_kit.h"
 #include "params/codec_lists.h"
 #include "params/parameters.h"
+#include "session/call_sessions.h"
 #include "session/touch_tone_feedback.h"
 #include "sip/sip_stack.h"
 #include "telvane/telvane.h"
@@ -25,6 +26,7 @@ struct tmr;
 
 namespace telvane {
 
+class Requests;
 namespace service {
 class ServiceHandlers;
 }
@@ -133,7 +135,9 @@ public:
     Parameters& params() { return m_params; }
     CallTable& calls() { return m_calls; }
     EventQueue& events() { return m_events; }
+    Requests& requests() { return *m_requests; }
     const CodecLists& codecs() const { return m_codecs; }
+    VoiceKit* kit() const { return m_kit.get(); }
     const std::vector<TransportEntry>& transports() const { return m_transports; }
     SipStack& sip() { return m_sip; }
     service::ServiceHandlers& service() { return *m_service; }
@@ -196,6 +200,7 @@ private:
     EventQueue m_events;
     std::unique_ptr<VoiceKit> m_kit;
     std::unique_ptr<session::TouchToneFeedback> m_touch_tones;
+    std::unique_ptr<session::CallSessions> m_call_sessions;
     std::vector<int> m_channel_table;
     CodecLists m_codecs;
     std::vector<TransportEntry> m_transports;
@@ -225,6 +230,9 @@ private:
     std::unique_ptr<service::ServiceHandlers> m_service;
 
     std::atomic<VrxMediaHook> m_media_hook{nullptr};
+
+    // Registrations, subscriptions and network checks with their SIP stack.
+    std::unique_ptr<Requests> m_requests;
 };
 
 // Milliseconds of a monotonic clock, for object deadlines.
