@@ -25,7 +25,7 @@ struct CallObject;
 // handlers through which their answers come back. Everything runs under the
 // engine lock.
 class Requests {
-public:
+  public:
     // Request states.
     enum State { kStart = 0, kAskCallback, kChooseTransport, kResolve, kSend, kAfterFailure };
 
@@ -68,7 +68,7 @@ public:
     static sip_auth_h* CredentialsHandler() { return &Requests::Credentials; }
     void* CredentialsArg(const CallObject& object);
 
-private:
+  private:
     struct Slot;
     struct AuthTarget {
         Requests* owner = nullptr;
