@@ -17,6 +17,7 @@
 #include "kit/voice_kit.h"
 #include "params/codec_lists.h"
 #include "params/parameters.h"
+#include "session/touch_tone_feedback.h"
 #include "sip/sip_stack.h"
 #include "telvane/telvane.h"
 
@@ -24,6 +25,7 @@ struct tmr;
 
 namespace telvane {
 
+class Requests;
 namespace service {
 class ServiceHandlers;
 }
@@ -132,6 +134,7 @@ public:
     Parameters& params() { return m_params; }
     CallTable& calls() { return m_calls; }
     EventQueue& events() { return m_events; }
+    Requests& requests() { return *m_requests; }
     const CodecLists& codecs() const { return m_codecs; }
     const std::vector<TransportEntry>& transports() const { return m_transports; }
     SipStack& sip() { return m_sip; }
@@ -194,6 +197,7 @@ private:
     CallTable m_calls;
     EventQueue m_events;
     std::unique_ptr<VoiceKit> m_kit;
+    std::unique_ptr<session::TouchToneFeedback> m_touch_tones;
     std::vector<int> m_channel_table;
     CodecLists m_codecs;
     std::vector<TransportEntry> m_transports;
@@ -223,6 +227,9 @@ private:
     std::unique_ptr<service::ServiceHandlers> m_service;
 
     std::atomic<VrxMediaHook> m_media_hook{nullptr};
+
+    // Registrations, subscriptions and network checks with their SIP stack.
+    std::unique_ptr<Requests> m_requests;
 };
 
 // Milliseconds of a monotonic clock, for object deadlines.
