@@ -2,7 +2,9 @@
 
 #include <arpa/inet.h>
 
+#include <stdlib.h>
 #include <algorithm>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -67,6 +69,7 @@ class ServiceStubEvents : public testing::Test {
     VrxCallListener listener{};
 
     static void SetUpTestSuite() {
+        setenv("VOICEKIT_AUDIO_DEVICE", "null", 1);  // no sound hardware here
         engine = new driver::EngineBinding(TELVANE_LIBRARY);
         peers::ServiceStubOptions options;
         peers::StubAccount account;
@@ -92,6 +95,7 @@ class ServiceStubEvents : public testing::Test {
             std::lock_guard guard(heard.mutex);
             heard.lines.clear();
         }
+        heard.engine_port = 0;
         listener.OnCallStatus = [](void*, int id, int status, int code, const char* reason, int,
                                    const char*, const char*) {
             heard.Add("status " + std::to_string(id) + " " + std::to_string(status) + " " +
@@ -182,7 +186,7 @@ TEST_F(ServiceStubEvents, OutOfDialogNotifyOnlyFromTheServiceItself) {
     EXPECT_EQ(heard.Count("voicemail "), 0u);
     // The same NOTIFY from the service's own address is heard.
     stub->NotifyOutOfDialog("1001", "p-ucf", target);
-    EXPECT_EQ(heard.WaitFor("ucf "), "ucf 0 1");
+    EXPECT_EQ(heard.WaitFor("ucf "), "ucf 0 1") << stub->Events();
 }
 
 }  // namespace
