@@ -94,12 +94,13 @@ class SliderTest : public ::testing::Test {
 
 TEST_F(SliderTest, ClicksInTheZoneMoveTheThumb) {
     ClickAt(30, 10);
-    EXPECT_EQ(slider->GetValue(), 30);
+    EXPECT_TRUE(PumpUntil([&] { return slider->GetValue() == 30; }));
     ClickAt(70, 16);  // 6 pixels across from the track: ignored
+    Pump(std::chrono::milliseconds(100));
     EXPECT_EQ(slider->GetValue(), 30);
     slider->Enable(false);  // disabled still moves: only the images change
     ClickAt(70, 15);
-    EXPECT_EQ(slider->GetValue(), 70);
+    EXPECT_TRUE(PumpUntil([&] { return slider->GetValue() == 70; }));
     EXPECT_EQ(positions, (std::vector<int>{30, 70}));
 }
 
