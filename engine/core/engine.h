@@ -11,6 +11,7 @@
 
 #include "calls/call_table.h"
 #include "core/engine_lock.h"
+#include "core/gateway_pin.h"
 #include "core/start_gate.h"
 #include "events/event_queue.h"
 #include "kit/voice_kit.h"
@@ -31,6 +32,7 @@ struct TransportEntry {
     std::uint16_t port = 0;          // bound
     std::uint16_t configured_min = 0;
 };
+inline constexpr std::size_t kMaxTransports = 32;
 
 // The engine object: one per library, built when the library loads. It owns
 // the lock, the parameters, the object table, the event queue, the voice kit
@@ -141,6 +143,14 @@ public:
     // Ends an object as Hangup does; without anything in flight that is
     // 487 "Request Cancelled" and the release at once.
     int EndObject(CallObject& object);
+    // The transport table entry for a wanted local SIP port (0: the main
+    // one): an entry that has the port, else a new one on the first port
+    // from there that binds, unless the table is full or the port found is
+    // above the range's maximum. Wakes the engine thread for a new one.
+    int ChooseLocalPort(int wanted_port);
+    // Puts the object on the timer list for a retry after its back-off and
+    // doubles the back-off, never beyond parameter 29.
+    void BackOff(CallObject& object);
     // Keeps the engine timer armed for the earliest object deadline.
     void ArmTimers();
     // Runs deferred work on the engine thread soon.
@@ -185,6 +195,7 @@ private:
     TransportType m_transport_type = TransportType::kUdp;
     std::vector<in_addr> m_dns_servers;
     SipStack m_sip;
+    GatewayPin m_gateway_pin;
     bool m_agc_wanted = false;
 
     // Engine thread.

@@ -49,8 +49,12 @@ int Engine::Init(VrxNotifyCallback notify) {
 
     m_dns_servers = m_params.DnsServers();
     for (const in_addr& server : ExtraDnsServers()) m_dns_servers.push_back(server);
-    if (PublicProbeAddress()) {
-        TV_LOG(0, 0, "Gateway pinning is not done by this engine");
+    // Pinning the gateway changes the machine's neighbour table: only where
+    // the deployment names the public address it routes toward.
+    if (const auto public_address = PublicProbeAddress()) {
+        if (m_gateway_pin.Pin(*public_address)) {
+            TV_LOG(0, 0, "Gateway %s pinned", m_gateway_pin.Description().c_str());
+        }
     }
 
     const std::string instance_id = InstanceIdFromAdapters();
@@ -155,6 +159,7 @@ void Engine::TerminationSequence() {
     if (m_kit) m_kit->Terminate();
     m_kit.reset();
     m_channel_table.clear();
+    m_gateway_pin.Unpin();
 }
 
 }  // namespace telvane

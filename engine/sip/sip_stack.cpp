@@ -66,26 +66,31 @@ int SipStack::Create(const std::vector<in_addr>& dns_servers, const std::string&
                         user_agent.c_str(), nullptr, sink);
     }
     if (!err && sink) sip_set_trace_handler(m_sip, &OnTrace);
-    if (!err) {
-        // The port was free on every address when it was probed; each
-        // address gets a transport on it, and one is enough to work.
-        int added = 0;
-        int last_error = EADDRNOTAVAIL;
-        for (const in_addr& address : LocalAddresses()) {
-            struct sa local;
-            sa_set_in(&local, ntohl(address.s_addr), port);
-            const int result = sip_transp_add(
-                m_sip, transport == Transport::kTcp ? SIP_TRANSP_TCP : SIP_TRANSP_UDP, &local);
-            if (result == 0) {
-                ++added;
-            } else {
-                last_error = result;
-            }
-        }
-        err = added ? 0 : last_error;
-    }
+    m_transport = transport;
+    if (!err) err = AddTransports(port);
     if (err) Destroy();
     return err;
+}
+
+int SipStack::AddPort(std::uint16_t port) { return m_sip ? AddTransports(port) : EINVAL; }
+
+int SipStack::AddTransports(std::uint16_t port) {
+    // The port was free on every address when it was probed; each address
+    // gets a transport on it, and one is enough to work.
+    int added = 0;
+    int last_error = EADDRNOTAVAIL;
+    for (const in_addr& address : LocalAddresses()) {
+        struct sa local;
+        sa_set_in(&local, ntohl(address.s_addr), port);
+        const int result = sip_transp_add(
+            m_sip, m_transport == Transport::kTcp ? SIP_TRANSP_TCP : SIP_TRANSP_UDP, &local);
+        if (result == 0) {
+            ++added;
+        } else {
+            last_error = result;
+        }
+    }
+    return added ? 0 : last_error;
 }
 
 void SipStack::Destroy() {

@@ -37,11 +37,16 @@ public:
     int Create(const std::vector<in_addr>& dns_servers, const std::string& user_agent,
                Transport transport, std::uint16_t port, SipDatagramSink* sink);
     void Destroy();
+    // Another local port for the same transport kind, on every address.
+    int AddPort(std::uint16_t port);
 
     struct sip* sip() const { return m_sip; }
     struct dnsc* dns() const { return m_dns; }
 
 private:
+    int AddTransports(std::uint16_t port);
+
+    Transport m_transport = Transport::kUdp;
     struct sip* m_sip = nullptr;
     struct dnsc* m_dns = nullptr;
 };

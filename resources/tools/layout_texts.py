@@ -98,6 +98,10 @@ SPANISH = {
     "Open log folder": "Abrir la carpeta de registros",
     "Remove log files...": "Eliminar archivos de registro...",
     "Headset": "Auriculares con micrófono",
+    "Remember me on this computer": "Recordarme en este ordenador",
+    "Do not remember me": "No recordarme",
+    "Settings...": "Configuración...",
+    "Exit": "Salir",
     "Microphone and speakers": "Micrófono y altavoces",
     "English": "Inglés",
     "Spanish": "Español",
@@ -107,13 +111,14 @@ TEXT_TAGS = ("label", "title", "tooltip", "item", "help")
 
 
 def pairs(root: pathlib.Path):
-    """(English, Spanish) for every text of the layout file, in document order."""
-    layout = root / "skin.xrc"
-    if not layout.exists():
-        return []
+    """(English, Spanish) for every text of the layout files, in document order."""
     found = []
-    for elem in ET.parse(layout).iter():
-        tag = elem.tag.split("}")[-1]
-        if tag in TEXT_TAGS and elem.text and elem.text.strip():
-            found.append(elem.text)
+    for name in ("skin.xrc", "skin_minimal.xrc"):
+        layout = root / name
+        if not layout.exists():
+            continue
+        for elem in ET.parse(layout).iter():
+            tag = elem.tag.split("}")[-1]
+            if tag in TEXT_TAGS and elem.text and elem.text.strip():
+                found.append(elem.text)
     return [(en, SPANISH.get(en, en)) for en in found]

@@ -279,6 +279,11 @@ def action_button(scale, w, h, state, base, hover, dark, icon, angle=0.0):
     return c.result()
 
 
+def history_icon(c, x, y, s, col):
+    """The clock in accent ink, for buttons whose face is light."""
+    icon_clock(c, x, y, s, INK_FAINT if col == INK_FAINT else TEAL)
+
+
 def square_button(scale, size, state, icon, **kw):
     c = Canvas(size, size, scale)
     fill, border, ink = {"normal": (CARD, LINE, TEAL), "hover": (TEAL_TINT, TEAL, TEAL_DARK),
@@ -372,14 +377,15 @@ def header_band(c, w, h):
     c.img.alpha_composite(band.img)
 
 
-def panel(scale, w, h, header, mark=True, title_size=19):
+def panel(scale, w, h, header, mark=True, title_size=19, words=True):
     c = Canvas(w, h, scale, bg=BODY + (255,))
     if header:
         header_band(c, w, header)
         if mark:
             ms = header * 0.5
             logo_mark(c, 16, (header - ms) / 2, ms)
-            wordmark(c, 16 + ms + 10, header / 2, title_size)
+            if words:
+                wordmark(c, 16 + ms + 10, header / 2, title_size)
         c.line([(0, header), (w, header)], (15, 23, 42, 30), 1, round_caps=False)
     return c.result()
 
@@ -477,6 +483,8 @@ def main():
                                                            (245, 158, 11), (180, 83, 9), icon_retry))
         both_scales(f"history_{st}", lambda s: square_button(s, 48, st, icon_clock))
         both_scales(f"countries_{st}", lambda s: square_button(s, 32, st, icon_globe))
+        both_scales(f"history_small_{st}", lambda s: action_button(s, 104, 24, st, CARD, TEAL_TINT,
+                                                                   (205, 235, 238), history_icon))
     for name, icon in (("mute_mic", icon_mic), ("mute_speaker", icon_speaker)):
         both_scales(f"{name}_off", lambda s: toggle(s, 32, icon, False))
         both_scales(f"{name}_on", lambda s: toggle(s, 32, icon, True))
@@ -492,9 +500,9 @@ def main():
     both_scales("slider_thumb_disabled", lambda s: slider_thumb(s, 20, True))
     both_scales("meter_frame", lambda s: meter_frame(s, 112, 14))
     both_scales("bg_main", lambda s: panel(s, 320, 624, 72))
-    both_scales("bg_main_minimal", lambda s: panel(s, 260, 300, 48, title_size=15))
+    both_scales("bg_main_minimal", lambda s: panel(s, 260, 282, 48, words=False))
     both_scales("bg_login", lambda s: panel(s, 360, 420, 96, title_size=24))
-    both_scales("bg_login_minimal", lambda s: panel(s, 300, 260, 56, title_size=17))
+    both_scales("bg_login_minimal", lambda s: panel(s, 320, 300, 56, title_size=17))
     both_scales("bg_dialog_header", lambda s: panel(s, 720, 56, 56, title_size=17))
     both_scales("bg_popup", lambda s: card_panel(s, 360, 160))
     both_scales("about", lambda s: splash(s, "Internet calling, made simple"))

@@ -220,3 +220,47 @@ TEST_F(EngineTerminateTest, ObjectsThatAreNotCallsGoAfterFourSeconds) {
 
 }  // namespace
 }  // namespace telvane
+
+namespace telvane {
+namespace {
+
+TEST_F(EngineTest, LocalPortsReuseTheTableAndRespectTheMaximum) {
+    ASSERT_EQ(Engine::Get().Init(nullptr), 0);
+    Engine& engine = Engine::Get();
+    std::lock_guard guard(engine.lock());
+    const int main_port = engine.transports().at(0).port;
+    EXPECT_EQ(engine.ChooseLocalPort(0), 0);
+    EXPECT_EQ(engine.ChooseLocalPort(main_port), 0);
+    const int extra = engine.ChooseLocalPort(main_port + 1);
+    ASSERT_EQ(extra, 1);
+    const int extra_port = engine.transports().at(1).port;
+    EXPECT_GT(extra_port, main_port);
+    EXPECT_EQ(engine.ChooseLocalPort(extra_port), 1);
+    // A range whose maximum lies below what the probe finds: the main transport.
+    SetInt(param::kSipPortMin, 1024);
+    SetInt(param::kSipPortMax, 1024);
+    EXPECT_EQ(engine.ChooseLocalPort(extra_port + 1), 0);
+    SetInt(param::kSipPortMin, 0);
+    SetInt(param::kSipPortMax, 0);
+}
+
+TEST_F(EngineTest, BackOffDoublesUpToTheLimit) {
+    ASSERT_EQ(Engine::Get().Init(nullptr), 0);
+    Engine& engine = Engine::Get();
+    std::int64_t limit = 120000;
+    engine.SetConfig(29, &limit, 8);
+    std::lock_guard guard(engine.lock());
+    CallObject* object = engine.calls().Find(NewObject(VRX_KIND_REGISTRATION));
+    object->backoff_ms = 15000;
+    std::vector<std::int64_t> waits;
+    for (int i = 0; i < 5; ++i) {
+        const std::int64_t before = NowMs();
+        engine.BackOff(*object);
+        waits.push_back((object->timer_due_ms - before + 500) / 1000);
+    }
+    EXPECT_EQ(waits, (std::vector<std::int64_t>{15, 30, 60, 120, 120}));
+    EXPECT_TRUE(object->on_timer_list);
+}
+
+}  // namespace
+}  // namespace telvane

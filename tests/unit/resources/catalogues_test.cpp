@@ -73,10 +73,12 @@ void CollectLayoutTexts(const wxXmlNode* node, std::vector<wxString>& texts) {
 // catalogue named like the language.
 TEST_F(Catalogues, SpanishTranslatesEveryLayoutText) {
     auto brand = LoadKeyValueFile(ResourcePath("Settings.xrc"));
-    wxXmlDocument layout;
-    ASSERT_TRUE(layout.Load(wxString::FromUTF8(ResourcePath(brand.values["GUI_RESOURCE_FILENAME"]))));
     std::vector<wxString> texts;
-    CollectLayoutTexts(layout.GetRoot(), texts);
+    for (const std::string& file : {brand.values["GUI_RESOURCE_FILENAME"], std::string("skin_minimal.xrc")}) {
+        wxXmlDocument layout;
+        ASSERT_TRUE(layout.Load(wxString::FromUTF8(ResourcePath(file)))) << file;
+        CollectLayoutTexts(layout.GetRoot(), texts);
+    }
     ASSERT_FALSE(texts.empty());
     auto spanish = Translations("es");
     ASSERT_TRUE(spanish->AddCatalog("es"));

@@ -17,11 +17,17 @@ const std::set<wxString> kBitmapProperties = {
     "bitmap", "up", "down", "hover", "focus", "disabled", "checked", "unchecked",
     "bgbmp", "trackbar_bmp", "bgbmp_disabled", "trackbar_bmp_disabled"};
 
-class Layout : public ::testing::Test {
+struct LayoutCase {
+    const char* file;     // empty: the one the brand file names
+    const char* fixture;  // what the windows look up in it
+};
+
+class Layout : public ::testing::TestWithParam<LayoutCase> {
 protected:
     void SetUp() override {
         const auto brand = LoadKeyValueFile(ResourcePath("Settings.xrc"));
-        path_ = ResourcePath(brand.values.at("GUI_RESOURCE_FILENAME"));
+        const std::string file = GetParam().file;
+        path_ = ResourcePath(file.empty() ? brand.values.at("GUI_RESOURCE_FILENAME") : file);
         ASSERT_TRUE(doc_.Load(wxString::FromUTF8(path_)));
         for (auto* node = doc_.GetRoot()->GetChildren(); node; node = node->GetNext()) {
             if (node->GetType() == wxXML_ELEMENT_NODE) top_.insert(node->GetAttribute("name"));
@@ -49,15 +55,15 @@ protected:
     wxInitializer init_;
 };
 
-TEST_F(Layout, HoldsEveryScreenAndControlTheWindowsLookUp) {
-    for (const auto& [kind, name] : ReadFixture("layout_ids.txt")) {
+TEST_P(Layout, HoldsEveryScreenAndControlTheWindowsLookUp) {
+    for (const auto& [kind, name] : ReadFixture(GetParam().fixture)) {
         const auto& where = kind == "resource" ? top_ : names_;
         EXPECT_TRUE(where.count(wxString::FromUTF8(name))) << kind << " " << name;
     }
 }
 
 // Picture paths are relative to the layout file; each needs its 2x twin.
-TEST_F(Layout, EveryPictureItNamesExistsInBothScales) {
+TEST_P(Layout, EveryPictureItNamesExistsInBothScales) {
     ASSERT_FALSE(pictures_.empty());
     const wxString folder = wxFileName(wxString::FromUTF8(path_)).GetPath() + "/";
     for (const auto& picture : pictures_) {
@@ -66,5 +72,12 @@ TEST_F(Layout, EveryPictureItNamesExistsInBothScales) {
             << picture;
     }
 }
+
+// The shipped brand is the full dialer; a brand with DIALER_TYPE "minimal"
+// names skin_minimal.xrc instead.
+INSTANTIATE_TEST_SUITE_P(BothDialers, Layout,
+                         ::testing::Values(LayoutCase{"", "layout_ids.txt"},
+                                           LayoutCase{"skin_minimal.xrc",
+                                                      "layout_ids_minimal.txt"}));
 
 }  // namespace

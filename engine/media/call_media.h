@@ -1,0 +1,52 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "media/call_recorder.h"
+#include "media/channel_context.h"
+#include "media/media_hook.h"
+#include "tones/progress_tone.h"
+
+namespace telvane::media {
+
+constexpr int kErrBadArgument = -992;
+
+// The media a call owns besides its signalling: its channel, its ring-back
+// or busy tone, its recorder and the two directions of its media hook.
+struct CallMedia {
+    CallMedia(const KitInterfaces& kit, KitLog log) : channel(kit, std::move(log)) {}
+    ~CallMedia();
+
+    // Declared before the channel, so that the kit has stopped reading it
+    // (the channel is deleted) before it goes.
+    tones::ProgressTone tone;
+    ChannelContext channel;
+    std::unique_ptr<CallRecorder> recorder;
+    MediaHook hooks[2];
+    bool in_band_dtmf = false;
+};
+
+// Sends a key of "0123456789*#ABCD!" as the event of its position: RFC 4733
+// unless the peer offered no telephone-event. -1 for any other key.
+int SendDtmf(CallMedia& call, char key);
+
+// Opens the file (truncating) and starts recording both sides. False when the
+// file cannot be opened.
+bool StartRecording(CallMedia& call, const std::string& path, CallRecorder::Format format);
+void StopRecording(CallMedia& call);
+
+// Registers (kind not 0) or removes the hook of direction `slot` (0 or 1)
+// for the kit's processing type. kErrBadArgument for another slot or a call
+// without a channel.
+int SetMediaProcessHook(CallMedia& call, int call_id, int slot, voicekit::ProcessingType type,
+                        int kind);
+
+// Loads the tone text (the default when malformed) and plays it into the
+// call's playout until a description is applied or the channel goes.
+int PlayProgressTone(CallMedia& call, const std::string& text, const std::string& default_text);
+
+// Plays a WAV file into the channel's playout.
+int PlayWavFile(ChannelContext& channel, const std::string& file, bool loop);
+
+}  // namespace telvane::media

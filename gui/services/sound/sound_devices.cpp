@@ -1,0 +1,39 @@
+#include "sound/sound_devices.h"
+
+#include "sound/mixer_backend.h"
+#include "sound/port_audio.h"
+
+namespace {
+
+wxString NameOf(const std::vector<PaDeviceIndex>& devices, int device) {
+    if (device < 0 || device >= static_cast<int>(devices.size())) return wxString();
+    const PaDeviceInfo* info = Pa_GetDeviceInfo(devices[device]);
+    return info && info->name ? wxString::FromUTF8(info->name) : wxString();
+}
+
+int FindByName(const std::vector<PaDeviceIndex>& devices, const wxString& name) {
+    if (name.empty()) return -1;
+    for (int i = static_cast<int>(devices.size()) - 1; i >= 0; --i) {
+        if (NameOf(devices, i) == name) return i;
+    }
+    return -1;
+}
+
+}  // namespace
+
+int GetDefaultPlaybackMixerId() {
+    return GetMixerBackend().GetDefaultMixerId(spMixerDirection::kPlayback);
+}
+
+int GetDefaultRecordMixerId() {
+    return GetMixerBackend().GetDefaultMixerId(spMixerDirection::kRecord);
+}
+
+wxString GetPlaybackDeviceName(int device) { return NameOf(PortAudioPlaybackDevices(), device); }
+wxString GetRecordDeviceName(int device) { return NameOf(PortAudioRecordDevices(), device); }
+
+int FindPlaybackDevice(const wxString& name) { return FindByName(PortAudioPlaybackDevices(), name); }
+int FindRecordDevice(const wxString& name) { return FindByName(PortAudioRecordDevices(), name); }
+
+int GetPlaybackDeviceCount() { return static_cast<int>(PortAudioPlaybackDevices().size()); }
+int GetRecordDeviceCount() { return static_cast<int>(PortAudioRecordDevices().size()); }

@@ -1,0 +1,18 @@
+#pragma once
+// Sound devices by number and name. Device numbers count the devices that can
+// play (or record), from 0; -1 stands for none or the default device.
+#include <wx/string.h>
+
+int GetDefaultPlaybackMixerId();
+int GetDefaultRecordMixerId();
+
+wxString GetPlaybackDeviceName(int device);
+wxString GetRecordDeviceName(int device);
+
+// The highest device number whose name equals the given one exactly; -1 for
+// an empty name or when none matches.
+int FindPlaybackDevice(const wxString& name);
+int FindRecordDevice(const wxString& name);
+
+int GetPlaybackDeviceCount();
+int GetRecordDeviceCount();
