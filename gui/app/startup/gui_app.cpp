@@ -26,10 +26,8 @@
 #include "trace/trace_log.h"
 #include "windows/main_frame.h"
 
-wxIMPLEMENT_APP(GUI);
-
 GUI& GetApp() {
-    return wxGetApp();
+    return static_cast<GUI&>(*wxTheApp);
 }
 
 namespace {

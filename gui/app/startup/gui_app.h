@@ -45,6 +45,4 @@ class GUI : public wxApp {
     spInstanceChannel m_instance_channel;
 };
 
-wxDECLARE_APP(GUI);
-
 GUI& GetApp();
