@@ -16,8 +16,8 @@
 #include "core/settings_access.h"
 #include "core/string_resource.h"
 #include "core/voip_handler.h"
-#include "settings/settings_config.h"
 #include "settings/setting_schema.h"
+#include "settings/settings_config.h"
 #include "startup/autostart.h"
 #include "startup/locale_fs_handler.h"
 #include "startup/message_box.h"
@@ -32,7 +32,8 @@ GUI& GetApp() {
 
 namespace {
 
-constexpr char kFailureText[] = "Failed to initialize the application. You may need to reinstall it.";
+constexpr char kFailureText[] =
+    "Failed to initialize the application. You may need to reinstall it.";
 
 wxString Brand(const char* key) {
     return GetGlobalSettings()->Get(key);
@@ -91,6 +92,9 @@ bool GUI::OnInit() {
     spGlobalSettings* brand = GetGlobalSettings();
     if (!brand->Load("Settings.xrc")) return Fail("GUI::OnInit(), failed to init global settings");
     brand->m_program_directory = wxGetCwd();
+    // The log is not on yet; its folder follows the brand's product name.
+    g_log_directory = UserLogDirectory(brand->GetAppName().utf8_string());
+    g_trace_log.SetDirectory(g_log_directory);
 
     CreateSettingsConfig(brand->GetAppName(), brand->GetVendorName());
     if (!g_settings.Init(g_setting_defs.data()))
@@ -127,7 +131,8 @@ bool GUI::OnInit() {
     brand->m_main_frame = frame;
 
     Bind(wxEVT_QUERY_END_SESSION, &GUI::OnQueryEndSession, this);
-    for (int signal : {SIGTERM, SIGHUP, SIGINT}) SetSignalHandler(signal, &GUI::OnTerminationSignal);
+    for (int signal : {SIGTERM, SIGHUP, SIGINT})
+        SetSignalHandler(signal, &GUI::OnTerminationSignal);
 
     frame->Start();
     return true;
@@ -177,13 +182,13 @@ bool GUI::ClaimSingleInstance() {
     m_instance_checker = std::make_unique<wxSingleInstanceChecker>();
     const bool created = m_instance_checker->Create(InstanceName(), wxString::FromUTF8(folder));
     if (created && !m_instance_checker->IsAnotherRunning()) {
-        m_instance_channel.Listen(InstanceSocketPath(), [this] {
-            CallAfter(&GUI::RaiseRunningWindow);
-        });
+        m_instance_channel.Listen(InstanceSocketPath(),
+                                  [this] { CallAfter(&GUI::RaiseRunningWindow); });
         return true;
     }
     trace_print(g_trace_log, TRACE_GUI, 0, "GUI::OnInit(), another instance is running.");
-    if (SettingInt(SID_MAIN_WINDOW_HANDLE) != 0) spInstanceChannel::RequestRaise(InstanceSocketPath());
+    if (SettingInt(SID_MAIN_WINDOW_HANDLE) != 0)
+        spInstanceChannel::RequestRaise(InstanceSocketPath());
     return false;
 }
 

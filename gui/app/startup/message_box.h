@@ -12,5 +12,4 @@ extern int g_message_box_depth;
 inline constexpr long kNoticeStyle = 2052;
 
 // A toolkit message box that keeps g_message_box_depth up while it shows.
-int ShowMessageBox(const wxString& message, const wxString& caption, long style,
-                   wxWindow* parent);
+int ShowMessageBox(const wxString& message, const wxString& caption, long style, wxWindow* parent);

@@ -80,15 +80,18 @@ spLoginFrame::spLoginFrame() {
     m_password_field = Find<wxTextCtrl>(m_login_panel, "ID_TEXTCTRL_LOGIN_PASSWORD");
     if (m_username_field != nullptr) {
         m_username_field->SetMaxLength(SettingInt(SID_MAX_USERNAME_CHARS));
-        m_username_field->SetValidator(CharListValidator(Brand("USERNAME_CHAR_RANGE"), &m_username));
+        m_username_field->SetValidator(
+            CharListValidator(Brand("USERNAME_CHAR_RANGE"), &m_username));
     }
     if (m_password_field != nullptr) {
         m_password_field->SetMaxLength(SettingInt(SID_MAX_PASSWORD_CHARS));
-        m_password_field->SetValidator(CharListValidator(Brand("PASSWORD_CHAR_RANGE"), &m_password));
+        m_password_field->SetValidator(
+            CharListValidator(Brand("PASSWORD_CHAR_RANGE"), &m_password));
     }
 
     if (!m_minimal) {
-        if (auto* save = Find<wxCheckBox>(m_login_panel, "ID_CHECKBOX_LOGIN_SAVE_USERNAME_PASSWORD"))
+        if (auto* save =
+                Find<wxCheckBox>(m_login_panel, "ID_CHECKBOX_LOGIN_SAVE_USERNAME_PASSWORD"))
             save->SetValidator(wxGenericValidator(&m_save_both));
     } else {
         m_save_radio = Find<wxRadioButton>(m_login_panel, "ID_RADIOBUTTON_SAVE_LOGIN");

@@ -135,8 +135,8 @@ void spLoginFrame::OnLoginSucceeded() {
 void spLoginFrame::OnLoginFailed(int code, const wxString& reason) {
     m_login_succeeded = false;
     if (m_animation != nullptr) m_animation->Stop();
-    wxString message = FormatString(
-        "ID_STR_LOGIN_FAILED", {AppName(), GetStringResource().Get(FailureReasonId(code))});
+    wxString message = FormatString("ID_STR_LOGIN_FAILED",
+                                    {AppName(), GetStringResource().Get(FailureReasonId(code))});
     if (code != 403 && m_tech_details) {
         message += "\n\n" + FormatString("ID_STR_CALL_TERM_TECHNICAL_DETAILS",
                                          {wxString::Format("%d", code), reason});
@@ -187,8 +187,8 @@ void spLoginFrame::OnCancelButton(wxCommandEvent&) {
 
 void spLoginFrame::OnHotKey(wxKeyEvent& event) {
     const int key = event.GetKeyCode();
-    const bool radio_focused = m_save_radio != nullptr &&
-                               (FindFocus() == m_save_radio || FindFocus() == m_not_save_radio);
+    const bool radio_focused =
+        m_save_radio != nullptr && (FindFocus() == m_save_radio || FindFocus() == m_not_save_radio);
     if ((key == 'O' || key == 'o') && IsLoginPanelShown()) {
         if (radio_focused && m_username_field != nullptr) m_username_field->SetFocus();
         GetGuiSignals().m_sig_show_settings(this);
@@ -256,8 +256,8 @@ void spLoginFrame::OnSettingsApplied() {
 }
 
 void spLoginFrame::OnSettingsButton(wxCommandEvent&) {
-    const bool radio_focused = m_save_radio != nullptr &&
-                               (FindFocus() == m_save_radio || FindFocus() == m_not_save_radio);
+    const bool radio_focused =
+        m_save_radio != nullptr && (FindFocus() == m_save_radio || FindFocus() == m_not_save_radio);
     if (radio_focused && m_username_field != nullptr) m_username_field->SetFocus();
     GetGuiSignals().m_sig_show_settings(this);
 }

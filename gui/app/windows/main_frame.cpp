@@ -1,9 +1,9 @@
 #include "windows/main_frame.h"
 
+#include <unistd.h>
 #include <wx/icon.h>
 #include <wx/panel.h>
 #include <wx/xrc/xmlres.h>
-#include <unistd.h>
 
 #include "brand/global_settings.h"
 #include "core/gui_signals.h"
@@ -21,9 +21,9 @@ namespace {
 
 constexpr int kCallTimerId = 10;
 
-const char* const kCallDetailIds[] = {"ID_STATIC_CALLING_DESTINATION", "ID_STATIC_COST_PER_MINUTE",
-                                      "ID_STATIC_CALL_TO",             "ID_STATIC_CALL_DURATION",
-                                      "ID_STATIC_CALL_STARTED",        "ID_STATIC_CALL_STARTED_LABEL"};
+const char* const kCallDetailIds[] = {
+    "ID_STATIC_CALLING_DESTINATION", "ID_STATIC_COST_PER_MINUTE", "ID_STATIC_CALL_TO",
+    "ID_STATIC_CALL_DURATION",       "ID_STATIC_CALL_STARTED",    "ID_STATIC_CALL_STARTED_LABEL"};
 const char* const kCallDetailLabelIds[] = {
     "ID_STATIC_CALLING_DESTINATION_LABEL", "ID_STATIC_COST_PER_MINUTE_LABEL",
     "ID_STATIC_CALL_TO_LABEL", "ID_STATIC_CALL_DURATION_LABEL"};

@@ -85,13 +85,13 @@ void spMainFrame::OnMenuSettings(wxCommandEvent&) {
 
 void spMainFrame::OnHelpDocument(wxCommandEvent& event) {
     const char* key = event.GetId() == XRCID("ID_MENUITEM_HELP_LICENSE") ? "LOCAL_LICENSE_FILE"
-                                                                        : "LOCAL_ABOUT_FILE";
+                                                                         : "LOCAL_ABOUT_FILE";
     OpenDocumentOrPage(FormatText(Brand(key), {GetGlobalSettings()->m_program_directory}));
 }
 
 void spMainFrame::OnHelpPage(wxCommandEvent& event) {
-    const char* key = event.GetId() == XRCID("ID_MENUITEM_HELP_CHECK_FOR_UPDATES") ? "UPGRADE_URL"
-                                                                                   : "VENDOR_URL";
+    const char* key =
+        event.GetId() == XRCID("ID_MENUITEM_HELP_CHECK_FOR_UPDATES") ? "UPGRADE_URL" : "VENDOR_URL";
     const wxString version = Brand("VERSION_NO") + "." + Brand("BUILD_NO");
     OpenDocumentOrPage(FormatText(Brand(key), {UrlValue(SettingText(SID_LANGUAGE)),
                                                UrlValue(Brand("OS_CODE")), UrlValue(version)}));

@@ -14,9 +14,9 @@ bool spMainFrame::OnQuit(bool force) {
     trace_print(g_trace_log, TRACE_GUI, 1, "spMainFrame::OnQuit, force=%d", force ? 1 : 0);
     if (m_quitting) return true;
     if (!force && GetVoipHandler().GetActiveCallCount() > 0) {
-        const int answer = ShowMessageBox(GetStringResource().Get("ID_STR_UNENDED_CALLS_WARNING_MSG"),
-                                          GetStringResource().Get("ID_MAIN_FRAME_TITLE"),
-                                          wxYES_NO | wxICON_WARNING, this);
+        const int answer = ShowMessageBox(
+            GetStringResource().Get("ID_STR_UNENDED_CALLS_WARNING_MSG"),
+            GetStringResource().Get("ID_MAIN_FRAME_TITLE"), wxYES_NO | wxICON_WARNING, this);
         if (answer != wxYES) return false;
     }
     m_quitting = true;
