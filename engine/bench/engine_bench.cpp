@@ -5,6 +5,10 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <chrono>
 #include <cstdio>
 #include <vector>
@@ -20,7 +24,7 @@ struct NoHooks : telvane::IncomingCallHooks {
     void RejectIfUntaken(int) override {}
 };
 
-long long g_delivered = 0;
+std::atomic<long long> g_delivered{0};
 
 double EventsPerSecond(int batch, int total) {
     telvane::EngineLock lock;
@@ -41,8 +45,66 @@ double EventsPerSecond(int batch, int total) {
         queue.ProcessEvents();
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    if (g_delivered != total || queue.dropped() != 0) std::printf("  (lost events!)\n");
+    if (g_delivered.load() != total || queue.dropped() != 0) std::printf("  (lost events!)\n");
     return total / seconds;
+}
+
+// The engine thread writes, another thread delivers on notification (as the
+// program's GUI thread does). Writes are paced in bursts so the ring can
+// drain; reports delivered events per second and any drops.
+std::mutex g_wake_mutex;
+std::condition_variable g_wake;
+bool g_pending = false;
+
+void CrossThread(int total, int burst) {
+    telvane::EngineLock lock;
+    NoHooks hooks;
+    telvane::EventQueue queue(lock, hooks);
+    VrxCallListener listener{};
+    listener.OnCallStatus = [](void*, int, int, int, const char*, int, const char*, const char*) {
+        ++g_delivered;
+    };
+    queue.AddListener(&listener);
+    queue.Open(+[] {
+        {
+            std::lock_guard guard(g_wake_mutex);
+            g_pending = true;
+        }
+        g_wake.notify_one();
+    });
+    g_delivered = 0;
+    std::atomic<bool> done{false};
+    std::thread consumer([&] {
+        while (!done.load() || g_pending) {
+            std::unique_lock guard(g_wake_mutex);
+            g_wake.wait_for(guard, std::chrono::milliseconds(5), [] { return g_pending; });
+            g_pending = false;
+            guard.unlock();
+            queue.ProcessEvents();
+        }
+        queue.ProcessEvents();
+    });
+    const auto start = Clock::now();
+    for (int written = 0; written < total; written += burst) {
+        {
+            std::lock_guard guard(lock);
+            for (int j = 0; j < burst; ++j) {
+                queue.CallStatus(0x101, VRX_CALL_STAT_RINGING, 180, "Ringing", 0, nullptr, nullptr);
+            }
+        }
+        while (written + burst - g_delivered > 1000) std::this_thread::yield();
+    }
+    done.store(true);
+    {
+        std::lock_guard guard(g_wake_mutex);
+        g_pending = true;
+    }
+    g_wake.notify_one();
+    consumer.join();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    std::printf("  writer and reader threads, bursts of %d: %.2f million events/s delivered, "
+                "%llu dropped\n",
+                burst, g_delivered / seconds / 1e6, static_cast<unsigned long long>(queue.dropped()));
 }
 
 struct Timing {
@@ -65,6 +127,8 @@ int main(int argc, char** argv) {
         std::printf("  batch %4d: %.2f million events/s\n", batch,
                     EventsPerSecond(batch, kEvents) / 1e6);
     }
+
+    CrossThread(kEvents, 100);
 
     void* handle = dlopen(library, RTLD_NOW | RTLD_LOCAL);
     if (!handle) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <climits>
 
+#include "service/service_handlers.h"
 #include "trace/status_names.h"
 #include "trace/trace.h"
 
@@ -26,13 +27,18 @@ Engine::Engine()
     : m_events(m_lock, *this),
       m_engine_timer(std::make_unique<struct tmr>()),
       m_work_timer(std::make_unique<struct tmr>()),
-      m_poll_timer(std::make_unique<struct tmr>()) {
+      m_poll_timer(std::make_unique<struct tmr>()),
+      m_service(std::make_unique<service::ServiceHandlers>(*this)) {
     tmr_init(m_engine_timer.get());
     tmr_init(m_work_timer.get());
     tmr_init(m_poll_timer.get());
 }
 
 Engine::~Engine() {
+    // A host that exits without Terminate: stop the thread rather than let
+    // the process abort on a running one.
+    if (initialised()) Terminate();
+    if (m_thread.joinable()) m_thread.detach();
     // Nothing of ours may stay in libre's timer list after the library goes.
     tmr_cancel(m_engine_timer.get());
     tmr_cancel(m_work_timer.get());

@@ -24,6 +24,10 @@ struct tmr;
 
 namespace telvane {
 
+namespace service {
+class ServiceHandlers;
+}
+
 // SIP transports the engine can run (parameters 35 and 36).
 enum class TransportType { kUdp, kTcp, kTls, kDtls };
 
@@ -131,6 +135,7 @@ public:
     const CodecLists& codecs() const { return m_codecs; }
     const std::vector<TransportEntry>& transports() const { return m_transports; }
     SipStack& sip() { return m_sip; }
+    service::ServiceHandlers& service() { return *m_service; }
     VoiceKit* kit() { return m_kit.get(); }
 
     // Sends the value's four bytes to the wake-up socket when it is 0 or
@@ -213,6 +218,9 @@ private:
     std::mutex m_objects_mutex;
     std::condition_variable m_objects_gone;
     std::atomic<int> m_objects_in_use{0};
+
+    // The service's NOTIFYs, out-of-dialog requests and rate header.
+    std::unique_ptr<service::ServiceHandlers> m_service;
 
     std::atomic<VrxMediaHook> m_media_hook{nullptr};
 };

@@ -5,6 +5,7 @@
 #include "core/libre.h"
 #include "core/deployment.h"
 #include "core/host_facts.h"
+#include "service/service_handlers.h"
 #include "trace/trace.h"
 
 namespace telvane {
@@ -150,6 +151,7 @@ void Engine::TerminationSequence() {
     tmr_cancel(m_poll_timer.get());
     m_calls.ResetAll();
     m_objects_in_use.store(0);
+    m_service->Close();
     m_sip.Destroy();
     m_transports.clear();
     // The loop's descriptor tables are allocated again by the next Init.

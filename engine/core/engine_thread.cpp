@@ -11,6 +11,7 @@
 #include "core/libre.h"
 #include "core/port_probe.h"
 #include "params/user_agent.h"
+#include "service/service_handlers.h"
 #include "trace/trace.h"
 
 namespace telvane {
@@ -78,6 +79,8 @@ int Engine::ThreadStartUp() {
         TV_LOG(0, 2, "SIP stack on port %d failed (%d)", port, err);
         return err == EADDRINUSE ? VRX_FAILED_TO_ALLOCATE_PORT_IN_RANGE : VRX_FAILED;
     }
+    // Before any subscription listener: that one answers every NOTIFY.
+    if (m_service->Listen(m_sip.sip()) != 0) return VRX_FAILED;
 
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     m_params.SetNumber(param::kBehindNat, 1);

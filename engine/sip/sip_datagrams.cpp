@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/engine.h"
+#include "service/service_handlers.h"
 #include "trace/trace.h"
 
 namespace telvane {
@@ -24,6 +25,7 @@ void Engine::OnSipDatagram(bool sent, const sockaddr_in& source, const sockaddr_
     // The message is cut to what fits the trace line.
     const int shown = static_cast<int>(std::min<std::size_t>(length, 4095));
     if (sent) {
+        m_service->NoteSent(destination, bytes, length);
         TV_LOG(0, trace::kSipSent, "TX to %s %.*s\r\n", AddressText(destination).c_str(), shown,
                reinterpret_cast<const char*>(bytes));
     } else {

@@ -67,3 +67,34 @@ TEST(CallTable, RecentCallsRoundRobinOverEight) {
 
 }  // namespace
 }  // namespace telvane
+
+#include "api/fixed_proxy.h"
+
+namespace telvane {
+namespace {
+
+TEST(FixedProxyCallback, GivesTheOneProxyOnceThenFails) {
+    FixedProxy proxy{"proxy.example.test", 5080};
+    char buffer[8];
+    int port = 5060;
+    int local = 0;
+    int state = 0;
+    EXPECT_EQ(FixedProxyCallback(1, 0, nullptr, 0, nullptr, nullptr, buffer, sizeof buffer, &port,
+                                 &local, &proxy, &state),
+              ProxyCallback_OK);
+    EXPECT_STREQ(buffer, "proxy.e");  // cut to the buffer, terminated
+    EXPECT_EQ(port, 5080);
+    EXPECT_EQ(state, 1);
+    EXPECT_EQ(FixedProxyCallback(1, 503, "x", 0, nullptr, nullptr, buffer, sizeof buffer, &port,
+                                 &local, &proxy, &state),
+              ProxyCallback_Failed);
+}
+
+TEST(MaskedSecret, NeverThePassword) {
+    EXPECT_STREQ(MaskedSecret("1234"), "****");
+    EXPECT_STREQ(MaskedSecret(""), "");
+    EXPECT_STREQ(MaskedSecret(nullptr), "(null)");
+}
+
+}  // namespace
+}  // namespace telvane

@@ -3,12 +3,15 @@
 #include <cstring>
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <thread>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "core/engine.h"
+#include "blowfish.h"
+#include "build_settings.h"
 #include "fake_kit.h"
 
 namespace telvane {
@@ -260,6 +263,49 @@ TEST_F(EngineTest, BackOffDoublesUpToTheLimit) {
     }
     EXPECT_EQ(waits, (std::vector<std::int64_t>{15, 30, 60, 120, 120}));
     EXPECT_TRUE(object->on_timer_list);
+}
+
+}  // namespace
+}  // namespace telvane
+
+namespace telvane {
+namespace {
+
+std::string DecipheredTrace(const std::string& path);
+
+TEST_F(EngineTest, PasswordsNeverReachTheTrace) {
+    const std::string path = ::testing::TempDir() + "engine_password_trace.vrx";
+    Engine::Get().SetConfig(param::kTraceFilePath, path.c_str(), static_cast<int>(path.size()));
+    SetInt(param::kTraceFileMask, 0x100);
+    const char on = 1;
+    Engine::Get().SetConfig(param::kTraceFileOn, &on, 1);
+    ASSERT_EQ(Engine::Get().Init(nullptr), 0);
+    int id = 0;
+    Engine::Get().Call(&id, "5551234", nullptr, nullptr, "1001", "s3cr3t-pw", "Name", nullptr);
+    Engine::Get().Register(&id, nullptr, nullptr, "1001", "s3cr3t-pw", 3600, nullptr, nullptr,
+                           nullptr, nullptr, 0);
+    Engine::Get().Subscribe(&id, nullptr, nullptr, "1001", "s3cr3t-pw", "x-account-summary",
+                            "application", "x-simple-account-summary", 0, -1);
+    const char off = 0;
+    Engine::Get().SetConfig(param::kTraceFileOn, &off, 1);
+    const std::string text = DecipheredTrace(path);
+    EXPECT_EQ(text.find("s3cr3t-pw"), std::string::npos) << text;
+    EXPECT_NE(text.find("Call(?,5551234,?,?,1001,****,Name..."), std::string::npos) << text;
+    EXPECT_NE(text.find("Register(?,?,?,1001,****..."), std::string::npos) << text;
+    EXPECT_NE(text.find("Subscribe(?,?,?,1001,****,x-account-summary..."), std::string::npos);
+    std::remove(path.c_str());
+}
+
+std::string DecipheredTrace(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), {});
+    spBlowfish cipher;
+    cipher.SetKey(reinterpret_cast<const std::uint8_t*>(build_settings::kTraceKey),
+                  sizeof build_settings::kTraceKey - 1);
+    for (std::size_t i = 0; i + 8 <= bytes.size(); i += 8) {
+        cipher.CryptBlock(&bytes[i], &bytes[i], spBlowfish::kDecipher);
+    }
+    return std::string(bytes.begin(), bytes.end());
 }
 
 }  // namespace

@@ -212,3 +212,78 @@ TEST_F(EventQueueTest, DetailRecordCopiesBlockStrings) {
 
 }  // namespace
 }  // namespace telvane
+
+namespace telvane {
+namespace {
+
+// Every kind reaches its listener operation and then OnCallDetail with the
+// kind's code; the SIP message kind goes to its callback only.
+TEST(EventDelivery, EachKindReachesItsOperationAndDetailCode) {
+    EngineLock lock;
+    Hooks hooks;
+    EventQueue queue(lock, hooks);
+    static std::vector<std::string> seen;
+    seen.clear();
+    VrxCallListener l{};
+    l.OnIncomingCall = [](void*, int id, const VrxIncomingCallEvent*) { seen.push_back("incoming " + std::to_string(id)); };
+    l.OnCallStatus = [](void*, int id, int, int, const char*, int, const char*, const char*) { seen.push_back("status " + std::to_string(id)); };
+    l.OnHoldStatus = [](void*, int id, int flags) { seen.push_back("hold " + std::to_string(id) + " " + std::to_string(flags)); };
+    l.OnVoicemailStatus = [](void*, int id, int w, int n, int o) { seen.push_back("voicemail " + std::to_string(id) + " " + std::to_string(w) + std::to_string(n) + std::to_string(o)); };
+    l.OnUcfStatus = [](void*, int id, int on) { seen.push_back("ucf " + std::to_string(id) + " " + std::to_string(on)); };
+    l.OnEngineNotify = [](void*, int id, const char* e, const char* t, const char* s, const char* c) {
+        seen.push_back("notify " + std::to_string(id) + " " + e + " " + t + "/" + s + " " + c);
+    };
+    l.OnRendezvousStatus = [](void*, int added, const char* name, const char* d, const char* a, int port) {
+        seen.push_back("discovery " + std::to_string(added) + " " + name + " " + (d ? d : "null") + " " + a + ":" + std::to_string(port));
+    };
+    l.OnBalanceQueryResult = [](void*, int id, const VrxBalanceEvent* e) {
+        seen.push_back("balance " + std::to_string(id) + " " + std::to_string(e->balance) + " " + e->currency + " " + e->caller_name);
+    };
+    l.OnRateInfo = [](void*, int id, const VrxRateInfoEvent* e) {
+        seen.push_back("rate " + std::to_string(id) + " " + e->plan + " " + std::to_string(e->increment_rate) + " " + e->country);
+    };
+    l.OnCallDetail = [](void*, int code, const void*) { seen.push_back("detail " + std::to_string(code)); };
+    queue.AddListener(&l);
+    static std::string sip_text;
+    queue.SetSipMessageCallback([](const VrxSipMessageEvent* m) { sip_text = m->text; });
+    queue.Open(nullptr);
+
+    VrxIncomingCallEvent incoming{};
+    incoming.call_id = 1;
+    queue.IncomingCall(incoming);
+    queue.CallStatus(2, 3, 100, nullptr, 0, nullptr, nullptr);
+    queue.MessageSummary(3, 1, 2, 3);
+    queue.UcfStatus(4, 1);
+    queue.EngineNotify(5, "p-ucf", "application", "p-ucf", "body");
+    queue.HoldStatus(6, VRX_HOLD_LOCAL | VRX_HOLD_REMOTE);
+    queue.ServiceDiscovery(true, "phone", nullptr, "127.0.0.1", 5060);
+    VrxBalanceEvent balance{};
+    balance.query_id = 8;
+    balance.balance = 1234;
+    balance.currency = "EUR";
+    balance.caller_name = "Ana";
+    queue.BalanceResult(balance);
+    VrxRateInfoEvent rate{};
+    rate.call_id = 9;
+    rate.plan = "basic";
+    rate.increment_rate = 0.5;
+    rate.country = "Spain";
+    queue.RateInfo(rate);
+    const std::int32_t finished = 0;
+    queue.Detail(VRX_DETAIL_TOUCH_TONES_FINISHED, &finished, sizeof finished, {});
+    const std::uint8_t address[16] = {2};
+    const char datagram[] = "OPTIONS sip:x SIP/2.0";
+    queue.SipMessage(address, address, datagram, sizeof datagram - 1, 1);
+
+    const std::vector<std::string> expected = {
+        "incoming 1", "detail 4", "status 2", "detail 5", "voicemail 3 123", "detail 7",
+        "ucf 4 1", "detail 6", "notify 5 p-ucf application/p-ucf body", "detail 9",
+        "hold 6 3", "detail 8", "discovery 1 phone null 127.0.0.1:5060", "detail 10",
+        "balance 8 1234 EUR Ana", "detail 2", "rate 9 basic 0.500000 Spain", "detail 3",
+        "detail 11"};
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(sip_text, datagram);
+}
+
+}  // namespace
+}  // namespace telvane

@@ -161,3 +161,23 @@ TEST_F(TraceViewerTest, BlockOpenToOthersIsNotAttached) {
 
 }  // namespace
 }  // namespace telvane::trace
+
+#include "core/host_facts.h"
+
+namespace telvane {
+namespace {
+
+TEST(ModuleVersionText, FromTheFileNamesNumbers) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/usr/lib/libstdc++.so.6.0.30", "6.0.30"},
+        {"/lib/libfoo.so.1.2.0", "1.2"},
+        {"/lib/libc.so.6", "6"},
+        {"/lib/liba.so.3.0.0.0", "3"},
+        {"/lib/libtelvane.so", "none"},
+        {"/usr/bin/varnistrale", "none"},
+    };
+    for (const auto& [path, version] : cases) EXPECT_EQ(ModuleVersionText(path), version) << path;
+}
+
+}  // namespace
+}  // namespace telvane

@@ -6,6 +6,8 @@
 #include <wx/xml/xml.h>
 
 #include <memory>
+#include <regex>
+#include <set>
 #include <vector>
 
 #include "resource_files.h"
@@ -85,6 +87,31 @@ TEST_F(Catalogues, SpanishTranslatesEveryLayoutText) {
     for (const auto& text : texts) {
         EXPECT_NE(spanish->GetTranslatedString(text, "es"), nullptr) << text.utf8_string();
     }
+}
+
+// Translated country entries keep the form the selector reads: a name without
+// parentheses, then the same code; and no two fold to the same name.
+TEST_F(Catalogues, SpanishCountryNamesKeepTheirCodes) {
+    auto strings = LoadKeyValueFile(ResourcePath("strings.xrc"));
+    auto spanish = Translations("es");
+    ASSERT_TRUE(spanish->AddCatalog("messages"));
+    const std::regex entry(R"(^([^()]+) \((\d{1,4})\)$)");
+    std::set<std::string> names;
+    for (int k = 1;; ++k) {
+        auto it = strings.values.find(wxString::Format("ID_COUNTRY_NAME_%03d", k).utf8_string());
+        if (it == strings.values.end()) break;
+        const wxString* translated =
+            spanish->GetTranslatedString(wxString::FromUTF8(it->second), "messages");
+        ASSERT_NE(translated, nullptr) << it->second;
+        std::smatch english_parts, spanish_parts;
+        const std::string text = translated->utf8_string();
+        ASSERT_TRUE(std::regex_match(it->second, english_parts, entry));
+        ASSERT_TRUE(std::regex_match(text, spanish_parts, entry)) << text;
+        EXPECT_EQ(spanish_parts[2], english_parts[2]) << text;
+        EXPECT_TRUE(names.insert(wxString::FromUTF8(spanish_parts[1].str()).Lower().utf8_string()).second)
+            << text;
+    }
+    EXPECT_GE(names.size(), 200u);
 }
 
 TEST_F(Catalogues, EnglishKeepsTheTextsAsTheyAre) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "voicekit/voicekit.h"
 
@@ -49,6 +50,150 @@ TEST(KitSurface, InterfacesAreTakenAndReleasedAroundTheInstance) {
     EXPECT_EQ(base->Release(), -1);
     EXPECT_TRUE(VoiceEngine::Delete(engine));
     EXPECT_EQ(engine, nullptr);
+}
+
+}  // namespace
+}  // namespace voicekit
+
+namespace voicekit {
+namespace {
+
+// A kit on the null device with every interface at hand.
+class KitApi : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        engine = VoiceEngine::Create();
+        base = VEBase::GetInterface(engine);
+        codec = VECodec::GetInterface(engine);
+        volume = VEVolumeControl::GetInterface(engine);
+        encryption = VEEncryption::GetInterface(engine);
+        hardware = VEHardware::GetInterface(engine);
+        dtmf = VEDTMF::GetInterface(engine);
+        ASSERT_EQ(hardware->SetAudioDevice(AudioDeviceKind::kNull), 0);
+    }
+    void TearDown() override {
+        for (VEInterface* i :
+             std::initializer_list<VEInterface*>{codec, volume, encryption, hardware, dtmf, base}) {
+            i->Release();
+        }
+        VoiceEngine::Delete(engine);
+    }
+    CodecInst Codec(const char* name) {
+        CodecInst found{};
+        for (int i = 0; i < codec->NumOfCodecs(); ++i) {
+            codec->GetCodec(i, found);
+            if (std::strcmp(found.plname, name) == 0) return found;
+        }
+        return CodecInst{};
+    }
+
+    VoiceEngine* engine = nullptr;
+    VEBase* base = nullptr;
+    VECodec* codec = nullptr;
+    VEVolumeControl* volume = nullptr;
+    VEEncryption* encryption = nullptr;
+    VEHardware* hardware = nullptr;
+    VEDTMF* dtmf = nullptr;
+};
+
+TEST_F(KitApi, CodecTableListsG711TelephoneEventAndComfortNoise) {
+    ASSERT_EQ(codec->NumOfCodecs(), 4);
+    const CodecInst pcmu = Codec("PCMU");
+    EXPECT_EQ(pcmu.pltype, 0);
+    EXPECT_EQ(pcmu.plfreq, 8000);
+    EXPECT_EQ(pcmu.pacsize, 160);
+    EXPECT_EQ(pcmu.channels, 1);
+    EXPECT_EQ(pcmu.rate, 64000);
+    EXPECT_EQ(Codec("PCMA").pltype, 8);
+    EXPECT_EQ(Codec("telephone-event").pltype, 101);
+    EXPECT_EQ(Codec("CN").pltype, 13);
+    CodecInst out{};
+    EXPECT_LT(codec->GetCodec(4, out), 0);
+    EXPECT_LT(codec->GetCodec(-1, out), 0);
+}
+
+TEST_F(KitApi, OperationsAnswerFailuresWithTheirReason) {
+    // Before Init.
+    EXPECT_LT(base->CreateChannel(), 0);
+    EXPECT_EQ(base->LastError(), kNotInitialized);
+    ASSERT_EQ(base->Init(), 0);
+    EXPECT_EQ(base->Init(), 0);
+    const int channel = base->CreateChannel();
+    ASSERT_GE(channel, 0);
+
+    struct Case {
+        const char* name;
+        std::function<int()> call;
+        int error;
+    };
+    CodecInst pcmu = Codec("PCMU");
+    CodecInst odd_packet = pcmu;
+    odd_packet.pacsize = 100;
+    CodecInst long_packet = pcmu;
+    long_packet.pacsize = 560;
+    CodecInst event = Codec("telephone-event");
+    CodecInst unknown = pcmu;
+    std::strcpy(unknown.plname, "G729");
+    const Case cases[] = {
+        {"packet size the codec cannot take",
+         [&] { return codec->SetSendCodec(channel, odd_packet); }, kInvalidPacketSize},
+        {"packet longer than 60 ms", [&] { return codec->SetSendCodec(channel, long_packet); },
+         kInvalidPacketSize},
+        {"not a speech codec", [&] { return codec->SetSendCodec(channel, event); }, kCodecNotValid},
+        {"codec of a later stage", [&] { return codec->SetSendCodec(channel, unknown); },
+         kCodecNotValid},
+        {"unknown channel", [&] { return base->StartPlayout(channel + 1); }, kChannelNotValid},
+        {"negative channel", [&] { return volume->SetInputMute(-1, true); }, kChannelNotValid},
+        {"destination not an address",
+         [&] { return base->SetSendDestination(channel, 4000, "localhost"); }, kInvalidArgument},
+        {"send without destination", [&] { return base->StartSend(channel); }, kDestinationNotSet},
+        {"port out of range", [&] { return base->SetLocalReceiver(channel, 70000); },
+         kInvalidArgument},
+        {"DTMF while not sending", [&] { return dtmf->SendDTMF(channel, 1); }, kNotSending},
+        {"CN at 16 kHz", [&] { return codec->SetSendCNPayloadType(channel, 98, 16000); },
+         kInvalidArgument},
+        {"conference", [&] { return base->SetConferenceStatus(channel, true); }, kNotSupportedYet},
+        {"speaker volume", [&] { return volume->SetSpeakerVolume(100); }, kNotSupportedYet},
+        {"packet encryption", [&] { return encryption->SetEncryptionStatus(channel, true); },
+         kNotSupportedYet},
+        {"device selection", [&] { return hardware->SetSoundDevices(0, 0); }, kNotSupportedYet},
+    };
+    for (const Case& c : cases) {
+        EXPECT_LT(c.call(), 0) << c.name;
+        EXPECT_EQ(base->LastError(), c.error) << c.name;
+    }
+    EXPECT_EQ(codec->SetSendCodec(channel, pcmu), 0);
+    pcmu.pacsize = 320;
+    EXPECT_EQ(codec->SetSendCodec(channel, pcmu), 0);
+    EXPECT_EQ(base->DeleteChannel(channel), 0);
+    EXPECT_LT(base->DeleteChannel(channel), 0);
+    EXPECT_EQ(base->Terminate(), 0);
+}
+
+TEST_F(KitApi, ReceivePortThatIsTakenIsRefused) {
+    ASSERT_EQ(base->Init(), 0);
+    const int first = base->CreateChannel();
+    const int second = base->CreateChannel();
+    ASSERT_GE(second, 0);
+    int port = 0;
+    for (port = 20000; port < 60000; port += 2) {
+        if (base->SetLocalReceiver(first, port) == 0) break;
+    }
+    ASSERT_LT(port, 60000);
+    EXPECT_EQ(base->SetLocalReceiver(first, port), 0) << "the same port again is no change";
+    EXPECT_LT(base->SetLocalReceiver(second, port), 0);
+    EXPECT_EQ(base->LastError(), kPortUnavailable);
+    EXPECT_LT(base->SetLocalReceiver(second, port + 2, port + 1), 0);
+}
+
+TEST_F(KitApi, ChannelTableHoldsAsManyAsItSays) {
+    ASSERT_EQ(base->Init(), 0);
+    const int count = base->GetNoOfChannels();
+    for (int i = 0; i < count; ++i) ASSERT_EQ(base->CreateChannel(), i);
+    EXPECT_LT(base->CreateChannel(), 0);
+    EXPECT_EQ(base->LastError(), kTooManyChannels);
+    EXPECT_EQ(base->DeleteChannel(5), 0);
+    EXPECT_EQ(base->CreateChannel(), 5);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@ namespace voicekit {
 // Life of the kit, channels and their transport. Results: 0 or more on
 // success, negative on failure with LastError set.
 class VEBase : public VEInterface {
-public:
+  public:
     static VEBase* GetInterface(VoiceEngine* engine);
 
     virtual int Init() = 0;
@@ -22,8 +22,7 @@ public:
     // RTP on port, RTCP on rtcp_port (-1: port + 1), bound to ip (null: all
     // addresses). multicast_ip is not supported and must be null.
     virtual int SetLocalReceiver(int channel, int port, int rtcp_port = -1,
-                                 const char* ip = nullptr,
-                                 const char* multicast_ip = nullptr) = 0;
+                                 const char* ip = nullptr, const char* multicast_ip = nullptr) = 0;
     // source_port must be -1; rtcp_port -1 means port + 1.
     virtual int SetSendDestination(int channel, int port, const char* ip, int source_port = -1,
                                    int rtcp_port = -1) = 0;

@@ -13,7 +13,7 @@ namespace voicekit {
 // it from its own threads, so it must be thread-safe and quick. Payloads are
 // the bytes on the wire (after packet encryption when that is on).
 class DatagramHooks {
-public:
+  public:
     // After a successful bind of one of the kit's sockets.
     virtual void OnBound(int fd, const sockaddr* address, socklen_t length) = 0;
     // After a datagram left (sent > 0 bytes).

@@ -5,7 +5,7 @@
 namespace voicekit {
 
 class VEDTMF : public VEInterface {
-public:
+  public:
     static VEDTMF* GetInterface(VoiceEngine* engine);
 
     // event 0-15 are the keys 0-9 * # A-D, 16 is flash. Out of band sends

@@ -8,7 +8,7 @@ namespace voicekit {
 // External packet encryption: one Encryption object for the kit, switched on
 // per channel.
 class VEEncryption : public VEInterface {
-public:
+  public:
     static VEEncryption* GetInterface(VoiceEngine* engine);
 
     virtual int InitEncryption(Encryption* encryption) = 0;

@@ -16,7 +16,7 @@ enum ErrorCode : int {
     kCodecNotValid = 8007,
     kPayloadTypeNotValid = 8008,
     kTooManyChannels = 8009,
-    kInvalidPacketSize = 8010,  // the send codec cannot take that packet size
+    kInvalidPacketSize = 8010,       // the send codec cannot take that packet size
     kAudioDeviceUnavailable = 8011,  // no sound device: the kit runs on the null device
     kFileError = 8012,
     kNotListening = 8013,

@@ -6,7 +6,7 @@
 namespace voicekit {
 
 class VEExternalMedia : public VEInterface {
-public:
+  public:
     static VEExternalMedia* GetInterface(VoiceEngine* engine);
 
     // Per-channel types only (kPlaybackPerChannel, kRecordingPerChannel).

@@ -8,7 +8,7 @@ namespace voicekit {
 // Local playback into a channel's playout (never sent) and recording of what
 // the channel plays out and of the microphone, as 16-bit samples at 16 kHz.
 class VEFile : public VEInterface {
-public:
+  public:
     static VEFile* GetInterface(VoiceEngine* engine);
 
     // A WAV file (any rate, mono or stereo PCM); format must be 0 or 1.

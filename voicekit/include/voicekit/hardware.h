@@ -6,7 +6,7 @@
 namespace voicekit {
 
 class VEHardware : public VEInterface {
-public:
+  public:
     static VEHardware* GetInterface(VoiceEngine* engine);
 
     // Chooses the device before Init. Without this call the environment

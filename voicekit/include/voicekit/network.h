@@ -6,7 +6,7 @@
 namespace voicekit {
 
 class VENetwork : public VEInterface {
-public:
+  public:
     static VENetwork* GetInterface(VoiceEngine* engine);
 
     // Installs the hooks of the kit's socket layer (null removes them). Binds

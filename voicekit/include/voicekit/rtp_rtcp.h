@@ -6,7 +6,7 @@
 namespace voicekit {
 
 class VERTP_RTCP : public VEInterface {
-public:
+  public:
     static VERTP_RTCP* GetInterface(VoiceEngine* engine);
 
     virtual int SetRTCPStatus(int channel, bool enable) = 0;

@@ -23,7 +23,7 @@ struct CodecInst {
 struct CallStatistics {
     std::uint16_t fraction_lost;  // Q8, 0-255, since the previous report
     std::uint32_t cumulative_lost;
-    std::uint32_t extended_max;   // extended highest sequence number received
+    std::uint32_t extended_max;  // extended highest sequence number received
     std::uint32_t jitter_samples;
     std::int32_t rtt_ms;
     std::int32_t bytes_sent;
@@ -37,14 +37,14 @@ static_assert(offsetof(CallStatistics, packets_sent) == 6 * 4);
 // thread. Read fills buffer with up to length bytes and answers the number of
 // bytes given; fewer than asked ends the playback.
 class InStream {
-public:
+  public:
     virtual int Read(void* buffer, int length) = 0;
     virtual ~InStream() = default;
 };
 
 // A sink of 16-bit mono samples at 16 kHz, written on the kit's audio thread.
 class OutStream {
-public:
+  public:
     virtual bool Write(const void* buffer, int length) = 0;
     virtual ~OutStream() = default;
 };
@@ -53,12 +53,12 @@ public:
 // channel's encryption is on. The output buffer holds kMaxPacketBytes; a
 // negative or zero bytes_out drops the packet.
 class Encryption {
-public:
+  public:
     static constexpr int kMaxPacketBytes = 1600;
-    virtual void encrypt(int channel, unsigned char* in_data, unsigned char* out_data,
-                         int bytes_in, int* bytes_out) = 0;
-    virtual void decrypt(int channel, unsigned char* in_data, unsigned char* out_data,
-                         int bytes_in, int* bytes_out) = 0;
+    virtual void encrypt(int channel, unsigned char* in_data, unsigned char* out_data, int bytes_in,
+                         int* bytes_out) = 0;
+    virtual void decrypt(int channel, unsigned char* in_data, unsigned char* out_data, int bytes_in,
+                         int* bytes_out) = 0;
     virtual void encrypt_rtcp(int channel, unsigned char* in_data, unsigned char* out_data,
                               int bytes_in, int* bytes_out) = 0;
     virtual void decrypt_rtcp(int channel, unsigned char* in_data, unsigned char* out_data,
@@ -68,7 +68,7 @@ public:
 
 // Where an external media hook sits.
 enum ProcessingType : int {
-    kPlaybackPerChannel = 0,   // a channel's received audio, before it is played
+    kPlaybackPerChannel = 0,  // a channel's received audio, before it is played
     kPlaybackAllChannelsMixed = 1,
     kRecordingPerChannel = 2,  // the microphone audio of a channel, before it is sent
     kRecordingAllChannelsMixed = 3,
@@ -77,7 +77,7 @@ enum ProcessingType : int {
 // Called on the kit's audio thread for each 10 ms frame; may change the
 // samples in place. It must not call the kit.
 class MediaProcess {
-public:
+  public:
     virtual void Process(int channel, short* audio, int samples, int sampling_rate) = 0;
     virtual ~MediaProcess() = default;
 };

@@ -6,13 +6,13 @@ namespace voicekit {
 // (X::GetInterface), call VEBase::Init, and at the end Terminate, release
 // every interface (the base last) and Delete the instance.
 class VoiceEngine {
-public:
+  public:
     static VoiceEngine* Create();
     // Deletes the instance and sets the pointer to null. Refuses (false, the
     // instance stays) while any interface is still held.
     static bool Delete(VoiceEngine*& engine);
 
-protected:
+  protected:
     VoiceEngine() = default;
     virtual ~VoiceEngine() = default;
 };
@@ -21,10 +21,10 @@ protected:
 // back. Release answers the number of references to this interface still
 // held, or -1 when none was held.
 class VEInterface {
-public:
+  public:
     virtual int Release() = 0;
 
-protected:
+  protected:
     virtual ~VEInterface() = default;
 };
 

@@ -7,7 +7,7 @@ namespace voicekit {
 // Muting, volumes and speech levels. Level queries may be called from any
 // thread without a lock.
 class VEVolumeControl : public VEInterface {
-public:
+  public:
     static VEVolumeControl* GetInterface(VoiceEngine* engine);
 
     virtual int SetInputMute(int channel, bool enable) = 0;

@@ -7,7 +7,7 @@ namespace voicekit {
 // Voice quality on the microphone path: echo canceller (fed with what the kit
 // plays out) and automatic gain control.
 class VEVQE : public VEInterface {
-public:
+  public:
     static VEVQE* GetInterface(VoiceEngine* engine);
 
     // mode 0 or 1 is stored and reported back; suppression_db limits the

@@ -10,7 +10,7 @@ namespace voicekit {
 // its arguments and hands the work to the kit's core.
 
 class BaseApi final : public CountedInterface<VEBase> {
-public:
+  public:
     explicit BaseApi(KitCore& core) : m_core(core) {}
     int Init() override;
     int Terminate() override;
@@ -32,12 +32,12 @@ public:
     int SetConferenceStatus(int channel, bool enable, bool include_csrcs,
                             bool include_voice) override;
 
-private:
+  private:
     KitCore& m_core;
 };
 
 class CodecApi final : public CountedInterface<VECodec> {
-public:
+  public:
     explicit CodecApi(KitCore& core) : m_core(core) {}
     int NumOfCodecs() override;
     int GetCodec(int index, CodecInst& codec) override;
@@ -46,12 +46,12 @@ public:
     int SetSendCNPayloadType(int channel, int type, int frequency) override;
     int SetVADStatus(int channel, bool enable, int mode, bool disable_dtx) override;
 
-private:
+  private:
     KitCore& m_core;
 };
 
 class VolumeControlApi final : public CountedInterface<VEVolumeControl> {
-public:
+  public:
     explicit VolumeControlApi(KitCore& core) : m_core(core) {}
     int SetInputMute(int channel, bool enable) override;
     int GetInputMute(int channel, bool& enabled) override;
@@ -64,46 +64,47 @@ public:
     int SetChannelOutputVolumeScaling(int channel, float scaling) override;
     int GetChannelOutputVolumeScaling(int channel, float& scaling) override;
 
-private:
+  private:
     KitCore& m_core;
 };
 
 class RtpRtcpApi final : public CountedInterface<VERTP_RTCP> {
-public:
+  public:
     explicit RtpRtcpApi(KitCore& core) : m_core(core) {}
     int SetRTCPStatus(int channel, bool enable) override;
     int GetRTCPStatus(int channel, bool& enabled) override;
     int SetRTCP_CNAME(int channel, const char* cname) override;
     int GetRTCPStatistics(int channel, CallStatistics& statistics) override;
 
-private:
+  private:
     KitCore& m_core;
 };
 
 class EncryptionApi final : public CountedInterface<VEEncryption> {
-public:
+  public:
     explicit EncryptionApi(KitCore& core) : m_core(core) {}
     int InitEncryption(Encryption* encryption) override;
     int SetEncryptionStatus(int channel, bool enable) override;
 
-private:
+  private:
     KitCore& m_core;
 };
 
 class DtmfApi final : public CountedInterface<VEDTMF> {
-public:
+  public:
     explicit DtmfApi(KitCore& core) : m_core(core) {}
     int SendDTMF(int channel, int event, bool out_of_band, int length_ms,
                  int attenuation_db) override;
     int SetSendDTMFPayloadType(int channel, unsigned char type) override;
     int SetDTMFFeedbackStatus(bool enable, bool direct_feedback) override;
 
-private:
+  private:
     KitCore& m_core;
+    std::atomic<bool> m_feedback{false};
 };
 
 class FileApi final : public CountedInterface<VEFile> {
-public:
+  public:
     explicit FileApi(KitCore& core) : m_core(core) {}
     int StartPlayingFileLocally(int channel, const char* file_name, bool loop, int format,
                                 float volume_scaling, int start_ms, int stop_ms) override;
@@ -117,43 +118,43 @@ public:
     int StartRecordingMicrophone(OutStream* stream, const CodecInst* compression) override;
     int StopRecordingMicrophone() override;
 
-private:
+  private:
     KitCore& m_core;
 };
 
 class ExternalMediaApi final : public CountedInterface<VEExternalMedia> {
-public:
+  public:
     explicit ExternalMediaApi(KitCore& core) : m_core(core) {}
     int SetExternalMediaProcessing(ProcessingType type, int channel, bool enable,
                                    MediaProcess* process) override;
 
-private:
+  private:
     KitCore& m_core;
 };
 
 class NetworkApi final : public CountedInterface<VENetwork> {
-public:
+  public:
     explicit NetworkApi(KitCore& core) : m_core(core) {}
     int RegisterDatagramHooks(DatagramHooks* hooks) override;
 
-private:
+  private:
     KitCore& m_core;
 };
 
 class VqeApi final : public CountedInterface<VEVQE> {
-public:
+  public:
     explicit VqeApi(KitCore& core) : m_core(core) {}
     int SetECStatus(bool enable, int mode, int reserved, int suppression_db) override;
     int GetECStatus(bool& enabled, int& mode) override;
     int SetAGCStatus(bool enable, int mode) override;
     int GetAGCStatus(bool& enabled, int& mode) override;
 
-private:
+  private:
     KitCore& m_core;
 };
 
 class HardwareApi final : public CountedInterface<VEHardware> {
-public:
+  public:
     explicit HardwareApi(KitCore& core) : m_core(core) {}
     int SetAudioDevice(AudioDeviceKind kind, const char* input_wav,
                        const char* output_wav) override;
@@ -161,7 +162,7 @@ public:
     int SetSoundDevices(int recording_index, int playout_index, int reserved1, int reserved2,
                         int reserved3) override;
 
-private:
+  private:
     KitCore& m_core;
 };
 

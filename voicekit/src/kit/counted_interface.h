@@ -7,7 +7,7 @@ namespace voicekit {
 // Adds the reference count that GetInterface takes and Release gives back.
 template <class Interface>
 class CountedInterface : public Interface {
-public:
+  public:
     void AddRef() { m_refs.fetch_add(1, std::memory_order_relaxed); }
     int References() const { return m_refs.load(std::memory_order_relaxed); }
 
@@ -18,7 +18,7 @@ public:
         return held > 0 ? held - 1 : -1;
     }
 
-private:
+  private:
     std::atomic<int> m_refs{0};
 };
 

@@ -6,21 +6,20 @@
 #include <string>
 
 #include "kit/last_error.h"
+#include "voicekit/datagram_hooks.h"
 #include "voicekit/types.h"
 
 namespace voicekit {
 
-class MediaEngine;
 class AudioDevice;
-class DatagramHooks;
+class Channel;
+class MediaEngine;
 
 // What the eleven interfaces share: the state of one kit instance. API
 // operations serialise on the api mutex; the media engine exists between Init
 // and Terminate.
 class KitCore {
-public:
-    static constexpr int kMaxChannels = 64;
-
+  public:
     KitCore();
     ~KitCore();
     KitCore(const KitCore&) = delete;
@@ -28,22 +27,25 @@ public:
 
     int Init();
     int Terminate();
-    bool Initialised() const { return m_media != nullptr; }
 
     LastErrorSlot& Error() { return m_error; }
+    int Fail(ErrorCode code) { return m_error.Fail(code); }
     std::mutex& ApiMutex() { return m_api_mutex; }
-    // Null before Init and after Terminate; use under the api mutex.
-    MediaEngine* Media() { return m_media.get(); }
+
+    // With the api mutex held: the media engine, or null with LastError
+    // kNotInitialized.
+    MediaEngine* MediaOrFail();
+    // With the api mutex held: the channel, or null with LastError set.
+    std::shared_ptr<Channel> ChannelOrFail(int id);
 
     int SetAudioDevice(AudioDeviceKind kind, const char* input_wav, const char* output_wav);
-    // For tests: a device object of the caller's making, used by the next Init.
+    // For tests: a device of the caller's making, used by the next Init.
     void UseAudioDevice(std::unique_ptr<AudioDevice> device);
 
     void SetDatagramHooks(DatagramHooks* hooks) { m_hooks.store(hooks); }
-    DatagramHooks* Hooks() const { return m_hooks.load(); }
 
-private:
-    std::unique_ptr<AudioDevice> OpenDevice();
+  private:
+    std::unique_ptr<AudioDevice> TakeDevice();
 
     LastErrorSlot m_error;
     std::mutex m_api_mutex;

@@ -8,7 +8,7 @@ namespace voicekit {
 
 // The kit-wide last error, readable from any thread.
 class LastErrorSlot {
-public:
+  public:
     // Records code and answers -1, so that a failing operation can end with
     // "return m_error.Fail(kCode);".
     int Fail(ErrorCode code) {
@@ -17,7 +17,7 @@ public:
     }
     int Get() const { return m_code.load(std::memory_order_relaxed); }
 
-private:
+  private:
     std::atomic<int> m_code{kNoError};
 };
 

@@ -1,13 +1,79 @@
 #pragma once
 
+#include <array>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "audio/audio_device.h"
+#include "audio/frame.h"
+#include "dsp/voice_processor.h"
+#include "kit/last_error.h"
+#include "net/datagram_socket.h"
+#include "net/io_loop.h"
+#include "voicekit/types.h"
+
 namespace voicekit {
 
-// The running kit between Init and Terminate.
-class MediaEngine {
-public:
-    MediaEngine() = default;
+class Channel;
+
+// The running kit between Init and Terminate: the channel table, the sound
+// device and its frame processing, and the network thread.
+//
+// Every 10 ms the device thread calls OnFrame, which holds the frame lock
+// while it runs the microphone through the voice processor, feeds each
+// sending channel and mixes each playing one. Whoever changes what that path
+// reads takes the frame lock too, so that after the change returns no frame
+// uses the old state (hooks and streams included).
+class MediaEngine final : public AudioFrameSink {
+  public:
+    static constexpr int kMaxChannels = 64;
+
+    MediaEngine(std::unique_ptr<AudioDevice> device, const DatagramSocket::HookSlot& hooks,
+                LastErrorSlot& error);
+    ~MediaEngine() override;
     MediaEngine(const MediaEngine&) = delete;
     MediaEngine& operator=(const MediaEngine&) = delete;
+
+    bool Start();
+
+    int CreateChannel();
+    bool DeleteChannel(int id);
+    std::shared_ptr<Channel> Find(int id);
+
+    std::unique_lock<std::mutex> LockFrames() { return std::unique_lock(m_frame_mutex); }
+    // After a channel's sockets or activity changed (no frame lock held).
+    void ChannelsChanged();
+
+    // Frame lock held.
+    VoiceProcessor& Processor() { return m_processor; }
+    void UpdateVad();
+    void SetMicrophoneRecorder(OutStream* stream) { m_microphone_recorder = stream; }
+    bool RecordingMicrophone() const { return m_microphone_recorder != nullptr; }
+
+    const char* DeviceName() const { return m_device->Name(); }
+
+    void OnFrame(const std::int16_t* capture, std::int16_t* playout) override;
+
+  private:
+    IoLoop::ChannelList ChannelList();
+    void UpdateDevice();
+
+    LastErrorSlot& m_error;
+    const DatagramSocket::HookSlot& m_hooks;
+    std::unique_ptr<AudioDevice> m_device;
+    bool m_device_running = false;
+
+    std::mutex m_table_mutex;
+    std::array<std::shared_ptr<Channel>, kMaxChannels> m_channels;
+
+    std::mutex m_frame_mutex;
+    std::vector<Channel*> m_frame_channels;
+    VoiceProcessor m_processor;
+    OutStream* m_microphone_recorder = nullptr;
+    std::int16_t m_last_playout[kFrameSamples] = {};
+
+    IoLoop m_io;
 };
 
 }  // namespace voicekit

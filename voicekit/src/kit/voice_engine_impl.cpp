@@ -4,7 +4,9 @@ namespace voicekit {
 
 VoiceEngineImpl::VoiceEngineImpl() = default;
 
-VoiceEngineImpl::~VoiceEngineImpl() { m_core.Terminate(); }
+VoiceEngineImpl::~VoiceEngineImpl() {
+    m_core.Terminate();
+}
 
 bool VoiceEngineImpl::AnyInterfaceHeld() const {
     return m_base.References() > 0 || m_codec.References() > 0 || m_volume.References() > 0 ||
@@ -14,7 +16,9 @@ bool VoiceEngineImpl::AnyInterfaceHeld() const {
            m_vqe.References() > 0 || m_hardware.References() > 0;
 }
 
-VoiceEngine* VoiceEngine::Create() { return new VoiceEngineImpl(); }
+VoiceEngine* VoiceEngine::Create() {
+    return new VoiceEngineImpl();
+}
 
 bool VoiceEngine::Delete(VoiceEngine*& engine) {
     if (engine == nullptr) return false;
@@ -38,8 +42,12 @@ Api* Take(Api& api) {
 
 }  // namespace
 
-VEBase* VEBase::GetInterface(VoiceEngine* e) { return e ? Take(ImplOf(e)->m_base) : nullptr; }
-VECodec* VECodec::GetInterface(VoiceEngine* e) { return e ? Take(ImplOf(e)->m_codec) : nullptr; }
+VEBase* VEBase::GetInterface(VoiceEngine* e) {
+    return e ? Take(ImplOf(e)->m_base) : nullptr;
+}
+VECodec* VECodec::GetInterface(VoiceEngine* e) {
+    return e ? Take(ImplOf(e)->m_codec) : nullptr;
+}
 VEVolumeControl* VEVolumeControl::GetInterface(VoiceEngine* e) {
     return e ? Take(ImplOf(e)->m_volume) : nullptr;
 }
@@ -49,15 +57,21 @@ VERTP_RTCP* VERTP_RTCP::GetInterface(VoiceEngine* e) {
 VEEncryption* VEEncryption::GetInterface(VoiceEngine* e) {
     return e ? Take(ImplOf(e)->m_encryption) : nullptr;
 }
-VEDTMF* VEDTMF::GetInterface(VoiceEngine* e) { return e ? Take(ImplOf(e)->m_dtmf) : nullptr; }
-VEFile* VEFile::GetInterface(VoiceEngine* e) { return e ? Take(ImplOf(e)->m_file) : nullptr; }
+VEDTMF* VEDTMF::GetInterface(VoiceEngine* e) {
+    return e ? Take(ImplOf(e)->m_dtmf) : nullptr;
+}
+VEFile* VEFile::GetInterface(VoiceEngine* e) {
+    return e ? Take(ImplOf(e)->m_file) : nullptr;
+}
 VEExternalMedia* VEExternalMedia::GetInterface(VoiceEngine* e) {
     return e ? Take(ImplOf(e)->m_external_media) : nullptr;
 }
 VENetwork* VENetwork::GetInterface(VoiceEngine* e) {
     return e ? Take(ImplOf(e)->m_network) : nullptr;
 }
-VEVQE* VEVQE::GetInterface(VoiceEngine* e) { return e ? Take(ImplOf(e)->m_vqe) : nullptr; }
+VEVQE* VEVQE::GetInterface(VoiceEngine* e) {
+    return e ? Take(ImplOf(e)->m_vqe) : nullptr;
+}
 VEHardware* VEHardware::GetInterface(VoiceEngine* e) {
     return e ? Take(ImplOf(e)->m_hardware) : nullptr;
 }

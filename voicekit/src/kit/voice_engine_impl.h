@@ -10,7 +10,7 @@ namespace voicekit {
 class VoiceEngineImpl final : public VoiceEngine {
     KitCore m_core;  // first: the interfaces refer to it
 
-public:
+  public:
     VoiceEngineImpl();
     ~VoiceEngineImpl() override;
 

@@ -1,0 +1,160 @@
+#include "service/service_handlers.h"
+
+#include <arpa/inet.h>
+
+#include <string_view>
+
+#include "core/engine.h"
+#include "core/libre.h"
+#include "service/service_events.h"
+#include "trace/trace.h"
+
+namespace telvane::service {
+namespace {
+
+// Engine parameter: the name of the rate header.
+constexpr int kRateHeaderParameter = 34;
+
+std::string_view View(const struct pl& text) {
+    return text.p ? std::string_view(text.p, text.l) : std::string_view{};
+}
+
+bool ToSockaddr(const struct sa& address, sockaddr_in* out) {
+    if (sa_af(&address) != AF_INET) return false;
+    *out = address.u.in;
+    return true;
+}
+
+std::string SourceText(const struct sip_msg* msg) {
+    char text[64] = "";
+    re_snprintf(text, sizeof text, "%J", &msg->src);
+    return text;
+}
+
+// A user text as it goes into a URI: without a scheme prefix ("tel:").
+std::string_view UserPart(std::string_view user) {
+    const std::size_t colon = user.find(':');
+    return colon == std::string_view::npos ? user : user.substr(colon + 1);
+}
+
+}  // namespace
+
+NotifyMessage NotifyMessageOf(const struct sip_msg* msg) {
+    NotifyMessage message;
+    if (const struct sip_hdr* event = sip_msg_hdr(msg, SIP_HDR_EVENT)) {
+        message.event = EventPackage(View(event->val));
+    }
+    message.type = View(msg->ctyp.type);
+    message.subtype = View(msg->ctyp.subtype);
+    if (msg->mb) {
+        const std::size_t left = mbuf_get_left(msg->mb);
+        message.body = std::string_view(reinterpret_cast<const char*>(mbuf_buf(msg->mb)), left);
+        message.has_body = left > 0;
+    }
+    return message;
+}
+
+ServiceHandlers::~ServiceHandlers() {
+    Close();
+}
+
+int ServiceHandlers::Listen(struct sip* stack) {
+    Close();
+    const int err = sip_listen(&m_listener, stack, true, &ServiceHandlers::OnRequest, this);
+    if (err == 0) m_stack = stack;
+    return err;
+}
+
+void ServiceHandlers::Close() {
+    m_listener = static_cast<struct sip_lsnr*>(mem_deref(m_listener));
+    m_stack = nullptr;
+    m_proxies.Clear();
+}
+
+void ServiceHandlers::NoteSent(const sockaddr_in& destination, const std::uint8_t* bytes,
+                               std::size_t length) {
+    bool is_register = false;
+    std::string user;
+    if (ReadSentRequest(bytes, length, &is_register, &user)) {
+        m_proxies.Note(destination, is_register, user);
+    }
+}
+
+int ServiceHandlers::OnSubscriptionNotify(CallObject& object, const struct sip_msg* msg) {
+    if (pl_strcmp(&msg->met, "NOTIFY") != 0) return 200;
+    const NotifyOutcome outcome = ParseNotify(object.id(), NotifyMessageOf(msg), *this);
+    if (outcome.kind == NotifyOutcome::Kind::kRejected) return 400;
+    // The balance query has its answer: its end is no failure to retry.
+    if (outcome.kind == NotifyOutcome::Kind::kBalance) object.proxy_callback = nullptr;
+    QueueOutcome(m_engine.events(), outcome);
+    return 200;
+}
+
+void ServiceHandlers::ReadRate(CallObject& call, const struct sip_msg* response) {
+    if (call.rate_reported || !response) return;
+    const std::string& name = m_engine.params().Text(kRateHeaderParameter);
+    if (name.empty()) return;
+    const struct sip_hdr* header = sip_msg_xhdr(response, name.c_str());
+    if (!header) return;
+    service::ReadRate(m_engine.events(), call, View(header->val));
+}
+
+bool ServiceHandlers::OnRequest(const struct sip_msg* msg, void* arg) {
+    return static_cast<ServiceHandlers*>(arg)->HandleRequest(msg);
+}
+
+bool ServiceHandlers::HandleRequest(const struct sip_msg* msg) {
+    if (pl_strcmp(&msg->met, "OPTIONS") == 0) {
+        (void)sip_treply(nullptr, m_stack, msg, 200, "OK");
+        return true;
+    }
+    // A NOTIFY with a To tag belongs to a subscription: the stack's
+    // subscription listener takes it.
+    if (pl_strcmp(&msg->met, "NOTIFY") != 0 || pl_isset(&msg->to.tag)) return false;
+    const int code = OutOfDialogNotify(msg);
+    (void)sip_treply(nullptr, m_stack, msg, static_cast<std::uint16_t>(code),
+                     code == 200   ? "OK"
+                     : code == 403 ? "Forbidden"
+                                   : "Bad Request");
+    return true;
+}
+
+int ServiceHandlers::OutOfDialogNotify(const struct sip_msg* msg) {
+    sockaddr_in source{};
+    if (!ToSockaddr(msg->src, &source) || !m_proxies.Knows(source)) {
+        TV_LOG(0, 2, "NOTIFY from %s refused: not a proxy in use", SourceText(msg).c_str());
+        return 403;
+    }
+    const int id = RegistrationFor(msg);
+    const NotifyOutcome outcome = ParseNotify(id, NotifyMessageOf(msg), *this);
+    if (outcome.kind == NotifyOutcome::Kind::kRejected) return 400;
+    QueueOutcome(m_engine.events(), outcome);
+    return 200;
+}
+
+int ServiceHandlers::RegistrationFor(const struct sip_msg* msg) const {
+    sockaddr_in source{};
+    if (!ToSockaddr(msg->src, &source)) return 0;
+    const std::string user(View(msg->to.uri.user));
+    if (!m_proxies.Registered(source, user)) return 0;
+    CallTable& calls = m_engine.calls();
+    for (int slot = 0; slot < CallTable::kSlots; ++slot) {
+        const CallObject& object = calls.slot(slot);
+        if (object.in_use && object.kind == VRX_KIND_REGISTRATION &&
+            object.status == VRX_REGISTERED && UserPart(object.user) == user) {
+            return object.id();
+        }
+    }
+    return 0;
+}
+
+bool ServiceHandlers::HasTransferPartner(int) const {
+    // No call takes part in a transfer until transfers are built.
+    return false;
+}
+
+int ServiceHandlers::FindRecentCall(const std::string& call_id_text) const {
+    return m_engine.calls().FindRecentCall(call_id_text);
+}
+
+}  // namespace telvane::service

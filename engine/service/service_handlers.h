@@ -1,0 +1,75 @@
+#pragma once
+
+#include <netinet/in.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "service/known_proxies.h"
+#include "service/notify_parser.h"
+
+struct sip;
+struct sip_lsnr;
+struct sip_msg;
+
+namespace telvane {
+
+class Engine;
+struct CallObject;
+
+namespace service {
+
+// The service's events on the engine's SIP stack: NOTIFYs of the engine's
+// subscriptions, NOTIFY and OPTIONS received outside any dialog, and the
+// rate header of responses to outgoing calls. Everything runs under the
+// engine lock.
+class ServiceHandlers final : private NotifyContext {
+  public:
+    explicit ServiceHandlers(Engine& engine) : m_engine(engine) {}
+    ~ServiceHandlers() override;
+    ServiceHandlers(const ServiceHandlers&) = delete;
+    ServiceHandlers& operator=(const ServiceHandlers&) = delete;
+
+    // Listens for requests outside dialogs. Must come before the stack's
+    // subscription listener, which answers every NOTIFY it sees. 0 or an
+    // errno-style code.
+    int Listen(struct sip* stack);
+    void Close();
+
+    // Every datagram the engine sends.
+    void NoteSent(const sockaddr_in& destination, const std::uint8_t* bytes, std::size_t length);
+
+    // A NOTIFY in a subscription of `object`: its event is queued. Returns
+    // the answer: 200, or 400 for a NOTIFY that could not be taken.
+    int OnSubscriptionNotify(CallObject& object, const struct sip_msg* msg);
+
+    // A provisional or 2xx response to an outgoing call: its rate header,
+    // once per call.
+    void ReadRate(CallObject& call, const struct sip_msg* response);
+
+    const KnownProxies& known_proxies() const { return m_proxies; }
+
+  private:
+    static bool OnRequest(const struct sip_msg* msg, void* arg);
+    bool HandleRequest(const struct sip_msg* msg);
+    int OutOfDialogNotify(const struct sip_msg* msg);
+    // The registration in use that the sender registered for the To user; 0
+    // when none.
+    int RegistrationFor(const struct sip_msg* msg) const;
+
+    // NotifyContext
+    bool HasTransferPartner(int id) const override;
+    int FindRecentCall(const std::string& call_id_text) const override;
+
+    Engine& m_engine;
+    struct sip* m_stack = nullptr;
+    struct sip_lsnr* m_listener = nullptr;
+    KnownProxies m_proxies;
+};
+
+// The parts of a received NOTIFY that its parser reads, by length.
+NotifyMessage NotifyMessageOf(const struct sip_msg* msg);
+
+}  // namespace service
+}  // namespace telvane

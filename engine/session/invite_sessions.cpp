@@ -1,0 +1,197 @@
+#include "session/invite_sessions.h"
+
+#include "core/libre.h"
+
+namespace telvane::session {
+
+// One call's session; libre's callbacks get it as their argument and find
+// their way back through it.
+struct InviteSessions::Session {
+    InviteSessions* owner = nullptr;
+    int id = 0;
+    struct sipsess* sess = nullptr;
+    std::optional<std::string> auth_user;
+    std::optional<std::string> auth_password;
+};
+
+namespace {
+
+struct mbuf* BodyBuffer(const std::string& text) {
+    struct mbuf* buffer = mbuf_alloc(text.size() + 1);
+    if (!buffer) return nullptr;
+    mbuf_write_mem(buffer, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    buffer->pos = 0;
+    return buffer;
+}
+
+}  // namespace
+
+InviteSessions::~InviteSessions() {
+    Close();
+}
+
+int InviteSessions::Open(struct sip* stack, InviteEvents* events) {
+    Close();
+    m_stack = stack;
+    m_events = events;
+    return sipsess_listen(&m_socket, stack, 32, &InviteSessions::OnConnect, this);
+}
+
+void InviteSessions::Close() {
+    while (!m_sessions.empty()) Drop(m_sessions.begin()->first);
+    if (m_socket) {
+        sipsess_close_all(m_socket);
+        m_socket = static_cast<struct sipsess_sock*>(mem_deref(m_socket));
+    }
+    m_stack = nullptr;
+}
+
+std::string InviteSessions::Body(const sip_msg& msg) {
+    if (!msg.mb || mbuf_get_left(msg.mb) == 0) return {};
+    return std::string(reinterpret_cast<const char*>(mbuf_buf(msg.mb)), mbuf_get_left(msg.mb));
+}
+
+InviteSessions::Session* InviteSessions::Find(int id) {
+    auto found = m_sessions.find(id);
+    return found == m_sessions.end() ? nullptr : found->second;
+}
+
+bool InviteSessions::Has(int id) const {
+    return m_sessions.count(id) != 0;
+}
+
+void InviteSessions::Drop(int id) {
+    auto found = m_sessions.find(id);
+    if (found == m_sessions.end()) return;
+    Session* session = found->second;
+    m_sessions.erase(found);
+    // Dropping the session sends the BYE or CANCEL its state calls for.
+    mem_deref(session->sess);
+    delete session;
+}
+
+int InviteSessions::Connect(int id, const OutgoingInvite& invite) {
+    if (!m_socket) return ENOTCONN;
+    Drop(id);
+    auto* session = new Session{this, id, nullptr, invite.auth_user, invite.auth_password};
+    struct mbuf* offer = BodyBuffer(invite.sdp_offer);
+    const int error = sipsess_connect(
+        &session->sess, m_socket, invite.target_uri.c_str(),
+        invite.from_name.empty() ? nullptr : invite.from_name.c_str(), invite.from_uri.c_str(),
+        invite.contact_user.c_str(), nullptr, 0, "application/sdp", offer, &InviteSessions::OnAuth,
+        session, false, &InviteSessions::OnOffer, &InviteSessions::OnAnswer,
+        &InviteSessions::OnProgress, &InviteSessions::OnEstablished, nullptr, nullptr,
+        &InviteSessions::OnClose, session, "%s", invite.headers.c_str());
+    mem_deref(offer);
+    if (error) {
+        delete session;
+        return error;
+    }
+    m_sessions[id] = session;
+    return 0;
+}
+
+int InviteSessions::Take(int id, const sip_msg& msg) {
+    if (!m_socket) return ENOTCONN;
+    Drop(id);
+    auto* session = new Session{this, id, nullptr, std::nullopt, std::nullopt};
+    // libre opens a server session only with a response above 100; ringing
+    // at once keeps the caller's INVITE from being sent again while the
+    // listeners decide.
+    const int error =
+        sipsess_accept(&session->sess, m_socket, &msg, 180, "Ringing", "engine", "application/sdp",
+                       nullptr, nullptr, nullptr, false, &InviteSessions::OnOffer,
+                       &InviteSessions::OnAnswer, &InviteSessions::OnEstablished, nullptr, nullptr,
+                       &InviteSessions::OnClose, session, nullptr);
+    if (error) {
+        delete session;
+        return error;
+    }
+    m_sessions[id] = session;
+    return 0;
+}
+
+int InviteSessions::Refuse(const sip_msg& msg, int code, const char* reason) {
+    return m_stack ? sip_treply(nullptr, m_stack, &msg, static_cast<uint16_t>(code), reason)
+                   : ENOTCONN;
+}
+
+int InviteSessions::Ring(int id) {
+    Session* session = Find(id);
+    if (!session) return ENOENT;
+    return sipsess_progress(session->sess, 180, "Ringing", nullptr, nullptr);
+}
+
+int InviteSessions::Answer(int id, const std::string& sdp_answer) {
+    Session* session = Find(id);
+    if (!session) return ENOENT;
+    struct mbuf* answer = BodyBuffer(sdp_answer);
+    const int error = sipsess_answer(session->sess, 200, "OK", answer, nullptr);
+    mem_deref(answer);
+    return error;
+}
+
+int InviteSessions::Reject(int id, int code) {
+    Session* session = Find(id);
+    if (!session) return ENOENT;
+    const int error = sipsess_reject(session->sess, static_cast<uint16_t>(code), nullptr, nullptr);
+    Drop(id);
+    return error;
+}
+
+void InviteSessions::End(int id) {
+    Drop(id);
+}
+
+std::string InviteSessions::CallId(int id) const {
+    auto found = m_sessions.find(id);
+    if (found == m_sessions.end()) return {};
+    const struct sip_dialog* dialog = sipsess_dialog(found->second->sess);
+    const char* call_id = dialog ? sip_dialog_callid(dialog) : nullptr;
+    return call_id ? call_id : "";
+}
+
+void InviteSessions::OnConnect(const sip_msg* msg, void* arg) {
+    auto* self = static_cast<InviteSessions*>(arg);
+    if (self->m_events) self->m_events->OnIncoming(*msg);
+}
+
+int InviteSessions::OnOffer(struct mbuf** description, const sip_msg* msg, void* arg) {
+    auto* session = static_cast<Session*>(arg);
+    InviteSessions* self = session->owner;
+    if (!self->m_events->OnPeerDescription(session->id, Body(*msg), true)) return EPROTO;
+    *description = BodyBuffer(self->m_events->LocalDescription(session->id));
+    return *description ? 0 : ENOMEM;
+}
+
+int InviteSessions::OnAnswer(const sip_msg* msg, void* arg) {
+    auto* session = static_cast<Session*>(arg);
+    return session->owner->m_events->OnPeerDescription(session->id, Body(*msg), false) ? 0 : EPROTO;
+}
+
+void InviteSessions::OnProgress(const sip_msg* msg, void* arg) {
+    auto* session = static_cast<Session*>(arg);
+    session->owner->m_events->OnProgress(session->id, *msg, Body(*msg));
+}
+
+void InviteSessions::OnEstablished(const sip_msg* msg, void* arg) {
+    auto* session = static_cast<Session*>(arg);
+    session->owner->m_events->OnEstablished(session->id, *msg);
+}
+
+void InviteSessions::OnClose(int error, const sip_msg* msg, void* arg) {
+    auto* session = static_cast<Session*>(arg);
+    InviteSessions* self = session->owner;
+    const int id = session->id;
+    self->Drop(id);
+    self->m_events->OnClosed(id, error, msg);
+}
+
+int InviteSessions::OnAuth(char** user, char** password, const char*, void* arg) {
+    auto* session = static_cast<Session*>(arg);
+    if (!session->auth_user || !session->auth_password) return EAUTH;
+    const int error = str_dup(user, session->auth_user->c_str());
+    return error ? error : str_dup(password, session->auth_password->c_str());
+}
+
+}  // namespace telvane::session

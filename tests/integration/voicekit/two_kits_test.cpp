@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "kit_instance.h"
+#include "kit_test_support.h"
+
+namespace voicekit::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Two kits on file devices, each sending its own tone to the other.
+class TwoKits : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        WriteToneWav(dir.Path("a_in.wav"), 1000, 16000, 1.0);
+        WriteToneWav(dir.Path("b_in.wav"), 600, 8000, 1.0);
+        ASSERT_EQ(a.hardware->SetAudioDevice(AudioDeviceKind::kFile, dir.Path("a_in.wav").c_str(),
+                                             dir.Path("a_out.wav").c_str()),
+                  0);
+        ASSERT_EQ(b.hardware->SetAudioDevice(AudioDeviceKind::kFile, dir.Path("b_in.wav").c_str(),
+                                             dir.Path("b_out.wav").c_str()),
+                  0);
+        ASSERT_EQ(a.base->Init(), 0);
+        ASSERT_EQ(b.base->Init(), 0);
+        a_port = FreePortPair();
+        b_port = FreePortPair();
+    }
+
+    // Runs the call, ends both kits and answers the last second each side
+    // played out.
+    void RunAndCollect(std::chrono::milliseconds length) {
+        std::this_thread::sleep_for(length);
+        a.base->Terminate();
+        b.base->Terminate();
+        a_out = ReadWav(dir.Path("a_out.wav"));
+        b_out = ReadWav(dir.Path("b_out.wav"));
+    }
+
+    static std::vector<std::int16_t> LastSecond(const std::vector<std::int16_t>& samples) {
+        const std::size_t second = 16000;
+        if (samples.size() < second) return samples;
+        return {samples.end() - second, samples.end()};
+    }
+
+    ScratchDir dir;
+    KitInstance a;
+    KitInstance b;
+    int a_port = 0;
+    int b_port = 0;
+    std::vector<std::int16_t> a_out;
+    std::vector<std::int16_t> b_out;
+};
+
+class TwoKitsPerCodec : public TwoKits, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(TwoKitsPerCodec, EachSideHearsTheOthersTone) {
+    ASSERT_GE(OpenCall(a, a_port, b_port, GetParam()), 0);
+    ASSERT_GE(OpenCall(b, b_port, a_port, GetParam()), 0);
+    RunAndCollect(1500ms);
+    const auto heard_by_b = LastSecond(b_out);
+    const auto heard_by_a = LastSecond(a_out);
+    ASSERT_EQ(heard_by_b.size(), 16000u);
+    ASSERT_EQ(heard_by_a.size(), 16000u);
+    // G.711 keeps a tone some 35 dB above its quantisation noise.
+    EXPECT_GT(MedianToneToRestDb(heard_by_b.data(), heard_by_b.size(), 1000, 16000), 25.0);
+    EXPECT_GT(MedianToneToRestDb(heard_by_a.data(), heard_by_a.size(), 600, 16000), 25.0);
+    // The tone arrives at about the level it was sent with (amplitude 8000).
+    EXPECT_NEAR(std::sqrt(2 * MeanPower(heard_by_b.data(), heard_by_b.size())), 8000, 1200);
+}
+
+INSTANTIATE_TEST_SUITE_P(G711, TwoKitsPerCodec, ::testing::Values("PCMU", "PCMA"));
+
+TEST_F(TwoKits, MutedMicrophoneSendsSilence) {
+    const int channel = OpenCall(a, a_port, b_port, "PCMU");
+    ASSERT_GE(channel, 0);
+    ASSERT_GE(OpenCall(b, b_port, a_port, "PCMU"), 0);
+    ASSERT_EQ(a.volume->SetInputMute(channel, true), 0);
+    bool muted = false;
+    EXPECT_EQ(a.volume->GetInputMute(channel, muted), 0);
+    EXPECT_TRUE(muted);
+    RunAndCollect(1200ms);
+    const auto heard_by_b = LastSecond(b_out);
+    ASSERT_FALSE(heard_by_b.empty());
+    EXPECT_LT(MeanPower(heard_by_b.data(), heard_by_b.size()), 100.0);
+    // The other direction still carries its tone.
+    const auto heard_by_a = LastSecond(a_out);
+    EXPECT_GT(MedianToneToRestDb(heard_by_a.data(), heard_by_a.size(), 600, 16000), 25.0);
+}
+
+TEST_F(TwoKits, RtcpStatisticsCountWhatFlowed) {
+    const int channel = OpenCall(a, a_port, b_port, "PCMA");
+    ASSERT_GE(channel, 0);
+    ASSERT_GE(OpenCall(b, b_port, a_port, "PCMA"), 0);
+    ASSERT_EQ(a.rtp->SetRTCP_CNAME(channel, "alice@127.0.0.1"), 0);
+    std::this_thread::sleep_for(1000ms);
+    CallStatistics statistics{};
+    ASSERT_EQ(a.rtp->GetRTCPStatistics(channel, statistics), 0);
+    // 20 ms packets for about a second each way.
+    EXPECT_GT(statistics.packets_sent, 35);
+    EXPECT_GT(statistics.packets_received, 35);
+    EXPECT_EQ(statistics.bytes_sent, statistics.packets_sent * 160);
+    EXPECT_EQ(statistics.cumulative_lost, 0u);
+    EXPECT_GT(statistics.extended_max, 0u);
+}
+
+}  // namespace
+}  // namespace voicekit::testing

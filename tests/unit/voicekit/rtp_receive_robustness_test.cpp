@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "audio/frame.h"
+#include "channel/channel.h"
+#include "rtp/rtp_packet.h"
+
+namespace voicekit {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes Rtp(std::uint8_t first, std::uint8_t second, std::uint16_t seq, std::size_t payload,
+          std::uint32_t ssrc = 0x11223344) {
+    Bytes packet = {first,
+                    second,
+                    static_cast<std::uint8_t>(seq >> 8),
+                    static_cast<std::uint8_t>(seq),
+                    0,
+                    0,
+                    0,
+                    160,
+                    static_cast<std::uint8_t>(ssrc >> 24),
+                    static_cast<std::uint8_t>(ssrc >> 16),
+                    static_cast<std::uint8_t>(ssrc >> 8),
+                    static_cast<std::uint8_t>(ssrc)};
+    packet.resize(packet.size() + payload, 0xD5);
+    return packet;
+}
+
+// A channel that listens and plays, fed straight from the table; the audio
+// side is pulled as the device would, so that whatever the network side
+// stored is decoded too.
+class ReceivePath : public ::testing::Test {
+  protected:
+    ReceivePath() : channel(0, hooks) {
+        channel.SetListening(true);
+        channel.SetPlaying(true);
+    }
+    void Feed(const Bytes& datagram, bool rtcp = false) {
+        channel.OnDatagram(rtcp, datagram.data(), datagram.size());
+        std::int16_t frame[kFrameSamples];
+        channel.ProducePlayout(frame);
+    }
+
+    DatagramSocket::HookSlot hooks{nullptr};
+    Channel channel;
+};
+
+TEST_F(ReceivePath, MalformedDatagramsAreDropped) {
+    Bytes with_csrc = Rtp(0x8F, 0, 1, 0);  // 15 CSRCs announced, none present
+    Bytes bad_extension = Rtp(0x90, 0, 2, 4);
+    bad_extension[12] = 0xBE;
+    bad_extension[14] = 0xFF;  // extension length far beyond the datagram
+    bad_extension[15] = 0xFF;
+    Bytes bad_padding = Rtp(0xA0, 0, 3, 4);
+    bad_padding.back() = 200;  // more padding than payload
+    Bytes zero_padding = Rtp(0xA0, 0, 4, 4);
+    zero_padding.back() = 0;
+    const std::vector<std::pair<const char*, Bytes>> table = {
+        {"empty", {}},
+        {"one byte", {0x80}},
+        {"short header", {0x80, 0x00, 0x00, 0x01, 0, 0, 0}},
+        {"version 0", Rtp(0x00, 0, 5, 160)},
+        {"version 1", Rtp(0x40, 0, 6, 160)},
+        {"missing CSRCs", with_csrc},
+        {"extension past the end", bad_extension},
+        {"padding longer than payload", bad_padding},
+        {"padding count zero", zero_padding},
+        {"unknown payload type", Rtp(0x80, 99, 7, 160)},
+        {"RTCP type on the RTP port", Rtp(0x80, 200, 8, 20)},
+        {"RTCP garbage", Bytes(40, 0xFF)},
+    };
+    for (const auto& [name, datagram] : table) {
+        SCOPED_TRACE(name);
+        Feed(datagram);
+        Feed(datagram, true);
+    }
+    EXPECT_EQ(channel.Statistics().packets_received, 0);
+
+    // Well-formed RTP with odd payloads: taken as packets, harmless.
+    const std::vector<std::pair<const char*, Bytes>> odd = {
+        {"telephone event too short", Rtp(0x80, 101, 20, 2)},
+        {"comfort noise without level", Rtp(0x80, 13, 21, 0)},
+        {"header only", Rtp(0x80, 0, 22, 0)},
+        {"oversized payload", Rtp(0x80, 0, 23, 1400)},
+    };
+    for (const auto& [name, datagram] : odd) {
+        SCOPED_TRACE(name);
+        Feed(datagram);
+    }
+    EXPECT_EQ(channel.Statistics().packets_received, 3);
+}
+
+TEST_F(ReceivePath, SequenceJumpsAndWrapAroundKeepTheAudioFlowing) {
+    std::uint16_t seq = 65530;
+    for (int i = 0; i < 20; ++i) Feed(Rtp(0x80, 0, seq++, 160));
+    // The sender restarts far away; the receiver follows after two packets.
+    seq = 20000;
+    for (int i = 0; i < 20; ++i) Feed(Rtp(0x80, 0, seq++, 160));
+    const CallStatistics statistics = channel.Statistics();
+    EXPECT_GE(statistics.packets_received, 35);
+    EXPECT_EQ(statistics.extended_max, 20019u);
+    EXPECT_GT(channel.PlayoutCounters().frames_played, 30u);
+}
+
+TEST_F(ReceivePath, RandomDatagramsCrashNothing) {
+    std::mt19937 random(20261212);
+    const Bytes valid = Rtp(0x80, 0, 100, 160);
+    for (int round = 0; round < 20000; ++round) {
+        Bytes datagram;
+        switch (round % 3) {
+            case 0: {  // a valid packet with a few bytes changed
+                datagram = valid;
+                const int flips = 1 + static_cast<int>(random() % 8);
+                for (int i = 0; i < flips; ++i) {
+                    datagram[random() % datagram.size()] = static_cast<std::uint8_t>(random());
+                }
+                break;
+            }
+            case 1:  // a valid packet cut short
+                datagram.assign(valid.begin(), valid.begin() + random() % valid.size());
+                break;
+            default:  // noise of any length
+                datagram.resize(random() % 300);
+                for (auto& byte : datagram) byte = static_cast<std::uint8_t>(random());
+                if (!datagram.empty()) datagram[0] = 0x80 | (datagram[0] & 0x3F);
+                break;
+        }
+        Feed(datagram, round % 5 == 0);
+    }
+    SUCCEED();
+}
+
+}  // namespace
+}  // namespace voicekit

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+
+namespace voicekit {
+
+// What a device drives: one call per 10 ms frame with the captured samples
+// and room for the samples to play (kFrameSamples each, 16 kHz).
+class AudioFrameSink {
+  public:
+    virtual void OnFrame(const std::int16_t* capture, std::int16_t* playout) = 0;
+    virtual ~AudioFrameSink() = default;
+};
+
+// A capture and playout device. Start begins the calls on the device's own
+// thread; Stop returns once the last call has ended. Neither may be called
+// from inside OnFrame.
+class AudioDevice {
+  public:
+    virtual bool Start(AudioFrameSink& sink) = 0;
+    virtual void Stop() = 0;
+    virtual const char* Name() const = 0;
+    virtual ~AudioDevice() = default;
+};
+
+}  // namespace voicekit

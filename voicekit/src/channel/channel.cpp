@@ -1,0 +1,345 @@
+#include "channel/channel.h"
+
+#include <arpa/inet.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+
+#include "audio/frame.h"
+#include "rtp/rtp_packet.h"
+#include "voicekit/errors.h"
+
+namespace voicekit {
+
+namespace {
+
+constexpr int kRtcpIntervalMs = 5000;
+
+std::uint32_t RandomSsrc() {
+    std::random_device random;
+    return random();
+}
+
+bool ParseIpv4(const char* ip, in_addr& out) {
+    if (ip == nullptr || *ip == '\0') {
+        out.s_addr = htonl(INADDR_ANY);
+        return true;
+    }
+    return inet_pton(AF_INET, ip, &out) == 1;
+}
+
+sockaddr_in MakeAddress(in_addr ip, int port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr = ip;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    return address;
+}
+
+std::int64_t MonotonicMs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+void MixScaled(std::int16_t* into, const std::int16_t* add, int count, float scaling) {
+    for (int i = 0; i < count; ++i) {
+        const int mixed = into[i] + static_cast<int>(add[i] * scaling);
+        into[i] = static_cast<std::int16_t>(std::clamp(mixed, -32768, 32767));
+    }
+}
+
+}  // namespace
+
+Channel::Channel(int id, const DatagramSocket::HookSlot& hooks)
+    : m_id(id),
+      m_hooks(hooks),
+      m_sender(RandomSsrc()),
+      m_up(kCodecRate, kInternalRate),
+      m_rtcp(m_sender.Ssrc()) {
+    m_receive_map.fill(CodecKind::kNone);
+    for (std::size_t i = 0; i < CodecCount(); ++i) {
+        const CodecEntry& entry = CodecAt(i);
+        m_receive_map[static_cast<std::size_t>(entry.inst.pltype)] = entry.kind;
+    }
+    telev_alloc(&m_telev_receiver, 10);
+}
+
+Channel::~Channel() {
+    mem_deref(m_telev_receiver);
+}
+
+int Channel::SetLocalReceiver(int rtp_port, int rtcp_port, const char* ip) {
+    if (rtcp_port < 0) rtcp_port = rtp_port + 1;
+    in_addr address{};
+    if (rtp_port <= 0 || rtp_port > 65535 || rtcp_port <= 0 || rtcp_port > 65535 ||
+        rtcp_port == rtp_port || !ParseIpv4(ip, address)) {
+        return kInvalidArgument;
+    }
+    {
+        std::lock_guard lock(m_net_mutex);
+        if (m_rtp_socket && m_rtcp_socket &&
+            m_rtp_socket->Local().sin_port == htons(static_cast<std::uint16_t>(rtp_port)) &&
+            m_rtcp_socket->Local().sin_port == htons(static_cast<std::uint16_t>(rtcp_port)) &&
+            m_rtp_socket->Local().sin_addr.s_addr == address.s_addr) {
+            return kNoError;
+        }
+    }
+    std::shared_ptr<DatagramSocket> rtp =
+        DatagramSocket::Bind(MakeAddress(address, rtp_port), m_hooks);
+    if (!rtp) return kPortUnavailable;
+    std::shared_ptr<DatagramSocket> rtcp =
+        DatagramSocket::Bind(MakeAddress(address, rtcp_port), m_hooks);
+    if (!rtcp) return kPortUnavailable;
+    std::lock_guard lock(m_net_mutex);
+    m_rtp_socket = std::move(rtp);
+    m_rtcp_socket = std::move(rtcp);
+    return kNoError;
+}
+
+int Channel::EnsureSockets() {
+    {
+        std::lock_guard lock(m_net_mutex);
+        if (m_rtp_socket) return kNoError;
+    }
+    in_addr any{};
+    any.s_addr = htonl(INADDR_ANY);
+    std::shared_ptr<DatagramSocket> rtp = DatagramSocket::Bind(MakeAddress(any, 0), m_hooks);
+    std::shared_ptr<DatagramSocket> rtcp = DatagramSocket::Bind(MakeAddress(any, 0), m_hooks);
+    if (!rtp || !rtcp) return kSocketError;
+    std::lock_guard lock(m_net_mutex);
+    m_rtp_socket = std::move(rtp);
+    m_rtcp_socket = std::move(rtcp);
+    return kNoError;
+}
+
+int Channel::SetSendDestination(int rtp_port, const char* ip, int rtcp_port) {
+    if (rtcp_port < 0) rtcp_port = rtp_port + 1;
+    in_addr address{};
+    if (rtp_port <= 0 || rtp_port > 65535 || rtcp_port <= 0 || rtcp_port > 65535 || ip == nullptr ||
+        inet_pton(AF_INET, ip, &address) != 1) {
+        return kInvalidArgument;
+    }
+    std::lock_guard lock(m_net_mutex);
+    m_rtp_destination = MakeAddress(address, rtp_port);
+    m_rtcp_destination = MakeAddress(address, rtcp_port);
+    m_has_destination = true;
+    return kNoError;
+}
+
+bool Channel::HasDestination() const {
+    std::lock_guard lock(m_net_mutex);
+    return m_has_destination;
+}
+
+std::shared_ptr<DatagramSocket> Channel::RtpSocket() const {
+    std::lock_guard lock(m_net_mutex);
+    return m_rtp_socket;
+}
+
+std::shared_ptr<DatagramSocket> Channel::RtcpSocket() const {
+    std::lock_guard lock(m_net_mutex);
+    return m_rtcp_socket;
+}
+
+void Channel::SetSending(bool on) {
+    if (on && !m_sending) m_sender.Restart();
+    m_sending = on;
+}
+
+void Channel::SetCname(const std::string& cname) {
+    std::lock_guard lock(m_rtcp_mutex);
+    m_rtcp.SetCname(cname);
+}
+
+void Channel::SetReceivePayloadType(CodecKind kind, int payload_type) {
+    std::lock_guard lock(m_receive_mutex);
+    std::replace(m_receive_map.begin(), m_receive_map.end(), kind, CodecKind::kNone);
+    if (payload_type >= 0 && payload_type < 128) {
+        m_receive_map[static_cast<std::size_t>(payload_type)] = kind;
+    }
+}
+
+void Channel::QueueInbandTone(int event, int length_ms, int attenuation_db) {
+    m_inband_tone =
+        DtmfTone(event, attenuation_db, kInternalRate, length_ms * kInternalRate / 1000);
+}
+
+void Channel::QueueFeedbackTone(int event, int length_ms, int attenuation_db) {
+    m_feedback_tone =
+        DtmfTone(event, attenuation_db, kInternalRate, length_ms * kInternalRate / 1000);
+}
+
+void Channel::PlayFile(std::unique_ptr<WavSource> source, float scaling) {
+    m_stream = nullptr;
+    m_file = std::move(source);
+    m_file_scaling = scaling;
+}
+
+void Channel::PlayStream(InStream* stream, float scaling) {
+    m_file.reset();
+    m_stream = stream;
+    m_file_scaling = scaling;
+}
+
+void Channel::StopPlaying() {
+    m_file.reset();
+    m_stream = nullptr;
+}
+
+void Channel::ProduceSend(const std::int16_t* microphone, bool speech) {
+    std::int16_t frame[kFrameSamples];
+    const bool mute = m_mute.load(std::memory_order_relaxed);
+    if (mute) {
+        std::fill(frame, frame + kFrameSamples, 0);
+    } else {
+        std::copy(microphone, microphone + kFrameSamples, frame);
+    }
+    if (m_inband_tone.Active()) {
+        m_inband_tone.MixInto(frame, kFrameSamples);
+        speech = true;
+    }
+    if (m_recording_hook != nullptr) {
+        m_recording_hook->Process(m_id, frame, kFrameSamples, kInternalRate);
+    }
+    m_sender.ProcessFrame(frame, speech && !mute, *this);
+}
+
+bool Channel::ProducePlayout(std::int16_t* frame) {
+    if (!m_playing.load(std::memory_order_relaxed)) return false;
+    std::int16_t narrow[kCodecFrameSamples];
+    m_playout.Pull(narrow);
+    const int produced = m_up.Process(narrow, kCodecFrameSamples, frame, kFrameSamples);
+    std::fill(frame + produced, frame + kFrameSamples, 0);
+    if (m_playout_hook != nullptr)
+        m_playout_hook->Process(m_id, frame, kFrameSamples, kInternalRate);
+    if (m_feedback_tone.Active()) m_feedback_tone.MixInto(frame, kFrameSamples);
+    std::int16_t local[kFrameSamples];
+    if (m_file) {
+        if (!m_file->Read(local, kFrameSamples)) m_file.reset();
+        MixScaled(frame, local, kFrameSamples, m_file_scaling);
+    } else if (m_stream != nullptr) {
+        const int wanted = static_cast<int>(sizeof local);
+        const int got = m_stream->Read(local, wanted);
+        const int samples = std::clamp(got, 0, wanted) / 2;
+        std::fill(local + samples, local + kFrameSamples, 0);
+        if (got < wanted) m_stream = nullptr;
+        MixScaled(frame, local, kFrameSamples, m_file_scaling);
+    }
+    if (m_playout_recorder != nullptr)
+        m_playout_recorder->Write(frame, sizeof(std::int16_t) * kFrameSamples);
+    return true;
+}
+
+void Channel::SendRtpPacket(const std::uint8_t* data, std::size_t length) {
+    std::shared_ptr<DatagramSocket> socket;
+    sockaddr_in destination{};
+    {
+        std::lock_guard lock(m_net_mutex);
+        if (!m_rtp_socket || !m_has_destination) return;
+        socket = m_rtp_socket;
+        destination = m_rtp_destination;
+    }
+    socket->SendTo(data, length, destination);
+}
+
+void Channel::OnDatagram(bool rtcp, const std::uint8_t* data, std::size_t length) {
+    if (!m_listening.load(std::memory_order_relaxed)) return;
+    if (rtcp || LooksLikeRtcp(data, length)) {
+        std::lock_guard lock(m_rtcp_mutex);
+        m_rtcp.Receive(data, length);
+        return;
+    }
+    OnRtp(data, length);
+}
+
+void Channel::OnRtp(const std::uint8_t* data, std::size_t length) {
+    RtpPacketView packet;
+    if (!ParseRtp(data, length, packet)) return;
+    const rtp_header& header = packet.header;
+    const std::uint32_t arrival = static_cast<std::uint32_t>(MonotonicMs() * (kCodecRate / 1000));
+    CodecKind kind;
+    {
+        std::lock_guard lock(m_receive_mutex);
+        kind = m_receive_map[header.pt];
+        if (kind == CodecKind::kNone) return;
+        const auto verdict =
+            m_receive_statistics.OnPacket(header.ssrc, header.seq, header.ts, arrival);
+        if (verdict == ReceiveStatistics::Verdict::kDrop) return;
+        if (verdict == ReceiveStatistics::Verdict::kRestart) m_playout.Flush();
+        ++m_packets_received;
+        m_bytes_received += static_cast<std::uint32_t>(packet.payload_length);
+        if (kind == CodecKind::kTelephoneEvent) {
+            mbuf view{const_cast<std::uint8_t*>(packet.payload), packet.payload_length, 0,
+                      packet.payload_length};
+            int event = 0;
+            bool end = false;
+            telev_recv(m_telev_receiver, &view, &event, &end);
+            return;
+        }
+    }
+    m_playout.Put(header, kind, packet.payload, packet.payload_length);
+}
+
+int Channel::ServiceRtcp(std::int64_t now_ms) {
+    if (m_next_rtcp_ms == 0) m_next_rtcp_ms = now_ms + kRtcpIntervalMs / 2;
+    if (now_ms < m_next_rtcp_ms) return static_cast<int>(m_next_rtcp_ms - now_ms);
+    // RFC 3550 spreads reports over 0.5 to 1.5 intervals.
+    static thread_local std::minstd_rand random(std::random_device{}());
+    m_next_rtcp_ms = now_ms + kRtcpIntervalMs / 2 + static_cast<int>(random() % kRtcpIntervalMs);
+    if (!m_rtcp_enabled || !m_listening) return kRtcpIntervalMs / 2;
+    std::shared_ptr<DatagramSocket> socket;
+    sockaddr_in destination{};
+    {
+        std::lock_guard lock(m_net_mutex);
+        if (!m_rtcp_socket || !m_has_destination) return kRtcpIntervalMs / 2;
+        socket = m_rtcp_socket;
+        destination = m_rtcp_destination;
+    }
+    const SenderCounters sender = m_sender.Counters();
+    ReceiveStatistics::Report report;
+    std::uint32_t remote = 0;
+    bool have_report = false;
+    {
+        std::lock_guard lock(m_receive_mutex);
+        if (m_receive_statistics.HasSource()) {
+            report = m_receive_statistics.MakeReport();
+            remote = m_receive_statistics.Ssrc();
+            have_report = true;
+        }
+    }
+    std::uint8_t packet[512];
+    std::size_t length;
+    {
+        std::lock_guard lock(m_rtcp_mutex);
+        length = m_rtcp.Build(sender.packets != m_packets_at_last_report, sender,
+                              have_report ? &report : nullptr, remote, packet, sizeof packet);
+    }
+    m_packets_at_last_report = sender.packets;
+    if (length > 0) socket->SendTo(packet, length, destination);
+    return kRtcpIntervalMs / 2;
+}
+
+CallStatistics Channel::Statistics() const {
+    CallStatistics statistics{};
+    {
+        std::lock_guard lock(m_receive_mutex);
+        const ReceiveStatistics::Report report = m_receive_statistics.Current();
+        statistics.fraction_lost = report.fraction_lost;
+        statistics.cumulative_lost =
+            static_cast<std::uint32_t>(std::max<std::int32_t>(report.cumulative_lost, 0));
+        statistics.extended_max = report.extended_max;
+        statistics.jitter_samples = report.jitter;
+        statistics.bytes_received = static_cast<std::int32_t>(m_bytes_received);
+        statistics.packets_received = static_cast<std::int32_t>(m_packets_received);
+    }
+    statistics.rtt_ms = m_rtcp.RttMs();
+    const SenderCounters sender = m_sender.Counters();
+    statistics.packets_sent = static_cast<std::int32_t>(sender.packets);
+    statistics.bytes_sent = static_cast<std::int32_t>(sender.octets);
+    return statistics;
+}
+
+}  // namespace voicekit

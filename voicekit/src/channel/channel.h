@@ -1,0 +1,138 @@
+#pragma once
+
+#include <netinet/in.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "audio/wav_source.h"
+#include "channel/channel_sender.h"
+#include "channel/codec_table.h"
+#include "channel/playout_buffer.h"
+#include "dsp/dtmf_tone.h"
+#include "dsp/resampler.h"
+#include "net/datagram_socket.h"
+#include "rtp/receive_statistics.h"
+#include "rtp/rtcp_session.h"
+#include "voicekit/types.h"
+
+namespace voicekit {
+
+// One voice channel: its sockets, its send path, its receive path and what
+// plays into its playout.
+//
+// Threads: API calls run under the kit's api mutex; whatever the audio path
+// reads is changed only while the caller also holds the kit's frame lock (the
+// audio thread holds it for each frame). The network thread touches only the
+// socket slots (net mutex), the receive state (receive mutex), the playout
+// buffer (its own lock) and the atomics.
+class Channel final : private PacketOutput {
+  public:
+    Channel(int id, const DatagramSocket::HookSlot& hooks);
+    ~Channel() override;
+    Channel(const Channel&) = delete;
+    Channel& operator=(const Channel&) = delete;
+
+    int Id() const { return m_id; }
+
+    // --- transport (api mutex) ---
+    // 0, or an ErrorCode.
+    int SetLocalReceiver(int rtp_port, int rtcp_port, const char* ip);
+    int SetSendDestination(int rtp_port, const char* ip, int rtcp_port);
+    bool HasDestination() const;
+    int EnsureSockets();
+    std::shared_ptr<DatagramSocket> RtpSocket() const;
+    std::shared_ptr<DatagramSocket> RtcpSocket() const;
+
+    // --- state flags ---
+    void SetListening(bool on) { m_listening = on; }
+    bool Listening() const { return m_listening; }
+    void SetPlaying(bool on) { m_playing = on; }
+    bool Playing() const { return m_playing; }
+    void SetSending(bool on);
+    bool Sending() const { return m_sending; }
+    void SetMute(bool on) { m_mute = on; }
+    bool Mute() const { return m_mute; }
+    void SetRtcp(bool on) { m_rtcp_enabled = on; }
+    bool Rtcp() const { return m_rtcp_enabled; }
+    void SetCname(const std::string& cname);
+
+    // --- codecs and events (frame lock) ---
+    ChannelSender& Sender() { return m_sender; }
+    void SetReceivePayloadType(CodecKind kind, int payload_type);
+    void QueueInbandTone(int event, int length_ms, int attenuation_db);
+    void QueueFeedbackTone(int event, int length_ms, int attenuation_db);
+
+    // --- local play and hooks (frame lock) ---
+    void PlayFile(std::unique_ptr<WavSource> source, float scaling);
+    void PlayStream(InStream* stream, float scaling);
+    void StopPlaying();
+    bool PlayingFile() const { return m_file != nullptr || m_stream != nullptr; }
+    void SetPlayoutRecorder(OutStream* stream) { m_playout_recorder = stream; }
+    void SetPlayoutHook(MediaProcess* hook) { m_playout_hook = hook; }
+    void SetRecordingHook(MediaProcess* hook) { m_recording_hook = hook; }
+
+    // --- audio thread, frame lock held ---
+    void ProduceSend(const std::int16_t* microphone, bool speech);
+    // Writes the channel's playout frame; false when the channel does not play.
+    bool ProducePlayout(std::int16_t* frame);
+
+    // --- network thread ---
+    void OnDatagram(bool rtcp, const std::uint8_t* data, std::size_t length);
+    // Sends a report when one is due; answers the milliseconds until the next.
+    int ServiceRtcp(std::int64_t now_ms);
+
+    CallStatistics Statistics() const;
+    PlayoutBuffer::Counters PlayoutCounters() const { return m_playout.GetCounters(); }
+
+  private:
+    void SendRtpPacket(const std::uint8_t* data, std::size_t length) override;
+    void OnRtp(const std::uint8_t* data, std::size_t length);
+
+    const int m_id;
+    const DatagramSocket::HookSlot& m_hooks;
+
+    mutable std::mutex m_net_mutex;
+    std::shared_ptr<DatagramSocket> m_rtp_socket;
+    std::shared_ptr<DatagramSocket> m_rtcp_socket;
+    sockaddr_in m_rtp_destination{};
+    sockaddr_in m_rtcp_destination{};
+    bool m_has_destination = false;
+
+    std::atomic<bool> m_listening{false};
+    std::atomic<bool> m_playing{false};
+    std::atomic<bool> m_sending{false};
+    std::atomic<bool> m_mute{false};
+    std::atomic<bool> m_rtcp_enabled{true};
+
+    ChannelSender m_sender;
+    Resampler m_up;
+    DtmfTone m_inband_tone;
+    DtmfTone m_feedback_tone;
+
+    mutable std::mutex m_receive_mutex;
+    std::array<CodecKind, 128> m_receive_map{};
+    ReceiveStatistics m_receive_statistics;
+    telev* m_telev_receiver = nullptr;
+    std::uint32_t m_bytes_received = 0;
+    std::uint32_t m_packets_received = 0;
+    PlayoutBuffer m_playout;
+
+    std::mutex m_rtcp_mutex;
+    RtcpSession m_rtcp;
+    std::int64_t m_next_rtcp_ms = 0;
+    std::uint32_t m_packets_at_last_report = 0;
+
+    std::unique_ptr<WavSource> m_file;
+    InStream* m_stream = nullptr;
+    float m_file_scaling = 1.0f;
+    OutStream* m_playout_recorder = nullptr;
+    MediaProcess* m_playout_hook = nullptr;
+    MediaProcess* m_recording_hook = nullptr;
+};
+
+}  // namespace voicekit

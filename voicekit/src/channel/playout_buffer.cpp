@@ -1,0 +1,156 @@
+#include "channel/playout_buffer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "dsp/g711.h"
+
+namespace voicekit {
+
+namespace {
+constexpr int kJbufCapacity = 32;
+constexpr int kStartPackets = 2;
+constexpr int kStartWaitTicks = 2;
+constexpr int kMaxWaitingPackets = 4;
+
+struct Released {
+    void operator()(void* memory) const { mem_deref(memory); }
+};
+}  // namespace
+
+PlayoutBuffer::PlayoutBuffer() {
+    jbuf_alloc(&m_jbuf, 0, kJbufCapacity);
+}
+
+PlayoutBuffer::~PlayoutBuffer() {
+    mem_deref(m_jbuf);
+}
+
+void PlayoutBuffer::Put(const rtp_header& header, CodecKind kind, const std::uint8_t* payload,
+                        std::size_t length) {
+    if (m_jbuf == nullptr || length > 2048) return;
+    mbuf* raw = mbuf_alloc(length + 1);
+    if (raw == nullptr) return;
+    std::unique_ptr<mbuf, Released> packet(raw);
+    mbuf_write_u8(raw, static_cast<std::uint8_t>(kind));
+    if (length > 0) mbuf_write_mem(raw, payload, length);
+    std::lock_guard lock(m_mutex);
+    // Keep jbuf from overflowing on its own: its count would then be unknown.
+    if (m_frames >= kJbufCapacity - 1) {
+        rtp_header dropped{};
+        void* old = nullptr;
+        if (jbuf_get(m_jbuf, &dropped, &old) == 0) {
+            mem_deref(old);
+            --m_frames;
+            ++m_counters.discarded;
+        }
+    }
+    if (jbuf_put(m_jbuf, &header, raw) == 0) ++m_frames;
+    // The last reference may be jbuf's; release ours under the lock, since
+    // the audio thread releases frames too.
+    packet.reset();
+}
+
+void PlayoutBuffer::Flush() {
+    std::lock_guard lock(m_mutex);
+    jbuf_flush(m_jbuf);
+    m_frames = 0;
+    m_playing = false;
+    m_wait_ticks = 0;
+    m_fifo_count = 0;
+}
+
+bool PlayoutBuffer::TakePacket() {
+    rtp_header header{};
+    void* memory = nullptr;
+    if (jbuf_get(m_jbuf, &header, &memory) != 0) return false;
+    --m_frames;
+    std::unique_ptr<void, Released> hold(memory);
+    const auto* packet = static_cast<mbuf*>(memory);
+    if (packet->end < 1) return true;
+    const auto kind = static_cast<CodecKind>(packet->buf[0]);
+    Decode(kind, packet->buf + 1, packet->end - 1);
+    return true;
+}
+
+void PlayoutBuffer::Decode(CodecKind kind, const std::uint8_t* payload, std::size_t length) {
+    std::int16_t decoded[2048];
+    const std::size_t count = std::min<std::size_t>(length, std::size(decoded));
+    switch (kind) {
+        case CodecKind::kPcmu:
+            g711::DecodeUlaw(payload, count, decoded);
+            break;
+        case CodecKind::kPcma:
+            g711::DecodeAlaw(payload, count, decoded);
+            break;
+        case CodecKind::kComfortNoise:
+            m_noise.SetLevel(length > 0 ? payload[0] : 127);
+            m_in_silence = true;
+            return;
+        default:
+            return;
+    }
+    m_in_silence = false;
+    Push(decoded, count);
+}
+
+void PlayoutBuffer::Push(const std::int16_t* samples, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        if (m_fifo_count == m_fifo.size()) {
+            m_fifo_start = (m_fifo_start + 1) % m_fifo.size();
+            --m_fifo_count;
+        }
+        m_fifo[(m_fifo_start + m_fifo_count) % m_fifo.size()] = samples[i];
+        ++m_fifo_count;
+    }
+}
+
+void PlayoutBuffer::Pull(std::int16_t* samples) {
+    std::lock_guard lock(m_mutex);
+    const bool was_playing = m_playing;
+    while (m_fifo_count < static_cast<std::size_t>(kCodecFrameSamples)) {
+        if (!m_playing) {
+            const bool ready =
+                m_frames >= kStartPackets || (m_frames >= 1 && m_wait_ticks >= kStartWaitTicks);
+            if (!ready) break;
+            m_playing = true;
+        }
+        while (m_frames > kMaxWaitingPackets) {
+            rtp_header dropped{};
+            void* old = nullptr;
+            if (jbuf_get(m_jbuf, &dropped, &old) != 0) break;
+            mem_deref(old);
+            --m_frames;
+            ++m_counters.discarded;
+        }
+        if (m_frames == 0 || !TakePacket()) {
+            m_playing = false;
+            m_wait_ticks = 0;
+            break;
+        }
+    }
+    int given = 0;
+    while (given < kCodecFrameSamples && m_fifo_count > 0) {
+        samples[given++] = m_fifo[m_fifo_start];
+        m_fifo_start = (m_fifo_start + 1) % m_fifo.size();
+        --m_fifo_count;
+    }
+    if (given < kCodecFrameSamples) {
+        if (m_in_silence) {
+            m_noise.Generate(samples + given, kCodecFrameSamples - given);
+        } else {
+            std::fill(samples + given, samples + kCodecFrameSamples, 0);
+            if (was_playing) ++m_counters.underruns;
+        }
+        if (!m_playing) ++m_wait_ticks;
+    }
+    if (given > 0) ++m_counters.frames_played;
+}
+
+PlayoutBuffer::Counters PlayoutBuffer::GetCounters() const {
+    std::lock_guard lock(m_mutex);
+    return m_counters;
+}
+
+}  // namespace voicekit

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "rtp/libre.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+
+#include "channel/codec_table.h"
+#include "dsp/comfort_noise.h"
+
+namespace voicekit {
+
+inline constexpr int kCodecRate = 8000;
+inline constexpr int kCodecFrameSamples = kCodecRate / 100;
+
+// The receive side's jitter buffer (libre jbuf) and decoder: the network
+// thread puts packets, the audio thread pulls 10 ms at the codec rate. Play
+// starts once two packets wait (or one has waited 20 ms), a gap is filled
+// with comfort noise after a CN packet and with silence otherwise, and the
+// oldest packets go when more than four wait, which bounds the delay.
+class PlayoutBuffer {
+  public:
+    struct Counters {
+        std::uint32_t frames_played = 0;
+        std::uint32_t underruns = 0;  // frames short while a talk spurt was playing
+        std::uint32_t discarded = 0;  // packets dropped to bound the delay
+    };
+
+    PlayoutBuffer();
+    ~PlayoutBuffer();
+    PlayoutBuffer(const PlayoutBuffer&) = delete;
+    PlayoutBuffer& operator=(const PlayoutBuffer&) = delete;
+
+    void Put(const rtp_header& header, CodecKind kind, const std::uint8_t* payload,
+             std::size_t length);
+    void Flush();
+    // kCodecFrameSamples samples at kCodecRate.
+    void Pull(std::int16_t* samples);
+    Counters GetCounters() const;
+
+  private:
+    bool TakePacket();
+    void Decode(CodecKind kind, const std::uint8_t* payload, std::size_t length);
+    void Push(const std::int16_t* samples, std::size_t count);
+
+    mutable std::mutex m_mutex;
+    jbuf* m_jbuf = nullptr;
+    int m_frames = 0;  // packets in the jitter buffer
+    bool m_playing = false;
+    int m_wait_ticks = 0;
+    bool m_in_silence = false;  // a CN packet came: the sender stopped on purpose
+    ComfortNoise m_noise;
+    std::array<std::int16_t, 1024> m_fifo{};
+    std::size_t m_fifo_start = 0;
+    std::size_t m_fifo_count = 0;
+    Counters m_counters;
+};
+
+}  // namespace voicekit

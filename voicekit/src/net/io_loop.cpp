@@ -1,0 +1,115 @@
+#include "net/io_loop.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+
+#include "channel/channel.h"
+#include "rtp/rtp_packet.h"
+
+namespace voicekit {
+
+namespace {
+
+constexpr int kMaxWaitMs = 500;
+// Datagrams read from one socket per pass, so that a flood on one channel
+// cannot starve the others.
+constexpr int kMaxReadsPerPass = 64;
+
+struct Watched {
+    std::shared_ptr<Channel> channel;
+    std::shared_ptr<DatagramSocket> socket;
+    bool rtcp;
+};
+
+std::int64_t NowMs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+}  // namespace
+
+IoLoop::IoLoop(std::function<ChannelList()> channels) : m_channels(std::move(channels)) {}
+
+IoLoop::~IoLoop() {
+    Stop();
+}
+
+bool IoLoop::Start() {
+    m_wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (m_wake_fd < 0) return false;
+    m_running = true;
+    m_thread = std::thread([this] { Run(); });
+    return true;
+}
+
+void IoLoop::Stop() {
+    if (!m_thread.joinable()) return;
+    m_running = false;
+    Refresh();
+    m_thread.join();
+    close(m_wake_fd);
+    m_wake_fd = -1;
+}
+
+void IoLoop::Refresh() {
+    m_generation.fetch_add(1);
+    if (m_wake_fd >= 0) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = write(m_wake_fd, &one, sizeof one);
+    }
+}
+
+void IoLoop::Run() {
+    unsigned seen_generation = m_generation.load() - 1;
+    ChannelList channels;
+    std::vector<Watched> watched;
+    std::vector<pollfd> fds;
+    std::uint8_t buffer[kMaxDatagramBytes];
+    while (m_running.load()) {
+        const unsigned generation = m_generation.load();
+        if (generation != seen_generation) {
+            seen_generation = generation;
+            channels = m_channels();
+            watched.clear();
+            for (const auto& channel : channels) {
+                if (auto rtp = channel->RtpSocket()) watched.push_back({channel, rtp, false});
+                if (auto rtcp = channel->RtcpSocket()) watched.push_back({channel, rtcp, true});
+            }
+            fds.assign(watched.size() + 1, pollfd{});
+            fds[0] = {m_wake_fd, POLLIN, 0};
+            for (std::size_t i = 0; i < watched.size(); ++i) {
+                fds[i + 1] = {watched[i].socket->Fd(), POLLIN, 0};
+            }
+        }
+        int wait_ms = kMaxWaitMs;
+        const std::int64_t now = NowMs();
+        for (const auto& channel : channels) wait_ms = std::min(wait_ms, channel->ServiceRtcp(now));
+        wait_ms = std::max(wait_ms, 0);
+        for (auto& fd : fds) fd.revents = 0;
+        if (poll(fds.data(), fds.size(), wait_ms) <= 0) continue;
+        if (fds[0].revents & POLLIN) {
+            std::uint64_t count = 0;
+            [[maybe_unused]] const ssize_t got = read(m_wake_fd, &count, sizeof count);
+        }
+        for (std::size_t i = 0; i < watched.size(); ++i) {
+            // Errors are read too: recvfrom clears a pending socket error.
+            if (fds[i + 1].revents == 0) continue;
+            Watched& entry = watched[i];
+            for (int reads = 0; reads < kMaxReadsPerPass; ++reads) {
+                sockaddr_in source{};
+                const long length = entry.socket->ReceiveFrom(buffer, sizeof buffer, source);
+                if (length < 0) break;
+                if (length == 0) continue;
+                entry.channel->OnDatagram(entry.rtcp, buffer, static_cast<std::size_t>(length));
+            }
+        }
+    }
+}
+
+}  // namespace voicekit

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace voicekit {
+
+class Channel;
+
+// The kit's network thread: waits on every channel's RTP and RTCP sockets
+// with poll, hands each datagram to its channel and lets the channels send
+// their RTCP reports. It does not use libre's event loop, so that the kit
+// never competes with a host that runs its own.
+class IoLoop {
+  public:
+    using ChannelList = std::vector<std::shared_ptr<Channel>>;
+
+    explicit IoLoop(std::function<ChannelList()> channels);
+    ~IoLoop();
+    IoLoop(const IoLoop&) = delete;
+    IoLoop& operator=(const IoLoop&) = delete;
+
+    bool Start();
+    void Stop();
+    // The set of channels or their sockets changed: the loop takes a fresh
+    // list before it waits again.
+    void Refresh();
+
+  private:
+    void Run();
+
+    std::function<ChannelList()> m_channels;
+    int m_wake_fd = -1;
+    std::atomic<bool> m_running{false};
+    std::atomic<unsigned> m_generation{0};
+    std::thread m_thread;
+};
+
+}  // namespace voicekit
