@@ -83,7 +83,9 @@ int Engine::SetMediaHook(VrxMediaHook hook) {
     return VRX_SUCCESS;
 }
 
-int Engine::GetInputLevel() { return VRX_GIPSVE_ERROR; }
+int Engine::GetInputLevel() {
+    return VRX_GIPSVE_ERROR;
+}
 
 int Engine::GetOutputLevel(int id) {
     if (id == 0) return VRX_GIPSVE_ERROR;

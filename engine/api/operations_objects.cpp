@@ -285,11 +285,13 @@ int Engine::PlayTouchTones(const char* digits) {
     std::lock_guard guard(m_lock);
     if (!initialised()) return VRX_ERR_NOT_INITIALIZED;
     TV_LOG(0, kApiLine, "PlayTouchTones(\"%s\")", Text(digits));
-    return WakeUp(VRX_SUCCESS);
+    if (digits && m_touch_tones && m_touch_tones->Play(digits)) WakeUp(0);
+    return VRX_SUCCESS;
 }
 
 int Engine::StopPlayingTouchTones() {
     std::lock_guard guard(m_lock);
+    if (m_touch_tones) m_touch_tones->Stop();
     return VRX_SUCCESS;
 }
 

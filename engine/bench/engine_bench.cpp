@@ -6,11 +6,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 #include <thread>
-#include <chrono>
-#include <cstdio>
 #include <vector>
 
 #include "events/event_queue.h"
@@ -102,9 +102,10 @@ void CrossThread(int total, int burst) {
     g_wake.notify_one();
     consumer.join();
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    std::printf("  writer and reader threads, bursts of %d: %.2f million events/s delivered, "
-                "%llu dropped\n",
-                burst, g_delivered / seconds / 1e6, static_cast<unsigned long long>(queue.dropped()));
+    std::printf(
+        "  writer and reader threads, bursts of %d: %.2f million events/s delivered, "
+        "%llu dropped\n",
+        burst, g_delivered / seconds / 1e6, static_cast<unsigned long long>(queue.dropped()));
 }
 
 struct Timing {
@@ -137,7 +138,8 @@ int main(int argc, char** argv) {
     }
     auto init = reinterpret_cast<int (*)(VrxNotifyCallback)>(dlsym(handle, "telvane_ord_2"));
     auto terminate = reinterpret_cast<int (*)()>(dlsym(handle, "telvane_ord_3"));
-    auto set_config = reinterpret_cast<int (*)(int, const void*, int)>(dlsym(handle, "telvane_ord_54"));
+    auto set_config =
+        reinterpret_cast<int (*)(int, const void*, int)>(dlsym(handle, "telvane_ord_54"));
     const int automatic_port = 0;
     set_config(8, &automatic_port, 4);
     constexpr int kCycles = 200;
@@ -151,7 +153,8 @@ int main(int argc, char** argv) {
         init_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         start = Clock::now();
         terminate();
-        terminate_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        terminate_ms.push_back(
+            std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
     const Timing i = Summarise(init_ms);
     const Timing t = Summarise(terminate_ms);

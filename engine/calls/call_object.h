@@ -31,7 +31,7 @@ struct CallObject {
     bool in_use = false;
     std::uint16_t reuse_counter = 0;
     int slot = 0;
-    int kind = 0;                      // VrxObjectKind, 0 when free
+    int kind = 0;  // VrxObjectKind, 0 when free
     int status = VRX_CALL_STAT_UNKNOWN;
 
     // What the creating operation stored.
@@ -68,22 +68,20 @@ struct CallObject {
 
     // Flags.
     bool events_on = false;
-    bool end_requested = false;      // end asked for while the request was in flight
+    bool end_requested = false;  // end asked for while the request was in flight
     bool end_in_progress = false;
-    bool request_sent = false;       // first request sent, no stack handle yet
-    bool taken = false;              // answered or redirected by a listener
+    bool request_sent = false;  // first request sent, no stack handle yet
+    bool taken = false;         // answered or redirected by a listener
     bool speaker_muted = false;
     bool mic_mute_wanted = false;
     bool rate_reported = false;
     int transfer_capable = 0;
-    int channel = -1;                // voice channel, -1 for none
+    int channel = -1;  // voice channel, -1 for none
     std::uint16_t rtp_port = 0;
     const std::vector<int>* codec_list = nullptr;
 
     int id() const { return (slot + 1) | (static_cast<int>(reuse_counter) << 8); }
-    bool IsCall() const {
-        return kind == VRX_KIND_INCOMING_CALL || kind == VRX_KIND_OUTGOING_CALL;
-    }
+    bool IsCall() const { return kind == VRX_KIND_INCOMING_CALL || kind == VRX_KIND_OUTGOING_CALL; }
 };
 
 }  // namespace telvane

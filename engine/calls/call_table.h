@@ -13,7 +13,7 @@ namespace telvane {
 // The 64 object slots, their ids, the timer and deferred-work lists and the
 // table of recent outgoing calls. Guarded by the engine lock.
 class CallTable {
-public:
+  public:
     static constexpr int kSlots = 64;
     static constexpr int kRecentCalls = 8;
 
@@ -46,7 +46,7 @@ public:
     void RememberCall(int id, const std::string& call_id_text);
     int FindRecentCall(const std::string& call_id_text) const;
 
-private:
+  private:
     std::array<CallObject, kSlots> m_slots{};
     int m_in_use = 0;
     std::vector<int> m_timer_list;  // ids, earliest first

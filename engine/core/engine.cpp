@@ -32,6 +32,8 @@ Engine::Engine()
     tmr_init(m_engine_timer.get());
     tmr_init(m_work_timer.get());
     tmr_init(m_poll_timer.get());
+    // The trace must outlive the engine: built first, it is destroyed last.
+    trace::Trace::Get();
 }
 
 Engine::~Engine() {

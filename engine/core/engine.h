@@ -17,6 +17,7 @@
 #include "kit/voice_kit.h"
 #include "params/codec_lists.h"
 #include "params/parameters.h"
+#include "session/touch_tone_feedback.h"
 #include "sip/sip_stack.h"
 #include "telvane/telvane.h"
 
@@ -194,6 +195,7 @@ private:
     CallTable m_calls;
     EventQueue m_events;
     std::unique_ptr<VoiceKit> m_kit;
+    std::unique_ptr<session::TouchToneFeedback> m_touch_tones;
     std::vector<int> m_channel_table;
     CodecLists m_codecs;
     std::vector<TransportEntry> m_transports;

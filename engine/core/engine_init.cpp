@@ -45,6 +45,10 @@ int Engine::Init(VrxNotifyCallback notify) {
         if (channels > 0) m_channel_table.assign(static_cast<std::size_t>(channels), 0);
     }
     m_codecs.Build(m_kit.get());
+    m_touch_tones = std::make_unique<session::TouchToneFeedback>(
+        m_kit ? m_kit->MediaInterfaces() : media::KitInterfaces{},
+        [](const std::string& line) { TV_LOG(0, 0x4000, "%s", line.c_str()); },
+        [this] { m_events.Detail(VRX_DETAIL_TOUCH_TONES_FINISHED, nullptr, 0, {}); });
     ApplyCodecPreferences();
     ApplyKitSettingsAtInit();
 
@@ -157,6 +161,7 @@ void Engine::TerminationSequence() {
     // The loop's descriptor tables are allocated again by the next Init.
     if (loop_stopped) fd_setsize(0);
 
+    m_touch_tones.reset();
     TV_LOG(0, 0x4000, "GIPSVE_Terminate()");
     if (m_kit) m_kit->Terminate();
     m_kit.reset();

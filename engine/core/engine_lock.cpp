@@ -10,7 +10,9 @@ EngineLock::EngineLock() {
     pthread_mutexattr_destroy(&attributes);
 }
 
-EngineLock::~EngineLock() { pthread_mutex_destroy(&m_mutex); }
+EngineLock::~EngineLock() {
+    pthread_mutex_destroy(&m_mutex);
+}
 
 void EngineLock::lock() {
     pthread_mutex_lock(&m_mutex);

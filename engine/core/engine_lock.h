@@ -12,7 +12,7 @@ namespace telvane {
 // It keeps its owner and depth so that a waiter can step out of every
 // level it holds and come back at the same depth.
 class EngineLock {
-public:
+  public:
     EngineLock();
     ~EngineLock();
     EngineLock(const EngineLock&) = delete;
@@ -30,7 +30,7 @@ public:
     bool HeldByMe() const;
     pthread_mutex_t* native_handle() { return &m_mutex; }
 
-private:
+  private:
     pthread_mutex_t m_mutex;
     std::atomic<std::thread::id> m_owner{};
     int m_depth = 0;

@@ -40,8 +40,8 @@ bool Transact(nlmsghdr* request, const std::function<void(const nlmsghdr*)>& on_
             break;
         }
         int remaining = static_cast<int>(length);
-        for (auto* message = reinterpret_cast<nlmsghdr*>(buffer.data()); NLMSG_OK(message, remaining);
-             message = NLMSG_NEXT(message, remaining)) {
+        for (auto* message = reinterpret_cast<nlmsghdr*>(buffer.data());
+             NLMSG_OK(message, remaining); message = NLMSG_NEXT(message, remaining)) {
             if (message->nlmsg_type == NLMSG_DONE) {
                 done = true;
                 break;
@@ -95,7 +95,8 @@ Neighbour FindNeighbour(int interface, in_addr address, bool& table_read) {
         if (message->nlmsg_type != RTM_NEWNEIGH) return;
         const auto* entry = static_cast<const ndmsg*>(NLMSG_DATA(message));
         if (entry->ndm_ifindex != interface) return;
-        if (!(entry->ndm_state & (NUD_REACHABLE | NUD_STALE | NUD_DELAY | NUD_PROBE | NUD_PERMANENT))) {
+        if (!(entry->ndm_state &
+              (NUD_REACHABLE | NUD_STALE | NUD_DELAY | NUD_PROBE | NUD_PERMANENT))) {
             return;
         }
         int length = static_cast<int>(RTM_PAYLOAD(message));
@@ -128,7 +129,8 @@ bool ChangeNeighbour(std::uint16_t type, int interface, in_addr address,
     body->ndm_ifindex = interface;
     body->ndm_state = NUD_PERMANENT;
     request.Attribute(NDA_DST, &address, 4);
-    if (hardware) request.Attribute(NDA_LLADDR, hardware, static_cast<std::size_t>(hardware_length));
+    if (hardware)
+        request.Attribute(NDA_LLADDR, hardware, static_cast<std::size_t>(hardware_length));
     return Transact(request.header(), [](const nlmsghdr*) {});
 }
 

@@ -12,14 +12,14 @@ namespace telvane {
 // hardware address is resolved afresh and written back as a permanent
 // neighbour entry, which Unpin deletes again. Linux rtnetlink.
 class GatewayPin {
-public:
+  public:
     // False (nothing pinned) when any step fails.
     bool Pin(in_addr public_address);
     void Unpin();
     bool pinned() const { return m_pinned; }
     std::string Description() const;  // "10.0.0.1 at 02:00:00:00:00:01 on 3"
 
-private:
+  private:
     bool m_pinned = false;
     int m_interface = 0;
     in_addr m_gateway{};

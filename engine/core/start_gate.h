@@ -8,7 +8,7 @@ namespace telvane {
 // The start semaphore between Init and the engine thread: the thread opens
 // it once with its start-up result; Init waits for that result.
 class StartGate {
-public:
+  public:
     void Reset() {
         std::lock_guard guard(m_mutex);
         m_open = false;
@@ -29,7 +29,7 @@ public:
         return m_result;
     }
 
-private:
+  private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_open = false;

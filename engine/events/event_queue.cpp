@@ -72,8 +72,8 @@ void EventQueue::Write(std::uint16_t kind, const void* fixed, std::size_t fixed_
     if (!WriteRecord(m_ring, kind, fixed, fixed_bytes, strings, extra, extra_bytes, extra_field)) {
         const std::uint64_t dropped = m_dropped.fetch_add(1, std::memory_order_relaxed) + 1;
         TV_LOG(0, 0, "Event ring full: kind %u dropped (%u words; %llu dropped so far)",
-               static_cast<unsigned>(kind), RecordWords(fixed_bytes, strings, extra != nullptr,
-                                                        extra_bytes),
+               static_cast<unsigned>(kind),
+               RecordWords(fixed_bytes, strings, extra != nullptr, extra_bytes),
                static_cast<unsigned long long>(dropped));
         return;
     }
@@ -264,8 +264,8 @@ void EventQueue::UcfStatus(int id, int enabled) {
     Write(VRX_EVENT_UCF_STATUS, &event, sizeof event, {});
 }
 
-void EventQueue::EngineNotify(int id, const char* event_name, const char* type,
-                              const char* subtype, const char* contents) {
+void EventQueue::EngineNotify(int id, const char* event_name, const char* type, const char* subtype,
+                              const char* contents) {
     using E = VrxEngineNotifyEvent;
     E event{id, event_name, type, subtype, contents};
     Write(VRX_EVENT_ENGINE_NOTIFY, &event, sizeof event,
@@ -334,9 +334,8 @@ void EventQueue::Detail(int code, const void* block, std::size_t block_bytes,
           std::span<const StringField>(fields, count));
 }
 
-void EventQueue::SipMessage(const std::uint8_t (&source)[16],
-                            const std::uint8_t (&destination)[16], const void* bytes,
-                            std::size_t length, int direction) {
+void EventQueue::SipMessage(const std::uint8_t (&source)[16], const std::uint8_t (&destination)[16],
+                            const void* bytes, std::size_t length, int direction) {
     if (!m_sip_callback) return;
     VrxSipMessageEvent event{};
     std::memcpy(event.source_address, source, 16);
@@ -344,8 +343,7 @@ void EventQueue::SipMessage(const std::uint8_t (&source)[16],
     event.direction = direction;
     static const char kEmpty = 0;
     Write(VRX_EVENT_SIP_MESSAGE, &event, sizeof event, std::span<const StringField>(),
-          bytes ? bytes : &kEmpty, length,
-          offsetof(VrxSipMessageEvent, text));
+          bytes ? bytes : &kEmpty, length, offsetof(VrxSipMessageEvent, text));
 }
 
 }  // namespace telvane

@@ -17,7 +17,7 @@ namespace telvane {
 // call's taken flag before the listeners run, and rejecting it with 503 when
 // no listener took it. Both run under the engine lock.
 class IncomingCallHooks {
-public:
+  public:
     virtual ~IncomingCallHooks() = default;
     virtual void ClearTaken(int call_id) = 0;
     virtual void RejectIfUntaken(int call_id) = 0;
@@ -26,7 +26,7 @@ public:
 // The event ring with its writers, the listener table, the callbacks and
 // ProcessEvents. Writers are called with the engine lock held.
 class EventQueue {
-public:
+  public:
     EventQueue(EngineLock& lock, IncomingCallHooks& hooks);
 
     // Init: a fresh ring, indices and re-entry flag reset, notify stored.
@@ -66,13 +66,14 @@ public:
     std::uint64_t dropped() const { return m_dropped.load(std::memory_order_relaxed); }
     EventRing& ring() { return m_ring; }
 
-private:
+  private:
     void Write(std::uint16_t kind, const void* fixed, std::size_t fixed_bytes,
                std::span<const StringField> strings, const void* extra = nullptr,
                std::size_t extra_bytes = 0, std::size_t extra_field = SIZE_MAX);
     void Write(std::uint16_t kind, const void* fixed, std::size_t fixed_bytes,
                std::initializer_list<StringField> strings) {
-        Write(kind, fixed, fixed_bytes, std::span<const StringField>(strings.begin(), strings.size()));
+        Write(kind, fixed, fixed_bytes,
+              std::span<const StringField>(strings.begin(), strings.size()));
     }
     void AfterWrite();
     void Deliver(const std::uint32_t* record);

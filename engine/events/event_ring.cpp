@@ -32,7 +32,9 @@ std::uint32_t* EventRing::Reserve(std::uint32_t words) {
     return nullptr;
 }
 
-void EventRing::Commit(std::uint32_t words) { m_write = (m_write + words) % kWords; }
+void EventRing::Commit(std::uint32_t words) {
+    m_write = (m_write + words) % kWords;
+}
 
 void EventRing::Pop() {
     std::uint32_t length = LengthOf(m_words[m_read]);

@@ -12,7 +12,7 @@ namespace telvane {
 // the reader. Guarded by the engine lock; the storage is shared so that a
 // delivery in progress keeps it alive across Terminate.
 class EventRing {
-public:
+  public:
     static constexpr std::uint32_t kWords = 20000;
 
     void Allocate();
@@ -46,7 +46,7 @@ public:
     static std::uint16_t KindOf(std::uint32_t header) { return header & 0xFFFF; }
     static std::uint16_t LengthOf(std::uint32_t header) { return header >> 16; }
 
-private:
+  private:
     std::shared_ptr<std::uint32_t[]> m_words;
     std::uint32_t m_read = 0;
     std::uint32_t m_write = 0;

@@ -9,7 +9,7 @@ namespace telvane {
 // Up to eight listeners in the order they were added; a removal moves the
 // last entry into the freed place. Guarded by the engine lock.
 class ListenerTable {
-public:
+  public:
     static constexpr int kCapacity = 8;
 
     // 0 when added or already present; -996 when full.
@@ -20,7 +20,7 @@ public:
     int size() const { return m_count; }
     VrxCallListener* at(int index) const { return index < m_count ? m_entries[index] : nullptr; }
 
-private:
+  private:
     std::array<VrxCallListener*, kCapacity> m_entries{};
     int m_count = 0;
 };

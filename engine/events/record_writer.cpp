@@ -20,8 +20,8 @@ std::uint32_t RecordWords(std::size_t fixed_bytes, std::span<const StringField> 
 }
 
 bool WriteRecord(EventRing& ring, std::uint16_t kind, const void* fixed, std::size_t fixed_bytes,
-                 std::span<const StringField> strings, const void* extra,
-                 std::size_t extra_bytes, std::size_t extra_field) {
+                 std::span<const StringField> strings, const void* extra, std::size_t extra_bytes,
+                 std::size_t extra_field) {
     const bool has_extra = extra != nullptr;
     const std::uint32_t words = RecordWords(fixed_bytes, strings, has_extra, extra_bytes);
     if (words > 0xFFFF) return false;

@@ -96,4 +96,17 @@ int VoiceEngineHolder::LastError() {
     return m_interfaces.base ? m_interfaces.base->LastError() : -1;
 }
 
+media::KitInterfaces VoiceEngineHolder::MediaInterfaces() const {
+    media::KitInterfaces kit;
+    kit.base = m_interfaces.base;
+    kit.codec = m_interfaces.codec;
+    kit.file = m_interfaces.file;
+    kit.dtmf = m_interfaces.dtmf;
+    kit.external_media = m_interfaces.external_media;
+    kit.encryption = m_interfaces.encryption;
+    kit.rtp_rtcp = m_interfaces.rtp_rtcp;
+    kit.volume = m_interfaces.volume;
+    return kit;
+}
+
 }  // namespace telvane

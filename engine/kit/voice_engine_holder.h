@@ -43,6 +43,7 @@ public:
     int SetAgcStatus(bool on) override;
     int GetAgcStatus(bool& on) override;
     int LastError() override;
+    media::KitInterfaces MediaInterfaces() const override;
 
 private:
     voicekit::VoiceEngine* m_engine = nullptr;

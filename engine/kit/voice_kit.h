@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "media/kit_interfaces.h"
+
 namespace telvane {
 
 // A codec as the kit lists it.
@@ -36,6 +38,8 @@ public:
     virtual int SetAgcStatus(bool on) = 0;
     virtual int GetAgcStatus(bool& on) = 0;
     virtual int LastError() = 0;
+    // The interfaces per-call media drives; none by default.
+    virtual media::KitInterfaces MediaInterfaces() const { return {}; }
 };
 
 using VoiceKitFactory = std::function<std::unique_ptr<VoiceKit>()>;

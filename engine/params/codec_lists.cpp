@@ -7,7 +7,9 @@
 namespace telvane {
 namespace {
 
-bool IsEventCodec(const std::string& name) { return name == "telephone-event" || name == "CN"; }
+bool IsEventCodec(const std::string& name) {
+    return name == "telephone-event" || name == "CN";
+}
 
 std::vector<std::string> Words(const std::string& text) {
     std::vector<std::string> words;
@@ -60,7 +62,8 @@ std::string CodecLists::ApplyPreferences(VoiceKit* kit, int bandwidth_class,
     const std::vector<KitCodec> codecs = ReadCodecs(kit);
     std::string wanted = preferences;
     for (int pass = 0; pass < 2; ++pass) {
-        const std::string allowed_text = " " + allowed[static_cast<std::size_t>(bandwidth_class)] + " ";
+        const std::string allowed_text =
+            " " + allowed[static_cast<std::size_t>(bandwidth_class)] + " ";
         preferred.clear();
         std::string result;
         if (wanted.size() > 255) wanted.resize(255);

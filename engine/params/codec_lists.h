@@ -23,7 +23,8 @@ struct CodecLists {
 
     // Fills `preferred` from the preference text and returns the text that
     // parameter 5 takes. A class of 4 or more counts as 0.
-    std::string ApplyPreferences(VoiceKit* kit, int bandwidth_class, const std::string& preferences);
+    std::string ApplyPreferences(VoiceKit* kit, int bandwidth_class,
+                                 const std::string& preferences);
 };
 
 }  // namespace telvane

@@ -15,7 +15,7 @@ namespace telvane {
 // transport, the trace, the hop probe) see whole values; texts and lists are
 // read and written under the engine lock.
 class Parameters {
-public:
+  public:
     static constexpr int kCount = 65;
 
     enum class Kind : std::uint8_t {
@@ -60,7 +60,7 @@ public:
     }
     void SetText(int id, std::string text);
 
-private:
+  private:
     int SetServiceType(const void* data, int length);
     void SetAddressList(const void* data, int length);
 

@@ -16,7 +16,7 @@ namespace telvane::trace {
 // The engine trace: routes each line to the viewer and the file by their
 // masks, formats it with the time prefix and writes it under the log lock.
 class Trace {
-public:
+  public:
     static Trace& Get();
 
     // Targets that take a line of this level argument; reads the masks
@@ -42,7 +42,7 @@ public:
     bool AttachViewer();
     void DetachViewer();
 
-private:
+  private:
     Trace() = default;
 
     mutable std::mutex m_log_lock;
@@ -57,4 +57,5 @@ private:
 }  // namespace telvane::trace
 
 // Shorthand for the engine's code.
-#define TV_LOG(id, level, ...) ::telvane::trace::Trace::Get().FormatLogLine((id), (level), __VA_ARGS__)
+#define TV_LOG(id, level, ...) \
+    ::telvane::trace::Trace::Get().FormatLogLine((id), (level), __VA_ARGS__)

@@ -10,7 +10,9 @@
 namespace telvane::trace {
 
 TraceFile::TraceFile() = default;
-TraceFile::~TraceFile() { Close(); }
+TraceFile::~TraceFile() {
+    Close();
+}
 
 void TraceFile::Close() {
     m_cipher.reset();

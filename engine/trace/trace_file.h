@@ -12,7 +12,7 @@ namespace telvane::trace {
 // The enciphered trace file: whole 8-byte Blowfish blocks, no header; each
 // line deciphers to its text, blanks and CR LF.
 class TraceFile {
-public:
+  public:
     TraceFile();
     ~TraceFile();
     TraceFile(const TraceFile&) = delete;
@@ -24,7 +24,7 @@ public:
     bool open() const { return m_file != nullptr; }
     void Write(const char* text, std::size_t length);
 
-private:
+  private:
     void Close();
 
     std::FILE* m_file = nullptr;

@@ -23,8 +23,7 @@ std::string LinePrefix(std::int64_t utc_ms, std::uint32_t level, int object_id) 
     return prefix;
 }
 
-std::size_t FileBlock(const char* text, std::size_t length,
-                      std::uint8_t (&block)[kFileLineBytes]) {
+std::size_t FileBlock(const char* text, std::size_t length, std::uint8_t (&block)[kFileLineBytes]) {
     // A length of 0 would mean "4096 bytes of text" and read past a shorter
     // text; it is taken as an empty line instead.
     std::size_t t = length == 0 ? 0 : length - 1;

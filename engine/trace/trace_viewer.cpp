@@ -29,7 +29,9 @@ std::string ViewerBaseName() {
     return "telvane-trace-" + std::to_string(geteuid());
 }
 
-std::string ViewerSharedMemoryName() { return "/" + ViewerBaseName(); }
+std::string ViewerSharedMemoryName() {
+    return "/" + ViewerBaseName();
+}
 
 std::string ViewerSocketPath() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
@@ -37,7 +39,9 @@ std::string ViewerSocketPath() {
     return folder + "/" + ViewerBaseName() + ".sock";
 }
 
-TraceViewer::~TraceViewer() { Detach(); }
+TraceViewer::~TraceViewer() {
+    Detach();
+}
 
 bool TraceViewer::Attach() {
     Detach();
@@ -64,7 +68,9 @@ void TraceViewer::Detach() {
     m_socket = -1;
 }
 
-std::uint32_t TraceViewer::mask() const { return m_block ? LoadShared(&m_block->mask) : 0; }
+std::uint32_t TraceViewer::mask() const {
+    return m_block ? LoadShared(&m_block->mask) : 0;
+}
 
 void TraceViewer::Write(const char* text, std::size_t length) {
     if (!m_block) return;

@@ -25,7 +25,7 @@ std::string ViewerSocketPath();        // runtime folder + "/" + base + ".sock"
 // The viewer target. Attach looks for the viewer's block; when there is
 // none, or it is not the user's own with mode 0600, the target stays off.
 class TraceViewer {
-public:
+  public:
     TraceViewer() = default;
     ~TraceViewer();
     TraceViewer(const TraceViewer&) = delete;
@@ -40,7 +40,7 @@ public:
     // posts the notification either way. Caller holds the log lock.
     void Write(const char* text, std::size_t length);
 
-private:
+  private:
     ViewerBlock* m_block = nullptr;
     int m_socket = -1;
     std::string m_socket_path;

@@ -254,7 +254,7 @@ typedef struct VrxDetailEvent {
 typedef struct VrxSipMessageEvent {
     uint8_t source_address[16];
     uint8_t destination_address[16];
-    const char* text; /* points at the bytes right behind this structure */
+    const char* text;  /* points at the bytes right behind this structure */
     int32_t direction; /* 0 sent, 1 received */
 } VrxSipMessageEvent;
 
@@ -297,7 +297,8 @@ TELVANE_STATIC_ASSERT(offsetof(VrxRateInfoEvent, initial_rate) == 32, "kind 9 la
 TELVANE_STATIC_ASSERT(offsetof(VrxRateInfoEvent, increment_rate) == 48, "kind 9 layout");
 TELVANE_STATIC_ASSERT(offsetof(VrxRateInfoEvent, country) == 68, "kind 9 layout");
 TELVANE_STATIC_ASSERT(sizeof(VrxCallDetailRecord) == 92, "detail code 0 layout");
-TELVANE_STATIC_ASSERT(offsetof(VrxCallDetailRecord, iso_country_code) == 88, "detail code 0 layout");
+TELVANE_STATIC_ASSERT(offsetof(VrxCallDetailRecord, iso_country_code) == 88,
+                      "detail code 0 layout");
 TELVANE_STATIC_ASSERT(sizeof(VrxTransferCapability) == 8, "detail code 1 layout");
 TELVANE_STATIC_ASSERT(sizeof(VrxSipMessageEvent) == 44, "kind 11 layout");
 TELVANE_STATIC_ASSERT(offsetof(VrxSipMessageEvent, direction) == 40, "kind 11 layout");
@@ -341,8 +342,8 @@ typedef struct VrxCallListener {
     void (*OnUcfStatus)(void* context, int id, int enabled);
     void (*OnEngineNotify)(void* context, int id, const char* event, const char* mime_type,
                            const char* mime_subtype, const char* contents);
-    void (*OnRendezvousStatus)(void* context, int added, const char* name,
-                               const char* description, const char* address, int port);
+    void (*OnRendezvousStatus)(void* context, int added, const char* name, const char* description,
+                               const char* address, int port);
     void (*OnBalanceQueryResult)(void* context, int query_id, const VrxBalanceEvent* event);
     void (*OnRateInfo)(void* context, int call_id, const VrxRateInfoEvent* event);
     void (*OnCallDetail)(void* context, int code, const void* block);
@@ -351,241 +352,235 @@ typedef struct VrxCallListener {
 /* ---- The interface object (ordinal 1): operations in slot order -------- */
 
 typedef struct QelSipEngine {
-    int (*Init)(VrxNotifyCallback notify);                                    /* 0 */
-    int (*Terminate)(void);                                                   /* 1 */
+    int (*Init)(VrxNotifyCallback notify); /* 0 */
+    int (*Terminate)(void);                /* 1 */
     int (*Call)(int* out_id, const char* destination, VrxProxyCallback proxy_callback,
-                void* context, const char* user, const char* password,
-                const char* display_name, const char* const* required_extensions); /* 2 */
+                void* context, const char* user, const char* password, const char* display_name,
+                const char* const* required_extensions); /* 2 */
     int (*CallPeer)(const char* destination, const char* proxy_host, int proxy_port,
                     const char* user, const char* password, const char* display_name,
-                    const char* const* required_extensions);                  /* 3 */
-    int (*TouchTone)(int id, int key);                                        /* 4 */
-    int (*PlayTouchTone)(int key);                                            /* 5 */
-    int (*PlayTouchTones)(const char* digits);                                /* 6 */
-    int (*StopPlayingTouchTones)(void);                                       /* 7 */
-    int (*MuteSpeaker)(int id, int mute);                                     /* 8 */
-    int (*Hangup)(int id);                                                    /* 9 */
-    int (*Ring)(int id);                                                      /* 10 */
-    int (*Answer)(int id);                                                    /* 11 */
-    int (*Reject)(int id, int sip_code);                                      /* 12 */
-    int (*PlayWavFile)(int id, const char* file_name, int loop);              /* 13 */
-    int (*StopPlayingWavFile)(int id);                                        /* 14 */
-    int (*Hold)(int id);                                                      /* 15 */
-    int (*Unhold)(int id);                                                    /* 16 */
-    int (*Redirect)(int id, const char* destination);                         /* 17 */
-    int (*TransferAttended)(int id, int other_id);                            /* 18 */
-    int (*TransferBlind)(int id, const char* destination);                    /* 19 */
-    int (*CancelTransfer)(int id);                                            /* 20 */
-    int (*CanTransfer)(int id);                                               /* 21 */
-    int (*NotSupportedA)(int a, int b);                                       /* 22 */
-    int (*AddToConference)(int id, int enable);                               /* 23 */
-    int (*NotSupportedB)(int a, int b);                                       /* 24 */
-    int (*NotSupportedC)(int a);                                              /* 25 */
-    int (*NotSupportedD)(int a);                                              /* 26 */
+                    const char* const* required_extensions);     /* 3 */
+    int (*TouchTone)(int id, int key);                           /* 4 */
+    int (*PlayTouchTone)(int key);                               /* 5 */
+    int (*PlayTouchTones)(const char* digits);                   /* 6 */
+    int (*StopPlayingTouchTones)(void);                          /* 7 */
+    int (*MuteSpeaker)(int id, int mute);                        /* 8 */
+    int (*Hangup)(int id);                                       /* 9 */
+    int (*Ring)(int id);                                         /* 10 */
+    int (*Answer)(int id);                                       /* 11 */
+    int (*Reject)(int id, int sip_code);                         /* 12 */
+    int (*PlayWavFile)(int id, const char* file_name, int loop); /* 13 */
+    int (*StopPlayingWavFile)(int id);                           /* 14 */
+    int (*Hold)(int id);                                         /* 15 */
+    int (*Unhold)(int id);                                       /* 16 */
+    int (*Redirect)(int id, const char* destination);            /* 17 */
+    int (*TransferAttended)(int id, int other_id);               /* 18 */
+    int (*TransferBlind)(int id, const char* destination);       /* 19 */
+    int (*CancelTransfer)(int id);                               /* 20 */
+    int (*CanTransfer)(int id);                                  /* 21 */
+    int (*NotSupportedA)(int a, int b);                          /* 22 */
+    int (*AddToConference)(int id, int enable);                  /* 23 */
+    int (*NotSupportedB)(int a, int b);                          /* 24 */
+    int (*NotSupportedC)(int a);                                 /* 25 */
+    int (*NotSupportedD)(int a);                                 /* 26 */
     int (*QueryAccountBalance)(int* out_id, VrxProxyCallback proxy_callback, void* context,
-                               const char* user, const char* password,
-                               int subscription_time, int refresh_interval);  /* 27 */
+                               const char* user, const char* password, int subscription_time,
+                               int refresh_interval); /* 27 */
     int (*QueryAccountBalancePeer)(const char* proxy_host, int proxy_port, const char* user,
                                    const char* password, int subscription_time,
-                                   int refresh_interval);                     /* 28 */
-    int (*GetInputLevel)(void);                                               /* 29 */
-    int (*GetOutputLevel)(int id);                                            /* 30 */
-    int (*GetECActivity)(void);                                               /* 31 */
-    int (*MuteMic)(int id, int mute);                                         /* 32 */
-    int (*GetSpeakerVolume)(void);                                            /* 33 */
-    int (*SetSpeakerVolume)(int volume);                                      /* 34 */
-    int (*SetOutputVolumeScale)(int id, float scale);                         /* 35 */
-    int (*GetOutputVolumeScale)(int id, float* out_scale);                    /* 36 */
-    int (*GetMicVolume)(void);                                                /* 37 */
-    int (*SetMicVolume)(int volume);                                          /* 38 */
-    int (*SetSoundDevices)(int wave_in_device, int wave_out_device);          /* 39 */
-    int (*CheckIfAudioIsAvailable)(int a, int b);                             /* 40 */
-    int (*StartRecordingCall)(int id, const char* file_name);                 /* 41 */
-    int (*StopRecordingCall)(int id);                                         /* 42 */
-    int (*NotSupportedE)(int id);                                             /* 43 */
-    int (*NotSupportedF)(int id);                                             /* 44 */
-    int (*GetVersion)(char* buffer, int buffer_size);                         /* 45 */
-    int (*ReservedA)(int a);                                                  /* 46 */
-    int (*GetNofCodecs)(void);                                                /* 47 */
-    int (*GetCodec)(int index, VrxCodecInfo* out_codec);                      /* 48 */
-    int (*GetRtcpStatistics)(int id, VrxRtcpStatistics* out_statistics);      /* 49 */
-    int (*AddListener)(VrxCallListener* listener);                            /* 50 */
-    int (*RemoveListener)(VrxCallListener* listener);                         /* 51 */
-    int (*ListCalls)(int* out_ids, int capacity);                             /* 52 */
-    int (*GetCallStatus)(int id);                                             /* 53 */
-    int (*SetConfig)(int parameter, const void* data, int length);            /* 54 */
-    int (*GetConfig)(int parameter, void* buffer, int length);                /* 55 */
-    int (*Register)(int* out_id, VrxProxyCallback proxy_callback, void* context,
-                    const char* user, const char* password, int registration_time,
-                    const char* display_name, const char* const* required_extensions,
-                    const char* contact_user, const char* contact_host,
-                    int contact_port);                                        /* 56 */
+                                   int refresh_interval);                /* 28 */
+    int (*GetInputLevel)(void);                                          /* 29 */
+    int (*GetOutputLevel)(int id);                                       /* 30 */
+    int (*GetECActivity)(void);                                          /* 31 */
+    int (*MuteMic)(int id, int mute);                                    /* 32 */
+    int (*GetSpeakerVolume)(void);                                       /* 33 */
+    int (*SetSpeakerVolume)(int volume);                                 /* 34 */
+    int (*SetOutputVolumeScale)(int id, float scale);                    /* 35 */
+    int (*GetOutputVolumeScale)(int id, float* out_scale);               /* 36 */
+    int (*GetMicVolume)(void);                                           /* 37 */
+    int (*SetMicVolume)(int volume);                                     /* 38 */
+    int (*SetSoundDevices)(int wave_in_device, int wave_out_device);     /* 39 */
+    int (*CheckIfAudioIsAvailable)(int a, int b);                        /* 40 */
+    int (*StartRecordingCall)(int id, const char* file_name);            /* 41 */
+    int (*StopRecordingCall)(int id);                                    /* 42 */
+    int (*NotSupportedE)(int id);                                        /* 43 */
+    int (*NotSupportedF)(int id);                                        /* 44 */
+    int (*GetVersion)(char* buffer, int buffer_size);                    /* 45 */
+    int (*ReservedA)(int a);                                             /* 46 */
+    int (*GetNofCodecs)(void);                                           /* 47 */
+    int (*GetCodec)(int index, VrxCodecInfo* out_codec);                 /* 48 */
+    int (*GetRtcpStatistics)(int id, VrxRtcpStatistics* out_statistics); /* 49 */
+    int (*AddListener)(VrxCallListener* listener);                       /* 50 */
+    int (*RemoveListener)(VrxCallListener* listener);                    /* 51 */
+    int (*ListCalls)(int* out_ids, int capacity);                        /* 52 */
+    int (*GetCallStatus)(int id);                                        /* 53 */
+    int (*SetConfig)(int parameter, const void* data, int length);       /* 54 */
+    int (*GetConfig)(int parameter, void* buffer, int length);           /* 55 */
+    int (*Register)(int* out_id, VrxProxyCallback proxy_callback, void* context, const char* user,
+                    const char* password, int registration_time, const char* display_name,
+                    const char* const* required_extensions, const char* contact_user,
+                    const char* contact_host, int contact_port); /* 56 */
     int (*RegisterPeer)(const char* proxy_host, int proxy_port, const char* user,
                         const char* password, int registration_time, const char* display_name,
                         const char* const* required_extensions, const char* contact_user,
-                        const char* contact_host, int contact_port);          /* 57 */
-    int (*Unregister)(int id);                                                /* 58 */
-    int (*RegisterRefresh)(int id, int registration_time);                    /* 59 */
-    int (*ProcessEvents)(void);                                               /* 60 */
-    int (*Subscribe)(int* out_id, VrxProxyCallback proxy_callback, void* context,
-                     const char* user, const char* password, const char* event,
-                     const char* mime_type, const char* mime_subtype, int subscription_time,
-                     int refresh_interval);                                   /* 61 */
+                        const char* contact_host, int contact_port); /* 57 */
+    int (*Unregister)(int id);                                       /* 58 */
+    int (*RegisterRefresh)(int id, int registration_time);           /* 59 */
+    int (*ProcessEvents)(void);                                      /* 60 */
+    int (*Subscribe)(int* out_id, VrxProxyCallback proxy_callback, void* context, const char* user,
+                     const char* password, const char* event, const char* mime_type,
+                     const char* mime_subtype, int subscription_time,
+                     int refresh_interval); /* 61 */
     int (*SubscribePeer)(const char* proxy_host, int proxy_port, const char* user,
                          const char* password, const char* event, const char* mime_type,
                          const char* mime_subtype, int subscription_time,
-                         int refresh_interval);                               /* 62 */
-    int (*Unsubscribe)(int id);                                               /* 63 */
-    int (*NotSupportedG)(int a, int b, int c);                                /* 64 */
-    int (*NotSupportedH)(int a, int b, int c);                                /* 65 */
-    int (*Wizard_Init)(int a, int b);                                         /* 66 */
-    int (*Wizard_Terminate)(void);                                            /* 67 */
-    int (*Wizard_SetSoundDevices)(int wave_in_device, int wave_out_device);   /* 68 */
-    int (*Wizard_SoundCardCheck)(void);                                       /* 69 */
+                         int refresh_interval);                                         /* 62 */
+    int (*Unsubscribe)(int id);                                                         /* 63 */
+    int (*NotSupportedG)(int a, int b, int c);                                          /* 64 */
+    int (*NotSupportedH)(int a, int b, int c);                                          /* 65 */
+    int (*Wizard_Init)(int a, int b);                                                   /* 66 */
+    int (*Wizard_Terminate)(void);                                                      /* 67 */
+    int (*Wizard_SetSoundDevices)(int wave_in_device, int wave_out_device);             /* 68 */
+    int (*Wizard_SoundCardCheck)(void);                                                 /* 69 */
     int (*Wizard_SpeakerVolumeLevelCheck)(const char* file_name, int format, int mode); /* 70 */
-    int (*Wizard_MicrophoneInputLevelCheck)(int mode);                        /* 71 */
-    int (*ReservedB)(void);                                                   /* 72 */
-    int (*Wizard_QualityAssessment)(const char* file_name, int format, int length_ms); /* 73 */
-    int (*ReservedC)(int a, int b);                                           /* 74 */
-    int (*SetMediaProcessIn)(int id, int hook_kind);                          /* 75 */
-    int (*SetMediaProcessOut)(int id, int hook_kind);                         /* 76 */
-    int (*SetMediaHookContext)(VrxMediaHook hook);                            /* 77 */
-    int (*CheckNetwork)(int* out_id, VrxProxyCallback proxy_callback, void* context); /* 78 */
-    int (*CheckNetworkPeer)(const char* proxy_host, int proxy_port);          /* 79 */
-    int (*SetSipMessageCallback)(VrxSipMessageCallback callback);             /* 80 */
+    int (*Wizard_MicrophoneInputLevelCheck)(int mode);                                  /* 71 */
+    int (*ReservedB)(void);                                                             /* 72 */
+    int (*Wizard_QualityAssessment)(const char* file_name, int format, int length_ms);  /* 73 */
+    int (*ReservedC)(int a, int b);                                                     /* 74 */
+    int (*SetMediaProcessIn)(int id, int hook_kind);                                    /* 75 */
+    int (*SetMediaProcessOut)(int id, int hook_kind);                                   /* 76 */
+    int (*SetMediaHookContext)(VrxMediaHook hook);                                      /* 77 */
+    int (*CheckNetwork)(int* out_id, VrxProxyCallback proxy_callback, void* context);   /* 78 */
+    int (*CheckNetworkPeer)(const char* proxy_host, int proxy_port);                    /* 79 */
+    int (*SetSipMessageCallback)(VrxSipMessageCallback callback);                       /* 80 */
 } QelSipEngine;
 
 /* ---- Exports ----------------------------------------------------------- */
 
 /* Where two ordinals name one export, the second is the same function. */
-const QelSipEngine* telvane_ord_1(void); /* GetEngineInterface */
+const QelSipEngine* telvane_ord_1(void);     /* GetEngineInterface */
 int telvane_ord_2(VrxNotifyCallback notify); /* Init */
 int telvane_ord_3(void);                     /* Terminate */
-int telvane_ord_4(const char* destination, const char* proxy_host, int proxy_port,
-                  const char* user, const char* password, const char* display_name);
+int telvane_ord_4(const char* destination, const char* proxy_host, int proxy_port, const char* user,
+                  const char* password, const char* display_name);
 int telvane_ord_5(int* out_id, const char* destination, VrxProxyCallback proxy_callback,
-                  void* context, const char* user, const char* password,
-                  const char* display_name);
-int telvane_ord_6(int id, int key);                     /* TouchTone */
-int telvane_ord_7(int key);                             /* PlayTouchTone */
-int telvane_ord_8(const char* digits);                  /* PlayTouchTones */
-int telvane_ord_9(void);                                /* StopPlayingTouchTones */
-int telvane_ord_10(int id, int mute);                   /* MuteSpeaker (flag as a byte) */
-int telvane_ord_11(int id);                             /* Hangup */
-int telvane_ord_12(int id);                             /* Ring */
-int telvane_ord_13(int id);                             /* Answer */
-int telvane_ord_14(int id);                             /* Reject with 486 */
-int telvane_ord_15(int id, int sip_code);               /* Reject */
+                  void* context, const char* user, const char* password, const char* display_name);
+int telvane_ord_6(int id, int key);                          /* TouchTone */
+int telvane_ord_7(int key);                                  /* PlayTouchTone */
+int telvane_ord_8(const char* digits);                       /* PlayTouchTones */
+int telvane_ord_9(void);                                     /* StopPlayingTouchTones */
+int telvane_ord_10(int id, int mute);                        /* MuteSpeaker (flag as a byte) */
+int telvane_ord_11(int id);                                  /* Hangup */
+int telvane_ord_12(int id);                                  /* Ring */
+int telvane_ord_13(int id);                                  /* Answer */
+int telvane_ord_14(int id);                                  /* Reject with 486 */
+int telvane_ord_15(int id, int sip_code);                    /* Reject */
 int telvane_ord_16(int id, const char* file_name, int loop); /* PlayWavFile (flag as a byte) */
-int telvane_ord_17(int id);                             /* StopPlayingWavFile */
-int telvane_ord_18(int id);                             /* Hold */
-int telvane_ord_19(int id);                             /* Unhold */
-int telvane_ord_20(int id, const char* destination);    /* Redirect */
-int telvane_ord_21(int id, const char* destination);    /* Transfer (blind) */
-int telvane_ord_22(int id, int other_id);               /* Transfer (attended) */
-int telvane_ord_23(int id);                             /* CanTransfer */
-int telvane_ord_24(int a, int b);                       /* NotSupportedA, = 26 */
-int telvane_ord_25(int id, int enable);                 /* AddToConference (flag as a byte) */
-int telvane_ord_26(int a, int b);                       /* NotSupportedB */
-int telvane_ord_27(int a);                              /* NotSupportedC, = 28 */
-int telvane_ord_28(int a);                              /* NotSupportedD */
+int telvane_ord_17(int id);                                  /* StopPlayingWavFile */
+int telvane_ord_18(int id);                                  /* Hold */
+int telvane_ord_19(int id);                                  /* Unhold */
+int telvane_ord_20(int id, const char* destination);         /* Redirect */
+int telvane_ord_21(int id, const char* destination);         /* Transfer (blind) */
+int telvane_ord_22(int id, int other_id);                    /* Transfer (attended) */
+int telvane_ord_23(int id);                                  /* CanTransfer */
+int telvane_ord_24(int a, int b);                            /* NotSupportedA, = 26 */
+int telvane_ord_25(int id, int enable);                      /* AddToConference (flag as a byte) */
+int telvane_ord_26(int a, int b);                            /* NotSupportedB */
+int telvane_ord_27(int a);                                   /* NotSupportedC, = 28 */
+int telvane_ord_28(int a);                                   /* NotSupportedD */
 int telvane_ord_29(const char* proxy_host, int proxy_port, const char* user,
-                   const char* password);              /* QueryAccountBalancePeer (0, -1) */
-int telvane_ord_30(int* out_id, VrxProxyCallback proxy_callback, void* context,
-                   const char* user, const char* password); /* QueryAccountBalance (0, -1) */
-int telvane_ord_31(void);                               /* GetInputLevel */
-int telvane_ord_32(int id);                             /* GetOutputLevel */
-int telvane_ord_33(void);                               /* GetECActivity */
-int telvane_ord_34(int id, int mute);                   /* MuteMic */
-int telvane_ord_35(void);                               /* GetSpeakerVolume */
-int telvane_ord_36(int volume);                         /* SetSpeakerVolume */
-int telvane_ord_37(int id, float scale);                /* SetOutputVolumeScale */
-int telvane_ord_38(int id, float* out_scale);           /* GetOutputVolumeScale */
-int telvane_ord_39(void);                               /* GetMicVolume */
-int telvane_ord_40(int volume);                         /* SetMicVolume */
-int telvane_ord_41(int wave_in_device, int wave_out_device); /* SetSoundDevices */
-int telvane_ord_42(int a, int b);                       /* CheckIfAudioIsAvailable */
-int telvane_ord_43(int id, const char* file_name);      /* StartRecordingCall */
-int telvane_ord_44(int id);                             /* StopRecordingCall */
-int telvane_ord_45(int id);                             /* NotSupportedE, = 46 */
-int telvane_ord_46(int id);                             /* NotSupportedF */
-int telvane_ord_47(char* buffer, int buffer_size);      /* GetVersion */
-int telvane_ord_48(int a);                              /* ReservedA, = 72 */
-int telvane_ord_49(void);                               /* GetNofCodecs */
-int telvane_ord_50(int index, VrxCodecInfo* out_codec); /* GetCodec */
-int telvane_ord_51(int id, VrxRtcpStatistics* out_statistics); /* GetRtcpStatistics */
-int telvane_ord_52(int* out_ids, int capacity);         /* ListCalls */
-int telvane_ord_53(int id);                             /* GetCallStatus */
+                   const char* password); /* QueryAccountBalancePeer (0, -1) */
+int telvane_ord_30(int* out_id, VrxProxyCallback proxy_callback, void* context, const char* user,
+                   const char* password);                        /* QueryAccountBalance (0, -1) */
+int telvane_ord_31(void);                                        /* GetInputLevel */
+int telvane_ord_32(int id);                                      /* GetOutputLevel */
+int telvane_ord_33(void);                                        /* GetECActivity */
+int telvane_ord_34(int id, int mute);                            /* MuteMic */
+int telvane_ord_35(void);                                        /* GetSpeakerVolume */
+int telvane_ord_36(int volume);                                  /* SetSpeakerVolume */
+int telvane_ord_37(int id, float scale);                         /* SetOutputVolumeScale */
+int telvane_ord_38(int id, float* out_scale);                    /* GetOutputVolumeScale */
+int telvane_ord_39(void);                                        /* GetMicVolume */
+int telvane_ord_40(int volume);                                  /* SetMicVolume */
+int telvane_ord_41(int wave_in_device, int wave_out_device);     /* SetSoundDevices */
+int telvane_ord_42(int a, int b);                                /* CheckIfAudioIsAvailable */
+int telvane_ord_43(int id, const char* file_name);               /* StartRecordingCall */
+int telvane_ord_44(int id);                                      /* StopRecordingCall */
+int telvane_ord_45(int id);                                      /* NotSupportedE, = 46 */
+int telvane_ord_46(int id);                                      /* NotSupportedF */
+int telvane_ord_47(char* buffer, int buffer_size);               /* GetVersion */
+int telvane_ord_48(int a);                                       /* ReservedA, = 72 */
+int telvane_ord_49(void);                                        /* GetNofCodecs */
+int telvane_ord_50(int index, VrxCodecInfo* out_codec);          /* GetCodec */
+int telvane_ord_51(int id, VrxRtcpStatistics* out_statistics);   /* GetRtcpStatistics */
+int telvane_ord_52(int* out_ids, int capacity);                  /* ListCalls */
+int telvane_ord_53(int id);                                      /* GetCallStatus */
 int telvane_ord_54(int parameter, const void* data, int length); /* SetConfig */
 int telvane_ord_55(int parameter, void* buffer, int length);     /* GetConfig */
-int telvane_ord_56(const char* proxy_host, int proxy_port, const char* user,
-                   const char* password, int registration_time); /* RegisterPeer, short */
-int telvane_ord_57(int* out_id, VrxProxyCallback proxy_callback, void* context,
-                   const char* user, const char* password,
-                   int registration_time);             /* Register, short */
-int telvane_ord_58(int id);                             /* Unregister / Unsubscribe, = 64 */
-int telvane_ord_59(int id, int registration_time);      /* RegisterRefresh */
-int telvane_ord_60(void);                               /* ProcessEvents */
-VrxNotifyCallback telvane_ord_61(void);                 /* CreateNotifyWindow */
-int telvane_ord_62(const char* proxy_host, int proxy_port, const char* user,
+int telvane_ord_56(const char* proxy_host, int proxy_port, const char* user, const char* password,
+                   int registration_time); /* RegisterPeer, short */
+int telvane_ord_57(int* out_id, VrxProxyCallback proxy_callback, void* context, const char* user,
+                   const char* password, int registration_time); /* Register, short */
+int telvane_ord_58(int id);                        /* Unregister / Unsubscribe, = 64 */
+int telvane_ord_59(int id, int registration_time); /* RegisterRefresh */
+int telvane_ord_60(void);                          /* ProcessEvents */
+VrxNotifyCallback telvane_ord_61(void);            /* CreateNotifyWindow */
+int telvane_ord_62(const char* proxy_host, int proxy_port, const char* user, const char* password,
+                   const char* event, const char* mime_type, const char* mime_subtype,
+                   int subscription_time, int refresh_interval); /* SubscribePeer, = 85 */
+int telvane_ord_63(int* out_id, VrxProxyCallback proxy_callback, void* context, const char* user,
                    const char* password, const char* event, const char* mime_type,
                    const char* mime_subtype, int subscription_time,
-                   int refresh_interval);              /* SubscribePeer, = 85 */
-int telvane_ord_63(int* out_id, VrxProxyCallback proxy_callback, void* context,
-                   const char* user, const char* password, const char* event,
-                   const char* mime_type, const char* mime_subtype, int subscription_time,
-                   int refresh_interval);              /* Subscribe, = 86 */
-int telvane_ord_64(int id);                             /* Unsubscribe */
-int telvane_ord_65(int a, int b, int c);                /* NotSupportedG, = 66 */
-int telvane_ord_66(int a, int b, int c);                /* NotSupportedH */
-int telvane_ord_67(int a, int b);                       /* Wizard_Init, = 69, 75 */
-int telvane_ord_68(void);                               /* Wizard_Terminate, = 70, 73 */
+                   int refresh_interval);                    /* Subscribe, = 86 */
+int telvane_ord_64(int id);                                  /* Unsubscribe */
+int telvane_ord_65(int a, int b, int c);                     /* NotSupportedG, = 66 */
+int telvane_ord_66(int a, int b, int c);                     /* NotSupportedH */
+int telvane_ord_67(int a, int b);                            /* Wizard_Init, = 69, 75 */
+int telvane_ord_68(void);                                    /* Wizard_Terminate, = 70, 73 */
 int telvane_ord_69(int wave_in_device, int wave_out_device); /* Wizard_SetSoundDevices */
-int telvane_ord_70(void);                               /* Wizard_SoundCardCheck */
-int telvane_ord_71(const char* file_name, int format, int mode); /* Wizard_SpeakerVolumeLevelCheck */
-int telvane_ord_72(int mode);                           /* Wizard_MicrophoneInputLevelCheck */
-int telvane_ord_73(void);                               /* ReservedB */
+int telvane_ord_70(void);                                    /* Wizard_SoundCardCheck */
+int telvane_ord_71(const char* file_name, int format,
+                   int mode); /* Wizard_SpeakerVolumeLevelCheck */
+int telvane_ord_72(int mode); /* Wizard_MicrophoneInputLevelCheck */
+int telvane_ord_73(void);     /* ReservedB */
 int telvane_ord_74(const char* file_name, int format, int length_ms); /* Wizard_QualityAssessment */
-int telvane_ord_75(int a, int b);                       /* ReservedC */
-int telvane_ord_76(int id, int hook_kind);              /* SetMediaProcessIn */
-int telvane_ord_77(int id, int hook_kind);              /* SetMediaProcessOut */
-int telvane_ord_78(VrxMediaHook hook);                  /* SetMediaHookContext */
-int telvane_ord_79(VrxEventCallback callback);          /* SetEventCallback */
+int telvane_ord_75(int a, int b);                                     /* ReservedC */
+int telvane_ord_76(int id, int hook_kind);                            /* SetMediaProcessIn */
+int telvane_ord_77(int id, int hook_kind);                            /* SetMediaProcessOut */
+int telvane_ord_78(VrxMediaHook hook);                                /* SetMediaHookContext */
+int telvane_ord_79(VrxEventCallback callback);                        /* SetEventCallback */
 int telvane_ord_80(const char* destination, const char* proxy_host, int proxy_port,
                    const char* user, const char* password, const char* display_name,
                    const char* const* required_extensions); /* CallPeer */
 int telvane_ord_81(int* out_id, const char* destination, VrxProxyCallback proxy_callback,
-                   void* context, const char* user, const char* password,
-                   const char* display_name, const char* const* required_extensions); /* Call */
-int telvane_ord_82(int id);                             /* CancelTransfer */
-int telvane_ord_83(VrxCallListener* listener);          /* AddListener */
-int telvane_ord_84(VrxCallListener* listener);          /* RemoveListener */
-int telvane_ord_85(const char* proxy_host, int proxy_port, const char* user,
+                   void* context, const char* user, const char* password, const char* display_name,
+                   const char* const* required_extensions); /* Call */
+int telvane_ord_82(int id);                                 /* CancelTransfer */
+int telvane_ord_83(VrxCallListener* listener);              /* AddListener */
+int telvane_ord_84(VrxCallListener* listener);              /* RemoveListener */
+int telvane_ord_85(const char* proxy_host, int proxy_port, const char* user, const char* password,
+                   const char* event, const char* mime_type, const char* mime_subtype,
+                   int subscription_time, int refresh_interval); /* SubscribePeer */
+int telvane_ord_86(int* out_id, VrxProxyCallback proxy_callback, void* context, const char* user,
                    const char* password, const char* event, const char* mime_type,
                    const char* mime_subtype, int subscription_time,
-                   int refresh_interval);              /* SubscribePeer */
-int telvane_ord_86(int* out_id, VrxProxyCallback proxy_callback, void* context,
-                   const char* user, const char* password, const char* event,
-                   const char* mime_type, const char* mime_subtype, int subscription_time,
-                   int refresh_interval);              /* Subscribe */
-int telvane_ord_87(const char* proxy_host, int proxy_port, const char* user,
-                   const char* password, int registration_time, const char* display_name,
+                   int refresh_interval); /* Subscribe */
+int telvane_ord_87(const char* proxy_host, int proxy_port, const char* user, const char* password,
+                   int registration_time, const char* display_name,
                    const char* const* required_extensions, const char* contact_user,
                    const char* contact_host, int contact_port); /* RegisterPeer */
-int telvane_ord_88(int* out_id, VrxProxyCallback proxy_callback, void* context,
-                   const char* user, const char* password, int registration_time,
-                   const char* display_name, const char* const* required_extensions,
-                   const char* contact_user, const char* contact_host,
-                   int contact_port);                  /* Register */
-int telvane_ord_89(const char* proxy_host, int proxy_port); /* CheckNetworkPeer */
+int telvane_ord_88(int* out_id, VrxProxyCallback proxy_callback, void* context, const char* user,
+                   const char* password, int registration_time, const char* display_name,
+                   const char* const* required_extensions, const char* contact_user,
+                   const char* contact_host, int contact_port); /* Register */
+int telvane_ord_89(const char* proxy_host, int proxy_port);     /* CheckNetworkPeer */
 int telvane_ord_90(int* out_id, VrxProxyCallback proxy_callback, void* context); /* CheckNetwork */
-int telvane_ord_91(const char* proxy_host, int proxy_port, const char* user,
+int telvane_ord_91(const char* proxy_host, int proxy_port, const char* user, const char* password,
+                   int subscription_time, int refresh_interval); /* QueryAccountBalancePeer */
+int telvane_ord_92(int* out_id, VrxProxyCallback proxy_callback, void* context, const char* user,
                    const char* password, int subscription_time,
-                   int refresh_interval);              /* QueryAccountBalancePeer */
-int telvane_ord_92(int* out_id, VrxProxyCallback proxy_callback, void* context,
-                   const char* user, const char* password, int subscription_time,
-                   int refresh_interval);              /* QueryAccountBalance */
-int telvane_ord_93(VrxSipMessageCallback callback);     /* SetSipMessageCallback */
+                   int refresh_interval);           /* QueryAccountBalance */
+int telvane_ord_93(VrxSipMessageCallback callback); /* SetSipMessageCallback */
 
 #ifdef __cplusplus
 }

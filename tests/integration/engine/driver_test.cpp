@@ -11,7 +11,8 @@ std::string RunDriver(const std::string& script) {
     const std::string path = ::testing::TempDir() + "driver_script_" + std::to_string(getpid());
     std::ofstream(path) << script;
     std::string output;
-    FILE* pipe = popen((std::string(TELVANE_DRIVER) + " " + TELVANE_LIBRARY + " " + path).c_str(), "r");
+    FILE* pipe =
+        popen((std::string(TELVANE_DRIVER) + " " + TELVANE_LIBRARY + " " + path).c_str(), "r");
     char buffer[1024];
     while (pipe && std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
     if (pipe) pclose(pipe);
@@ -60,7 +61,8 @@ TEST(Driver, BindsEveryOrdinalAndRunsAScript) {
 }
 
 TEST(Driver, UnknownCommandStops) {
-    EXPECT_EQ(RunDriver("bind\nfrobnicate\nbind\n"), "bound 93\nerror unknown command: frobnicate\n");
+    EXPECT_EQ(RunDriver("bind\nfrobnicate\nbind\n"),
+              "bound 93\nerror unknown command: frobnicate\n");
 }
 
 }  // namespace

@@ -37,10 +37,10 @@ TEST(Exports, SharedOrdinalsAreOneFunction) {
     driver::EngineBinding engine(TELVANE_LIBRARY);
     ASSERT_TRUE(engine.loaded()) << engine.error();
     EXPECT_EQ(engine.bound_count(), 93);
-    const std::pair<int, int> same[] = {{58, 64}, {24, 26}, {27, 28}, {45, 46}, {48, 72},
-                                        {62, 85}, {63, 86}, {65, 66}, {67, 69}, {67, 75},
-                                        {68, 70}, {68, 73}};
-    for (const auto& [a, b] : same) EXPECT_EQ(engine.Ordinal(a), engine.Ordinal(b)) << a << " " << b;
+    const std::pair<int, int> same[] = {{58, 64}, {24, 26}, {27, 28}, {45, 46}, {48, 72}, {62, 85},
+                                        {63, 86}, {65, 66}, {67, 69}, {67, 75}, {68, 70}, {68, 73}};
+    for (const auto& [a, b] : same)
+        EXPECT_EQ(engine.Ordinal(a), engine.Ordinal(b)) << a << " " << b;
     EXPECT_NE(engine.Ordinal(11), engine.Ordinal(12));
     const QelSipEngine* api = ENGINE_CALL(engine, 1);
     ASSERT_NE(api, nullptr);

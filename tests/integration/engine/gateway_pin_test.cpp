@@ -33,8 +33,7 @@ bool Shell(const std::string& command) {
 std::string PinInNamespace(const std::string& gateway_ns) {
     if (unshare(CLONE_NEWNET) != 0) return "skip: no network namespaces";
     const std::string in_gateway = "ip netns exec " + gateway_ns + " ";
-    if (!Shell("ip link set lo up") ||
-        !Shell("ip link add tvpin0 type veth peer name tvpin1") ||
+    if (!Shell("ip link set lo up") || !Shell("ip link add tvpin0 type veth peer name tvpin1") ||
         !Shell("ip link set tvpin1 netns " + gateway_ns) ||
         !Shell("ip addr add 10.77.0.2/24 dev tvpin0") || !Shell("ip link set tvpin0 up") ||
         !Shell(in_gateway + "ip addr add 10.77.0.1/24 dev tvpin1") ||
@@ -53,7 +52,8 @@ std::string PinInNamespace(const std::string& gateway_ns) {
     if (ENGINE_CALL(engine, 2, nullptr) != 0) return "Init failed";
     const std::string pinned = Output("ip neigh show 10.77.0.1 dev tvpin0");
     if (pinned.find("PERMANENT") == std::string::npos) return "not permanent: " + pinned;
-    if (pinned.find(gateway_mac) == std::string::npos) return "wrong address: " + pinned + " vs " + gateway_mac;
+    if (pinned.find(gateway_mac) == std::string::npos)
+        return "wrong address: " + pinned + " vs " + gateway_mac;
     ENGINE_CALL(engine, 3);
     const std::string after = Output("ip neigh show 10.77.0.1 dev tvpin0");
     if (after.find("PERMANENT") != std::string::npos) return "still pinned: " + after;

@@ -7,15 +7,15 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "engine_binding.h"
 
 namespace {
 
 class EngineLifecycle : public testing::Test {
-protected:
+  protected:
     static inline driver::EngineBinding* engine = nullptr;
 
     static void SetUpTestSuite() { engine = new driver::EngineBinding(TELVANE_LIBRARY); }
@@ -133,10 +133,9 @@ void RecordSipMessage(const VrxSipMessageEvent* message) {
     std::memcpy(&source, message->source_address, 16);
     std::memcpy(&destination, message->destination_address, 16);
     const std::string text = message->text;
-    std::string entry = std::string(message->direction ? "rx " : "tx ") +
-                        text.substr(0, text.find('\r')) + " " +
-                        std::to_string(ntohs(message->direction ? source.sin_port
-                                                                : destination.sin_port));
+    std::string entry =
+        std::string(message->direction ? "rx " : "tx ") + text.substr(0, text.find('\r')) + " " +
+        std::to_string(ntohs(message->direction ? source.sin_port : destination.sin_port));
     std::lock_guard guard(g_sip_records.mutex);
     g_sip_records.seen.push_back(entry);
     g_sip_records.changed.notify_all();
@@ -156,8 +155,10 @@ TEST_F(EngineLifecycle, SipStackAnswersOnTheConfiguredPortAndReportsDatagrams) {
     ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
     getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length);
     const std::string request =
-        "OPTIONS sip:probe@127.0.0.1:" + std::to_string(port) + " SIP/2.0\r\n"
-        "Via: SIP/2.0/UDP 127.0.0.1:" + std::to_string(ntohs(local.sin_port)) +
+        "OPTIONS sip:probe@127.0.0.1:" + std::to_string(port) +
+        " SIP/2.0\r\n"
+        "Via: SIP/2.0/UDP 127.0.0.1:" +
+        std::to_string(ntohs(local.sin_port)) +
         ";branch=z9hG4bK-lifecycle\r\n"
         "From: <sip:test@127.0.0.1>;tag=1\r\nTo: <sip:probe@127.0.0.1>\r\n"
         "Call-ID: lifecycle@127.0.0.1\r\nCSeq: 1 OPTIONS\r\nMax-Forwards: 70\r\n"

@@ -9,7 +9,7 @@ namespace driver {
 // The engine library loaded by file name, with each ordinal bound by
 // dlsym("telvane_ord_N"); a missing ordinal stays null.
 class EngineBinding {
-public:
+  public:
     explicit EngineBinding(const std::string& library);
     ~EngineBinding();
     EngineBinding(const EngineBinding&) = delete;
@@ -17,7 +17,9 @@ public:
 
     bool loaded() const { return m_handle != nullptr; }
     const std::string& error() const { return m_error; }
-    void* Ordinal(int number) const { return number >= 1 && number <= 93 ? m_ordinals[number] : nullptr; }
+    void* Ordinal(int number) const {
+        return number >= 1 && number <= 93 ? m_ordinals[number] : nullptr;
+    }
     int bound_count() const;
 
     // Typed access: Call<decltype(&telvane_ord_N)>(N, args...); -3000 when unbound.
@@ -26,13 +28,15 @@ public:
         auto fn = reinterpret_cast<Fn>(Ordinal(number));
         using Result = decltype(fn(args...));
         if (!fn) {
-            if constexpr (std::is_pointer_v<Result>) return static_cast<Result>(nullptr);
-            else return static_cast<Result>(-3000);
+            if constexpr (std::is_pointer_v<Result>)
+                return static_cast<Result>(nullptr);
+            else
+                return static_cast<Result>(-3000);
         }
         return fn(args...);
     }
 
-private:
+  private:
     void* m_handle = nullptr;
     void* m_ordinals[94] = {};
     std::string m_error;
@@ -40,4 +44,5 @@ private:
 
 }  // namespace driver
 
-#define ENGINE_CALL(binding, n, ...) (binding).Call<decltype(&telvane_ord_##n)>(n __VA_OPT__(, ) __VA_ARGS__)
+#define ENGINE_CALL(binding, n, ...) \
+    (binding).Call<decltype(&telvane_ord_##n)>(n __VA_OPT__(, ) __VA_ARGS__)

@@ -6,7 +6,9 @@
 namespace driver {
 namespace {
 
-const char* T(const char* text) { return text ? text : "(null)"; }
+const char* T(const char* text) {
+    return text ? text : "(null)";
+}
 
 void Print(const char* format, auto... args) {
     std::printf(format, args...);
@@ -25,7 +27,9 @@ VrxCallListener MakeListener() {
         Print("event status id=%d status=%d code=%d reason=%s warning=%d host=%s text=%s\n", id,
               status, code, T(reason), warning, T(host), T(text));
     };
-    l.OnHoldStatus = [](void*, int id, int flags) { Print("event hold id=%d flags=%d\n", id, flags); };
+    l.OnHoldStatus = [](void*, int id, int flags) {
+        Print("event hold id=%d flags=%d\n", id, flags);
+    };
     l.OnVoicemailStatus = [](void*, int id, int waiting, int fresh, int old) {
         Print("event voicemail id=%d waiting=%d new=%d old=%d\n", id, waiting, fresh, old);
     };

@@ -32,7 +32,7 @@ void Result(const std::string& command, long long value) {
 }
 
 class Runner {
-public:
+  public:
     explicit Runner(EngineBinding& engine) : m_engine(engine) {}
 
     int Run(std::istream& input) {
@@ -53,7 +53,7 @@ public:
         return 0;
     }
 
-private:
+  private:
     std::string Expand(const std::string& word) const {
         return word == "$last" ? std::to_string(m_last) : word;
     }
@@ -65,7 +65,8 @@ private:
     }
 
     void Wait(int milliseconds) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
         for (;;) {
             {
                 std::unique_lock guard(g_notify_mutex);
@@ -137,8 +138,9 @@ private:
             const bool on = !a.empty() && a[0] == "on";
             Result("sipmessages", ENGINE_CALL(m_engine, 93, on ? &PrintSipMessage : nullptr));
         } else if (c == "call") {
-            Created("call", ENGINE_CALL(m_engine, 80, Str(a, 0), Str(a, 1), Int(a, 2), Str(a, 3),
-                                        Str(a, 4), Str(a, 5), static_cast<const char* const*>(nullptr)));
+            Created("call",
+                    ENGINE_CALL(m_engine, 80, Str(a, 0), Str(a, 1), Int(a, 2), Str(a, 3), Str(a, 4),
+                                Str(a, 5), static_cast<const char* const*>(nullptr)));
         } else if (c == "register") {
             Created("register", ENGINE_CALL(m_engine, 56, Str(a, 0), Int(a, 1), Str(a, 2),
                                             Str(a, 3), Int(a, 4, 3600)));
@@ -178,11 +180,18 @@ private:
         if (!entry || a.size() > 4) return false;
         int result;
         switch (a.size()) {
-            case 1: result = reinterpret_cast<int (*)()>(entry)(); break;
-            case 2: result = reinterpret_cast<int (*)(int)>(entry)(Int(a, 1)); break;
-            case 3: result = reinterpret_cast<int (*)(int, int)>(entry)(Int(a, 1), Int(a, 2)); break;
+            case 1:
+                result = reinterpret_cast<int (*)()>(entry)();
+                break;
+            case 2:
+                result = reinterpret_cast<int (*)(int)>(entry)(Int(a, 1));
+                break;
+            case 3:
+                result = reinterpret_cast<int (*)(int, int)>(entry)(Int(a, 1), Int(a, 2));
+                break;
             default:
-                result = reinterpret_cast<int (*)(int, int, int)>(entry)(Int(a, 1), Int(a, 2), Int(a, 3));
+                result = reinterpret_cast<int (*)(int, int, int)>(entry)(Int(a, 1), Int(a, 2),
+                                                                         Int(a, 3));
         }
         std::printf("op %d %d\n", ordinal, result);
         std::fflush(stdout);
@@ -195,7 +204,8 @@ private:
     }
 
     void Elapsed(const char* command, int result, std::chrono::steady_clock::time_point start) {
-        const auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start);
+        const auto ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start);
         std::printf("%s %d %.1fms\n", command, result, ms.count());
         std::fflush(stdout);
     }
@@ -206,6 +216,8 @@ private:
 
 }  // namespace
 
-int RunScript(EngineBinding& engine, std::istream& input) { return Runner(engine).Run(input); }
+int RunScript(EngineBinding& engine, std::istream& input) {
+    return Runner(engine).Run(input);
+}
 
 }  // namespace driver

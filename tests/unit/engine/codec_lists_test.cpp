@@ -34,10 +34,12 @@ INSTANTIATE_TEST_SUITE_P(
         // Word order wins; telephone-event and CN follow in the kit's order.
         PreferenceCase{"TwoKnownAndOneUnknown", "PCMA,G729 opus", "PCMA G729", {4, 2, 3, 5}},
         PreferenceCase{"CaseCounts", "pcma", "PCMU G729 PCMA", {0, 2, 4, 3, 5}},
-        PreferenceCase{"EventCodecsAreNotWords", "telephone-event CN", "PCMU G729 PCMA",
-                       {0, 2, 4, 3, 5}},
+        PreferenceCase{
+            "EventCodecsAreNotWords", "telephone-event CN", "PCMU G729 PCMA", {0, 2, 4, 3, 5}},
         PreferenceCase{"NothingNamedFallsBackToAllowed", "", "PCMU G729 PCMA", {0, 2, 4, 3, 5}}),
-    [](const testing::TestParamInfo<PreferenceCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<PreferenceCase>& info) {
+        return std::string(info.param.name);
+    });
 
 TEST(CodecLists, WithoutAKitEverythingIsEmpty) {
     CodecLists lists;

@@ -1,17 +1,17 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <iterator>
-#include <thread>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "core/engine.h"
 #include "blowfish.h"
 #include "build_settings.h"
+#include "core/engine.h"
 #include "fake_kit.h"
 
 namespace telvane {
@@ -21,7 +21,7 @@ using testing_support::FakeKit;
 
 // The engine object itself, with a fake kit in place of the voice kit.
 class EngineTest : public testing::Test {
-protected:
+  protected:
     static inline FakeKit* kit = nullptr;
     static inline std::vector<std::string> statuses;
     VrxCallListener listener{};
@@ -182,7 +182,7 @@ namespace telvane {
 namespace {
 
 class EngineTerminateTest : public EngineTest {
-protected:
+  protected:
     // An object whose end is already under way, as one waiting for the
     // server's answer: Terminate has to wait for it.
     static int LingeringObject(int kind) {

@@ -16,9 +16,9 @@ struct RingCase {
     std::uint32_t write;
     std::uint32_t words;
     bool fits;
-    std::uint32_t record_at;   // where the record lands when it fits
+    std::uint32_t record_at;  // where the record lands when it fits
     std::uint32_t write_after;
-    bool filler;               // a filler record at the old write index
+    bool filler;  // a filler record at the old write index
 };
 
 class RingEdges : public testing::TestWithParam<RingCase> {};
@@ -92,7 +92,8 @@ TEST(RecordWriter, SizesAndCopiesStrings) {
     EventRing ring;
     ring.Allocate();
     Fixed fixed{nullptr};
-    ASSERT_TRUE(WriteRecord(ring, 9, &fixed, sizeof fixed, std::initializer_list<StringField>{{0, "hello"}}));
+    ASSERT_TRUE(WriteRecord(ring, 9, &fixed, sizeof fixed,
+                            std::initializer_list<StringField>{{0, "hello"}}));
     const std::uint32_t* record = ring.Front();
     EXPECT_EQ(EventRing::KindOf(record[0]), 9);
     EXPECT_EQ(EventRing::LengthOf(record[0]), 5);  // 4 + 8 + 6 = 18 bytes

@@ -9,7 +9,7 @@ namespace telvane::testing_support {
 
 // A kit with a fixed codec table and switchable failures.
 class FakeKit : public VoiceKit {
-public:
+  public:
     std::vector<std::string> codec_names{"PCMU", "red", "G729", "telephone-event", "PCMA", "CN"};
     bool fail_settings = false;
     bool ec_on = false;

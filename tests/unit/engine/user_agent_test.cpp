@@ -13,7 +13,9 @@ void SetText(Parameters& p, int id, const std::string& text) {
     ASSERT_EQ(p.Set(id, text.data(), static_cast<int>(text.size())), 0);
 }
 
-void SetByte(Parameters& p, int id, char value) { ASSERT_EQ(p.Set(id, &value, 1), 0); }
+void SetByte(Parameters& p, int id, char value) {
+    ASSERT_EQ(p.Set(id, &value, 1), 0);
+}
 
 TEST(UserAgent, SerialSuffixOnlyAfterTheSerialMark) {
     Parameters p;

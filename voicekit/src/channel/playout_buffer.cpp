@@ -10,9 +10,15 @@ namespace voicekit {
 
 namespace {
 constexpr int kJbufCapacity = 32;
-constexpr int kStartPackets = 2;
+// Play starts with this many packets waiting; each underrun of a talk spurt
+// raises the mark by one (up to the maximum), and a long run without one
+// lowers it again.
+constexpr int kMinStartPackets = 2;
+constexpr int kMaxStartPackets = 4;
+constexpr std::uint32_t kPacketsBeforeLowering = 500;
 constexpr int kStartWaitTicks = 2;
-constexpr int kMaxWaitingPackets = 4;
+// Beyond the start mark, packets that wait longer are dropped.
+constexpr int kExtraWaitingPackets = 2;
 
 struct Released {
     void operator()(void* memory) const { mem_deref(memory); }
@@ -112,11 +118,11 @@ void PlayoutBuffer::Pull(std::int16_t* samples) {
     while (m_fifo_count < static_cast<std::size_t>(kCodecFrameSamples)) {
         if (!m_playing) {
             const bool ready =
-                m_frames >= kStartPackets || (m_frames >= 1 && m_wait_ticks >= kStartWaitTicks);
+                m_frames >= m_start_packets || (m_frames >= 1 && m_wait_ticks >= kStartWaitTicks);
             if (!ready) break;
             m_playing = true;
         }
-        while (m_frames > kMaxWaitingPackets) {
+        while (m_frames > m_start_packets + kExtraWaitingPackets) {
             rtp_header dropped{};
             void* old = nullptr;
             if (jbuf_get(m_jbuf, &dropped, &old) != 0) break;
@@ -128,6 +134,10 @@ void PlayoutBuffer::Pull(std::int16_t* samples) {
             m_playing = false;
             m_wait_ticks = 0;
             break;
+        }
+        if (++m_packets_since_underrun >= kPacketsBeforeLowering) {
+            m_packets_since_underrun = 0;
+            m_start_packets = std::max(kMinStartPackets, m_start_packets - 1);
         }
     }
     int given = 0;
@@ -141,7 +151,11 @@ void PlayoutBuffer::Pull(std::int16_t* samples) {
             m_noise.Generate(samples + given, kCodecFrameSamples - given);
         } else {
             std::fill(samples + given, samples + kCodecFrameSamples, 0);
-            if (was_playing) ++m_counters.underruns;
+            if (was_playing) {
+                ++m_counters.underruns;
+                m_start_packets = std::min(kMaxStartPackets, m_start_packets + 1);
+                m_packets_since_underrun = 0;
+            }
         }
         if (!m_playing) ++m_wait_ticks;
     }

@@ -17,9 +17,11 @@ inline constexpr int kCodecFrameSamples = kCodecRate / 100;
 
 // The receive side's jitter buffer (libre jbuf) and decoder: the network
 // thread puts packets, the audio thread pulls 10 ms at the codec rate. Play
-// starts once two packets wait (or one has waited 20 ms), a gap is filled
-// with comfort noise after a CN packet and with silence otherwise, and the
-// oldest packets go when more than four wait, which bounds the delay.
+// starts once two packets wait (or one has waited 20 ms); underruns raise
+// that mark up to four packets and quiet periods lower it again. A gap is
+// filled with comfort noise after a CN packet and with silence otherwise,
+// and the oldest packets go when two more than the mark wait, which bounds
+// the delay.
 class PlayoutBuffer {
   public:
     struct Counters {
@@ -50,6 +52,8 @@ class PlayoutBuffer {
     int m_frames = 0;  // packets in the jitter buffer
     bool m_playing = false;
     int m_wait_ticks = 0;
+    int m_start_packets = 2;
+    std::uint32_t m_packets_since_underrun = 0;
     bool m_in_silence = false;  // a CN packet came: the sender stopped on purpose
     ComfortNoise m_noise;
     std::array<std::int16_t, 1024> m_fifo{};

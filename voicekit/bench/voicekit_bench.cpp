@@ -1,0 +1,286 @@
+// Measures what one machine gets out of the voice kit: CPU time per
+// full-duplex G.711 channel, the most simultaneous calls without playout
+// underruns, and the delay from capture at the sender to playout at the
+// receiver. Two kit instances call each other over loopback RTP; their
+// devices are paced test devices, so the figures are the kit's own.
+#include <time.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <numbers>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "audio/frame.h"
+#include "audio/paced_device.h"
+#include "channel/channel.h"
+#include "kit/media_engine.h"
+#include "kit/voice_engine_impl.h"
+#include "voicekit/voicekit.h"
+
+namespace voicekit::bench {
+namespace {
+
+using namespace std::chrono_literals;
+
+double MonotonicSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9;
+}
+
+double ProcessCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9;
+}
+
+// Capture: a steady tone, or 20 ms bursts of it every 400 ms with silence
+// between (for the delay). Playout: finds the start of each burst.
+class BenchDevice final : public PacedDevice {
+  public:
+    explicit BenchDevice(bool bursts) : m_bursts(bursts) {}
+    ~BenchDevice() override { Stop(); }
+    const char* Name() const override { return "bench"; }
+
+    std::vector<double> BurstSent() {
+        std::lock_guard lock(m_mutex);
+        return m_sent;
+    }
+    std::vector<double> BurstHeard() {
+        std::lock_guard lock(m_mutex);
+        return m_heard;
+    }
+    // Time the kit took for each frame (between capture and playout).
+    std::vector<double> TakeFrameTimes() {
+        std::lock_guard lock(m_mutex);
+        std::vector<double> times;
+        times.swap(m_frame_times);
+        return times;
+    }
+
+  protected:
+    void Capture(std::int16_t* samples) override {
+        m_tick = MonotonicSeconds();
+        for (int i = 0; i < kFrameSamples; ++i, ++m_sample) {
+            const long in_period = m_sample % (kInternalRate * 4 / 10);
+            const bool on = !m_bursts || in_period < kInternalRate / 50;
+            if (m_bursts && in_period == 0) {
+                std::lock_guard lock(m_mutex);
+                // The frame covers the 10 ms before the tick.
+                m_sent.push_back(m_tick - kFrameMs / 1000.0 + i / double(kInternalRate));
+            }
+            samples[i] =
+                on ? static_cast<std::int16_t>(
+                         10000 * std::sin(2 * std::numbers::pi * 1000 * m_sample / kInternalRate))
+                   : 0;
+        }
+    }
+    void Playout(const std::int16_t* samples) override {
+        {
+            std::lock_guard lock(m_mutex);
+            m_frame_times.push_back(MonotonicSeconds() - m_tick);
+        }
+        for (int i = 0; i < kFrameSamples; ++i) {
+            const bool loud = std::abs(samples[i]) > 3000;
+            if (loud && m_quiet_run > kInternalRate / 10) {
+                std::lock_guard lock(m_mutex);
+                // The frame plays in the 10 ms after the tick.
+                m_heard.push_back(m_tick + i / double(kInternalRate));
+            }
+            m_quiet_run = loud ? 0 : m_quiet_run + 1;
+        }
+    }
+
+  private:
+    const bool m_bursts;
+    long m_sample = 0;
+    long m_quiet_run = 0;
+    double m_tick = 0;
+    std::mutex m_mutex;
+    std::vector<double> m_sent;
+    std::vector<double> m_heard;
+    std::vector<double> m_frame_times;
+};
+
+struct Kit {
+    explicit Kit(std::unique_ptr<AudioDevice> device) {
+        engine = VoiceEngine::Create();
+        base = VEBase::GetInterface(engine);
+        codec = VECodec::GetInterface(engine);
+        rtp = VERTP_RTCP::GetInterface(engine);
+        ImplOf(engine)->Core().UseAudioDevice(std::move(device));
+        if (base->Init() != 0) throw std::runtime_error("Init");
+    }
+    ~Kit() {
+        base->Terminate();
+        codec->Release();
+        rtp->Release();
+        base->Release();
+        VoiceEngine::Delete(engine);
+    }
+    std::shared_ptr<Channel> Find(int id) {
+        std::lock_guard api(ImplOf(engine)->Core().ApiMutex());
+        return ImplOf(engine)->Core().ChannelOrFail(id);
+    }
+    VoiceEngine* engine;
+    VEBase* base;
+    VECodec* codec;
+    VERTP_RTCP* rtp;
+};
+
+// Calls between kits A and B: A's channel i talks with B's channel i.
+struct Calls {
+    Calls(int count, bool bursts, int first_port)
+        : a_device(new BenchDevice(bursts)),
+          b_device(new BenchDevice(false)),
+          a(std::unique_ptr<AudioDevice>(a_device)),
+          b(std::unique_ptr<AudioDevice>(b_device)) {
+        int port = first_port;
+        for (int i = 0; i < count; ++i) {
+            const int a_port = port;
+            const int b_port = port + 2;
+            int a_actual = a_port;
+            int b_actual = b_port;
+            const int a_channel = a.base->CreateChannel();
+            const int b_channel = b.base->CreateChannel();
+            while (a.base->SetLocalReceiver(a_channel, a_actual, -1, "127.0.0.1") != 0)
+                a_actual += 4;
+            while (b.base->SetLocalReceiver(b_channel, b_actual, -1, "127.0.0.1") != 0)
+                b_actual += 4;
+            CodecInst pcmu{};
+            a.codec->GetCodec(0, pcmu);
+            a.codec->SetSendCodec(a_channel, pcmu);
+            b.codec->SetSendCodec(b_channel, pcmu);
+            a.base->SetSendDestination(a_channel, b_actual, "127.0.0.1");
+            b.base->SetSendDestination(b_channel, a_actual, "127.0.0.1");
+            for (Kit* kit : {&a, &b}) {
+                const int ch = kit == &a ? a_channel : b_channel;
+                kit->base->StartListen(ch);
+                kit->base->StartPlayout(ch);
+                kit->base->StartSend(ch);
+            }
+            a_channels.push_back(a_channel);
+            b_channels.push_back(b_channel);
+            port = std::max(a_actual, b_actual) + 4;
+        }
+    }
+    std::uint32_t Underruns() {
+        std::uint32_t total = 0;
+        for (int ch : a_channels) total += a.Find(ch)->PlayoutCounters().underruns;
+        for (int ch : b_channels) total += b.Find(ch)->PlayoutCounters().underruns;
+        return total;
+    }
+    std::uint32_t Lost() {
+        std::uint32_t total = 0;
+        for (int ch : a_channels) total += a.Find(ch)->Statistics().cumulative_lost;
+        for (int ch : b_channels) total += b.Find(ch)->Statistics().cumulative_lost;
+        return total;
+    }
+
+    BenchDevice* a_device;
+    BenchDevice* b_device;
+    Kit a;
+    Kit b;
+    std::vector<int> a_channels;
+    std::vector<int> b_channels;
+};
+
+double CpuSecondsFor(int calls, double seconds) {
+    Calls running(calls, false, 30000);
+    std::this_thread::sleep_for(500ms);
+    const double cpu = ProcessCpuSeconds();
+    const double wall = MonotonicSeconds();
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    return (ProcessCpuSeconds() - cpu) / (MonotonicSeconds() - wall);
+}
+
+}  // namespace
+}  // namespace voicekit::bench
+
+int main() {
+    using namespace voicekit::bench;
+    std::printf("voice kit benchmark: G.711 u-law, 20 ms packets, loopback RTP, paced devices\n\n");
+
+    // 1. CPU: both ends of every call run in this process, so a call is two
+    // full-duplex channels.
+    const double idle = CpuSecondsFor(0, 3.0);
+    const int cpu_calls = 16;
+    const double loaded = CpuSecondsFor(cpu_calls, 5.0);
+    const double per_channel = (loaded - idle) / (2.0 * cpu_calls);
+    std::printf(
+        "CPU per full-duplex channel: %.3f%% of one core (%d calls = %d channels, idle kits "
+        "%.3f%%)   target <= 1%%\n",
+        100.0 * per_channel, cpu_calls, 2 * cpu_calls, 100.0 * idle);
+
+    // 2. Capacity: channels per kit instance, underruns counted after the
+    // start-up second.
+    int best = 0;
+    for (int calls : {8, 16, 32, 48, 64}) {
+        Calls running(calls, false, 32000);
+        std::this_thread::sleep_for(1000ms);
+        const std::uint32_t before = running.Underruns();
+        running.a_device->TakeFrameTimes();
+        std::this_thread::sleep_for(3000ms);
+        const std::uint32_t underruns = running.Underruns() - before;
+        std::vector<double> times = running.a_device->TakeFrameTimes();
+        std::sort(times.begin(), times.end());
+        const double p99 = times.empty() ? 0 : times[times.size() * 99 / 100];
+        double mean = 0;
+        for (double t : times) mean += t;
+        mean = times.empty() ? 0 : mean / times.size();
+        std::printf(
+            "  %2d calls (%2d channels per kit): frame work mean %.3f ms, 99th %.3f ms of "
+            "10 ms; %u underruns in 3 s, %u packets lost\n",
+            calls, calls, 1000 * mean, 1000 * p99, underruns, running.Lost());
+        if (underruns == 0) best = calls;
+    }
+    std::printf("Most channels per kit instance without underruns: %d   target >= 32\n", best);
+    double load[1] = {0};
+    if (getloadavg(load, 1) == 1) {
+        std::printf(
+            "(machine load average %.1f on %u cores while measuring: an underrun that\n"
+            " strikes every channel at once is one late wake-up of a device thread)\n",
+            load[0], std::thread::hardware_concurrency());
+    }
+
+    // 3. Delay from the sender's capture to the receiver's playout.
+    {
+        Calls running(1, true, 34000);
+        std::this_thread::sleep_for(4500ms);
+        const auto sent = running.a_device->BurstSent();
+        const auto heard = running.b_device->BurstHeard();
+        double sum = 0;
+        double worst = 0;
+        int matched = 0;
+        for (double start : sent) {
+            for (double h : heard) {
+                if (h >= start && h < start + 0.3) {
+                    sum += h - start;
+                    worst = std::max(worst, h - start);
+                    ++matched;
+                    break;
+                }
+            }
+        }
+        const std::uint32_t lost = running.Lost();
+        if (matched > 0) {
+            std::printf(
+                "Capture-to-playout delay: mean %.1f ms, worst %.1f ms over %d bursts, %u "
+                "packets lost   target <= 60 ms, no loss\n",
+                1000 * sum / matched, 1000 * worst, matched, lost);
+        } else {
+            std::printf("Capture-to-playout delay: no burst arrived\n");
+            return 1;
+        }
+    }
+    return 0;
+}
