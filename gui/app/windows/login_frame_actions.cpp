@@ -134,7 +134,10 @@ void spLoginFrame::OnLoginSucceeded() {
 
 void spLoginFrame::OnLoginFailed(int code, const wxString& reason) {
     m_login_succeeded = false;
-    if (m_animation != nullptr) m_animation->Stop();
+    if (m_animation != nullptr) {
+        m_animation->Stop();
+        m_animation->Hide();
+    }
     wxString message = FormatString("ID_STR_LOGIN_FAILED",
                                     {AppName(), GetStringResource().Get(FailureReasonId(code))});
     if (code != 403 && m_tech_details) {
@@ -159,7 +162,10 @@ void spLoginFrame::OnLoginFailed(int code, const wxString& reason) {
 
 void spLoginFrame::Cancel() {
     if (m_logging_in) {
-        if (m_animation != nullptr) m_animation->Stop();
+        if (m_animation != nullptr) {
+            m_animation->Stop();
+            m_animation->Hide();
+        }
         GetVoipHandler().HangupQuery();
         const wxString text = FormatString("ID_STR_LOGIN_CANCELED", {AppName()});
         if (m_minimal) {

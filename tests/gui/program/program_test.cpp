@@ -6,11 +6,13 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "blowfish.h"
 #include "build_settings.h"
 #include "desktop_tools.h"
 #include "peers/child_process.h"
+#include "peers/service_stub.h"
 #include "peers/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -20,6 +22,7 @@ namespace {
 
 constexpr char kLoginTitle[] = "Varnistrale - Log in";
 constexpr char kLoggingInTitle[] = "Varnistrale - Logging in";
+constexpr char kMainTitleOnline[] = "Varnistrale - account 1001";
 
 std::string DecipherTraceFile(const fs::path& path) {
     spBlowfish cipher;
@@ -62,6 +65,25 @@ class ProgramTest : public ::testing::Test {
         peers::WriteFile(folder / "Varnistrale.conf", text);
     }
 
+    // The calling service on loopback with the demo account; its realm and
+    // server text are the ones the program checks.
+    static peers::ServiceStubOptions StubOptions() {
+        peers::ServiceStubOptions options;
+        options.realm = "Varnistrale";
+        options.server = "Varnistrale Test Service";
+        peers::StubAccount account;
+        account.pin = "1234";
+        account.balance = 2500;
+        account.caller_name = "Demo User";
+        options.accounts["1001"] = account;
+        return options;
+    }
+
+    void PointAt(const peers::ServiceStub& service, const std::string& more = "") {
+        WriteSettings(more + "[Network]\nSipProxy=" + service.ip() + "\nSipProxyPort=" +
+                      std::to_string(service.port()) + "\nEnableBackupSipProxy=0\n");
+    }
+
     std::string Settings() const {
         return peers::ReadFile(m_home.path() / "config/Varnistrale/Varnistrale.conf");
     }
@@ -99,8 +121,9 @@ TEST_F(ProgramTest, StartsToLoginWindowAndQuitsCleanlyOnTerminate) {
     EXPECT_NE(Settings().find("LoginX="), std::string::npos) << "placement saved at quit";
 }
 
-TEST_F(ProgramTest, LoginWithoutAnEngineAnswerShowsTheFailureText) {
-    WriteSettings("[Network]\nSipProxy=127.0.0.1\nSipProxyPort=9\nEnableBackupSipProxy=0\n");
+TEST_F(ProgramTest, LoginReachesTheMainWindowAndLogOutReturnsToLogin) {
+    peers::ServiceStub service(StubOptions());
+    PointAt(service);
     peers::ChildProcess program;
     Start(program, PROGRAM_DIR, "program.log");
     const std::string login = desktop::WaitForWindow(kLoginTitle, 20s);
@@ -112,16 +135,130 @@ TEST_F(ProgramTest, LoginWithoutAnEngineAnswerShowsTheFailureText) {
     desktop::Screenshot("login_filled");
     desktop::Keys(login, "Return");
 
-    const std::string failed = desktop::WaitForWindow(kLoggingInTitle, 10s);
-    ASSERT_FALSE(failed.empty()) << program.Log();
-    desktop::Screenshot("login_failed");
+    const std::string main = desktop::WaitForWindow(kMainTitleOnline, 20s);
+    ASSERT_FALSE(main.empty()) << program.Log();
+    EXPECT_TRUE(desktop::WaitForWindowGone(kLoginTitle, 2s));
+    desktop::Screenshot("main_window_full");
 
-    // Retry goes back to the login panel without sending anything.
-    desktop::Keys(failed, "Return");
-    EXPECT_FALSE(desktop::WaitForWindow(kLoginTitle, 5s).empty());
+    desktop::Keys(main, "alt+h a");
+    const std::string about = desktop::WaitForWindow("About Varnistrale", 5s);
+    EXPECT_FALSE(about.empty());
+    desktop::Screenshot("about");
+    if (!about.empty()) desktop::Keys(about, "Return");
+    EXPECT_TRUE(desktop::WaitForWindowGone("About Varnistrale", 5s));
+
+    desktop::Keys(main, "alt+h c");
+    const std::string popup = desktop::WaitForWindow("Contact us", 5s);
+    EXPECT_FALSE(popup.empty());
+    desktop::Screenshot("popup");
+    if (!popup.empty()) desktop::Keys(popup, "Return");
+    EXPECT_TRUE(desktop::WaitForWindowGone("Contact us", 5s));
+
+    desktop::Keys(main, "alt+a o");
+    EXPECT_FALSE(desktop::WaitForWindow(kLoginTitle, 5s).empty()) << "log out shows the login";
+    EXPECT_TRUE(desktop::WaitForWindowGone(kMainTitleOnline, 5s));
     EXPECT_TRUE(ExitedWith(program.Stop(10s), 0));
     // Saving was not chosen: nothing of the credentials is stored.
-    EXPECT_EQ(Settings().find("LoginPassword"), std::string::npos) << Settings();
+    EXPECT_EQ(Settings().find("LoginPassword="), std::string::npos) << Settings();
+}
+
+TEST_F(ProgramTest, RememberedLoginStartsByItselfWithAuto) {
+    peers::ServiceStub service(StubOptions());
+    PointAt(service);
+    {
+        peers::ChildProcess program;
+        Start(program, PROGRAM_DIR, "first.log");
+        const std::string login = desktop::WaitForWindow(kLoginTitle, 20s);
+        ASSERT_FALSE(login.empty()) << program.Log();
+        desktop::Type(login, "1001");
+        desktop::Keys(login, "Tab");
+        desktop::Type(login, "1234");
+        desktop::Keys(login, "Tab space");  // remember the account number and PIN
+        desktop::Screenshot("login_remember");
+        desktop::Keys(login, "alt+l");
+        ASSERT_FALSE(desktop::WaitForWindow(kMainTitleOnline, 20s).empty()) << program.Log();
+        EXPECT_TRUE(ExitedWith(program.Stop(10s), 0));
+    }
+    const std::string settings = Settings();
+    EXPECT_NE(settings.find("LoginUsername=1001"), std::string::npos) << settings;
+    EXPECT_EQ(settings.find("LoginPassword=1234"), std::string::npos) << "never in the clear";
+    EXPECT_NE(settings.find("LoginPassword="), std::string::npos) << settings;
+
+    peers::ChildProcess program;
+    program.Start({std::string(PROGRAM_DIR) + "/Varnistrale", "-auto"}, m_home.path() / "auto.log");
+    EXPECT_FALSE(desktop::WaitForWindow(kMainTitleOnline, 20s).empty()) << program.Log();
+    EXPECT_TRUE(ExitedWith(program.Stop(10s), 0));
+}
+
+TEST_F(ProgramTest, FailedLoginsShowTheTextOfTheirCode) {
+    struct Case {
+        const char* name;
+        const char* pin;
+        const char* failure;
+        const char* code;
+    } cases[] = {{"login_failed_403", "9999", "", "code=403"},
+                 {"login_failed_503", "1234", "503", "code=503"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(m_home.path() / "state");
+        auto options = StubOptions();
+        options.failure = c.failure;
+        peers::ServiceStub service(options);
+        PointAt(service, "EnableTrace=1\n");
+        peers::ChildProcess program;
+        Start(program, PROGRAM_DIR, std::string(c.name) + ".log");
+        const std::string login = desktop::WaitForWindow(kLoginTitle, 20s);
+        ASSERT_FALSE(login.empty()) << program.Log();
+        desktop::Type(login, "1001");
+        desktop::Keys(login, "Tab");
+        desktop::Type(login, c.pin);
+        desktop::Keys(login, "Return");
+        const std::string window = desktop::WaitForWindow(kLoggingInTitle, 10s);
+        ASSERT_FALSE(window.empty());
+        bool answered = false;
+        for (int k = 0; k < 100 && !answered; ++k) {
+            answered = TraceText().find(c.code) != std::string::npos;
+            if (!answered) std::this_thread::sleep_for(100ms);
+        }
+        EXPECT_TRUE(answered) << TraceText();
+        desktop::Screenshot(c.name);
+        EXPECT_TRUE(desktop::WaitForWindow(kMainTitleOnline, 100ms).empty());
+        // Retry goes back to the login panel without sending anything.
+        desktop::Keys(window, "Return");
+        EXPECT_FALSE(desktop::WaitForWindow(kLoginTitle, 5s).empty());
+        EXPECT_TRUE(ExitedWith(program.Stop(10s), 0));
+    }
+}
+
+TEST_F(ProgramTest, MinimalDialerStyle) {
+    peers::TempDir folder("program_minimal");
+    for (const auto& entry : fs::directory_iterator(PROGRAM_DIR)) {
+        const std::string name = entry.path().filename().string();
+        if (name == "Varnistrale")
+            fs::copy_file(entry.path(), folder / name);
+        else if (name != "Settings.xrc")
+            fs::create_symlink(entry.path(), folder / name);
+    }
+    std::string brand = peers::ReadFile(fs::path(PROGRAM_DIR) / "Settings.xrc");
+    for (auto [from, to] : {std::pair<std::string, std::string>{">full<", ">minimal<"},
+                            {">skin.xrc<", ">skin_minimal.xrc<"}})
+        brand.replace(brand.find(from), from.size(), to);
+    peers::WriteFile(folder / "Settings.xrc", brand);
+
+    peers::ServiceStub service(StubOptions());
+    PointAt(service);
+    peers::ChildProcess program;
+    Start(program, folder.path(), "program.log");
+    const std::string login = desktop::WaitForWindow(kLoginTitle, 20s);
+    ASSERT_FALSE(login.empty()) << program.Log();
+    desktop::Screenshot("login_window_minimal");
+    desktop::Type(login, "1001");
+    desktop::Keys(login, "Tab");
+    desktop::Type(login, "1234");
+    desktop::Keys(login, "Return");
+    ASSERT_FALSE(desktop::WaitForWindow(kMainTitleOnline, 20s).empty()) << program.Log();
+    desktop::Screenshot("main_window_minimal");
+    EXPECT_TRUE(ExitedWith(program.Stop(10s), 0));
 }
 
 TEST_F(ProgramTest, SecondStartRaisesTheFirstAndExits) {
