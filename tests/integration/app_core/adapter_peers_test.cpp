@@ -1,0 +1,298 @@
+// The engine adapter over the real engine library, headless in a console
+// event loop, against the service stub, Kamailio and baresip on loopback.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <wx/app.h>
+#include <wx/init.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/gui_signals.h"
+#include "core/string_resource.h"
+#include "core/voip_handler.h"
+#include "peers/baresip.h"
+#include "peers/kamailio.h"
+#include "peers/net.h"
+#include "peers/service_stub.h"
+#include "settings/setting_schema.h"
+#include "settings/settings_store.h"
+#include "temp_home.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The program's realm and server checks compare against its own name.
+constexpr char kRealm[] = "Varnistrale";
+constexpr char kServer[] = "Varnistrale Test Service";
+
+// One console application for the whole program, as the real program has.
+class ConsoleApp : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        setenv("VOICEKIT_AUDIO_DEVICE", "null", 1);  // no sound hardware here
+        wxApp::SetInstance(new wxAppConsole);
+        int argc = 0;
+        ASSERT_TRUE(wxEntryStart(argc, static_cast<wxChar**>(nullptr)));
+    }
+    void TearDown() override { wxEntryCleanup(); }
+};
+
+const auto* const g_console_app = ::testing::AddGlobalTestEnvironment(new ConsoleApp);
+
+peers::StubAccount Account(long balance) {
+    peers::StubAccount account;
+    account.pin = "1234";
+    account.balance = balance;
+    account.caller_name = "Demo User";
+    account.caller_id = "1001";
+    return account;
+}
+
+peers::ServiceStubOptions StubOptions(const std::string& failure = "",
+                                      const std::string& upstream = "") {
+    peers::ServiceStubOptions options;
+    options.realm = kRealm;
+    options.server = kServer;
+    options.accounts["1001"] = Account(2500);
+    options.failure = failure;
+    options.upstream = upstream;
+    return options;
+}
+
+class AdapterOnPeers : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        CreateSettingsConfig("Test Phone", "Test Vendor", m_home.Files());
+        ASSERT_TRUE(g_settings.Init(m_table.data()));
+        g_settings.SetBool(SID_AUTO_PORT_ASSIGNMENT, true);
+        g_settings.SetBool(SID_SHOW_CURRENCY, false);
+        g_settings.SetBool(SID_LOGIN_REGISTER, false);
+        g_settings.SetString(SID_INTERNATIONAL_CALL_PREFIX, "011", true);
+        NewHandler();
+        Listen();
+    }
+    void TearDown() override {
+        if (m_started) GetVoipHandler().Terminate();
+        Pump([] { return false; }, 50ms);
+        DeleteVoipHandler();
+        DeleteGuiSignals();
+        DeleteStringResource();
+        g_settings.Reset();
+        DestroySettingsConfig();
+    }
+
+    static void NewHandler() {
+        SetVoipHandler(std::make_unique<spVoipHandler>([](const wxString& key) {
+            if (key == "ENGINE_DLL_NAME") return wxString(REAL_ENGINE_PATH);
+            if (key == "USER_AGENT") return wxString("Test Agent");
+            return wxString();
+        }));
+    }
+
+    void Start() {
+        ASSERT_TRUE(GetVoipHandler().Init());
+        m_started = true;
+    }
+    void Stop() {
+        EXPECT_TRUE(GetVoipHandler().Terminate());
+        m_started = false;
+    }
+
+    // Primary and backup proxy; an empty host leaves that one disabled.
+    static void PointAt(const std::string& primary_ip, long primary_port,
+                        const std::string& backup_ip = "", long backup_port = 0) {
+        g_settings.SetBool(SID_ENABLE_DEFAULT_SIP_PROXY, !primary_ip.empty());
+        g_settings.SetString(SID_SIP_PROXY, primary_ip, true);
+        g_settings.SetInt(SID_SIP_PROXY_PORT, primary_port);
+        g_settings.SetBool(SID_ENABLE_BACKUP_SIP_PROXY, !backup_ip.empty());
+        g_settings.SetString(SID_SIP_PROXY2, backup_ip, true);
+        g_settings.SetInt(SID_SIP_PROXY2_PORT, backup_port);
+    }
+
+    // Records what the hub says, one line a signal.
+    void Listen() {
+        spGuiSignals& hub = GetGuiSignals();
+        hub.m_sig_balance_query_started.connect([this] { m_heard.push_back("started"); });
+        hub.m_sig_login_succeeded.connect([this] { m_heard.push_back("login succeeded"); });
+        hub.m_sig_logged_in.connect([this] { m_heard.push_back("logged in"); });
+        hub.m_sig_balance.connect([this](int balance, const wxString& text) {
+            m_heard.push_back("balance " + std::to_string(balance) + " " + text.utf8_string());
+        });
+        hub.m_sig_balance_query_failed.connect([this](int code, const wxString& reason) {
+            m_heard.push_back("failed " + std::to_string(code) + " " + reason.utf8_string());
+        });
+        hub.m_sig_call_status.connect([this](int call_id, int status, int sip_code,
+                                             const wxString&, int, const wxString&,
+                                             const wxString&) {
+            m_statuses.push_back(status);
+            m_heard.push_back("call " + std::to_string(call_id) + " status " +
+                              std::to_string(status) + " " + std::to_string(sip_code));
+        });
+        hub.m_sig_rate_info.connect([this](int call_id, double, const wxString& rate, int,
+                                           const wxString& country, const wxString&) {
+            m_heard.push_back("rate " + std::to_string(call_id) + " " + rate.utf8_string() + " " +
+                              country.utf8_string());
+        });
+    }
+
+    // Runs the event loop's queue until `done` or the time is up.
+    static bool Pump(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s) {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        for (;;) {
+            wxTheApp->ProcessPendingEvents();
+            if (done()) return true;
+            if (std::chrono::steady_clock::now() >= end) return false;
+            std::this_thread::sleep_for(5ms);
+        }
+    }
+    bool Heard(const std::string& line) const {
+        for (const std::string& heard : m_heard)
+            if (heard == line) return true;
+        return false;
+    }
+    bool WaitHeard(const std::string& line, std::chrono::milliseconds timeout = 5s) {
+        return Pump([&] { return Heard(line); }, timeout);
+    }
+    bool WaitStatus(int status, std::chrono::milliseconds timeout = 5s) {
+        return Pump(
+            [&] {
+                for (int seen : m_statuses)
+                    if (seen == status) return true;
+                return false;
+            },
+            timeout);
+    }
+    std::string HeardText() const {
+        std::string text;
+        for (const std::string& line : m_heard) text += line + "\n";
+        return text;
+    }
+
+    // A balance query as the login window sends it.
+    void QueryBalance(const char* pin) {
+        GetVoipHandler().SetAccountNumber("1001");
+        GetVoipHandler().SetPassword(pin);
+        GetVoipHandler().QueryAccountBalance();
+    }
+
+    static long LastKnownGoodProxy() {
+        long index = -1;
+        g_settings.GetInt(SID_LAST_KNOWN_GOOD_PROXY, index);
+        return index;
+    }
+
+    TempHome m_home;
+    std::array<spSettingDef, kSettingCount + 1> m_table = g_setting_defs;
+    std::vector<std::string> m_heard;
+    std::vector<int> m_statuses;
+    bool m_started = false;
+};
+
+TEST_F(AdapterOnPeers, LoginByBalanceQueryGivesBalanceAndAccount) {
+    peers::ServiceStub stub(StubOptions());
+    PointAt(stub.ip(), stub.port());
+    Start();
+    QueryBalance("1234");
+    ASSERT_TRUE(Heard("started")) << HeardText();
+    ASSERT_TRUE(WaitHeard("login succeeded")) << HeardText() << stub.Events();
+    EXPECT_TRUE(WaitHeard("balance 2500 25.00")) << HeardText();
+    EXPECT_EQ(GetVoipHandler().GetUserName(), "1001");
+    EXPECT_EQ(GetVoipHandler().GetBalanceQueryId(), -1);
+
+    GetVoipHandler().SetLoggedIn(true);
+    EXPECT_TRUE(Heard("logged in"));
+    EXPECT_TRUE(GetVoipHandler().IsLoggedIn());
+    // The query's end is no failure.
+    Pump([] { return false; }, 200ms);
+    for (const std::string& line : m_heard) EXPECT_EQ(line.rfind("failed", 0), std::string::npos);
+}
+
+TEST_F(AdapterOnPeers, RefusedLoginGivesTheFailureWithItsCode) {
+    struct Case {
+        const char* pin;
+        const char* failure;
+        const char* expected;
+    } cases[] = {{"9999", "", "failed 403 Forbidden"},
+                 {"1234", "503", "failed 503 Service Unavailable"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        m_heard.clear();
+        peers::ServiceStub stub(StubOptions(c.failure));
+        PointAt(stub.ip(), stub.port());
+        Start();
+        QueryBalance(c.pin);
+        EXPECT_TRUE(WaitHeard(c.expected)) << HeardText() << stub.Events();
+        EXPECT_FALSE(Heard("login succeeded"));
+        EXPECT_EQ(GetVoipHandler().GetUserName(), "");
+        EXPECT_EQ(GetVoipHandler().GetBalanceQueryId(), -1);
+        Stop();
+    }
+}
+
+TEST_F(AdapterOnPeers, DeadDefaultProxyMeansTheBackupIsUsedAndRemembered) {
+    // The default proxy answers every request from the softphone with 503.
+    peers::ServiceStub dead(StubOptions("503"));
+    peers::ServiceStub backup(StubOptions());
+    PointAt(dead.ip(), dead.port(), backup.ip(), backup.port());
+    Start();
+    QueryBalance("1234");
+    ASSERT_TRUE(WaitHeard("login succeeded")) << HeardText() << dead.Events() << backup.Events();
+    EXPECT_EQ(GetVoipHandler().GetCurrentProxyIndex(), 1);
+    EXPECT_EQ(LastKnownGoodProxy(), 1);
+    Stop();
+
+    // A new start goes straight to the backup: the dead proxy hears nothing.
+    dead.Events(/*clear=*/true);
+    NewHandler();
+    m_heard.clear();
+    Start();
+    EXPECT_EQ(GetVoipHandler().GetCurrentProxyIndex(), 1);
+    QueryBalance("1234");
+    ASSERT_TRUE(WaitHeard("login succeeded")) << HeardText();
+    EXPECT_EQ(dead.Events().find("SUBSCRIBE"), std::string::npos) << dead.Events();
+}
+
+TEST_F(AdapterOnPeers, CallGivesItsStatusesThroughConnectedAndEnded) {
+    peers::Kamailio kamailio({.realm = kRealm,
+                              .server = kServer,
+                              .users = {{"1001", "1234"}, {"1002", "far-end-secret"}}});
+    peers::ServiceStub stub(StubOptions("", kamailio.hostport()));
+    peers::Baresip far({.user = "1002",
+                        .password = "far-end-secret",
+                        .registrar = kamailio.hostport(),
+                        .tone_hz = 440,
+                        .audio_seconds = 30});
+    PointAt(stub.ip(), stub.port());
+    Start();
+    QueryBalance("1234");
+    ASSERT_TRUE(WaitHeard("login succeeded")) << HeardText();
+    GetVoipHandler().SetLoggedIn(true);
+
+    const int call_id = GetVoipHandler().Call("1002");
+    ASSERT_GE(call_id, 0) << call_id;
+    EXPECT_EQ(GetVoipHandler().GetCallSlot(), call_id);
+    ASSERT_TRUE(WaitStatus(VRX_CALL_STAT_CONNECTED, 10s)) << HeardText() << stub.Events();
+    EXPECT_TRUE(far.WaitEvent("CALL_ESTABLISHED", 5s).has_value()) << far.Log();
+    EXPECT_TRUE(Pump([&] {
+        for (const std::string& line : m_heard)
+            if (line.rfind("rate " + std::to_string(call_id), 0) == 0) return true;
+        return false;
+    })) << HeardText();
+
+    EXPECT_TRUE(GetVoipHandler().Hangup(call_id));
+    ASSERT_TRUE(WaitStatus(VRX_CALL_STAT_ENDED)) << HeardText();
+    EXPECT_TRUE(far.WaitEvent("CALL_CLOSED", 5s).has_value());
+    EXPECT_EQ(GetVoipHandler().GetCallSlot(), -1);
+    EXPECT_EQ(GetVoipHandler().GetActiveCallCount(), 0);
+    // Statuses come in call order: nothing after the end.
+    EXPECT_EQ(m_statuses.back(), VRX_CALL_STAT_ENDED);
+    EXPECT_EQ(LastKnownGoodProxy(), 0);
+}
+
+}  // namespace
