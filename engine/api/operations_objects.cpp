@@ -2,6 +2,8 @@
 
 #include "api/fixed_proxy.h"
 #include "core/engine.h"
+#include "requests/requests.h"
+#include "sip/header_text.h"
 #include "trace/trace.h"
 
 namespace telvane {
@@ -27,10 +29,11 @@ int OnObject(Engine& engine, int id, bool wake, Act&& act, const char* format, A
 
 bool IsIncomingCall(const CallObject& object) { return object.kind == VRX_KIND_INCOMING_CALL; }
 
-// The SIP requests behind calls, registrations, subscriptions and network
-// checks are not part of this engine yet: a created object is given back at
-// once and the operation reports that it is not supported.
+// Registrations, subscriptions and network checks start their request
+// state machine. Calls are not part of this engine yet: a created call is
+// given back at once and the operation reports that it is not supported.
 int StartRequest(Engine& engine, CallObject& object) {
+    if (Requests::Handles(object)) return engine.requests().Run(object, Requests::kStart);
     object.events_on = false;
     engine.calls().Free(object);
     return VRX_ERR_NOT_SUPPORTED;
@@ -40,6 +43,13 @@ void StoreExtensions(CallObject& object, const char* const* list) {
     object.required_extensions.clear();
     for (int i = 0; list && list[i] && i < 6; ++i) object.required_extensions.emplace_back(list[i]);
 }
+
+// Texts that go into request URIs and headers are sent as given or refused.
+bool SafeOptional(const char* text, bool (*check)(std::string_view)) {
+    return !text || check(text);
+}
+
+void LogRefusedText() { TV_LOG(0, kApiLine, "refused: a text would break a SIP request"); }
 
 const FixedProxy* AsFixed(VrxProxyCallback callback, void* context) {
     return callback == &FixedProxyCallback ? static_cast<const FixedProxy*>(context) : nullptr;
@@ -86,6 +96,12 @@ int Engine::Register(int* out_id, VrxProxyCallback callback, void* context, cons
     } else {
         TV_LOG(0, kApiLine, "Register(?,?,?,%s,%s...", Text(user), MaskedSecret(password));
     }
+    if (!SafeOptional(user, sip::SafeUriUser) || !SafeOptional(display_name, sip::SafeHeaderText) ||
+        !SafeOptional(contact_user, sip::SafeUriUser) ||
+        !SafeOptional(contact_host, sip::SafeHost)) {
+        LogRefusedText();
+        return VRX_FAILED;
+    }
     CallObject* object = m_calls.Allocate();
     if (!object) return VRX_ERR_TOO_MANY_CALLS;
     if (out_id) *out_id = object->id();
@@ -103,8 +119,8 @@ int Engine::Register(int* out_id, VrxProxyCallback callback, void* context, cons
 }
 
 int Engine::Subscribe(int* out_id, VrxProxyCallback callback, void* context, const char* user,
-                      const char* password, const char* event, const char*, const char*,
-                      int subscription_time, int refresh_interval) {
+                      const char* password, const char* event, const char* mime_type,
+                      const char* mime_subtype, int subscription_time, int refresh_interval) {
     std::lock_guard guard(m_lock);
     if (const FixedProxy* fixed = AsFixed(callback, context)) {
         TV_LOG(0, kApiLine, "Subscribe(%s,%d,%s,%s,%s...", Text(fixed->host), fixed->port,
@@ -114,10 +130,15 @@ int Engine::Subscribe(int* out_id, VrxProxyCallback callback, void* context, con
                Text(event));
     }
     if (!initialised()) return VRX_ERR_NOT_INITIALIZED;
+    if (!SafeOptional(user, sip::SafeUriUser) || !event || !sip::SafeToken(event) ||
+        !SafeOptional(mime_type, sip::SafeToken) || !SafeOptional(mime_subtype, sip::SafeToken)) {
+        LogRefusedText();
+        return VRX_FAILED;
+    }
     CallObject* object = m_calls.Allocate();
     if (!object) return VRX_ERR_TOO_MANY_CALLS;
     if (out_id) *out_id = object->id();
-    object->event = event ? event : "";
+    object->event = event;
     object->proxy_callback = callback;
     object->proxy_context = context;
     object->user = user ? user : "";
@@ -259,6 +280,8 @@ int Engine::RegisterRefresh(int id, int registration_time) {
     if (object->on_timer_list) {
         m_calls.StartTimer(*object, 0, object->timer_purpose);
         ArmTimers();
+    } else {
+        m_requests->RefreshNow(*object, registration_time);
     }
     return WakeUp(VRX_SUCCESS);
 }

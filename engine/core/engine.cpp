@@ -1,5 +1,6 @@
 #include "core/engine.h"
 #include "core/libre.h"
+#include "requests/requests.h"
 
 #include <sys/socket.h>
 
@@ -28,7 +29,8 @@ Engine::Engine()
       m_engine_timer(std::make_unique<struct tmr>()),
       m_work_timer(std::make_unique<struct tmr>()),
       m_poll_timer(std::make_unique<struct tmr>()),
-      m_service(std::make_unique<service::ServiceHandlers>(*this)) {
+      m_service(std::make_unique<service::ServiceHandlers>(*this)),
+      m_requests(std::make_unique<Requests>(*this)) {
     tmr_init(m_engine_timer.get());
     tmr_init(m_work_timer.get());
     tmr_init(m_poll_timer.get());
@@ -70,6 +72,7 @@ void Engine::SetStatus(CallObject& object, int status) {
 void Engine::EndAndFree(CallObject& object) {
     if (!object.in_use) return;
     SetStatus(object, VRX_CALL_STAT_ENDED);
+    m_requests->Forget(object);
     m_calls.Free(object);
     m_objects_in_use.store(m_calls.in_use());
     {
@@ -83,6 +86,7 @@ int Engine::EndObject(CallObject& object) {
     if (object.end_in_progress) return VRX_SUCCESS;
     object.end_in_progress = true;
     object.proxy_callback = nullptr;
+    if (Requests::Handles(object) && m_requests->End(object)) return VRX_SUCCESS;
     // Nothing of this object has reached the network: it ends here.
     object.last.Clear();
     object.last.code = 487;

@@ -25,6 +25,7 @@ struct tmr;
 
 namespace telvane {
 
+class Requests;
 namespace service {
 class ServiceHandlers;
 }
@@ -133,6 +134,7 @@ public:
     Parameters& params() { return m_params; }
     CallTable& calls() { return m_calls; }
     EventQueue& events() { return m_events; }
+    Requests& requests() { return *m_requests; }
     const CodecLists& codecs() const { return m_codecs; }
     const std::vector<TransportEntry>& transports() const { return m_transports; }
     SipStack& sip() { return m_sip; }
@@ -225,6 +227,9 @@ private:
     std::unique_ptr<service::ServiceHandlers> m_service;
 
     std::atomic<VrxMediaHook> m_media_hook{nullptr};
+
+    // Registrations, subscriptions and network checks with their SIP stack.
+    std::unique_ptr<Requests> m_requests;
 };
 
 // Milliseconds of a monotonic clock, for object deadlines.

@@ -9,6 +9,7 @@
 
 #include "core/engine.h"
 #include "core/libre.h"
+#include "requests/requests.h"
 #include "core/port_probe.h"
 #include "params/user_agent.h"
 #include "service/service_handlers.h"
@@ -42,6 +43,7 @@ void Engine::ThreadMain() {
         re_set_mutex(nullptr);
     }
     std::lock_guard guard(m_lock);
+    m_requests->Close();
     CloseWakeSocket();
     m_thread_id.store(std::thread::id{});
 }
@@ -81,6 +83,7 @@ int Engine::ThreadStartUp() {
     }
     // Before any subscription listener: that one answers every NOTIFY.
     if (m_service->Listen(m_sip.sip()) != 0) return VRX_FAILED;
+    if (m_requests->Open(m_sip.sip(), m_sip.dns()) != 0) return VRX_FAILED;
 
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     m_params.SetNumber(param::kBehindNat, 1);
@@ -158,6 +161,9 @@ void Engine::RunTimers() {
     for (int id : m_calls.TakeDue(NowMs())) {
         if (CallObject* object = m_calls.Find(id)) {
             TV_LOG(object->id(), 2, "timeout");
+            if (object->timer_purpose == TimerPurpose::kRetry && Requests::Handles(*object)) {
+                m_requests->RetryTimerFired(*object);
+            }
         }
     }
     ArmTimers();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/engine.h"
+#include "requests/requests.h"
 #include "service/service_handlers.h"
 #include "trace/trace.h"
 
@@ -22,6 +23,8 @@ std::string AddressText(const sockaddr_in& address) {
 
 void Engine::OnSipDatagram(bool sent, const sockaddr_in& source, const sockaddr_in& destination,
                            const std::uint8_t* bytes, std::size_t length) {
+    // Challenges are looked at before the stack answers them.
+    if (!sent) m_requests->NoteReceived(bytes, length);
     // The message is cut to what fits the trace line.
     const int shown = static_cast<int>(std::min<std::size_t>(length, 4095));
     if (sent) {

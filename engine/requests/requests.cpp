@@ -1,0 +1,665 @@
+#include "requests/requests.h"
+
+#include <arpa/inet.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "core/engine.h"
+#include "params/user_agent.h"
+#include "requests/record.h"
+#include "requests/uri_text.h"
+#include "service/service_handlers.h"
+#include "sip/header_text.h"
+#include "sip/server_check.h"
+#include "trace/trace.h"
+
+namespace telvane {
+namespace {
+
+// Parameters read here.
+constexpr int kServerCheckOn = 21;
+constexpr int kServerPrefix = 22;
+constexpr int kRealmCheckOn = 23;
+constexpr int kRealmText = 24;
+constexpr int kFirstBackOff = 28;
+constexpr int kLargestBackOff = 29;
+constexpr int kNatKeepAliveSeconds = 30;
+
+constexpr std::size_t kProxyBufferSize = 256;
+constexpr int kDefaultProxyPort = 5060;
+constexpr const char* kAccountSummaryEvent = "x-account-summary";
+
+std::string LocalHostName() {
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0) return {};
+    return name;
+}
+
+std::string Lowered(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::uint16_t SendPort(int proxy_port) {
+    return proxy_port > 0 && proxy_port <= 65535 ? static_cast<std::uint16_t>(proxy_port)
+                                                 : kDefaultProxyPort;
+}
+
+bool IsDottedIpv4(const std::string& host) {
+    in_addr address{};
+    return inet_pton(AF_INET, host.c_str(), &address) == 1;
+}
+
+}  // namespace
+
+// What one object has with the SIP stack.
+struct Requests::Slot {
+    std::unique_ptr<sip::ProxyLookup> lookup;
+    std::vector<struct sa> addresses;  // the rest of the proxy's DNS answer
+    struct sa target {};               // where the current request goes
+    std::shared_ptr<sip::RegisterClient> registration;
+    std::shared_ptr<sip::SubscriptionClient> subscription;
+    std::shared_ptr<sip::OptionsRequest> check;
+    bool refused_challenge = false;
+
+    bool HasRequest() const { return registration || subscription || check; }
+};
+
+Requests::Requests(Engine& engine) : m_engine(engine), m_slots(CallTable::kSlots) {
+    tmr_init(&m_reap_timer);
+    for (int index = 0; index < CallTable::kSlots; ++index) {
+        m_auth_targets[static_cast<std::size_t>(index)] = {this, index};
+    }
+}
+
+Requests::~Requests() { Close(); }
+
+int Requests::Open(struct sip* stack, struct dnsc* dns) {
+    int error = 0;
+    m_stack = sip::RequestStack::Open(stack, dns, &error);
+    if (!m_stack) {
+        TV_LOG(0, 2, "SIP event socket failed: %d", error);
+        return error ? error : EINVAL;
+    }
+    return 0;
+}
+
+void Requests::Close() {
+    for (Slot& slot : m_slots) slot = Slot{};
+    tmr_cancel(&m_reap_timer);
+    m_graveyard.clear();
+    m_stack.reset();
+}
+
+void Requests::NoteReceived(const std::uint8_t* bytes, std::size_t length) {
+    if (m_stack) m_stack->NoteReceived(bytes, length);
+}
+
+void Requests::ApplySupported() {
+    std::string tags;
+    for (const std::string& tag : SupportedOptionTags(m_engine.params())) {
+        if (!tags.empty()) tags += ',';
+        tags += tag;
+    }
+    m_stack->SetSupported(tags);
+}
+
+bool Requests::Handles(const CallObject& object) {
+    return object.kind == VRX_KIND_REGISTRATION || object.kind == VRX_KIND_SUBSCRIPTION ||
+           object.kind == VRX_KIND_NETWORK_CHECK;
+}
+
+Requests::Slot& Requests::SlotOf(const CallObject& object) {
+    return m_slots[static_cast<std::size_t>(object.slot)];
+}
+
+CallObject* Requests::Find(int id) { return m_engine.calls().Find(id); }
+
+int Requests::Run(CallObject& object, int state) {
+    const int id = object.id();
+    object.request_state = state;
+    bool going = true;
+    while (going) {
+        switch (object.request_state) {
+            case kStart: going = StartState(object); break;
+            case kAskCallback: going = AskCallback(object); break;
+            case kChooseTransport: going = ChooseTransport(object); break;
+            case kResolve: going = Resolve(object); break;
+            case kSend: going = Send(object); break;
+            case kAfterFailure: going = AfterFailure(object); break;
+            default: going = false; break;
+        }
+    }
+    return id;
+}
+
+bool Requests::StartState(CallObject& object) {
+    object.backoff_ms = m_engine.params().Number(kFirstBackOff);
+    object.proxy_host.clear();
+    object.events_on = true;
+    object.callback_state = 0;
+    object.proxy_port = kDefaultProxyPort;
+    const auto& transports = m_engine.transports();
+    object.local_sip_port = transports.empty() ? 0 : transports.front().port;
+    object.request_sent = false;
+    object.last.Clear();
+    object.request_state = kAskCallback;
+    return true;
+}
+
+bool Requests::AskCallback(CallObject& object) {
+    if (!object.proxy_callback) return false;
+    const int id = object.id();
+    char buffer[kProxyBufferSize] = {};
+    object.proxy_host.copy(buffer, kProxyBufferSize - 1);
+    int proxy_port = object.proxy_port;
+    int local_port = object.local_sip_port;
+    const LastResponse last = object.last;
+    auto text = [](const std::string& s) { return s.empty() ? nullptr : s.c_str(); };
+    const int result = object.proxy_callback(
+        id, last.code, text(last.reason), last.warning_code, text(last.warning_host),
+        text(last.warning_text), buffer, static_cast<int>(kProxyBufferSize), &proxy_port,
+        &local_port, object.proxy_context, &object.callback_state);
+    buffer[kProxyBufferSize - 1] = '\0';
+    // The callback may have ended the object meanwhile.
+    if (Find(id) != &object) return false;
+    const bool may_wait = object.kind == VRX_KIND_REGISTRATION ||
+                          object.kind == VRX_KIND_SUBSCRIPTION ||
+                          object.kind == VRX_KIND_NETWORK_CHECK;
+    if (result == ProxyCallback_OK || (result == ProxyCallback_RetryLater && may_wait)) {
+        if (!sip::SafeHost(buffer)) {
+            TV_LOG(id, 2, "Proxy host refused: not a host name or IPv4 address");
+            object.last.Clear();
+            object.last.code = 400;
+            object.last.reason = "Bad proxy host";
+            Release(object);
+            return false;
+        }
+        object.proxy_host = buffer;
+        object.proxy_port = proxy_port;
+        object.local_sip_port = local_port & 0xFFFF;
+        if (result == ProxyCallback_RetryLater) {
+            BackOff(object);
+            return false;
+        }
+        object.request_state = kResolve;
+        return true;
+    }
+    Release(object);
+    return false;
+}
+
+bool Requests::ChooseTransport(CallObject& object) {
+    // libre sends every request from its one UDP transport; a different
+    // local port asked for by the callback is kept, not applied.
+    const auto& transports = m_engine.transports();
+    const int main_port = transports.empty() ? 0 : transports.front().port;
+    if (object.local_sip_port != 0 && object.local_sip_port != main_port) {
+        TV_LOG(object.id(), 2, "Local SIP port %d asked for; sending from %d",
+               object.local_sip_port, main_port);
+    }
+    object.transport_index = 0;
+    object.request_state = kSend;
+    return true;
+}
+
+bool Requests::Resolve(CallObject& object) {
+    Slot& slot = SlotOf(object);
+    slot.addresses.clear();
+    slot.target = {};
+    const std::uint16_t port = SendPort(object.proxy_port);
+    if (IsDottedIpv4(object.proxy_host)) {
+        sa_set_str(&slot.target, object.proxy_host.c_str(), port);
+        object.request_state = kChooseTransport;
+        return true;
+    }
+    const int id = object.id();
+    int error = 0;
+    slot.lookup = sip::ProxyLookup::Start(
+        m_stack->dns(), object.proxy_host, port,
+        [this, id](std::vector<struct sa> addresses) { OnDnsAnswer(id, std::move(addresses)); },
+        &error);
+    if (!slot.lookup) {
+        TV_LOG(id, 2, "DNS lookup of %s failed to start: %d", object.proxy_host.c_str(), error);
+        OnDnsAnswer(id, {});
+    }
+    return false;
+}
+
+void Requests::OnDnsAnswer(int id, std::vector<struct sa> addresses) {
+    std::lock_guard guard(m_engine.lock());
+    CallObject* object = Find(id);
+    if (!object) return;
+    Slot& slot = SlotOf(*object);
+    if (slot.lookup) Bury(std::shared_ptr<void>(std::move(slot.lookup)));
+    if (addresses.size() >= 2) {
+        for (int index = 0; index < CallTable::kSlots; ++index) {
+            const CallObject& other = m_engine.calls().slot(index);
+            if (&other == object || !other.in_use || other.kind != VRX_KIND_REGISTRATION ||
+                other.status != VRX_REGISTERED || other.proxy_host != object->proxy_host) {
+                continue;
+            }
+            sip::PreferAddress(addresses, m_slots[static_cast<std::size_t>(index)].target);
+            break;
+        }
+    }
+    if (addresses.empty()) {
+        object->last.Clear();
+        object->last.code = 503;
+        object->last.reason = "Service Unavailable";
+        object->last.warning_code = 499;
+        object->last.warning_host = LocalHostName();
+        object->last.warning_text = "No other DNS entries to try";
+        Run(*object, kAfterFailure);
+        return;
+    }
+    TV_LOG(id, 0, "DNS returns %s for %s", sip::AddressListText(addresses).c_str(),
+           object->proxy_host.c_str());
+    slot.target = addresses.front();
+    addresses.erase(addresses.begin());
+    slot.addresses = std::move(addresses);
+    Run(*object, kChooseTransport);
+}
+
+bool Requests::Send(CallObject& object) {
+    SlotOf(object).refused_challenge = false;
+    ApplySupported();
+    switch (object.kind) {
+        case VRX_KIND_REGISTRATION: return SendRegister(object);
+        case VRX_KIND_SUBSCRIPTION: return SendSubscribe(object);
+        case VRX_KIND_NETWORK_CHECK: return SendNetworkCheck(object);
+        default: break;
+    }
+    Release(object);
+    return false;
+}
+
+bool Requests::AfterFailure(CallObject& object) {
+    Slot& slot = SlotOf(object);
+    // The failed request is detached from the object: nothing of it comes back.
+    if (slot.registration) Bury(std::move(slot.registration));
+    if (slot.subscription) Bury(std::move(slot.subscription));
+    if (slot.check) Bury(std::move(slot.check));
+    const int code = object.last.code;
+    if ((code == 408 || code == 503) && !slot.addresses.empty()) {
+        slot.target = slot.addresses.front();
+        slot.addresses.erase(slot.addresses.begin());
+        object.request_state = kChooseTransport;
+        return true;
+    }
+    object.request_state = kAskCallback;
+    return true;
+}
+
+void Requests::BackOff(CallObject& object) {
+    m_engine.calls().StartTimer(object, NowMs() + object.backoff_ms, TimerPurpose::kRetry);
+    const std::int64_t largest = m_engine.params().Number(kLargestBackOff);
+    object.backoff_ms = std::min(object.backoff_ms * 2, largest);
+    m_engine.ArmTimers();
+}
+
+void Requests::RetryTimerFired(CallObject& object) {
+    if (object.end_requested) {
+        Release(object);
+        return;
+    }
+    Run(object, kResolve);
+}
+
+void Requests::Release(CallObject& object) { m_engine.EndAndFree(object); }
+
+// ---- Registrations -------------------------------------------------------
+
+int Requests::KeepAliveSeconds() const {
+    const int configured = m_engine.params().Int(param::kKeepAliveSeconds);
+    if (configured > 0) return configured;
+    return m_engine.params().Flag(param::kBehindNat) ? kNatKeepAliveSeconds : 0;
+}
+
+bool Requests::SendRegister(CallObject& object) {
+    Slot& slot = SlotOf(object);
+    const int id = object.id();
+    const std::string target = sip::AddressText(slot.target);
+    sip::RegisterSetup setup;
+    setup.request_uri = "sip:" + target + ":" + std::to_string(sa_port(&slot.target));
+    setup.aor = UriText(object.user, object.proxy_host, object.proxy_port);
+    setup.display_name = object.display_name;
+    setup.contact_user = object.contact_user ? *object.contact_user : UriUser(object.user);
+    setup.contact_host = object.contact_host;
+    setup.contact_port = object.contact_port;
+    setup.expires = object.registration_time;
+    setup.keepalive_seconds = KeepAliveSeconds();
+    sip::RegisterEvents events;
+    events.allow_challenge = [this, id](const struct sip_msg* msg) {
+        return AllowChallenge(id, msg);
+    };
+    events.registered = [this, id](const struct sip_msg* msg, bool authorized) {
+        OnRegistered(id, msg, authorized);
+    };
+    events.removed = [this, id](const struct sip_msg* msg) { OnRemoved(id, msg); };
+    events.failed = [this, id](int error, const struct sip_msg* msg, bool refused) {
+        OnRegisterFailed(id, error, msg, refused);
+    };
+    int error = 0;
+    std::unique_ptr<sip::RegisterClient> client =
+        sip::RegisterClient::Start(*m_stack, std::move(setup), &Requests::Credentials,
+                                   &m_auth_targets[static_cast<std::size_t>(object.slot)],
+                                   std::move(events), &error);
+    if (!client) {
+        TV_LOG(id, 2, "REGISTER could not be sent: %d", error);
+        Release(object);
+        return false;
+    }
+    slot.registration = std::move(client);
+    object.request_sent = true;
+    return false;
+}
+
+bool Requests::AllowChallenge(int id, const struct sip_msg* msg) {
+    std::lock_guard guard(m_engine.lock());
+    const CallObject* object = Find(id);
+    return object && ServerCheck(*object, msg);
+}
+
+void Requests::OnRegistered(int id, const struct sip_msg* msg, bool authorized) {
+    std::lock_guard guard(m_engine.lock());
+    CallObject* object = Find(id);
+    if (!object) return;
+    Slot& slot = SlotOf(*object);
+    object->request_sent = false;
+    if (!RealmAndServerCheck(*object, msg, authorized)) {
+        RecordMessage(*object, msg);
+        object->last.code = 403;
+        object->last.reason = "Bad realm/server";
+        m_engine.SetStatus(*object, VRX_UNREGISTERED);
+        object->events_on = false;
+        object->proxy_callback = nullptr;
+        object->end_in_progress = true;
+        if (slot.registration->RemoveBindings() != 0) Release(*object);
+        return;
+    }
+    TV_LOG(id, 2, "onSuccess");
+    RecordMessage(*object, msg);
+    object->backoff_ms = m_engine.params().Number(kFirstBackOff);
+    slot.target = msg->src;
+    if (pl_isset(&msg->from.uri.user)) {
+        object->user.assign(msg->from.uri.user.p, msg->from.uri.user.l);
+    } else {
+        object->user.clear();
+    }
+    if (object->end_requested) {
+        if (slot.registration->RemoveBindings() != 0) Release(*object);
+        return;
+    }
+    m_engine.SetStatus(*object, VRX_REGISTERED);
+}
+
+void Requests::OnRemoved(int id, const struct sip_msg*) {
+    std::lock_guard guard(m_engine.lock());
+    CallObject* object = Find(id);
+    if (!object) return;
+    TV_LOG(id, 2, "onRemoved");
+    object->last.Clear();
+    m_engine.SetStatus(*object, VRX_UNREGISTERED);
+    Release(*object);
+}
+
+void Requests::OnRegisterFailed(int id, int error, const struct sip_msg* msg, bool refused) {
+    std::lock_guard guard(m_engine.lock());
+    CallObject* object = Find(id);
+    if (!object) return;
+    Slot& slot = SlotOf(*object);
+    TV_LOG(id, 2, "onFailure");
+    if (msg) {
+        RecordMessage(*object, msg);
+    } else {
+        RecordError(*object, error);
+    }
+    if (refused || slot.refused_challenge) {
+        object->last.code = 403;
+        object->last.reason = "Bad realm/server";
+    }
+    if (slot.registration) Bury(std::move(slot.registration));
+    object->request_sent = false;
+    m_engine.SetStatus(*object, VRX_UNREGISTERED);
+    if (object->end_in_progress) {
+        Release(*object);
+    } else if (object->proxy_callback) {
+        Run(*object, kAfterFailure);
+    } else {
+        m_engine.SetStatus(*object, VRX_REGISTRATION_FAILED);
+        Release(*object);
+    }
+}
+
+int Requests::RefreshNow(CallObject& object, int registration_time) {
+    if (registration_time > 0) object.registration_time = registration_time;
+    Slot& slot = SlotOf(object);
+    if (!slot.registration) return VRX_SUCCESS;
+    slot.registration->RefreshNow(object.registration_time);
+    return VRX_SUCCESS;
+}
+
+// ---- Subscriptions and the network check ---------------------------------
+
+bool Requests::SendSubscribe(CallObject& object) {
+    Slot& slot = SlotOf(object);
+    const int id = object.id();
+    const std::string target = sip::AddressText(slot.target);
+    const std::string user = UriUser(object.user);
+    sip::SubscribeSetup setup;
+    setup.request_uri =
+        "sip:" + (user.empty() ? "" : user + "@") + target + ":" + std::to_string(sa_port(&slot.target));
+    setup.from_uri = UriText(object.user, object.proxy_host, object.proxy_port);
+    setup.event = object.event;
+    // Below 0: the stack's default time. Its own refresh comes before expiry,
+    // so a refresh interval is kept but not applied.
+    setup.expires = object.subscription_time < 0 ? 3600 : object.subscription_time;
+    setup.contact_user = user.empty() ? "map" : user;
+    if (object.event == kAccountSummaryEvent) setup.accept = "application/x-simple-account-summary";
+    sip::SubscriptionEvents events;
+    events.notify = [this, id](const struct sip_msg* msg) { return OnNotify(id, msg); };
+    events.closed = [this, id](int error, const struct sip_msg* msg) {
+        OnSubscriptionClosed(id, error, msg);
+    };
+    int error = 0;
+    std::unique_ptr<sip::SubscriptionClient> client = sip::SubscriptionClient::Start(
+        *m_stack, std::move(setup), &Requests::Credentials,
+        &m_auth_targets[static_cast<std::size_t>(object.slot)], std::move(events), &error);
+    if (!client) {
+        TV_LOG(id, 2, "SUBSCRIBE could not be sent: %d", error);
+        Release(object);
+        return false;
+    }
+    slot.subscription = std::move(client);
+    object.request_sent = true;
+    return false;
+}
+
+int Requests::OnNotify(int id, const struct sip_msg* msg) {
+    std::lock_guard guard(m_engine.lock());
+    CallObject* object = Find(id);
+    if (!object) return 200;
+    object->request_sent = false;
+    RecordMessage(*object, msg);
+    return m_engine.service().OnSubscriptionNotify(*object, msg);
+}
+
+void Requests::OnSubscriptionClosed(int id, int error, const struct sip_msg* msg) {
+    std::lock_guard guard(m_engine.lock());
+    CallObject* object = Find(id);
+    if (!object) return;
+    Slot& slot = SlotOf(*object);
+    TV_LOG(id, 2, "onTerminated");
+    if (msg) {
+        RecordMessage(*object, msg);
+    } else if (error) {
+        RecordError(*object, error);
+    }
+    if (slot.refused_challenge) {
+        object->last.code = 403;
+        object->last.reason = "Bad realm/server";
+    }
+    if (slot.subscription) Bury(std::move(slot.subscription));
+    object->request_sent = false;
+    if (object->proxy_callback) {
+        Run(*object, kAfterFailure);
+    } else {
+        Release(*object);
+    }
+}
+
+bool Requests::SendNetworkCheck(CallObject& object) {
+    Slot& slot = SlotOf(object);
+    const int id = object.id();
+    const std::string target = sip::AddressText(slot.target);
+    const std::string user = UriUser(object.user);
+    const std::string request_uri =
+        "sip:" + user + "@" + target + ":" + std::to_string(sa_port(&slot.target));
+    const std::string to_uri = UriText(object.user, object.proxy_host, object.proxy_port);
+    const std::string from_uri =
+        UriText(object.user, m_stack->LocalAddressToward(slot.target), object.local_sip_port);
+    int error = 0;
+    std::unique_ptr<sip::OptionsRequest> request = sip::OptionsRequest::Start(
+        *m_stack, request_uri, to_uri, from_uri,
+        [this, id](int error, const struct sip_msg* msg) { OnCheckDone(id, error, msg); }, &error);
+    if (!request) {
+        TV_LOG(id, 2, "OPTIONS could not be sent: %d", error);
+        Release(object);
+        return false;
+    }
+    slot.check = std::move(request);
+    object.request_sent = true;
+    return false;
+}
+
+void Requests::OnCheckDone(int id, int error, const struct sip_msg* msg) {
+    std::lock_guard guard(m_engine.lock());
+    CallObject* object = Find(id);
+    if (!object) return;
+    Slot& slot = SlotOf(*object);
+    if (slot.check) Bury(std::move(slot.check));
+    object->request_sent = false;
+    if (msg) {
+        RecordMessage(*object, msg);
+    } else {
+        RecordError(*object, error);
+    }
+    const bool answered = msg && msg->scode >= 200 && msg->scode < 300;
+    m_engine.SetStatus(*object, answered ? VRX_CALL_STAT_SUCEEDED : VRX_CALL_STAT_FAILED);
+    Release(*object);
+}
+
+// ---- Ending and releasing -------------------------------------------------
+
+bool Requests::End(CallObject& object) {
+    Slot& slot = SlotOf(object);
+    if (slot.lookup) {
+        Bury(std::shared_ptr<void>(std::move(slot.lookup)));
+        return false;
+    }
+    switch (object.kind) {
+        case VRX_KIND_REGISTRATION:
+            if (slot.registration && slot.registration->registered()) {
+                return slot.registration->RemoveBindings() == 0;
+            }
+            if (slot.registration && slot.registration->in_flight()) {
+                object.end_requested = true;
+                return true;
+            }
+            return false;
+        case VRX_KIND_SUBSCRIPTION:
+        case VRX_KIND_NETWORK_CHECK:
+            if (!slot.subscription && !slot.check) return false;
+            // Dropping the subscription unsubscribes (or withdraws the
+            // SUBSCRIBE on its way); the object ends here.
+            if (slot.subscription) Bury(std::move(slot.subscription));
+            if (slot.check) Bury(std::move(slot.check));
+            object.last.Clear();
+            Release(object);
+            return true;
+        default:
+            return false;
+    }
+}
+
+void Requests::Forget(CallObject& object) {
+    Slot& slot = m_slots[static_cast<std::size_t>(object.slot)];
+    if (slot.lookup) Bury(std::shared_ptr<void>(std::move(slot.lookup)));
+    if (slot.registration) Bury(std::move(slot.registration));
+    if (slot.subscription) Bury(std::move(slot.subscription));
+    if (slot.check) Bury(std::move(slot.check));
+    slot = Slot{};
+}
+
+void Requests::Bury(std::shared_ptr<void> handle) {
+    m_graveyard.push_back(std::move(handle));
+    tmr_start(&m_reap_timer, 0, &Requests::OnReap, this);
+}
+
+void Requests::OnReap(void* arg) {
+    auto* self = static_cast<Requests*>(arg);
+    std::lock_guard guard(self->m_engine.lock());
+    std::vector<std::shared_ptr<void>> graveyard;
+    graveyard.swap(self->m_graveyard);
+}
+
+// ---- Checks and credentials ------------------------------------------------
+
+bool Requests::ServerCheck(const CallObject& object, const struct sip_msg* msg) const {
+    const Parameters& params = m_engine.params();
+    if (!object.password || !params.Flag(kServerCheckOn)) return true;
+    return sip::ServerCheckMessage(object.id(), msg, params.Text(kServerPrefix));
+}
+
+bool Requests::RealmAndServerCheck(const CallObject& object, const struct sip_msg* msg,
+                                   bool authorized) const {
+    if (!object.password) return true;
+    if (m_engine.params().Flag(kRealmCheckOn) && !authorized) {
+        TV_LOG(object.id(), 2, "Checking realm but no ProxyAuthorization/Authorization");
+        return false;
+    }
+    return ServerCheck(object, msg);
+}
+
+int Requests::Credentials(char** user, char** password, const char* realm, void* arg) {
+    const auto* target = static_cast<const AuthTarget*>(arg);
+    Requests& self = *target->owner;
+    std::lock_guard guard(self.m_engine.lock());
+    const CallObject& object = self.m_engine.calls().slot(target->slot);
+    Slot& slot = self.m_slots[static_cast<std::size_t>(target->slot)];
+    if (!object.in_use || !object.password) return EAUTH;
+    const Parameters& params = self.m_engine.params();
+    // A REGISTER's challenger was checked before its challenge came here;
+    // a SUBSCRIBE's is the one the stack saw last.
+    if (object.kind != VRX_KIND_REGISTRATION && object.password && params.Flag(kServerCheckOn)) {
+        const sip::ChallengeSeen& seen = self.m_stack->last_challenge();
+        std::string checked;
+        const auto result =
+            sip::CheckServerText(seen.user_agent, seen.server, params.Text(kServerPrefix), &checked);
+        if (result == sip::ServerCheckResult::kNoHeader) {
+            TV_LOG(object.id(), 2, "Checking server but no Server or UserAgent");
+        } else if (result == sip::ServerCheckResult::kWrongStart) {
+            TV_LOG(object.id(), 2, "Server/UserAgent \"%s\" should start with \"%s\"",
+                   checked.c_str(), params.Text(kServerPrefix).c_str());
+        }
+        if (result != sip::ServerCheckResult::kPassed) {
+            slot.refused_challenge = true;
+            return EAUTH;
+        }
+    }
+    if (params.Flag(kRealmCheckOn) && Lowered(realm ? realm : "") != params.Text(kRealmText)) {
+        TV_LOG(object.id(), 2, "No credentials for realm \"%s\"", realm ? realm : "");
+        slot.refused_challenge = true;
+        return EAUTH;
+    }
+    const std::string name = UriUser(object.user);
+    int err = str_dup(user, name.c_str());
+    if (!err) err = str_dup(password, object.password->c_str());
+    return err;
+}
+
+}  // namespace telvane

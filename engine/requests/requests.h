@@ -1,0 +1,111 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "core/libre.h"
+#include "sip/dns_step.h"
+#include "sip/options_request.h"
+#include "sip/register_client.h"
+#include "sip/request_stack.h"
+#include "sip/subscription_client.h"
+
+namespace telvane {
+
+class Engine;
+struct CallObject;
+
+// The requests the engine starts for registrations, subscriptions and
+// network checks: the per-object state machine that asks the proxy
+// callback, resolves the proxy, sends, and after a failure moves to the
+// next address or back to the callback; the SIP stack they use; and the
+// handlers through which their answers come back. Everything runs under the
+// engine lock.
+class Requests {
+public:
+    // Request states.
+    enum State { kStart = 0, kAskCallback, kChooseTransport, kResolve, kSend, kAfterFailure };
+
+    explicit Requests(Engine& engine);
+    ~Requests();
+    Requests(const Requests&) = delete;
+    Requests& operator=(const Requests&) = delete;
+
+    // On the engine's SIP stack, by the engine thread once it has built it.
+    int Open(struct sip* stack, struct dnsc* dns);
+    void Close();
+    sip::RequestStack* stack() const { return m_stack.get(); }
+    // Every datagram the stack received, before the stack handles it.
+    void NoteReceived(const std::uint8_t* bytes, std::size_t length);
+
+    // True for the kinds whose requests are built here.
+    static bool Handles(const CallObject& object);
+
+    // Runs the state machine from `state`; returns the object's id.
+    int Run(CallObject& object, int state);
+    // The retry wait of an object has passed.
+    void RetryTimerFired(CallObject& object);
+    // Ends an object as Hangup does, once its end is marked. False when
+    // nothing is on its way, so the caller releases it at once.
+    bool End(CallObject& object);
+    // Registration refresh now, with a new time when it is above 0.
+    int RefreshNow(CallObject& object, int registration_time);
+    // The object's slot is being released: its SIP handles go too.
+    void Forget(CallObject& object);
+
+private:
+    struct Slot;
+    struct AuthTarget {
+        Requests* owner = nullptr;
+        int slot = 0;
+    };
+
+    Slot& SlotOf(const CallObject& object);
+    CallObject* Find(int id);
+
+    bool StartState(CallObject& object);
+    bool AskCallback(CallObject& object);
+    bool ChooseTransport(CallObject& object);
+    bool Resolve(CallObject& object);
+    bool Send(CallObject& object);
+    bool AfterFailure(CallObject& object);
+    void BackOff(CallObject& object);
+    void Release(CallObject& object);
+
+    bool SendRegister(CallObject& object);
+    bool SendSubscribe(CallObject& object);
+    bool SendNetworkCheck(CallObject& object);
+
+    void OnDnsAnswer(int id, std::vector<struct sa> addresses);
+    bool AllowChallenge(int id, const struct sip_msg* msg);
+    void OnRegistered(int id, const struct sip_msg* msg, bool authorized);
+    void OnRemoved(int id, const struct sip_msg* msg);
+    void OnRegisterFailed(int id, int error, const struct sip_msg* msg, bool refused);
+    int OnNotify(int id, const struct sip_msg* msg);
+    void OnSubscriptionClosed(int id, int error, const struct sip_msg* msg);
+    void OnCheckDone(int id, int error, const struct sip_msg* msg);
+
+    bool ServerCheck(const CallObject& object, const struct sip_msg* msg) const;
+    bool RealmAndServerCheck(const CallObject& object, const struct sip_msg* msg,
+                             bool authorized) const;
+    static int Credentials(char** user, char** password, const char* realm, void* arg);
+    int KeepAliveSeconds() const;
+    // The Supported tags of the parameters as they are now.
+    void ApplySupported();
+
+    // libre objects are dropped outside their own callbacks.
+    void Bury(std::shared_ptr<void> handle);
+    static void OnReap(void* arg);
+
+    Engine& m_engine;
+    std::unique_ptr<sip::RequestStack> m_stack;
+    std::vector<Slot> m_slots;
+    std::array<AuthTarget, 64> m_auth_targets{};
+    std::vector<std::shared_ptr<void>> m_graveyard;
+    struct tmr m_reap_timer {};
+};
+
+}  // namespace telvane

@@ -1,0 +1,186 @@
+#include "sip/register_client.h"
+
+#include <cstdio>
+
+namespace telvane::sip {
+namespace {
+
+constexpr const char* kContactParameters =
+    ";mobility=fixed;events=\"x-account-summary,p-ucf,message-summary\""
+    ";methods=\"INVITE,ACK,CANCEL,OPTIONS,BYE,NOTIFY\"";
+
+std::uint32_t RetryAfterSeconds(const struct sip_msg* msg, bool* present) {
+    const struct sip_hdr* header = sip_msg_hdr(msg, SIP_HDR_RETRY_AFTER);
+    *present = header != nullptr;
+    return header ? pl_u32(&header->val) : 0;
+}
+
+}  // namespace
+
+RegisterClient::RegisterClient(RequestStack& stack, RegisterSetup setup, RegisterEvents events)
+    : m_stack(stack), m_setup(std::move(setup)), m_events(std::move(events)) {
+    tmr_init(&m_refresh_timer);
+    tmr_init(&m_keepalive_timer);
+}
+
+std::unique_ptr<RegisterClient> RegisterClient::Start(RequestStack& stack, RegisterSetup setup,
+                                                      sip_auth_h* credentials,
+                                                      void* credentials_arg,
+                                                      RegisterEvents events, int* error) {
+    std::unique_ptr<RegisterClient> client(
+        new RegisterClient(stack, std::move(setup), std::move(events)));
+    const char* display = client->m_setup.display_name ? client->m_setup.display_name->c_str()
+                                                       : nullptr;
+    int err = sip_dialog_alloc(&client->m_dialog, client->m_setup.request_uri.c_str(),
+                               client->m_setup.aor.c_str(), display,
+                               client->m_setup.aor.c_str(), nullptr, 0);
+    if (!err) err = sip_auth_alloc(&client->m_auth, credentials, credentials_arg, false);
+    if (!err) err = client->Send(true);
+    if (err) {
+        if (error) *error = err;
+        return nullptr;
+    }
+    return client;
+}
+
+RegisterClient::~RegisterClient() {
+    tmr_cancel(&m_refresh_timer);
+    tmr_cancel(&m_keepalive_timer);
+    // A request still on its way keeps running inside libre without us.
+    m_request = static_cast<struct sip_request*>(mem_deref(m_request));
+    m_auth = static_cast<struct sip_auth*>(mem_deref(m_auth));
+    m_dialog = static_cast<struct sip_dialog*>(mem_deref(m_dialog));
+}
+
+int RegisterClient::Send(bool new_request) {
+    if (new_request) sip_loopstate_reset(&m_loops);
+    m_request = static_cast<struct sip_request*>(mem_deref(m_request));
+    m_sent_with_credentials = m_has_credentials;
+    const std::string common = m_stack.CommonHeaders();
+    return sip_drequestf(&m_request, m_stack.stack(), true, "REGISTER", m_dialog, 0, m_auth,
+                         &RegisterClient::OnSend, &RegisterClient::OnResponse, this,
+                         "%s"
+                         "Expires: %d\r\n"
+                         "Content-Length: 0\r\n"
+                         "\r\n",
+                         common.c_str(), m_removing ? 0 : m_setup.expires);
+}
+
+int RegisterClient::OnSend(enum sip_transp, const struct sa* src, const struct sa*,
+                           struct mbuf* buffer, void* arg) {
+    auto* self = static_cast<RegisterClient*>(arg);
+    const RegisterSetup& setup = self->m_setup;
+    const std::string host = setup.contact_host ? *setup.contact_host : AddressText(*src);
+    const int port = setup.contact_port != 0 ? setup.contact_port : sa_port(src);
+    return mbuf_printf(buffer, "Contact: <sip:%s@%s:%d>%s\r\n", setup.contact_user.c_str(),
+                       host.c_str(), port, kContactParameters);
+}
+
+void RegisterClient::OnResponse(int err, const struct sip_msg* msg, void* arg) {
+    auto* self = static_cast<RegisterClient*>(arg);
+    if (!err && msg->scode < 200) return;
+    // libre keeps the request no longer than this call.
+    self->m_request = nullptr;
+    if (err) {
+        self->m_registered = false;
+        self->m_events.failed(err, nullptr, false);
+        return;
+    }
+    if (msg->scode < 300) {
+        self->m_registrar = msg->src;
+        if (self->m_removing) {
+            self->m_registered = false;
+            tmr_cancel(&self->m_keepalive_timer);
+            self->m_events.removed(msg);
+            return;
+        }
+        self->m_registered = true;
+        if (self->m_refresh_pending) {
+            self->m_refresh_pending = false;
+            self->ScheduleRefresh(0);
+        } else {
+            const std::uint32_t granted = pl_isset(&msg->expires)
+                                              ? pl_u32(&msg->expires)
+                                              : static_cast<std::uint32_t>(self->m_setup.expires);
+            self->ScheduleRefresh(static_cast<std::uint64_t>(granted ? granted : 1) * 900);
+        }
+        self->StartKeepAlive();
+        self->m_events.registered(msg, self->m_sent_with_credentials);
+        return;
+    }
+    const bool looping = sip_request_loops(&self->m_loops, msg->scode);
+    if (!looping && (msg->scode == 401 || msg->scode == 407)) {
+        if (!self->m_events.allow_challenge(msg)) {
+            self->m_registered = false;
+            self->m_events.failed(0, msg, true);
+            return;
+        }
+        if (sip_auth_authenticate(self->m_auth, msg) == 0) {
+            self->m_has_credentials = true;
+            if (self->Send(false) == 0) return;
+        }
+    } else if (!looping && msg->scode == 423) {
+        const struct sip_hdr* minimum = sip_msg_hdr(msg, SIP_HDR_MIN_EXPIRES);
+        if (minimum && pl_u32(&minimum->val) > 0 && !self->m_removing) {
+            self->m_setup.expires = static_cast<int>(pl_u32(&minimum->val));
+            if (self->Send(false) == 0) return;
+        }
+    }
+    bool has_retry_after = false;
+    const std::uint32_t retry_after = RetryAfterSeconds(msg, &has_retry_after);
+    self->m_registered = false;
+    tmr_cancel(&self->m_keepalive_timer);
+    if (has_retry_after && !self->m_removing) {
+        // The server said when to come back: the stack retries by itself.
+        self->ScheduleRefresh(static_cast<std::uint64_t>(retry_after) * 1000);
+        return;
+    }
+    self->m_events.failed(0, msg, false);
+}
+
+void RegisterClient::ScheduleRefresh(std::uint64_t wait_ms) {
+    tmr_start(&m_refresh_timer, wait_ms, &RegisterClient::OnRefreshTimer, this);
+}
+
+void RegisterClient::OnRefreshTimer(void* arg) {
+    auto* self = static_cast<RegisterClient*>(arg);
+    if (self->m_request) return;
+    if (self->Send(true) != 0) self->m_events.failed(EIO, nullptr, false);
+}
+
+void RegisterClient::StartKeepAlive() {
+    if (m_setup.keepalive_seconds <= 0) return;
+    tmr_start(&m_keepalive_timer, static_cast<std::uint64_t>(m_setup.keepalive_seconds) * 1000,
+              &RegisterClient::OnKeepAliveTimer, this);
+}
+
+void RegisterClient::OnKeepAliveTimer(void* arg) {
+    auto* self = static_cast<RegisterClient*>(arg);
+    if (!self->m_registered) return;
+    self->m_stack.SendKeepAlive(self->m_registrar);
+    self->StartKeepAlive();
+}
+
+int RegisterClient::RefreshNow(int expires) {
+    if (expires > 0) m_setup.expires = expires;
+    tmr_cancel(&m_refresh_timer);
+    if (m_request) {
+        // The REGISTER on its way goes with the old time: send again after it.
+        m_refresh_pending = true;
+        return 0;
+    }
+    return Send(true);
+}
+
+int RegisterClient::RemoveBindings() {
+    m_removing = true;
+    tmr_cancel(&m_refresh_timer);
+    tmr_cancel(&m_keepalive_timer);
+    if (m_request) {
+        // The REGISTER on its way is overtaken by the removal.
+        m_request = static_cast<struct sip_request*>(mem_deref(m_request));
+    }
+    return Send(true);
+}
+
+}  // namespace telvane::sip

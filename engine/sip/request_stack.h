@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/libre.h"
+
+namespace telvane::sip {
+
+// What the most recent 401/407 on the wire said about its sender. The
+// datagram hook records it before the stack hands the answer to its
+// transaction, so an authentication handler that runs for that answer sees
+// its challenger.
+struct ChallengeSeen {
+    std::optional<std::string> user_agent;
+    std::optional<std::string> server;
+};
+
+// What the engine's requests need besides libre's stack itself: the event
+// socket of subscriptions, the last challenger, the Supported header every
+// request carries, the local address toward a proxy and CRLF keep-alives.
+// Built on the engine's stack by the engine thread, under the engine lock.
+class RequestStack {
+public:
+    static std::unique_ptr<RequestStack> Open(struct sip* stack, struct dnsc* dns, int* error);
+    ~RequestStack();
+    RequestStack(const RequestStack&) = delete;
+    RequestStack& operator=(const RequestStack&) = delete;
+
+    struct sip* stack() const { return m_sip; }
+    struct dnsc* dns() const { return m_dnsc; }
+    struct sipevent_sock* events() const { return m_events; }
+
+    // Every datagram the stack received, before the stack handles it.
+    void NoteReceived(const std::uint8_t* bytes, std::size_t length);
+    const ChallengeSeen& last_challenge() const { return m_challenge; }
+
+    // Option tags, comma-separated; empty for none.
+    void SetSupported(std::string tags) { m_supported = std::move(tags); }
+    // Header lines that every request of ours carries.
+    std::string CommonHeaders() const;
+
+    // The local address (text) the stack sends from toward `destination`.
+    std::string LocalAddressToward(const struct sa& destination) const;
+    // A CRLF keep-alive datagram from the SIP port.
+    int SendKeepAlive(const struct sa& destination);
+
+private:
+    RequestStack() = default;
+
+    struct sip* m_sip = nullptr;
+    struct dnsc* m_dnsc = nullptr;
+    struct sipevent_sock* m_events = nullptr;
+    ChallengeSeen m_challenge;
+    std::string m_supported;
+};
+
+// Dotted text of an IPv4 socket address's host.
+std::string AddressText(const struct sa& address);
+
+}  // namespace telvane::sip

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <ctime>
+#include <map>
+#include <memory>
+
+#include <sigc++/sigc++.h>
+#include <wx/event.h>
+#include <wx/string.h>
+
+#include "records/cdr.h"
+
+class wxWindow;
+
+// The logged-in account's list of finished calls, kept in "cdr_list.xml" in
+// a folder of its own under the program's data folder: loaded at login,
+// saved at logout and at quit, records older than /Settings/DaysToKeep
+// left out when read and when written. GUI thread only.
+class spCDRListHandler : public wxEvtHandler, public sigc::trackable {
+  public:
+    spCDRListHandler() = default;
+    ~spCDRListHandler() override = default;
+
+    // Connects the login, logout and quit slots of the hub.
+    bool ConnectSignals(wxWindow* owner);
+
+    void OnLoggedIn();
+    void OnLoggedOut();
+    bool OnQuit(bool force);
+
+    // The login step with the account named: builds the path (none for an
+    // account name that cannot name a folder) and loads the list.
+    void LoginAs(const wxString& account);
+
+    // Appends a record for a call the service reported; date is the
+    // service's date text.
+    void AddCDR(const wxString& date, const wxString& location, const wxString& number,
+                const wxString& amount, const wxString& duration);
+
+    int GetCount() const { return static_cast<int>(m_records.size()); }
+    // Keys 1 ... GetCount(), 1 the oldest; none outside.
+    const spCDR* GetCDRByNumber(int key) const;
+    const wxString& GetFilePath() const { return m_file_path; }
+
+    void load_local_list();
+    void save_local_list();
+
+    // The time and year fields of a service date, in local time; a date
+    // that cannot be read gives those of now.
+    static spCDR FormatCallDate(const wxString& date, std::time_t now);
+    static bool IsWithinDaysToKeep(const wxString& time, const wxString& year);
+
+  private:
+    void Clear();
+
+    wxWindow* m_owner = nullptr;
+    wxString m_file_path;
+    std::map<int, std::unique_ptr<spCDR>> m_records;
+    bool m_loaded = false;
+    // Set when an unreadable file could not be moved aside: it is then never
+    // replaced, so whatever it still holds can be recovered by hand.
+    bool m_keep_file = false;
+};
+
+// The one list, created on first use.
+spCDRListHandler& GetCDRListHandler();
+// Destroys it at shut-down, after the engine has stopped.
+void DeleteCDRListHandler();

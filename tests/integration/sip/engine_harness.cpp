@@ -1,0 +1,103 @@
+#include "engine_harness.h"
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
+namespace siptest {
+namespace {
+
+void IgnoreNotify() {}
+
+}  // namespace
+
+driver::EngineBinding& Library() {
+    static driver::EngineBinding library(TELVANE_LIBRARY);
+    return library;
+}
+
+int SetInt(int id, std::int64_t value, int width) {
+    return ENGINE_CALL(Library(), 54, id, static_cast<const void*>(&value), width);
+}
+
+int SetText(int id, const std::string& text) {
+    return ENGINE_CALL(Library(), 54, id, static_cast<const void*>(text.c_str()),
+                       static_cast<int>(text.size() + 1));
+}
+
+EngineUnderTest::EngineUnderTest() {
+    SetInt(8, 0);  // a system-chosen SIP port: parallel tests never collide
+    SetInt(51, 0);
+    m_listener.context = this;
+    m_listener.OnCallStatus = &EngineUnderTest::OnCallStatus;
+    ENGINE_CALL(api(), 83, &m_listener);
+    m_init_result = ENGINE_CALL(api(), 2, &IgnoreNotify);
+}
+
+EngineUnderTest::~EngineUnderTest() {
+    ENGINE_CALL(api(), 3);
+    ENGINE_CALL(api(), 84, &m_listener);
+}
+
+void EngineUnderTest::OnCallStatus(void* context, int call_id, int status, int sip_code,
+                                   const char* reason, int warning_code,
+                                   const char* warning_host, const char* warning_text) {
+    auto* self = static_cast<EngineUnderTest*>(context);
+    std::lock_guard guard(self->m_mutex);
+    self->m_events.push_back({call_id, status, sip_code, reason ? reason : "", warning_code,
+                              warning_host ? warning_host : "", warning_text ? warning_text : ""});
+}
+
+void EngineUnderTest::Pump() { ENGINE_CALL(api(), 60); }
+
+std::vector<StatusEvent> EngineUnderTest::Events(int id) {
+    Pump();
+    std::lock_guard guard(m_mutex);
+    std::vector<StatusEvent> events;
+    std::copy_if(m_events.begin(), m_events.end(), std::back_inserter(events),
+                 [id](const StatusEvent& e) { return e.id == id; });
+    return events;
+}
+
+std::vector<int> EngineUnderTest::Statuses(int id) {
+    std::vector<int> statuses;
+    for (const StatusEvent& e : Events(id)) statuses.push_back(e.status);
+    return statuses;
+}
+
+bool EngineUnderTest::WaitStatus(int id, int status, std::chrono::milliseconds timeout) {
+    return PumpUntil(
+        *this,
+        [&] {
+            std::lock_guard guard(m_mutex);
+            return std::any_of(m_events.begin(), m_events.end(), [&](const StatusEvent& e) {
+                return e.id == id && e.status == status;
+            });
+        },
+        timeout);
+}
+
+int ProxyScript::Callback(int, int last_code, const char* reason, int warning_code,
+                          const char* warning_host, const char* warning_text, char* proxy_buffer,
+                          int proxy_buffer_size, int* proxy_port, int*, void* context,
+                          int* callback_state) {
+    auto* self = static_cast<ProxyScript*>(context);
+    std::lock_guard guard(self->m_mutex);
+    self->m_asked.push_back({last_code, reason ? reason : "", warning_code,
+                             warning_host ? warning_host : "", warning_text ? warning_text : "",
+                             std::chrono::steady_clock::now()});
+    const std::size_t turn = static_cast<std::size_t>((*callback_state)++);
+    if (turn >= self->m_answers.size()) return ProxyCallback_Failed;
+    const Answer& answer = self->m_answers[turn];
+    std::snprintf(proxy_buffer, static_cast<std::size_t>(proxy_buffer_size), "%s",
+                  answer.host.c_str());
+    *proxy_port = answer.port;
+    return answer.result;
+}
+
+std::vector<ProxyScript::Asked> ProxyScript::asked() {
+    std::lock_guard guard(m_mutex);
+    return m_asked;
+}
+
+}  // namespace siptest

@@ -1,0 +1,107 @@
+#pragma once
+// The real engine library, loaded by file name and bound by ordinal as the
+// program does, with its status events collected on the test's thread.
+
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <string>
+#include <vector>
+
+#include "engine_binding.h"
+
+namespace siptest {
+
+using namespace std::chrono_literals;
+
+struct StatusEvent {
+    int id = 0;
+    int status = 0;
+    int code = 0;
+    std::string reason;
+    int warning_code = 0;
+    std::string warning_host;
+    std::string warning_text;
+};
+
+driver::EngineBinding& Library();
+
+// Init on construction (system-chosen SIP port, a listener), Terminate on
+// destruction.
+class EngineUnderTest {
+public:
+    EngineUnderTest();
+    ~EngineUnderTest();
+    EngineUnderTest(const EngineUnderTest&) = delete;
+    EngineUnderTest& operator=(const EngineUnderTest&) = delete;
+
+    driver::EngineBinding& api() { return Library(); }
+    int init_result() const { return m_init_result; }
+
+    // Delivers what the engine queued.
+    void Pump();
+    // Every status event of `id` so far (after a pump).
+    std::vector<StatusEvent> Events(int id);
+    std::vector<int> Statuses(int id);
+    // Pumps until `id` reported `status`; false on timeout.
+    bool WaitStatus(int id, int status, std::chrono::milliseconds timeout = 5s);
+
+private:
+    static void OnCallStatus(void* context, int call_id, int status, int sip_code,
+                             const char* reason, int warning_code, const char* warning_host,
+                             const char* warning_text);
+    VrxCallListener m_listener{};
+    std::mutex m_mutex;
+    std::vector<StatusEvent> m_events;
+    int m_init_result = 0;
+};
+
+// Parameters, set before Init or while running.
+int SetInt(int id, std::int64_t value, int width = 4);
+int SetText(int id, const std::string& text);
+
+// A proxy callback that answers from a script and records each call.
+class ProxyScript {
+public:
+    struct Answer {
+        int result = ProxyCallback_Failed;
+        std::string host;
+        int port = 5060;
+    };
+    struct Asked {
+        int last_code = 0;
+        std::string reason;
+        int warning_code = 0;
+        std::string warning_host;
+        std::string warning_text;
+        std::chrono::steady_clock::time_point at;
+    };
+
+    explicit ProxyScript(std::vector<Answer> answers) : m_answers(std::move(answers)) {}
+    static int Callback(int id, int last_code, const char* reason, int warning_code,
+                        const char* warning_host, const char* warning_text, char* proxy_buffer,
+                        int proxy_buffer_size, int* proxy_port, int* local_sip_port,
+                        void* context, int* callback_state);
+    std::vector<Asked> asked();
+
+private:
+    std::mutex m_mutex;
+    std::vector<Answer> m_answers;
+    std::vector<Asked> m_asked;
+};
+
+// Pumps `engine` until `done` holds or the time is up.
+template <typename Done>
+bool PumpUntil(EngineUnderTest& engine, Done done, std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+        engine.Pump();
+        if (done()) return true;
+        std::this_thread::sleep_for(5ms);
+    }
+    engine.Pump();
+    return done();
+}
+
+}  // namespace siptest

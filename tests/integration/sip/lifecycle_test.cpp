@@ -1,0 +1,184 @@
+// Network checks, the balance query's SUBSCRIBE, slots that always come
+// back, and Terminate with a registrar that has gone.
+
+#include <gtest/gtest.h>
+
+#include "engine_harness.h"
+#include "peers/kamailio.h"
+#include "peers/net.h"
+#include "peers/service_stub.h"
+#include "peers/sip_probe.h"
+
+namespace siptest {
+namespace {
+
+constexpr int kServerCheckOn = 21;
+constexpr int kServerPrefix = 22;
+constexpr int kSlots = 64;
+
+int CheckNetworkPeer(EngineUnderTest& engine, const std::string& host, int port) {
+    return ENGINE_CALL(engine.api(), 89, host.c_str(), port);
+}
+
+// Fills the table with checks that wait for their retry, counts them, and
+// ends them again.
+int FreeSlots(EngineUnderTest& engine) {
+    ProxyScript later({{ProxyCallback_RetryLater, "127.0.0.1", 9}});
+    std::vector<int> ids;
+    for (int i = 0; i < kSlots + 1; ++i) {
+        int id = 0;
+        const int result = ENGINE_CALL(engine.api(), 90, &id, &ProxyScript::Callback,
+                                       static_cast<void*>(&later));
+        if (result > 0) ids.push_back(result);
+    }
+    for (int id : ids) ENGINE_CALL(engine.api(), 11, id);
+    return static_cast<int>(ids.size());
+}
+
+TEST(NetworkCheck, KamailioAnswersAndTheCheckSucceeds) {
+    peers::Kamailio kamailio({});
+    EngineUnderTest engine;
+    const int id = CheckNetworkPeer(engine, kamailio.ip(), kamailio.port());
+    ASSERT_GT(id, 0);
+    ASSERT_TRUE(engine.WaitStatus(id, VRX_CALL_STAT_ENDED));
+    EXPECT_EQ(engine.Statuses(id),
+              (std::vector<int>{VRX_CALL_STAT_SUCEEDED, VRX_CALL_STAT_ENDED}));
+    EXPECT_EQ(engine.Events(id).front().code, 200);
+}
+
+TEST(NetworkCheck, ClosedPortFailsAfterTheRetransmissions) {
+    EngineUnderTest engine;
+    const auto start = std::chrono::steady_clock::now();
+    const int id = CheckNetworkPeer(engine, "127.0.0.1", peers::FreeUdpPort());
+    ASSERT_TRUE(engine.WaitStatus(id, VRX_CALL_STAT_ENDED, 60s));
+    const auto events = engine.Events(id);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].status, VRX_CALL_STAT_FAILED);
+    EXPECT_EQ(events[0].code, 408);
+    // libre gives a request 64 x T1 (T1 = 500 ms) of retransmissions.
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 30s);
+}
+
+TEST(BalanceQuery, SendsOneSubscribeWithExpiresZero) {
+    EngineUnderTest engine;
+    peers::SipProbe service;
+    const int id = ENGINE_CALL(engine.api(), 91, service.ip().c_str(),
+                               static_cast<int>(service.port()), "5550100", "1234", 0, -1);
+    ASSERT_GT(id, 0);
+    auto subscribe = service.NextRequest(3s, 200);
+    ASSERT_TRUE(subscribe);
+    EXPECT_EQ(subscribe->msg.method, "SUBSCRIBE");
+    EXPECT_EQ(subscribe->msg.Header("Event"), "x-account-summary");
+    EXPECT_EQ(subscribe->msg.Header("Expires"), "0");
+    EXPECT_EQ(subscribe->msg.Header("Accept"), "application/x-simple-account-summary");
+    EXPECT_FALSE(service.NextRequest(300ms, 200));
+    ENGINE_CALL(engine.api(), 11, id);
+    ASSERT_TRUE(engine.WaitStatus(id, VRX_CALL_STAT_ENDED));
+}
+
+TEST(BalanceQuery, AnswersTheServiceChallengeAndEndsAfterTheNotify) {
+    peers::ServiceStub stub({.accounts = {{"5550100", {.pin = "1234", .balance = 1250}}}});
+    SetInt(kServerCheckOn, 1, 1);
+    SetText(kServerPrefix, "servicestub");
+    {
+        EngineUnderTest engine;
+        const int id = ENGINE_CALL(engine.api(), 91, stub.ip().c_str(),
+                                   static_cast<int>(stub.port()), "5550100", "1234", 0, -1);
+        ASSERT_TRUE(engine.WaitStatus(id, VRX_CALL_STAT_ENDED, 15s));
+        const auto events = engine.Events(id);
+        EXPECT_EQ(events.back().reason, "timeout") << "the NOTIFY's Subscription-State reason";
+    }
+    SetText(kServerPrefix, "someoneelse");
+    {
+        EngineUnderTest engine;
+        const int id = ENGINE_CALL(engine.api(), 91, stub.ip().c_str(),
+                                   static_cast<int>(stub.port()), "5550100", "1234", 0, -1);
+        ASSERT_TRUE(engine.WaitStatus(id, VRX_CALL_STAT_ENDED, 15s));
+        const auto events = engine.Events(id);
+        EXPECT_EQ(events.back().code, 403);
+        EXPECT_EQ(events.back().reason, "Bad realm/server");
+    }
+    SetInt(kServerCheckOn, 0, 1);
+}
+
+TEST(Slots, EveryWayOfEndingGivesTheSlotBack) {
+    peers::Kamailio kamailio({.users = {{"1001", "pw"}}});
+    EngineUnderTest engine;
+    std::vector<int> ids;
+    // Network checks that end by themselves.
+    for (int i = 0; i < kSlots; ++i) ids.push_back(CheckNetworkPeer(engine, kamailio.ip(), kamailio.port()));
+    for (int id : ids) ASSERT_TRUE(engine.WaitStatus(id, VRX_CALL_STAT_ENDED)) << id;
+    // Registrations ended by Hangup once they are in place.
+    ids.clear();
+    for (int i = 0; i < kSlots; ++i) {
+        ids.push_back(ENGINE_CALL(engine.api(), 56, kamailio.ip().c_str(),
+                                  static_cast<int>(kamailio.port()), "1001", "pw", 60));
+    }
+    EXPECT_EQ(CheckNetworkPeer(engine, kamailio.ip(), kamailio.port()), VRX_ERR_TOO_MANY_CALLS);
+    for (int id : ids) ASSERT_TRUE(engine.WaitStatus(id, VRX_REGISTERED)) << id;
+    for (int id : ids) EXPECT_EQ(ENGINE_CALL(engine.api(), 11, id), 0);
+    for (int id : ids) ASSERT_TRUE(engine.WaitStatus(id, VRX_CALL_STAT_ENDED)) << id;
+    EXPECT_TRUE(kamailio.Contacts("1001").empty());
+    // Registrations ended while their REGISTER is on its way.
+    ids.clear();
+    for (int i = 0; i < kSlots; ++i) {
+        const int id = ENGINE_CALL(engine.api(), 56, kamailio.ip().c_str(),
+                                   static_cast<int>(kamailio.port()), "1001", "pw", 60);
+        ENGINE_CALL(engine.api(), 11, id);
+        ids.push_back(id);
+    }
+    for (int id : ids) ASSERT_TRUE(engine.WaitStatus(id, VRX_CALL_STAT_ENDED)) << id;
+    EXPECT_EQ(FreeSlots(engine), kSlots);
+}
+
+TEST(Terminate, RegistrarGoneReleasesTheRegistrationInTime) {
+    auto kamailio = std::make_unique<peers::Kamailio>(peers::KamailioOptions{.users = {{"1001", "pw"}}});
+    auto engine = std::make_unique<EngineUnderTest>();
+    const int id = ENGINE_CALL(engine->api(), 56, kamailio->ip().c_str(),
+                               static_cast<int>(kamailio->port()), "1001", "pw", 60);
+    ASSERT_TRUE(engine->WaitStatus(id, VRX_REGISTERED));
+    kamailio.reset();
+    const auto start = std::chrono::steady_clock::now();
+    engine.reset();
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, 6s);
+}
+
+}  // namespace
+}  // namespace siptest
+
+namespace siptest {
+namespace {
+
+TEST(CallerTexts, LineBreaksAndUriBreakersAreRefusedAndNothingIsSent) {
+    EngineUnderTest engine;
+    peers::SipProbe proxy;
+    const char* host = proxy.ip().c_str();
+    const int port = proxy.port();
+    const char* const none = nullptr;
+    const char* const* no_list = nullptr;
+    EXPECT_EQ(ENGINE_CALL(engine.api(), 87, host, port, "1001\r\nVia: x", none, 60, none, no_list,
+                          none, none, 0),
+              VRX_FAILED);
+    EXPECT_EQ(ENGINE_CALL(engine.api(), 87, host, port, "1001", none, 60, "Bob\r\n", no_list,
+                          none, none, 0),
+              VRX_FAILED);
+    EXPECT_EQ(ENGINE_CALL(engine.api(), 87, host, port, "1001", none, 60, none, no_list,
+                          "front>", none, 0),
+              VRX_FAILED);
+    EXPECT_EQ(ENGINE_CALL(engine.api(), 87, host, port, "1001", none, 60, none, no_list, none,
+                          "10.0.0.1;x=y", 0),
+              VRX_FAILED);
+    EXPECT_EQ(ENGINE_CALL(engine.api(), 85, host, port, "1001", none, "x-account\r\nsummary",
+                          "application", "x", 0, -1),
+              VRX_FAILED);
+    EXPECT_EQ(ENGINE_CALL(engine.api(), 85, host, port, "1001@evil", none, "x-account-summary",
+                          "application", "x", 0, -1),
+              VRX_FAILED);
+    EXPECT_FALSE(proxy.Receive(300ms));
+    int ids[1];
+    EXPECT_EQ(ENGINE_CALL(engine.api(), 52, ids, 1), 0);
+}
+
+}  // namespace
+}  // namespace siptest

@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include "wx_printers.h"
+
+#include "dialling/recent_numbers.h"
+#include "temp_home.h"
+
+namespace {
+class RecentNumbersTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        m_home.LoadBrand({{"DIAL_PAD_LETTER_MAPPING",
+                           "abc:2 def:3 ghi:4 jkl:5 mno:6 pqrs:7 tuv:8 wxyz:9"}});
+    }
+    TempHome m_home;
+};
+}  // namespace
+
+TEST_F(RecentNumbersTest, RecentCallLabels) {
+    EXPECT_EQ(RecentCallLabel("2071234567", "United Kingdom", "44", "01:05",
+                              "Sat, 05 Mar 2011 19:30:00 GMT", "$0.12", 65),
+              " 05 Mar 2011 19:28 GMT | 01:05 | United Kingdom            | +44  2071234567 | $0.12");
+    // Started the day before: the hour wraps.
+    EXPECT_EQ(RecentCallWhen("Sun, 06 Mar 2011 00:00:30 GMT", 60), " 06 Mar 2011 23:59 GMT");
+    EXPECT_EQ(RecentCallWhen("no date", 60), "");
+    EXPECT_EQ(RecentCallLabel("555-12", "A place name longer than twenty-five", "", "00:07",
+                              "Sat, 05 Mar 2011 19:30:00 GMT", "", 7),
+              " 05 Mar 2011 19:29 GMT | 00:07 | A place name longer than  |      55512      | ");
+    EXPECT_EQ(RecentCallLabel("2071234567", "UK", "44", "00:00", "", "", 0),
+              "+44  2071234567 | 00:00 | UK");
+}
+
+TEST_F(RecentNumbersTest, StoredEntriesRoundTrip) {
+    const spRecentEntry dialled = DialledNumberEntry("+44 207 123", "");
+    EXPECT_EQ(dialled.country_code, "44");
+    EXPECT_EQ(dialled.number, "207123");
+    EXPECT_EQ(StoredRecentEntry(dialled, false), "+44 207 123|+44|207123");
+    const auto back = ParseRecentEntry(StoredRecentEntry(dialled, false), false);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->label, "+44 207 123");
+    EXPECT_EQ(back->country_code, "44");
+    EXPECT_EQ(back->number, "207123");
+
+    const spRecentEntry named = DialledNumberEntry("*86", "Voice mail | office");
+    EXPECT_EQ(named.label, "*86  |  Voice mail | office");
+    const auto named_back = ParseRecentEntry(StoredRecentEntry(named, false), false);
+    ASSERT_TRUE(named_back);
+    EXPECT_EQ(named_back->label, named.label);
+    EXPECT_EQ(named_back->country_code, "");
+    EXPECT_EQ(named_back->number, "*86");
+
+    const wxString call = " 05 Mar 2011 19:28 GMT | 01:05 | UK | +44  2071234567 | $0.12";
+    const auto recent = ParseRecentEntry(call, true);
+    ASSERT_TRUE(recent);
+    EXPECT_EQ(recent->label, call);
+    EXPECT_EQ(recent->country_code, "44");
+    EXPECT_EQ(recent->number, "2071234567");
+    EXPECT_EQ(StoredRecentEntry(*recent, true), call);
+}
+
+TEST_F(RecentNumbersTest, EntriesThatDoNotParseAreSkipped) {
+    EXPECT_FALSE(ParseRecentEntry("", false));
+    EXPECT_FALSE(ParseRecentEntry("", true));
+    EXPECT_FALSE(ParseRecentEntry("+44 207||", false));
+    EXPECT_FALSE(ParseRecentEntry("|+44|207", false));
+    // The short form has no fourth field.
+    EXPECT_FALSE(ParseRecentEntry("+44  2071234567 | 00:00 | UK", true));
+    // A fourth field without a blank: no country code.
+    const auto bare = ParseRecentEntry("a|b|c|2071234567|d", true);
+    ASSERT_TRUE(bare);
+    EXPECT_EQ(bare->country_code, "");
+    EXPECT_EQ(bare->number, "2071234567");
+    EXPECT_EQ(NumberOfLabel("  +44 207  |  John"), "+44 207");
+}

@@ -1,0 +1,154 @@
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "records/cdr_file.h"
+#include "records/records_path.h"
+#include "records_fixture.h"
+
+namespace {
+
+std::string FolderOf(const wxString& file) {
+    return std::filesystem::path(file.utf8_string()).parent_path().string();
+}
+
+}  // namespace
+
+TEST_F(RecordsTest, FirstLoginCreatesPrivateFolderAndEmptyList) {
+    m_list.LoginAs("1001");
+    const wxString file = AccountFile("1001");
+    EXPECT_EQ(m_list.GetFilePath(), file);
+    EXPECT_EQ(ReadWholeFile(file), Golden("empty.xml"));
+    EXPECT_EQ(FileMode(FolderOf(file)), 0700);
+    EXPECT_EQ(FileMode(file), 0600);
+    EXPECT_EQ(m_list.GetCount(), 0);
+}
+
+TEST_F(RecordsTest, LoadRenumbersKeepsKnownFieldsAndWritesExactLayout) {
+    g_settings.SetInt(SID_DAYS_TO_KEEP, 1000000);
+    const wxString file = AccountFile("1001");
+    m_home.WriteFile(file, Golden("mixed_in.xml"));
+    m_list.LoginAs("1001");
+
+    ASSERT_EQ(m_list.GetCount(), 3);
+    EXPECT_EQ(m_list.GetCDRByNumber(1)->number, "1");
+    EXPECT_EQ(m_list.GetCDRByNumber(1)->location, wxString::FromUTF8("España & Canarias"));
+    EXPECT_EQ(m_list.GetCDRByNumber(2)->location, wxString::FromUTF8("<Côte \"d'Ivoire\">"));
+    EXPECT_EQ(m_list.GetCDRByNumber(3)->number, "3");
+    EXPECT_EQ(m_list.GetCDRByNumber(3)->location, wxString::FromUTF8("日本"));
+    EXPECT_EQ(m_list.GetCDRByNumber(4), nullptr);
+    EXPECT_EQ(m_list.GetCDRByNumber(0), nullptr);
+
+    m_list.OnLoggedOut();
+    EXPECT_EQ(ReadWholeFile(file), Golden("mixed_out.xml"));
+    EXPECT_EQ(m_list.GetCount(), 0);
+    EXPECT_TRUE(m_list.GetFilePath().empty());
+}
+
+TEST_F(RecordsTest, AddedRecordsSurviveLogoutAndLoginAgain) {
+    ScopedTimeZone zone("UTC0");
+    m_list.LoginAs("1001");
+    const std::time_t clock = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&clock, &utc);
+    char now[64];
+    std::strftime(now, sizeof now, "%a, %d %b %Y %H:%M:%S GMT", &utc);
+    m_list.AddCDR(now, "Line\nbreak\ttab", "4420", "$0.10", "00:07");
+    m_list.AddCDR("not a date", "Chile", "562", "", "01:00");
+    EXPECT_EQ(m_list.GetCDRByNumber(2)->number, "2");
+    const spCDR first = *m_list.GetCDRByNumber(1);
+    m_list.OnLoggedOut();
+
+    m_list.LoginAs("1001");
+    ASSERT_EQ(m_list.GetCount(), 2);
+    EXPECT_EQ(*m_list.GetCDRByNumber(1), first);
+    EXPECT_EQ(m_list.GetCDRByNumber(2)->location, "Chile");
+    // A service date that cannot be read dates the record now.
+    EXPECT_EQ(m_list.GetCDRByNumber(2)->year, first.year);
+}
+
+TEST_F(RecordsTest, QuitSavesAndKeepsTheListWhileOtherAccountsHaveTheirOwnFile) {
+    m_list.OnQuit(true);
+    m_list.LoginAs("1001");
+    m_list.AddCDR("Sat, 05 Mar 2011 19:30:00 GMT", "X", "1", "", "");
+    g_settings.SetInt(SID_DAYS_TO_KEEP, 1000000);
+    EXPECT_TRUE(m_list.OnQuit(false));
+    EXPECT_EQ(m_list.GetCount(), 1);
+    m_list.OnLoggedOut();
+    m_list.LoginAs("2002");
+    EXPECT_EQ(m_list.GetCount(), 0);
+    std::vector<spCDR> stored;
+    ASSERT_EQ(ReadCDRFile(AccountFile("1001"), stored), spCDRReadResult::kRead);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].location, "X");
+}
+
+TEST_F(RecordsTest, OldRecordsLeaveTheFileButStayInMemoryUntilLogout) {
+    ScopedTimeZone zone("UTC0");
+    g_settings.SetInt(SID_DAYS_TO_KEEP, 30);
+    m_list.LoginAs("1001");
+    m_list.AddCDR("Sat, 05 Mar 2011 19:30:00 GMT", "Old", "1", "", "");
+    m_list.save_local_list();
+    EXPECT_EQ(m_list.GetCount(), 1);
+    EXPECT_EQ(ReadWholeFile(AccountFile("1001")), Golden("empty.xml"));
+}
+
+TEST_F(RecordsTest, UnreadableFileIsSetAsideNotOverwritten) {
+    const wxString file = AccountFile("1001");
+    const std::string damaged = "<?xml version=\"1.0\"?>\n<list><CDR_list><CDR>";
+    m_home.WriteFile(file, damaged);
+    m_list.LoginAs("1001");
+    EXPECT_EQ(m_list.GetCount(), 0);
+    EXPECT_EQ(ReadWholeFile(file + ".unreadable"), damaged);
+
+    m_list.AddCDR("Sat, 05 Mar 2011 19:30:00 GMT", "New", "1", "", "");
+    g_settings.SetInt(SID_DAYS_TO_KEEP, 1000000);
+    m_list.OnLoggedOut();
+    std::vector<spCDR> stored;
+    ASSERT_EQ(ReadCDRFile(file, stored), spCDRReadResult::kRead);
+    EXPECT_EQ(stored.size(), 1u);
+
+    // A second damaged file does not replace the first one set aside.
+    m_home.WriteFile(file, "garbage");
+    m_list.LoginAs("1001");
+    EXPECT_EQ(ReadWholeFile(file + ".unreadable"), damaged);
+    EXPECT_EQ(ReadWholeFile(file + ".unreadable-2"), "garbage");
+}
+
+TEST_F(RecordsTest, AccountNameThatCannotNameAFolderGetsNoFile) {
+    m_list.LoginAs("../outside");
+    EXPECT_TRUE(m_list.GetFilePath().empty());
+    m_list.AddCDR("", "X", "1", "", "");
+    m_list.OnLoggedOut();
+    EXPECT_FALSE(std::filesystem::exists(m_home.path() + "/data/outside"));
+}
+
+TEST(RecordsPath, AccountNames) {
+    const struct {
+        const char* name;
+        bool safe;
+    } cases[] = {
+        {"1001", true},   {"john.doe", true}, {"", false},     {"a/b", false},
+        {"..", false},    {"x..y", false},    {"a\nb", false}, {"tab\there", false},
+        {"del\x7f", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsSafeAccountName(wxString::FromUTF8(c.name)), c.safe) << c.name;
+    }
+}
+
+TEST(RecordsPath, FormatIsFilledWithoutReadingValuesAsFormats) {
+    const struct {
+        const char* format;
+        const char* expected;
+    } cases[] = {
+        {"%s%s/cdr_list.xml", "/d%s/1%n/cdr_list.xml"},
+        {"%s/x/%s.xml", "/d%s//x/1%n.xml"},
+        {"%s%d%%%s%s", "/d%s/%d%1%n%s"},
+        {"plain", "plain"},
+        {"%s", "/d%s/"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FillRecordsPath(c.format, "/d%s/", "1%n"), c.expected) << c.format;
+    }
+}
