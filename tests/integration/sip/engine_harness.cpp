@@ -30,6 +30,7 @@ EngineUnderTest::EngineUnderTest() {
     SetInt(51, 0);
     m_listener.context = this;
     m_listener.OnCallStatus = &EngineUnderTest::OnCallStatus;
+    m_listener.OnBalanceQueryResult = &EngineUnderTest::OnBalance;
     ENGINE_CALL(api(), 83, &m_listener);
     m_init_result = ENGINE_CALL(api(), 2, &IgnoreNotify);
 }
@@ -46,6 +47,18 @@ void EngineUnderTest::OnCallStatus(void* context, int call_id, int status, int s
     std::lock_guard guard(self->m_mutex);
     self->m_events.push_back({call_id, status, sip_code, reason ? reason : "", warning_code,
                               warning_host ? warning_host : "", warning_text ? warning_text : ""});
+}
+
+void EngineUnderTest::OnBalance(void* context, int query_id, const VrxBalanceEvent* event) {
+    auto* self = static_cast<EngineUnderTest*>(context);
+    std::lock_guard guard(self->m_mutex);
+    self->m_balances.emplace_back(query_id, event->balance);
+}
+
+std::vector<std::pair<int, int>> EngineUnderTest::Balances() {
+    Pump();
+    std::lock_guard guard(m_mutex);
+    return m_balances;
 }
 
 void EngineUnderTest::Pump() { ENGINE_CALL(api(), 60); }

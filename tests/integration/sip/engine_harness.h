@@ -44,6 +44,8 @@ public:
     // Every status event of `id` so far (after a pump).
     std::vector<StatusEvent> Events(int id);
     std::vector<int> Statuses(int id);
+    // Balance results delivered so far: query id -> balance.
+    std::vector<std::pair<int, int>> Balances();
     // Pumps until `id` reported `status`; false on timeout.
     bool WaitStatus(int id, int status, std::chrono::milliseconds timeout = 5s);
 
@@ -51,7 +53,9 @@ private:
     static void OnCallStatus(void* context, int call_id, int status, int sip_code,
                              const char* reason, int warning_code, const char* warning_host,
                              const char* warning_text);
+    static void OnBalance(void* context, int query_id, const VrxBalanceEvent* event);
     VrxCallListener m_listener{};
+    std::vector<std::pair<int, int>> m_balances;
     std::mutex m_mutex;
     std::vector<StatusEvent> m_events;
     int m_init_result = 0;

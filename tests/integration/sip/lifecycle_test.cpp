@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "engine_harness.h"
 #include "peers/kamailio.h"
 #include "peers/net.h"
@@ -87,6 +89,7 @@ TEST(BalanceQuery, AnswersTheServiceChallengeAndEndsAfterTheNotify) {
         ASSERT_TRUE(engine.WaitStatus(id, VRX_CALL_STAT_ENDED, 15s));
         const auto events = engine.Events(id);
         EXPECT_EQ(events.back().reason, "timeout") << "the NOTIFY's Subscription-State reason";
+        EXPECT_EQ(engine.Balances(), (std::vector<std::pair<int, int>>{{id, 1250}}));
     }
     SetText(kServerPrefix, "someoneelse");
     {
@@ -178,6 +181,74 @@ TEST(CallerTexts, LineBreaksAndUriBreakersAreRefusedAndNothingIsSent) {
     EXPECT_FALSE(proxy.Receive(300ms));
     int ids[1];
     EXPECT_EQ(ENGINE_CALL(engine.api(), 52, ids, 1), 0);
+}
+
+}  // namespace
+}  // namespace siptest
+
+namespace siptest {
+namespace {
+
+constexpr int kKeepAliveSeconds = 46;
+constexpr int kDnsServers = 48;
+
+std::atomic<int> g_keepalives{0};
+
+void CountKeepAlives(const VrxSipMessageEvent* message) {
+    if (message->direction == 0 && std::string(message->text) == "\r\n\r\n") ++g_keepalives;
+}
+
+TEST(KeepAlive, RegistrationSendsCrlfToItsRegistrar) {
+    peers::Kamailio kamailio({.users = {{"1001", "pw"}}});
+    SetInt(kKeepAliveSeconds, 1);
+    {
+        EngineUnderTest engine;
+        g_keepalives = 0;
+        ENGINE_CALL(engine.api(), 93, &CountKeepAlives);
+        const int id = ENGINE_CALL(engine.api(), 56, kamailio.ip().c_str(),
+                                   static_cast<int>(kamailio.port()), "1001", "pw", 60);
+        ASSERT_TRUE(engine.WaitStatus(id, VRX_REGISTERED));
+        EXPECT_TRUE(PumpUntil(engine, [] { return g_keepalives >= 2; }, 4s));
+        ENGINE_CALL(engine.api(), 93, static_cast<VrxSipMessageCallback>(nullptr));
+    }
+    SetInt(kKeepAliveSeconds, 0);
+}
+
+TEST(RegisterRefresh, RetryThatIsWaitingRunsAtOnce) {
+    EngineUnderTest engine;
+    peers::SipProbe registrar;
+    ProxyScript script({{ProxyCallback_RetryLater, registrar.ip(), registrar.port()}});
+    int id = 0;
+    ENGINE_CALL(engine.api(), 88, &id, &ProxyScript::Callback, static_cast<void*>(&script),
+                "1001", static_cast<const char*>(nullptr), 60, static_cast<const char*>(nullptr),
+                static_cast<const char* const*>(nullptr), static_cast<const char*>(nullptr),
+                static_cast<const char*>(nullptr), 0);
+    ASSERT_GT(id, 0);
+    EXPECT_FALSE(registrar.NextRequest(300ms, 0)) << "the first wait is 15 s";
+    EXPECT_EQ(ENGINE_CALL(engine.api(), 59, id, -1), 0);
+    auto request = registrar.NextRequest(2s, 200);
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->msg.method, "REGISTER");
+    ASSERT_TRUE(engine.WaitStatus(id, VRX_REGISTERED));
+    ENGINE_CALL(engine.api(), 11, id);
+    ASSERT_TRUE(registrar.NextRequest(2s, 200));
+    ASSERT_TRUE(engine.WaitStatus(id, VRX_CALL_STAT_ENDED));
+}
+
+TEST(Hangup, ObjectWaitingForDnsEndsAtOnceAsCancelled) {
+    SetText(kDnsServers, "127.0.0.77");  // nothing answers there
+    {
+        EngineUnderTest engine;
+        const int id = ENGINE_CALL(engine.api(), 56, "proxy.sip.test", 5060, "1001", "pw", 60);
+        ASSERT_GT(id, 0);
+        EXPECT_EQ(ENGINE_CALL(engine.api(), 11, id), 0);
+        const auto events = engine.Events(id);
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].status, VRX_CALL_STAT_ENDED);
+        EXPECT_EQ(events[0].code, 487);
+        EXPECT_EQ(events[0].reason, "Request Cancelled");
+    }
+    SetText(kDnsServers, "");
 }
 
 }  // namespace

@@ -1,0 +1,155 @@
+#include "input/country_code_selector.h"
+
+#include <wx/combobox.h>
+#include <wx/wxcrt.h>
+#include <wx/xrc/xmlres.h>
+
+#include "brand/global_settings.h"
+#include "core/country_codes.h"
+#include "core/gui_signals.h"
+#include "core/program_events.h"
+#include "core/string_resource.h"
+
+namespace {
+
+wxString DigitsOf(const wxString& text) {
+    wxString digits;
+    for (const wxUniChar c : text) {
+        if (c >= '0' && c <= '9') digits += c;
+    }
+    return digits;
+}
+
+}  // namespace
+
+spCountryCodeSelector::spCountryCodeSelector() {
+    GetGuiSignals().m_sig_country_code.connect(
+        sigc::mem_fun(*this, &spCountryCodeSelector::SetCodeText));
+    Bind(spEVT_DEFERRED_SELECTION, &spCountryCodeSelector::OnDeferredSelection, this);
+}
+
+spCountryCodeSelector::~spCountryCodeSelector() {
+    if (m_combo) {
+        m_combo->Unbind(wxEVT_COMBOBOX, &spCountryCodeSelector::OnSelected, this);
+        m_combo->Unbind(wxEVT_CHAR, &spCountryCodeSelector::OnKey, this);
+        m_combo->Unbind(wxEVT_KEY_DOWN, &spCountryCodeSelector::OnKey, this);
+        m_combo->Unbind(wxEVT_KEY_UP, &spCountryCodeSelector::OnKey, this);
+    }
+}
+
+bool spCountryCodeSelector::Init(wxWindow* parent) {
+    m_combo = parent ? wxDynamicCast(parent->FindWindow(XRCID("ID_COMBOBOX_COUNTRY_CODE")),
+                                     wxComboBox)
+                     : nullptr;
+    if (m_combo == nullptr) return false;
+    m_combo->Bind(wxEVT_COMBOBOX, &spCountryCodeSelector::OnSelected, this);
+    m_combo->Bind(wxEVT_CHAR, &spCountryCodeSelector::OnKey, this);
+    m_combo->Bind(wxEVT_KEY_DOWN, &spCountryCodeSelector::OnKey, this);
+    m_combo->Bind(wxEVT_KEY_UP, &spCountryCodeSelector::OnKey, this);
+
+    const spStringResource& strings = GetStringResource();
+    const auto entries =
+        BuildCountryList([&strings](const wxString& id) { return strings.Get(id); });
+    m_combo->Freeze();
+    m_combo->Clear();
+    for (const spCountryEntry& entry : entries) m_combo->Append(entry.text);
+    m_combo->Thaw();
+    SetCountryCodeTable(entries);
+
+    m_combo->SetValue(GetGlobalSettings()->Get("DEFAULT_COUNTRY_CODE"));
+    return true;
+}
+
+void spCountryCodeSelector::SetCodeText(const wxString& text) {
+    if (m_combo) m_combo->SetValue(text);
+}
+
+int spCountryCodeSelector::GetCount() const {
+    return m_combo ? static_cast<int>(m_combo->GetCount()) : 0;
+}
+
+wxString spCountryCodeSelector::ItemText(int index) const {
+    if (index < 0 || index >= GetCount()) return wxString();
+    return m_combo->GetString(index);
+}
+
+wxString spCountryCodeSelector::GetCountryName(int index) const {
+    return CountryNamePart(ItemText(index));
+}
+
+wxString spCountryCodeSelector::GetCodeDigits(int index) const {
+    return DigitsOf(ItemText(index));
+}
+
+wxString spCountryCodeSelector::GetCountryNameByCode(const wxString& code) const {
+    long number = 0;
+    if (!country_detail::ReadLeadingNumber(code, number)) return wxString();
+    const std::vector<int>& table = GetCountryCodeTable();
+    for (size_t i = 0; i < table.size(); ++i) {
+        if (table[i] == number) return GetCountryName(static_cast<int>(i));
+    }
+    return wxString();
+}
+
+void spCountryCodeSelector::KeepDigits() {
+    if (m_combo) m_combo->SetValue(DigitsOf(m_combo->GetValue()));
+}
+
+wxString spCountryCodeSelector::GetCode() {
+    if (m_combo == nullptr) return wxString();
+    KeepDigits();
+    return m_combo->GetValue();
+}
+
+wxString spCountryCodeSelector::GetSelectedCountryName() {
+    if (m_combo == nullptr) return wxString();
+    const wxString code = GetCode();
+    if (code.empty()) return wxString();
+    if (m_last_selected == -1) {
+        return code == GetGlobalSettings()->Get("DEFAULT_COUNTRY_CODE")
+                   ? GetGlobalSettings()->Get("DEFAULT_COUNTRY")
+                   : wxString();
+    }
+    long number = 0;
+    const std::vector<int>& table = GetCountryCodeTable();
+    if (!code.ToLong(&number) || m_last_selected >= static_cast<int>(table.size()) ||
+        table[m_last_selected] != number) {
+        return wxString();
+    }
+    return GetCountryName(m_last_selected);
+}
+
+void spCountryCodeSelector::OnSelected(wxCommandEvent& event) {
+    m_last_selected = event.GetInt();
+    wxCommandEvent deferred(event);
+    deferred.SetEventType(spEVT_DEFERRED_SELECTION);
+    AddPendingEvent(deferred);
+}
+
+void spCountryCodeSelector::OnDeferredSelection(wxCommandEvent& /*event*/) {
+    KeepDigits();
+}
+
+void spCountryCodeSelector::OnKey(wxKeyEvent& event) {
+    const int key = event.GetEventType() == wxEVT_CHAR && event.GetUnicodeKey() != WXK_NONE
+                        ? static_cast<int>(event.GetUnicodeKey())
+                        : event.GetKeyCode();
+    if (key > 0 && key < WXK_START && wxIsalpha(static_cast<wxChar>(key))) {
+        if (event.GetEventType() == wxEVT_CHAR) {
+            const wxString letter = wxString(static_cast<wxChar>(key)).Lower();
+            int found = wxNOT_FOUND;
+            for (int i = 0; i < GetCount(); ++i) {
+                const wxString item = m_combo->GetString(i);
+                if (!item.empty() && item.Left(1).Lower() == letter) {
+                    found = i;
+                    break;
+                }
+            }
+            m_combo->SetSelection(found);
+            if (found != wxNOT_FOUND) KeepDigits();
+        }
+        return;
+    }
+    if (key > 0 && key < WXK_START && wxIspunct(static_cast<wxChar>(key))) return;
+    event.Skip();
+}

@@ -1,0 +1,45 @@
+#include <wx/textctrl.h>
+#include <wx/xrc/xmlres.h>
+
+#include "core/gui_signals.h"
+#include "core/settings_access.h"
+#include "dialling/recent_numbers.h"
+#include "input/input_box_handler.h"
+
+spInputTextboxHandler::spInputTextboxHandler() {
+    spGuiSignals& hub = GetGuiSignals();
+    hub.m_sig_digit.connect(sigc::mem_fun(*this, &spInputTextboxHandler::OnDigit));
+    hub.m_sig_focus_number_input.connect(
+        sigc::mem_fun(*this, &spInputTextboxHandler::OnFocusInput));
+}
+
+bool spInputTextboxHandler::Init(wxWindow* main_window) {
+    m_text = main_window
+                 ? wxDynamicCast(main_window->FindWindow(XRCID("ID_TEXTCTRL_INPUT_BOX")), wxTextCtrl)
+                 : nullptr;
+    if (m_text) m_text->SetMaxLength(SettingInt(SID_MAX_PHONE_NO_CHARS));
+    return true;
+}
+
+wxString spInputTextboxHandler::GetNumber() const {
+    return m_text ? NumberOfLabel(m_text->GetValue()) : wxString();
+}
+
+void spInputTextboxHandler::Clear() {
+    if (m_text) m_text->Clear();
+}
+
+void spInputTextboxHandler::OnDigit(char digit) {
+    if (m_text == nullptr) return;
+    long from = 0, to = 0;
+    m_text->GetSelection(&from, &to);
+    m_text->Replace(from, to, wxString(digit));
+    m_text->SetFocus();
+    m_text->SetInsertionPoint(from + 1);
+}
+
+void spInputTextboxHandler::OnFocusInput() {
+    if (m_text == nullptr) return;
+    m_text->SetFocus();
+    m_text->SetInsertionPointEnd();
+}
