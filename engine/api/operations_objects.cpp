@@ -176,10 +176,10 @@ int Engine::Hangup(int id) {
 int Engine::Ring(int id) {
     return OnObject(
         *this, id, true,
-        [](CallObject& o) -> int {
+        [this](CallObject& o) -> int {
             if (!IsIncomingCall(o)) return VRX_ERR_INVALID_CALL_ID;
             o.taken = true;
-            return VRX_ERR_NOT_SUPPORTED;
+            return m_call_sessions ? m_call_sessions->Ring(o) : VRX_ERR_INVALID_CALL_ID;
         },
         "Ring(%d)", id);
 }
@@ -187,10 +187,10 @@ int Engine::Ring(int id) {
 int Engine::Answer(int id) {
     return OnObject(
         *this, id, true,
-        [](CallObject& o) -> int {
+        [this](CallObject& o) -> int {
             if (!IsIncomingCall(o)) return VRX_ERR_INVALID_CALL_ID;
             o.taken = true;
-            return VRX_ERR_NOT_SUPPORTED;
+            return m_call_sessions ? m_call_sessions->Answer(o) : VRX_ERR_INVALID_CALL_ID;
         },
         "Answer(%d)", id);
 }
@@ -198,10 +198,14 @@ int Engine::Answer(int id) {
 int Engine::Reject(int id, int sip_code) {
     return OnObject(
         *this, id, true,
-        [this](CallObject& o) -> int {
+        [this, sip_code](CallObject& o) -> int {
             if (!IsIncomingCall(o)) return VRX_ERR_INVALID_CALL_ID;
             o.taken = true;
-            return EndObject(o);
+            o.last.Clear();
+            if (m_call_sessions && m_call_sessions->Reject(o, sip_code) == VRX_SUCCESS) {
+                return VRX_SUCCESS;
+            }
+            return VRX_ERR_INVALID_CALL_ID;
         },
         "Reject(%d,%d)", id, sip_code);
 }
@@ -265,7 +269,12 @@ int Engine::CanTransfer(int id) {
 int Engine::TouchTone(int id, int key) {
     return OnObject(
         *this, id, true,
-        [](CallObject& o) -> int { return o.IsCall() ? VRX_SUCCESS : VRX_ERR_INVALID_CALL_ID; },
+        [key](CallObject& o) -> int {
+            if (!o.IsCall()) return VRX_ERR_INVALID_CALL_ID;
+            // The kit's answer is not passed on.
+            if (o.call_state) media::SendDtmf(o.call_state->media, static_cast<char>(key));
+            return VRX_SUCCESS;
+        },
         "TouchTone(%d,'%c')", id, static_cast<char>(key));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,6 +9,9 @@
 #include "telvane/telvane.h"
 
 namespace telvane {
+namespace session {
+struct CallState;
+}
 
 // Why an object sits in the engine's timer list.
 enum class TimerPurpose : std::uint8_t { kRetry = 0, kTransferWait = 1 };
@@ -79,6 +83,8 @@ struct CallObject {
     int channel = -1;  // voice channel, -1 for none
     std::uint16_t rtp_port = 0;
     const std::vector<int>* codec_list = nullptr;
+    // The call's session media; goes with the record.
+    std::shared_ptr<session::CallState> call_state;
 
     int id() const { return (slot + 1) | (static_cast<int>(reuse_counter) << 8); }
     bool IsCall() const { return kind == VRX_KIND_INCOMING_CALL || kind == VRX_KIND_OUTGOING_CALL; }

@@ -87,6 +87,8 @@ int Engine::EndObject(CallObject& object) {
     object.end_in_progress = true;
     object.proxy_callback = nullptr;
     if (Requests::Handles(object) && m_requests->End(object)) return VRX_SUCCESS;
+    // A call with a session: BYE or CANCEL, then status 10 and the release.
+    if (m_call_sessions && m_call_sessions->Hangup(object)) return VRX_SUCCESS;
     // Nothing of this object has reached the network: it ends here.
     object.last.Clear();
     object.last.code = 487;
@@ -107,6 +109,7 @@ void Engine::RejectIfUntaken(int call_id) {
     object->last.Clear();
     object->last.code = 503;
     object->last.reason = "Service Unavailable";
+    if (m_call_sessions && m_call_sessions->Reject(*object, 503) == VRX_SUCCESS) return;
     EndAndFree(*object);
 }
 

@@ -17,6 +17,7 @@
 #include "kit/voice_kit.h"
 #include "params/codec_lists.h"
 #include "params/parameters.h"
+#include "session/call_sessions.h"
 #include "session/touch_tone_feedback.h"
 #include "sip/sip_stack.h"
 #include "telvane/telvane.h"
@@ -136,6 +137,7 @@ public:
     EventQueue& events() { return m_events; }
     Requests& requests() { return *m_requests; }
     const CodecLists& codecs() const { return m_codecs; }
+    VoiceKit* kit() const { return m_kit.get(); }
     const std::vector<TransportEntry>& transports() const { return m_transports; }
     SipStack& sip() { return m_sip; }
     service::ServiceHandlers& service() { return *m_service; }
@@ -198,6 +200,7 @@ private:
     EventQueue m_events;
     std::unique_ptr<VoiceKit> m_kit;
     std::unique_ptr<session::TouchToneFeedback> m_touch_tones;
+    std::unique_ptr<session::CallSessions> m_call_sessions;
     std::vector<int> m_channel_table;
     CodecLists m_codecs;
     std::vector<TransportEntry> m_transports;

@@ -49,6 +49,8 @@ int Engine::Init(VrxNotifyCallback notify) {
         m_kit ? m_kit->MediaInterfaces() : media::KitInterfaces{},
         [](const std::string& line) { TV_LOG(0, 0x4000, "%s", line.c_str()); },
         [this] { m_events.Detail(VRX_DETAIL_TOUCH_TONES_FINISHED, nullptr, 0, {}); });
+    m_call_sessions = std::make_unique<session::CallSessions>(
+        *this, m_kit ? m_kit->MediaInterfaces() : media::KitInterfaces{});
     ApplyCodecPreferences();
     ApplyKitSettingsAtInit();
 
@@ -155,6 +157,7 @@ void Engine::TerminationSequence() {
     tmr_cancel(m_poll_timer.get());
     m_calls.ResetAll();
     m_objects_in_use.store(0);
+    if (m_call_sessions) m_call_sessions->Close();
     m_service->Close();
     m_sip.Destroy();
     m_transports.clear();
@@ -162,6 +165,7 @@ void Engine::TerminationSequence() {
     if (loop_stopped) fd_setsize(0);
 
     m_touch_tones.reset();
+    m_call_sessions.reset();
     TV_LOG(0, 0x4000, "GIPSVE_Terminate()");
     if (m_kit) m_kit->Terminate();
     m_kit.reset();

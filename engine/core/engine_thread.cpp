@@ -81,6 +81,7 @@ int Engine::ThreadStartUp() {
         TV_LOG(0, 2, "SIP stack on port %d failed (%d)", port, err);
         return err == EADDRINUSE ? VRX_FAILED_TO_ALLOCATE_PORT_IN_RANGE : VRX_FAILED;
     }
+    if (m_call_sessions && m_call_sessions->Open(m_sip.sip()) != 0) return VRX_FAILED;
     // Before any subscription listener: that one answers every NOTIFY.
     if (m_service->Listen(m_sip.sip()) != 0) return VRX_FAILED;
     if (m_requests->Open(m_sip.sip(), m_sip.dns()) != 0) return VRX_FAILED;

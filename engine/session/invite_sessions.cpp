@@ -16,6 +16,32 @@ struct InviteSessions::Session {
 
 namespace {
 
+// The reason phrase a rejection goes out with (libre sends none without).
+const char* ReasonOf(int code) {
+    switch (code) {
+        case 403:
+            return "Forbidden";
+        case 404:
+            return "Not Found";
+        case 480:
+            return "Temporarily Unavailable";
+        case 486:
+            return "Busy Here";
+        case 488:
+            return "Not Acceptable Here";
+        case 500:
+            return "Server Internal Error";
+        case 503:
+            return "Service Unavailable";
+        case 600:
+            return "Busy Everywhere";
+        case 603:
+            return "Decline";
+        default:
+            return code < 500 ? "Request Failed" : code < 600 ? "Server Error" : "Failure";
+    }
+}
+
 struct mbuf* BodyBuffer(const std::string& text) {
     struct mbuf* buffer = mbuf_alloc(text.size() + 1);
     if (!buffer) return nullptr;
@@ -134,7 +160,8 @@ int InviteSessions::Answer(int id, const std::string& sdp_answer) {
 int InviteSessions::Reject(int id, int code) {
     Session* session = Find(id);
     if (!session) return ENOENT;
-    const int error = sipsess_reject(session->sess, static_cast<uint16_t>(code), nullptr, nullptr);
+    const int error =
+        sipsess_reject(session->sess, static_cast<uint16_t>(code), ReasonOf(code), nullptr);
     Drop(id);
     return error;
 }

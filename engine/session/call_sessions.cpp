@@ -1,0 +1,242 @@
+#include "session/call_sessions.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <ctime>
+
+#include "core/engine.h"
+#include "core/libre.h"
+#include "media/channel_setup.h"
+#include "sdp/local_description.h"
+#include "sdp/sdp_text.h"
+#include "session/apply_peer_media.h"
+#include "trace/trace.h"
+
+namespace telvane::session {
+namespace {
+
+constexpr int kResponseTimeoutSeconds = 30;
+constexpr int kScrambleMediaBit = 0x2;
+
+std::string Text(const struct pl& text) {
+    return std::string(text.p ? text.p : "", text.l);
+}
+
+std::string SourceText(const sip_msg& msg) {
+    if (!sa_isset(&msg.src, SA_ADDR)) return {};
+    char address[64] = {};
+    sa_ntop(&msg.src, address, sizeof address);
+    return std::string(address) + ":" + std::to_string(sa_port(&msg.src));
+}
+
+// This host's address on the route toward `destination`: the kernel's
+// route choice for a datagram socket connected there (nothing is sent).
+std::string LocalAddressToward(const std::string& destination) {
+    struct sa peer;
+    if (destination.empty() || sa_set_str(&peer, destination.c_str(), 9) != 0) return "127.0.0.1";
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return "127.0.0.1";
+    std::string text = "127.0.0.1";
+    struct sa local;
+    local.len = sizeof local.u;
+    if (::connect(fd, &peer.u.sa, peer.len) == 0 &&
+        ::getsockname(fd, &local.u.sa, &local.len) == 0) {
+        char address[64] = {};
+        sa_ntop(&local, address, sizeof address);
+        text = address;
+    }
+    ::close(fd);
+    return text;
+}
+
+std::vector<sdp::ListCodec> ListOf(const CallObject& call, const CodecLists& lists, VoiceKit* kit) {
+    std::vector<sdp::ListCodec> list;
+    const std::vector<int>& indices = call.codec_list ? *call.codec_list : lists.full;
+    for (int index : indices) {
+        KitCodec codec;
+        if (!kit || kit->GetCodec(index, codec) < 0) continue;
+        list.push_back({codec.payload_type, codec.name, codec.clock_rate, codec.packet_samples});
+    }
+    return list;
+}
+
+}  // namespace
+
+CallSessions::CallSessions(Engine& engine, const media::KitInterfaces& kit)
+    : m_engine(engine), m_kit(kit) {}
+
+CallSessions::~CallSessions() {
+    Close();
+}
+
+int CallSessions::Open(struct sip* stack) {
+    return m_sessions.Open(stack, this);
+}
+
+void CallSessions::Close() {
+    m_sessions.Close();
+}
+
+CallState* CallSessions::StateOf(CallObject& call) const {
+    return call.call_state.get();
+}
+
+media::KitLog CallSessions::LogFor(int id) const {
+    return [id](const std::string& line) { TV_LOG(id, 0x4000, "%s", line.c_str()); };
+}
+
+int CallSessions::SetUpChannel(CallObject& call, CallState& state) {
+    const Parameters& params = m_engine.params();
+    media::ChannelSettings settings;
+    settings.rtp_port_min = params.Int(param::kRtpPortMin);
+    settings.rtp_port_max = params.Int(param::kRtpPortMax);
+    settings.scramble_media = (params.Int(param::kScrambling) & kScrambleMediaBit) != 0;
+    // The microphone stays closed until the call is answered.
+    settings.microphone_muted = true;
+    const int result = media::SetUpChannel(state.media.channel, settings);
+    if (result == 0) call.rtp_port = static_cast<std::uint16_t>(state.media.channel.receive_port());
+    return result;
+}
+
+void CallSessions::OnIncoming(const sip_msg& msg) {
+    TV_LOG(0, 2, "onNewSession");
+    const bool has_sdp =
+        msg_ctype_cmp(&msg.ctyp, "application", "sdp") && msg.mb && mbuf_get_left(msg.mb) > 0;
+    if (!has_sdp) {
+        m_sessions.Refuse(msg, 488, "Not Acceptable Here");
+        return;
+    }
+    CallObject* call = m_engine.calls().Allocate();
+    if (!call) {
+        m_sessions.Refuse(msg, 503, "Service Unavailable");
+        return;
+    }
+    const int id = call->id();
+    call->kind = VRX_KIND_INCOMING_CALL;
+    // An incoming call names no registration here: its proxy stays unknown
+    // and nothing builds a URI toward it.
+    call->proxy_port = -1;
+    call->codec_list = &m_engine.codecs().full;
+    auto state = std::make_shared<CallState>(m_sessions, id, m_kit, LogFor(id));
+    call->call_state = state;
+    const std::string body = InviteSessions::Body(msg);
+    const std::optional<sdp::Session> offer = sdp::Parse(body);
+    if (SetUpChannel(*call, *state) != 0) {
+        m_sessions.Refuse(msg, 503, "Service Unavailable");
+        m_engine.EndAndFree(*call);
+        return;
+    }
+    if (m_sessions.Take(id, msg) != 0) {
+        m_sessions.Refuse(msg, 500, "Server Internal Error");
+        m_engine.EndAndFree(*call);
+        return;
+    }
+    if (!offer || !OnPeerDescription(id, body, true)) {
+        m_sessions.Reject(id, 488);
+        m_engine.EndAndFree(*call);
+        return;
+    }
+    const std::string source = SourceText(msg);
+    const std::string caller_name = Text(msg.from.dname);
+    const std::string caller_id = Text(msg.from.uri.user);
+    VrxIncomingCallEvent event{};
+    event.call_id = id;
+    event.source_address = source.c_str();
+    event.caller_name = caller_name.c_str();
+    event.caller_id = caller_id.c_str();
+    event.caller_ip_address = offer->connection_address.c_str();
+    event.registration_id = 0;
+    event.response_timeout = kResponseTimeoutSeconds;
+    call->events_on = true;
+    m_engine.events().IncomingCall(event);
+}
+
+bool CallSessions::OnPeerDescription(int id, const std::string& text, bool offer) {
+    TV_LOG(id, 2, offer ? "onOffer" : "onAnswer");
+    CallObject* call = m_engine.calls().Find(id);
+    CallState* state = call ? StateOf(*call) : nullptr;
+    const std::optional<sdp::Session> peer = sdp::Parse(text);
+    if (!state || !peer) return false;
+    const std::vector<sdp::ListCodec> codecs = ListOf(*call, m_engine.codecs(), m_engine.kit());
+    const ApplyResult result =
+        ApplyPeerDescription(state->media, *peer, codecs, sdp::ApplySettings{}, HoldState{},
+                             RtcpSettings{true, LocalUserName()});
+    if (!result.accepted) return false;
+    if (offer) {
+        sdp::LocalSide local;
+        local.local_address = LocalAddressToward(sdp::PeerAddressOf(*peer));
+        local.rtp_port = call->rtp_port;
+        local.now_seconds = static_cast<std::int64_t>(std::time(nullptr));
+        local.codecs = codecs;
+        state->local_sdp = sdp::ToText(sdp::BuildAnswer(local, *peer));
+    }
+    return true;
+}
+
+std::string CallSessions::LocalDescription(int id) {
+    CallObject* call = m_engine.calls().Find(id);
+    CallState* state = call ? StateOf(*call) : nullptr;
+    return state ? state->local_sdp : std::string();
+}
+
+void CallSessions::OnProgress(int id, const sip_msg&, const std::string&) {
+    TV_LOG(id, 2, "onProvisional");
+}
+
+void CallSessions::OnEstablished(int id, const sip_msg&) {
+    TV_LOG(id, 2, "onConnected");
+}
+
+void CallSessions::OnClosed(int id, int error, const sip_msg* msg) {
+    TV_LOG(id, 2, "onTerminated");
+    CallObject* call = m_engine.calls().Find(id);
+    if (!call) return;
+    call->last.Clear();
+    if (msg && !msg->req) {
+        call->last.code = msg->scode;
+        call->last.reason = Text(msg->reason);
+    }
+    TV_LOG(id, 2, "session closed (%d)", error);
+    m_engine.EndAndFree(*call);
+}
+
+int CallSessions::Ring(CallObject& call) {
+    if (call.kind != VRX_KIND_INCOMING_CALL || !m_sessions.Has(call.id())) {
+        return VRX_ERR_INVALID_CALL_ID;
+    }
+    m_sessions.Ring(call.id());
+    return VRX_SUCCESS;
+}
+
+int CallSessions::Answer(CallObject& call) {
+    CallState* state = StateOf(call);
+    if (call.kind != VRX_KIND_INCOMING_CALL || !state || !m_sessions.Has(call.id())) {
+        return VRX_ERR_INVALID_CALL_ID;
+    }
+    call.last.Clear();
+    m_engine.SetStatus(call, VRX_CALL_STAT_CONNECTED);
+    // Answered: the microphone opens unless the program wants it muted.
+    state->media.channel.SetMute(call.mic_mute_wanted);
+    m_sessions.Answer(call.id(), state->local_sdp);
+    return VRX_SUCCESS;
+}
+
+int CallSessions::Reject(CallObject& call, int code) {
+    if (call.kind != VRX_KIND_INCOMING_CALL || !m_sessions.Has(call.id())) {
+        return VRX_ERR_INVALID_CALL_ID;
+    }
+    m_sessions.Reject(call.id(), code);
+    call.last.code = code;
+    m_engine.EndAndFree(call);
+    return VRX_SUCCESS;
+}
+
+bool CallSessions::Hangup(CallObject& call) {
+    if (!call.IsCall() || !m_sessions.Has(call.id())) return false;
+    m_sessions.End(call.id());
+    m_engine.EndAndFree(call);
+    return true;
+}
+
+}  // namespace telvane::session

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "media/call_media.h"
+#include "session/invite_sessions.h"
+
+namespace telvane {
+class Engine;
+struct CallObject;
+}  // namespace telvane
+
+namespace telvane::session {
+
+// What a call keeps beyond the engine's record: its media and the
+// description it answers with. Going with the record, it drops the call's
+// session (no news follows) and its channel.
+struct CallState {
+    CallState(InviteSessions& sessions, int id, const media::KitInterfaces& kit, media::KitLog log)
+        : sessions(&sessions), id(id), media(kit, std::move(log)) {}
+    ~CallState() { sessions->End(id); }
+    CallState(const CallState&) = delete;
+    CallState& operator=(const CallState&) = delete;
+
+    InviteSessions* sessions;
+    int id;
+    media::CallMedia media;
+    std::string local_sdp;
+};
+
+// The engine's calls on their invite sessions: incoming calls offered to
+// the listeners, and what Ring, Answer, Reject and Hangup do to a session.
+// Everything runs under the engine lock.
+class CallSessions : private InviteEvents {
+  public:
+    CallSessions(Engine& engine, const media::KitInterfaces& kit);
+    ~CallSessions();
+    CallSessions(const CallSessions&) = delete;
+    CallSessions& operator=(const CallSessions&) = delete;
+
+    int Open(struct sip* stack);
+    void Close();
+
+    // -998 without a live incoming session.
+    int Ring(CallObject& call);
+    int Answer(CallObject& call);
+    int Reject(CallObject& call, int code);
+    // Ends the call's session when it has one (BYE or CANCEL), reports
+    // status 10 and frees the call. False when it has none.
+    bool Hangup(CallObject& call);
+
+  private:
+    void OnProgress(int id, const sip_msg& msg, const std::string& sdp) override;
+    bool OnPeerDescription(int id, const std::string& sdp, bool offer) override;
+    std::string LocalDescription(int id) override;
+    void OnEstablished(int id, const sip_msg& msg) override;
+    void OnClosed(int id, int error, const sip_msg* msg) override;
+    void OnIncoming(const sip_msg& msg) override;
+
+    CallState* StateOf(CallObject& call) const;
+    media::KitLog LogFor(int id) const;
+    int SetUpChannel(CallObject& call, CallState& state);
+
+    Engine& m_engine;
+    media::KitInterfaces m_kit;
+    InviteSessions m_sessions;
+};
+
+}  // namespace telvane::session

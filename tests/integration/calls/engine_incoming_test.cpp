@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/engine.h"
+#include "peers/baresip.h"
+#include "peers/net.h"
+#include "peers/temp_dir.h"
+#include "peers/wav.h"
+
+namespace telvane {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr double kOurToneHz = 700;
+
+// The engine itself with the real kit on its file device, taking calls
+// from baresip on its SIP port.
+class EngineIncomingTest : public ::testing::Test {
+  protected:
+    static inline bool answer = false;
+    static inline std::vector<int> offered;
+    static inline std::vector<std::pair<int, int>> statuses;  // id, status
+    static inline std::vector<std::string> callers;
+
+    void SetUp() override {
+        answer = false;
+        offered.clear();
+        statuses.clear();
+        callers.clear();
+        peers::WriteToneWav(dir.path() / "microphone.wav", kOurToneHz, 30, 16000);
+        ::setenv("VOICEKIT_AUDIO_DEVICE", "file", 1);
+        ::setenv("VOICEKIT_AUDIO_IN", (dir.path() / "microphone.wav").c_str(), 1);
+        ::setenv("VOICEKIT_AUDIO_OUT", (dir.path() / "loudspeaker.wav").c_str(), 1);
+        listener.OnIncomingCall = [](void*, int id, const VrxIncomingCallEvent* event) {
+            offered.push_back(id);
+            callers.push_back(event->caller_id ? event->caller_id : "");
+            if (answer) {
+                EXPECT_EQ(Engine::Get().Answer(id), 0);
+            }
+        };
+        listener.OnCallStatus = [](void*, int id, int status, int, const char*, int, const char*,
+                                   const char*) { statuses.emplace_back(id, status); };
+        Engine::Get().AddListener(&listener);
+        sip_port = peers::FreeUdpPort();
+        SetInt(param::kSipPortMin, sip_port);
+        SetInt(param::kSipPortMax, sip_port);
+        SetInt(param::kRtpPortMin, 0);
+        ASSERT_EQ(Engine::Get().Init(nullptr), 0);
+    }
+    void TearDown() override {
+        Engine::Get().Terminate();
+        Engine::Get().RemoveListener(&listener);
+        ::unsetenv("VOICEKIT_AUDIO_DEVICE");
+        ::unsetenv("VOICEKIT_AUDIO_IN");
+        ::unsetenv("VOICEKIT_AUDIO_OUT");
+    }
+    static void SetInt(int id, int value) { Engine::Get().SetConfig(id, &value, 4); }
+    std::string EngineUri() const { return "sip:1001@127.0.0.1:" + std::to_string(sip_port); }
+    // Delivers events until `done` or the time is over.
+    static bool Pump(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < end) {
+            Engine::Get().ProcessEvents();
+            if (done()) return true;
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+    static bool HasStatus(int id, int status) {
+        for (const auto& [who, what] : statuses) {
+            if (who == id && what == status) return true;
+        }
+        return false;
+    }
+    static int LiveCalls() {
+        int ids[64];
+        return Engine::Get().ListCalls(ids, 64);
+    }
+
+    peers::TempDir dir;
+    VrxCallListener listener{};
+    int sip_port = 0;
+};
+
+TEST_F(EngineIncomingTest, AnsweredCallCarriesVoiceAndDigitsAndEndsOnTheFarHangup) {
+    answer = true;
+    peers::BaresipOptions options;
+    options.user = "2002";
+    peers::Baresip far(options);
+    far.Dial(EngineUri());
+    ASSERT_TRUE(Pump([] { return !offered.empty(); }, 5s)) << far.Log();
+    const int id = offered.front();
+    EXPECT_EQ(callers.front(), "2002");
+    ASSERT_TRUE(far.WaitEvent("CALL_ESTABLISHED", 5s)) << far.Log();
+    ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_CONNECTED); }, 2s));
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(Engine::Get().TouchTone(id, '7'), 0);
+    const std::optional<std::string> digit = far.WaitEvent("CALL_DTMF_START", 3s);
+    ASSERT_TRUE(digit) << far.Log();
+    EXPECT_EQ(peers::JsonField(*digit, "param"), "7");
+    far.Hangup();
+    ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_ENDED); }, 5s));
+    EXPECT_EQ(LiveCalls(), 0);
+
+    std::optional<peers::WavData> received;
+    for (const auto& file : far.Recordings()) {
+        if (file.string().find("-dec.wav") != std::string::npos) received = peers::ReadWav(file);
+    }
+    ASSERT_TRUE(received);
+    ASSERT_GT(received->samples.size(), 8000u);
+    const std::vector<float> middle(received->samples.begin() + 4000,
+                                    received->samples.end() - 2000);
+    EXPECT_GT(peers::ToneShare(middle, received->sample_rate, kOurToneHz), 0.5);
+}
+
+TEST_F(EngineIncomingTest, CallNobodyTakesIsRefusedWith503) {
+    peers::Baresip far(peers::BaresipOptions{});
+    far.Dial(EngineUri());
+    ASSERT_TRUE(Pump([] { return !offered.empty(); }, 5s)) << far.Log();
+    const int id = offered.front();
+    ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_ENDED); }, 3s));
+    const std::optional<std::string> closed = far.WaitEvent("CALL_CLOSED", 5s);
+    ASSERT_TRUE(closed) << far.Log();
+    EXPECT_NE(closed->find("503"), std::string::npos) << *closed;
+    EXPECT_EQ(LiveCalls(), 0);
+}
+
+TEST_F(EngineIncomingTest, HangupOfAnAnsweredCallEndsItOnBothSides) {
+    answer = true;
+    peers::Baresip far(peers::BaresipOptions{});
+    far.Dial(EngineUri());
+    ASSERT_TRUE(Pump([] { return !offered.empty(); }, 5s)) << far.Log();
+    ASSERT_TRUE(far.WaitEvent("CALL_ESTABLISHED", 5s)) << far.Log();
+    const int id = offered.front();
+    EXPECT_EQ(Engine::Get().Hangup(id), 0);
+    EXPECT_TRUE(far.WaitEvent("CALL_CLOSED", 5s)) << far.Log();
+    ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_ENDED); }, 2s));
+    EXPECT_EQ(LiveCalls(), 0);
+    EXPECT_EQ(Engine::Get().Answer(id), VRX_ERR_INVALID_CALL_ID);
+}
+
+}  // namespace
+}  // namespace telvane
