@@ -207,3 +207,18 @@ TEST(VolumeSliderMessages, FormatsAreFilledSafely) {
     EXPECT_EQ(FillFormat("no slot", "x"), "no slot");
     EXPECT_EQ(FillFormat("trailing %", "x"), "trailing %");
 }
+
+TEST_F(VolumeSliderTest, InverseNativeSliderKeepsValueAndPositionEqual) {
+    FakeControl speaker;
+    speaker.values = {19661};  // 30 %
+    fake->Add(0, spMixerLine::kPlaybackMaster, spMixerControlType::kVolume, speaker);
+    auto* slider = new spVolumeSlider;
+    ASSERT_TRUE(slider->Create(frame.get(), wxID_ANY, spMIXER_SPEAKER_VOLUME, 0, wxDefaultPosition,
+                               wxSize(100, 30), wxSL_HORIZONTAL | wxSL_INVERSE));
+    EXPECT_EQ(slider->GetValue(), 30);
+    EXPECT_EQ(slider->wxSlider::GetValue(), 70);  // the toolkit's inverse reading
+    slider->Increase(10);
+    EXPECT_EQ(slider->GetValue(), 40);
+    EXPECT_EQ(fake->Get(0, spMixerLine::kPlaybackMaster, spMixerControlType::kVolume).values,
+              std::vector<long>{26214});
+}
