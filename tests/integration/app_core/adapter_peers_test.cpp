@@ -36,7 +36,7 @@ class ConsoleApp : public ::testing::Environment {
   public:
     void SetUp() override {
         setenv("VOICEKIT_AUDIO_DEVICE", "null", 1);  // no sound hardware here
-        wxApp::SetInstance(new wxAppConsole);
+        wxAppConsole::SetInstance(new wxAppConsole);
         int argc = 0;
         ASSERT_TRUE(wxEntryStart(argc, static_cast<wxChar**>(nullptr)));
     }
