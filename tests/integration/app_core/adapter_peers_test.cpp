@@ -37,10 +37,13 @@ class ConsoleApp : public ::testing::Environment {
     void SetUp() override {
         setenv("VOICEKIT_AUDIO_DEVICE", "null", 1);  // no sound hardware here
         wxAppConsole::SetInstance(new wxAppConsole);
-        int argc = 0;
-        ASSERT_TRUE(wxEntryStart(argc, static_cast<wxChar**>(nullptr)));
+        m_toolkit = std::make_unique<wxInitializer>();
+        ASSERT_TRUE(m_toolkit->IsOk());
     }
-    void TearDown() override { wxEntryCleanup(); }
+    void TearDown() override { m_toolkit.reset(); }
+
+  private:
+    std::unique_ptr<wxInitializer> m_toolkit;
 };
 
 const auto* const g_console_app = ::testing::AddGlobalTestEnvironment(new ConsoleApp);
@@ -144,7 +147,7 @@ class AdapterOnPeers : public ::testing::Test {
     static bool Pump(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s) {
         const auto end = std::chrono::steady_clock::now() + timeout;
         for (;;) {
-            wxTheApp->ProcessPendingEvents();
+            wxAppConsole::GetInstance()->ProcessPendingEvents();
             if (done()) return true;
             if (std::chrono::steady_clock::now() >= end) return false;
             std::this_thread::sleep_for(5ms);
