@@ -25,7 +25,6 @@ constexpr int kServerPrefix = 22;
 constexpr int kRealmCheckOn = 23;
 constexpr int kRealmText = 24;
 constexpr int kFirstBackOff = 28;
-constexpr int kLargestBackOff = 29;
 constexpr int kNatKeepAliveSeconds = 30;
 
 constexpr std::size_t kProxyBufferSize = 256;
@@ -182,7 +181,7 @@ bool Requests::AskCallback(CallObject& object) {
         object.proxy_port = proxy_port;
         object.local_sip_port = local_port & 0xFFFF;
         if (result == ProxyCallback_RetryLater) {
-            BackOff(object);
+            m_engine.BackOff(object);
             return false;
         }
         object.request_state = kResolve;
@@ -193,15 +192,7 @@ bool Requests::AskCallback(CallObject& object) {
 }
 
 bool Requests::ChooseTransport(CallObject& object) {
-    // libre sends every request from its one UDP transport; a different
-    // local port asked for by the callback is kept, not applied.
-    const auto& transports = m_engine.transports();
-    const int main_port = transports.empty() ? 0 : transports.front().port;
-    if (object.local_sip_port != 0 && object.local_sip_port != main_port) {
-        TV_LOG(object.id(), 2, "Local SIP port %d asked for; sending from %d",
-               object.local_sip_port, main_port);
-    }
-    object.transport_index = 0;
+    object.transport_index = m_engine.ChooseLocalPort(object.local_sip_port);
     object.request_state = kSend;
     return true;
 }
@@ -293,13 +284,6 @@ bool Requests::AfterFailure(CallObject& object) {
     }
     object.request_state = kAskCallback;
     return true;
-}
-
-void Requests::BackOff(CallObject& object) {
-    m_engine.calls().StartTimer(object, NowMs() + object.backoff_ms, TimerPurpose::kRetry);
-    const std::int64_t largest = m_engine.params().Number(kLargestBackOff);
-    object.backoff_ms = std::min(object.backoff_ms * 2, largest);
-    m_engine.ArmTimers();
 }
 
 void Requests::RetryTimerFired(CallObject& object) {

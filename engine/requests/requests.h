@@ -72,7 +72,6 @@ private:
     bool Resolve(CallObject& object);
     bool Send(CallObject& object);
     bool AfterFailure(CallObject& object);
-    void BackOff(CallObject& object);
     void Release(CallObject& object);
 
     bool SendRegister(CallObject& object);

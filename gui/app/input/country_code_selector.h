@@ -3,8 +3,9 @@
 #include <sigc++/sigc++.h>
 #include <wx/event.h>
 #include <wx/string.h>
+#include <wx/weakref.h>
 
-class wxComboBox;
+#include <wx/combobox.h>
 class wxWindow;
 
 // The main window's country-code box: the list of countries from the string
@@ -36,6 +37,7 @@ class spCountryCodeSelector : public wxEvtHandler, public sigc::trackable {
     void KeepDigits();
     wxString ItemText(int index) const;
 
-    wxComboBox* m_combo = nullptr;
+    // The box belongs to the window; it may go first.
+    wxWeakRef<wxComboBox> m_combo;
     int m_last_selected = -1;
 };

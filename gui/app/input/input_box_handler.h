@@ -5,11 +5,12 @@
 #include <sigc++/sigc++.h>
 #include <wx/event.h>
 #include <wx/string.h>
+#include <wx/weakref.h>
 
 #include "dialling/recent_numbers.h"
 
-class wxComboBox;
-class wxTextCtrl;
+#include <wx/combobox.h>
+#include <wx/textctrl.h>
 class wxWindow;
 
 // The number box of the main window (ID_COMBOBOX_INPUT_BOX) with its
@@ -45,7 +46,8 @@ class spInputBoxHandler : public wxEvtHandler, public sigc::trackable {
     int ListSize() const;
     bool RecentCalls() const;
 
-    wxComboBox* m_combo = nullptr;
+    // The box belongs to the window; it may go first.
+    wxWeakRef<wxComboBox> m_combo;
 };
 
 // The plain number field of the minimal layout without keypad.
@@ -59,7 +61,7 @@ class spInputTextboxHandler : public wxEvtHandler, public sigc::trackable {
     void OnFocusInput();
 
   private:
-    wxTextCtrl* m_text = nullptr;
+    wxWeakRef<wxTextCtrl> m_text;
 };
 
 // The twelve pad buttons of the main window, as dial digits on the hub.

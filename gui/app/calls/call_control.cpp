@@ -1,0 +1,261 @@
+#include "calls/call_control.h"
+
+#include <wx/msgdlg.h>
+#include <wx/window.h>
+#include <wx/xrc/xmlres.h>
+
+#include <ctime>
+
+#include "brand/global_settings.h"
+#include "core/gui_signals.h"
+#include <telvane/telvane.h>
+#include "core/settings_access.h"
+#include "core/string_resource.h"
+#include "core/voip_handler.h"
+#include "dialling/call_text.h"
+#include "dialstring/dial_string.h"
+#include "input/country_code_selector.h"
+#include "input/input_box_handler.h"
+#include "sound/sound_devices.h"
+#include "sound/sound_player.h"
+#include "trace/trace_log.h"
+
+namespace {
+
+constexpr int kCallTimerId = 10;
+
+const wxString& String(const char* id) {
+    return GetStringResource().Get(id);
+}
+
+}  // namespace
+
+spCallControl::spCallControl(wxWindow* window, spInputBoxHandler* input_box,
+                             spInputTextboxHandler* input_textbox,
+                             spCountryCodeSelector* selector, Hooks hooks)
+    : m_window(window),
+      m_input_box(input_box),
+      m_input_textbox(input_textbox),
+      m_selector(selector),
+      m_hooks(std::move(hooks)),
+      m_timer(this, kCallTimerId) {
+    Bind(wxEVT_TIMER, &spCallControl::OnTimer, this, kCallTimerId);
+    spGuiSignals& hub = GetGuiSignals();
+    hub.m_sig_make_call.connect(sigc::mem_fun(*this, &spCallControl::OnGuiMakeCall));
+    hub.m_sig_digit.connect(sigc::mem_fun(*this, &spCallControl::OnDigit));
+    hub.m_sig_digit_combo_focus.connect(sigc::mem_fun(*this, &spCallControl::OnDigit));
+    hub.m_sig_hot_key_dial.connect(sigc::mem_fun(*this, &spCallControl::OnCallButton));
+    hub.m_sig_hot_key_end_call.connect(sigc::mem_fun(*this, &spCallControl::OnCallButton));
+    hub.m_sig_call_status.connect(sigc::mem_fun(*this, &spCallControl::OnCallStatus));
+    hub.m_sig_balance.connect(sigc::mem_fun(*this, &spCallControl::OnBalance));
+    hub.m_sig_rate_info.connect(sigc::mem_fun(*this, &spCallControl::OnRateInfo));
+    hub.m_sig_call_detail_current.connect(sigc::mem_fun(*this, &spCallControl::OnCallDetail));
+    hub.m_sig_call_record.connect(sigc::mem_fun(*this, &spCallControl::OnCallRecord));
+    hub.m_sig_quit.connect(sigc::mem_fun(*this, &spCallControl::OnQuit));
+    hub.m_sig_logout.connect([this] {
+        if (m_making_call) m_logout_pending = true;
+    });
+}
+
+spCallControl::~spCallControl() {
+    m_timer.Stop();
+}
+
+wxWindow* spCallControl::Find(const char* id) const {
+    return m_window ? m_window->FindWindow(XRCID(id)) : nullptr;
+}
+
+void spCallControl::SetText(const char* id, const wxString& text) const {
+    if (wxWindow* window = Find(id)) window->SetLabel(text);
+}
+
+wxString spCallControl::Text(const char* id) const {
+    wxWindow* window = Find(id);
+    return window ? window->GetLabel() : wxString();
+}
+
+int spCallControl::Message(const wxString& message, const wxString& caption, long style) {
+    if (m_hooks.message_box) return m_hooks.message_box(message, caption, style);
+    return wxMessageBox(message, caption, style, m_window);
+}
+
+void spCallControl::OnCallButton() {
+    if (!m_dial_mode) {
+        EndCall();
+        return;
+    }
+    m_dialled_country_code.clear();
+    m_dialled_number.clear();
+    m_seconds_left = -1;
+    const wxString cc = m_selector ? m_selector->GetCode() : wxString();
+    if (m_making_call || m_call_id != -1) return;
+
+    const bool plain_number = m_style.minimal && !m_style.keypad;
+    const wxString number = plain_number ? (m_input_textbox ? m_input_textbox->GetNumber() : wxString())
+                                         : (m_input_box ? m_input_box->GetNumber() : wxString());
+    if (number.empty()) {
+        Message(String("ID_STR_NULL_PHONE_NUMBER"), String("ID_STR_PHONE_NUMBER"),
+                wxOK | wxICON_ERROR);
+        return;
+    }
+    m_dialled_number = number;
+    const spDialComposition dial =
+        ComposeDialString(number, cc, plain_number, m_style.format_call, m_style.country_choice);
+    m_dialled_country_code = dial.dialled_country_code;
+    if (dial.set_country_code) GetGuiSignals().m_sig_country_code.emit(dial.country_code_text);
+    GetGuiSignals().m_sig_make_call.emit(dial.dial_string, wxString());
+}
+
+void spCallControl::OnCallHistoryButton() {
+    if (!m_dial_mode) EndCall();
+}
+
+void spCallControl::OnGuiMakeCall(const wxString& dial_string, const wxString& contact_name) {
+    trace_print(g_trace_log, TRACE_GUI, 1,
+                "spMainFrame::OnGuiMakeCall, dial_string=\"%s\", contact_name=\"%s\"",
+                dial_string.utf8_string().c_str(), contact_name.utf8_string().c_str());
+    if (m_making_call || m_call_id != -1) return;
+    m_making_call = true;
+    m_quit_pending = false;
+    m_logout_pending = false;
+    if (dial_string.empty()) {
+        Message(String("ID_STR_NULL_PHONE_NUMBER"), String("ID_STR_PHONE_NUMBER"),
+                wxOK | wxICON_ERROR);
+    } else if (!m_hooks.check_sound_ready || m_hooks.check_sound_ready()) {
+        if ((!m_style.minimal || m_style.keypad) && !SettingBool(SID_SHOW_CALL_LENGTH) &&
+            m_input_box) {
+            m_input_box->AddDialledNumber(dial_string, contact_name);
+        }
+        const int device = FindPlaybackDevice(SettingText(SID_PLAYBACK_DEV));
+        const wxString tone = SettingText(SID_DIAL_TONE_WAVE);
+        if (m_hooks.play_dial_tone) {
+            m_hooks.play_dial_tone(tone, device);
+        } else {
+            GetSoundPlayer().PlaySync(tone, device);
+        }
+        if (m_quit_pending || m_logout_pending) {
+            // The user quit or logged out while the tone played: no call.
+            trace_print(g_trace_log, TRACE_GUI, 1,
+                        "spMainFrame::OnGuiMakeCall, call dropped by quit or log-out");
+        } else {
+            PlaceCall(dial_string);
+        }
+    }
+    m_making_call = false;
+    if (m_quit_pending) ReissueQuit();
+}
+
+void spCallControl::PlaceCall(const wxString& dial_string) {
+    const int result = GetVoipHandler().Call(dial_string);
+    if (result < 0) {
+        wxString message;
+        if (result == VRX_ERR_TOO_MANY_CALLS) {
+            message = wxString::Format(String("ID_STR_VOIP_CALL_ERROR_TOO_MANY_CALLS"),
+                                       dial_string, 1);
+        } else if (result == VRX_FAILED_TO_ALLOCATE_PORT_IN_RANGE) {
+            message = wxString::Format(String("ID_STR_VOIP_CALL_ERROR_VOICE_PORTS"), dial_string);
+        } else {
+            message = wxString::Format(String("ID_STR_VOIP_CALL_ERROR"), dial_string, result);
+        }
+        Message(message, String("ID_STR_MSG_BOX_TITLE_CALLING"), wxOK | wxICON_ERROR);
+        return;
+    }
+    ClearCallValues();
+    ShowCallDetailLabels(true);
+    m_call_state = 1;
+    m_dial_string = dial_string;
+    m_call_id = result;
+    if (m_style.minimal) {
+        SetText("ID_STATIC_DETAIL_CALL_STATUS", String("ID_STR_CALL_STATUS_DIALING"));
+    } else {
+        SetText("ID_STATIC_CALL_DURATION_LABEL", String("ID_STR_CALL_STATUS_LABEL"));
+        SetText("ID_STATIC_CALL_DURATION", String("ID_STR_CALL_STATUS_DIALING"));
+    }
+    ShowCalledNumber();
+    ToggleCallMode();
+}
+
+bool spCallControl::OnQuit(bool force) {
+    if (!m_making_call) return true;
+    // The dial tone still plays inside this window's handler: quitting now
+    // would pull the window away under it. Refuse, and quit once it is over.
+    m_quit_pending = true;
+    m_quit_force = m_quit_force || force;
+    return false;
+}
+
+void spCallControl::ReissueQuit() {
+    m_quit_pending = false;
+    const bool force = m_quit_force;
+    m_quit_force = false;
+    CallAfter([force] { GetGuiSignals().m_sig_quit.emit(force); });
+}
+
+void spCallControl::EndCall() {
+    if (m_hangup_requested || m_call_id == -1) return;
+    m_hangup_requested = true;
+    GetVoipHandler().Hangup(m_call_id);
+    if (GetGlobalSettings()->Get("REVERSE_MUTE") == "true") {
+        GetVoipHandler().SetOutputVolumeScale(m_call_id, 0.0f);
+    }
+}
+
+void spCallControl::OnDigit(char digit) {
+    GetVoipHandler().PlayTouchTone(digit);
+    if (m_call_id != -1) GetVoipHandler().TouchTone(digit, m_call_id);
+}
+
+void spCallControl::ToggleCallMode() {
+    if (m_hooks.show_call_face) m_hooks.show_call_face(m_dial_mode);
+    if (!m_dial_mode && SettingBool(SID_ENABLE_TRACE) && SettingBool(SID_ENABLE_PCP_TRACE)) {
+        Message(wxString::Format("CALL_ID = %d", m_call_id), wxString(),
+                wxYES_NO | wxICON_WARNING);
+        GetVoipHandler().EnablePacketCapture(false, m_call_id);
+        GetVoipHandler().EnablePacketCapture(true, -1);
+    }
+    m_dial_mode = !m_dial_mode;
+}
+
+namespace {
+const char* const kLabelIds[] = {
+    "ID_STATIC_DIVIDER_ONE",         "ID_STATIC_CALLING_DESTINATION_LABEL",
+    "ID_STATIC_COST_PER_MINUTE_LABEL", "ID_STATIC_DIVIDER_TWO",
+    "ID_STATIC_CALL_TO_LABEL",       "ID_STATIC_CALL_DURATION_LABEL",
+    "ID_STATIC_MINUTES_REMAINING_LABEL",
+};
+const char* const kValueIds[] = {
+    "ID_STATIC_CALLING_DESTINATION", "ID_STATIC_COST_PER_MINUTE", "ID_STATIC_CALL_TO",
+    "ID_STATIC_CALL_DURATION",       "ID_STATIC_CALL_STARTED",    "ID_STATIC_MINUTES_REMAINING",
+};
+}  // namespace
+
+void spCallControl::ShowCallDetailLabels(bool show) {
+    for (const char* id : kLabelIds) {
+        if (wxWindow* label = Find(id)) label->Show(show);
+    }
+    if (wxWindow* started = Find("ID_STATIC_CALL_STARTED_LABEL")) started->Hide();
+    if (show) {
+        wxWindow* anchor = Find("ID_STATIC_CALLING_DESTINATION_LABEL");
+        if (anchor && anchor->GetParent()) anchor->GetParent()->Layout();
+    } else {
+        for (const char* id : kValueIds) SetText(id, wxString());
+    }
+}
+
+void spCallControl::ClearCallValues() {
+    wxWindow* reference =
+        Find(m_style.minimal ? "ID_STATIC_ACCOUNT_NUMBER" : "ID_STATIC_CALL_DURATION_LABEL");
+    for (const char* id : kValueIds) {
+        if (wxWindow* value = Find(id)) {
+            value->SetLabel(wxString());
+            if (reference) value->SetForegroundColour(reference->GetForegroundColour());
+        }
+    }
+}
+
+void spCallControl::ShowCalledNumber() {
+    const wxString digits = NormalizeDialString(m_dial_string);
+    const wxString cc = GetCountryCode(digits);
+    SetText("ID_STATIC_CALL_TO",
+            cc.empty() ? "+" + digits : "+" + cc + " " + digits.Mid(cc.length()));
+}

@@ -1,0 +1,89 @@
+#include "input/country_codes_screen.h"
+
+#include <wx/dialog.h>
+#include <wx/icon.h>
+#include <wx/scrolwin.h>
+#include <wx/sizer.h>
+#include <wx/textctrl.h>
+#include <wx/xrc/xmlres.h>
+
+#include "brand/global_settings.h"
+#include "core/gui_signals.h"
+#include "core/string_resource.h"
+#include "input/country_code_selector.h"
+
+namespace {
+
+constexpr int kRowHeight = 18;
+
+wxTextCtrl* Cell(wxWindow* parent, const wxString& name, const wxString& text, int width,
+                 long alignment, const wxFont& font, const wxColour& colour) {
+    auto* cell = new wxTextCtrl(parent, wxID_ANY, text, wxDefaultPosition, wxSize(width, kRowHeight),
+                                wxTE_READONLY | wxTE_MULTILINE | wxTE_WORDWRAP | wxTE_NO_VSCROLL |
+                                    wxBORDER_NONE | alignment,
+                                wxDefaultValidator, name);
+    cell->SetFont(font);
+    cell->SetForegroundColour(colour);
+    cell->SetMinSize(wxSize(width, kRowHeight));
+    return cell;
+}
+
+}  // namespace
+
+spCountryCodesScreenHandler::spCountryCodesScreenHandler() {
+    spGuiSignals& hub = GetGuiSignals();
+    hub.m_sig_show_country_codes.connect(sigc::mem_fun(*this, &spCountryCodesScreenHandler::Show));
+    hub.m_sig_close_screen.connect(sigc::mem_fun(*this, &spCountryCodesScreenHandler::CloseByName));
+}
+
+void spCountryCodesScreenHandler::Show(wxWindow* parent, spCountryCodeSelector* selector) {
+    if (m_dialog != nullptr) return;
+    wxDialog* dialog = wxXmlResource::Get()->LoadDialog(parent, "ID_DIALOG_COUNTRY_CODES");
+    if (dialog == nullptr) return;
+    m_dialog = dialog;
+    const wxString icon_file = GetGlobalSettings()->Get("APP_ICON_FILENAME");
+    if (!icon_file.empty()) {
+        wxIcon icon;
+        if (icon.LoadFile(icon_file, wxBITMAP_TYPE_ANY)) dialog->SetIcon(icon);
+    }
+    dialog->SetName("CountryCodesScreen");
+
+    auto* panel = wxDynamicCast(dialog->FindWindow(XRCID("ID_PANEL_COUNTRY_CODES")), wxScrolledWindow);
+    wxWindow* name_label = dialog->FindWindow(XRCID("ID_STATIC_COUNTRY_NAME_LABEL"));
+    wxWindow* code_label = dialog->FindWindow(XRCID("ID_STATIC_COUNTRY_CODES_LABEL"));
+    if (name_label) name_label->SetLabel(GetStringResource().Get("ID_STR_COUNTRY_NAME_LABEL"));
+    if (code_label) code_label->SetLabel(GetStringResource().Get("ID_STR_COUNTRY_CODES_LABEL"));
+
+    if (panel) {
+        panel->SetScrollRate(20, 20);
+        panel->SetVirtualSize(50 * 20, 50 * 20);
+        panel->Scroll(0, 0);
+    }
+    wxSizer* rows = name_label ? name_label->GetContainingSizer() : nullptr;
+    if (panel && rows && selector) {
+        const wxFont font = name_label->GetFont();
+        const wxColour colour = name_label->GetForegroundColour();
+        for (int i = 0; i < selector->GetCount(); ++i) {
+            rows->Add(Cell(panel, wxString::Format("COUNTRY_NAME_%d", i),
+                           selector->GetCountryName(i), 180, wxTE_LEFT, font, colour),
+                      0, wxALIGN_CENTER_VERTICAL | wxFIXED_MINSIZE);
+            rows->Add(Cell(panel, wxString::Format("COUNTRY_CODE_%d", i),
+                           selector->GetCodeDigits(i), 120, wxTE_CENTRE, font, colour),
+                      0, wxALIGN_CENTER_VERTICAL | wxALIGN_RIGHT | wxFIXED_MINSIZE);
+        }
+        panel->FitInside();
+        panel->Layout();
+    }
+    dialog->ShowModal();
+    m_dialog = nullptr;
+    dialog->Destroy();
+}
+
+void spCountryCodesScreenHandler::CloseByName(const wxString& screen_name) {
+    // The dialog runs its own modal loop inside Show: ending that loop lets
+    // Show destroy it; destroying it from here would pull it away under
+    // the loop.
+    if (screen_name == "CountryCodesScreen" && m_dialog != nullptr && m_dialog->IsModal()) {
+        m_dialog->EndModal(wxID_CANCEL);
+    }
+}
