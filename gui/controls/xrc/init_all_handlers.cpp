@@ -1,0 +1,62 @@
+#include <wx/xrc/xh_all.h>
+
+#include "xrc/handlers.h"
+
+void InitAllHandlers() {
+    wxXmlResource* res = wxXmlResource::Get();
+    res->AddHandler(new wxBitmapXmlHandler);
+    res->AddHandler(new wxIconXmlHandler);
+    res->AddHandler(new wxMenuXmlHandler);
+    res->AddHandler(new wxMenuBarXmlHandler);
+    res->AddHandler(new wxDialogXmlHandler);
+    res->AddHandler(new spPanelXmlHandler);
+    res->AddHandler(new wxSizerXmlHandler);
+    res->AddHandler(new wxStdDialogButtonSizerXmlHandler);
+    res->AddHandler(new wxButtonXmlHandler);
+    res->AddHandler(new wxBitmapButtonXmlHandler);
+    res->AddHandler(new wxSpBitmapButtonXmlHandler);
+    res->AddHandler(new wxStaticTextXmlHandler);
+    res->AddHandler(new wxStaticBoxXmlHandler);
+    res->AddHandler(new wxStaticBitmapXmlHandler);
+    res->AddHandler(new wxTreeCtrlXmlHandler);
+    res->AddHandler(new wxCalendarCtrlXmlHandler);
+    res->AddHandler(new wxListCtrlXmlHandler);
+    res->AddHandler(new wxCheckListBoxXmlHandler);
+    res->AddHandler(new wxChoiceXmlHandler);
+    res->AddHandler(new spSliderXmlHandler);
+    res->AddHandler(new wxGaugeXmlHandler);
+    res->AddHandler(new wxCheckBoxXmlHandler);
+    res->AddHandler(new wxToggleButtonXmlHandler);
+    res->AddHandler(new wxHtmlWindowXmlHandler);
+    res->AddHandler(new wxSpinButtonXmlHandler);
+    res->AddHandler(new wxSpinCtrlXmlHandler);
+    res->AddHandler(new wxScrollBarXmlHandler);
+    res->AddHandler(new wxRadioBoxXmlHandler);
+    res->AddHandler(new wxRadioButtonXmlHandler);
+    res->AddHandler(new wxComboBoxXmlHandler);
+    res->AddHandler(new wxNotebookXmlHandler);
+    res->AddHandler(new wxListbookXmlHandler);
+    res->AddHandler(new wxChoicebookXmlHandler);
+    res->AddHandler(new wxTextCtrlXmlHandler);
+    res->AddHandler(new wxListBoxXmlHandler);
+    res->AddHandler(new wxToolBarXmlHandler);
+    res->AddHandler(new wxStaticLineXmlHandler);
+    res->AddHandler(new wxUnknownWidgetXmlHandler);
+    res->AddHandler(new wxGenericDirCtrlXmlHandler);
+    res->AddHandler(new wxFrameXmlHandler);
+    res->AddHandler(new wxScrolledWindowXmlHandler);
+    res->AddHandler(new wxSplitterWindowXmlHandler);
+    res->AddHandler(new wxWizardXmlHandler);
+    res->AddHandler(new wxStatusBarXmlHandler);
+    res->AddHandler(new wxDateCtrlXmlHandler);
+    res->AddHandler(new wxMdiXmlHandler);
+    res->AddHandler(new wxGridXmlHandler);
+    res->AddHandler(new wxBitmapToggleButtonXmlHandler);
+    res->AddHandler(new wxAudioMeterXmlHandler);
+    res->AddHandler(new wxImageListBoxXmlHandler);
+    res->AddHandler(new wxFontXmlHandler);
+    res->AddHandler(new wxAudioScaleXmlHandler);
+    res->AddHandler(new wxClickableTextXmlHandler);
+    res->AddHandler(new wxBmpSliderXmlHandler);
+    res->AddHandler(new wxStaticPictureXmlHandler);
+}

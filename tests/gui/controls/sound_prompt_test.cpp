@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+#include <wx/msgdlg.h>
+#include <wx/testing.h>
+
+#include "fake_mixer_backend.h"
+#include "gui_test_env.h"
+#include "sound_ui/sound_device_ui.h"
+
+namespace {
+
+using Line = spMixerLine;
+using Type = spMixerControlType;
+
+FakeControl Muted(bool muted) {
+    FakeControl c;
+    c.values = {muted ? 1L : 0L};
+    return c;
+}
+
+class SoundPromptTest : public ::testing::Test {
+protected:
+    void SetUp() override { fake = &FakeMixerBackend::Install(); }
+    void TearDown() override { SetMixerBackend(nullptr); }
+    bool Playback(bool silent, bool yes_no = false) {
+        return EnsurePlaybackUnmuted(2, silent, "Sound is off", "Calling", nullptr, yes_no);
+    }
+    bool Record(bool silent, bool yes_no = false) {
+        return EnsureRecordUnmuted(3, silent, "Microphone is off", "Calling", nullptr, yes_no);
+    }
+    long Value(int id, Line line, Type type) { return fake->Get(id, line, type).values[0]; }
+    FakeMixerBackend* fake = nullptr;
+};
+
+}  // namespace
+
+TEST_F(SoundPromptTest, NoMixerNeverAsks) {
+    EXPECT_TRUE(EnsurePlaybackUnmuted(-1, false, "m", "c", nullptr, false));
+    EXPECT_TRUE(EnsureRecordUnmuted(-1, false, "m", "c", nullptr, false));
+    EXPECT_TRUE(Playback(false));  // a mixer id without any controls
+    EXPECT_TRUE(Record(false));
+}
+
+TEST_F(SoundPromptTest, MutedPlaybackIsUnmutedSilentlyOrAfterConsent) {
+    fake->Add(2, Line::kWaveOut, Type::kMute, Muted(false));
+    fake->Add(2, Line::kPlaybackMaster, Type::kMute, Muted(true));
+    bool result = true;
+    wxTEST_DIALOG(result = Playback(false), wxExpectModal<wxMessageDialog>(wxID_CANCEL));
+    EXPECT_FALSE(result);
+    EXPECT_EQ(Value(2, Line::kPlaybackMaster, Type::kMute), 1);
+
+    wxTEST_DIALOG(result = Playback(false), wxExpectModal<wxMessageDialog>(wxID_OK));
+    EXPECT_TRUE(result);
+    EXPECT_EQ(Value(2, Line::kPlaybackMaster, Type::kMute), 0);
+
+    fake->Add(2, Line::kWaveOut, Type::kMute, Muted(true));
+    EXPECT_TRUE(Playback(true));  // silent: no question
+    EXPECT_EQ(Value(2, Line::kWaveOut, Type::kMute), 0);
+}
+
+TEST_F(SoundPromptTest, MutedMicrophoneAsksWithYesNo) {
+    fake->Add(3, Line::kMicrophone, Type::kMute, Muted(true));
+    bool result = false;
+    wxTEST_DIALOG(result = Record(false, true), wxExpectModal<wxMessageDialog>(wxID_YES));
+    EXPECT_TRUE(result);
+    EXPECT_EQ(Value(3, Line::kMicrophone, Type::kMute), 0);
+    wxTEST_DIALOG(result = Record(false, true), wxExpectModal<wxMessageDialog>(wxID_NO).Optional());
+    EXPECT_TRUE(result);  // not muted any more: no question
+}
+
+TEST_F(SoundPromptTest, WithoutAMicrophoneSwitchTheMicrophoneBecomesTheSource) {
+    FakeControl mic;
+    mic.line_name = "Mic";
+    fake->Add(3, Line::kMicrophone, Type::kVolume, mic);
+    FakeControl mux;
+    mux.items = {"Line", "Mic"};
+    mux.values = {1, 0};
+    fake->Add(3, Line::kRecordMaster, Type::kMultiplexer, mux);
+    bool result = true;
+    wxTEST_DIALOG(result = Record(false), wxExpectModal<wxMessageDialog>(wxID_CANCEL));
+    EXPECT_FALSE(result);
+    EXPECT_TRUE(Record(true));
+    EXPECT_EQ(fake->Get(3, Line::kRecordMaster, Type::kMultiplexer).values,
+              (std::vector<long>{0, 1}));
+}
