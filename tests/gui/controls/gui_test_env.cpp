@@ -11,12 +11,17 @@
 #include <wx/utils.h>
 
 #include <filesystem>
+#include <memory>
+
+#include "alsa_file_device.h"
 
 namespace {
 
 class ToolkitEnvironment : public ::testing::Environment {
-public:
+  public:
     void SetUp() override {
+        // Sound devices, for the controls that name them: two file devices.
+        device = std::make_unique<AlsaFileDevice>();
         wxApp::SetInstance(new wxApp);
         static char name[] = "controls_gui_test";
         static char* argv[] = {name, nullptr};
@@ -33,7 +38,9 @@ public:
         std::filesystem::remove_all(gui_test::WorkDir());
         wxTheApp->OnExit();
         wxEntryCleanup();
+        device.reset();
     }
+    std::unique_ptr<AlsaFileDevice> device;
 };
 
 const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new ToolkitEnvironment);
@@ -53,7 +60,8 @@ void Pump(std::chrono::milliseconds duration) {
 
 bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition() && std::chrono::steady_clock::now() < end) Pump(std::chrono::milliseconds(5));
+    while (!condition() && std::chrono::steady_clock::now() < end)
+        Pump(std::chrono::milliseconds(5));
     return condition();
 }
 
@@ -72,7 +80,9 @@ std::string WorkDir() {
         .string();
 }
 
-std::string ArtefactDir() { return ARTEFACT_DIR; }
+std::string ArtefactDir() {
+    return ARTEFACT_DIR;
+}
 
 std::string SavePng(const wxBitmap& bitmap, const std::string& name) {
     const std::string path = WorkDir() + "/" + name;

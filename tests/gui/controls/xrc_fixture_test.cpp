@@ -112,11 +112,11 @@ const char kFixture[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 )";
 
 class XrcFixtureTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         InitAllHandlers();
         const std::string dir = gui_test::WorkDir();
-        gui_test::SavePng(Solid(300, 200, wxColour(10, 200, 30)), "skin.png");
+        gui_test::SavePng(Solid(150, 100, wxColour(10, 200, 30)), "skin.png");
         gui_test::SavePng(Solid(40, 30, *wxBLUE), "up.png");
         gui_test::SavePng(Solid(40, 30, *wxRED), "down.png");
         gui_test::SavePng(Solid(40, 30, *wxCYAN), "hover.png");
@@ -149,7 +149,8 @@ protected:
         wxWindow* window = frame->FindWindow(XRCID(name));
         EXPECT_TRUE(window) << name;
         T* typed = wxDynamicCast(window, T);
-        EXPECT_TRUE(typed) << name << " is a " << (window ? window->GetClassInfo()->GetClassName() : L"?");
+        EXPECT_TRUE(typed) << name << " is a "
+                           << (window ? window->GetClassInfo()->GetClassName() : L"?");
         return typed;
     }
     FakeMixerBackend* fake = nullptr;
@@ -161,7 +162,8 @@ protected:
 TEST_F(XrcFixtureTest, EveryClassLoadsWithItsProperties) {
     auto* panel = Find<spSkinPanel>("ID_PANEL");
     ASSERT_TRUE(panel);
-    EXPECT_EQ(panel->GetBackgroundBitmap().GetSize(), wxSize(300, 200));
+    EXPECT_EQ(panel->GetBackgroundBitmap().GetSize(),
+              wxSize(300, 200));  // rescaled from 150 by 100
     EXPECT_EQ(panel->GetAlignment(), wxALIGN_RIGHT | wxALIGN_BOTTOM);
 
     auto* hover = Find<spBitmapButton>("ID_BUTTON_HOVER");
@@ -281,7 +283,8 @@ TEST_F(XrcFixtureTest, ListBoxItemsAndSelection) {
 }
 
 TEST_F(XrcFixtureTest, FontObjects) {
-    std::unique_ptr<wxObject> object(wxXmlResource::Get()->LoadObject(nullptr, "ID_FONT", "wxFont"));
+    std::unique_ptr<wxObject> object(
+        wxXmlResource::Get()->LoadObject(nullptr, "ID_FONT", "wxFont"));
     auto* font = dynamic_cast<wxFont*>(object.get());
     ASSERT_TRUE(font);
     EXPECT_EQ(font->GetPointSize(), 15);
