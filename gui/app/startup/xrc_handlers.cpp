@@ -1,0 +1,7 @@
+#include "startup/xrc_handlers.h"
+
+#include <wx/xrc/xmlres.h>
+
+void InitXrcHandlers(wxXmlResource& resource) {
+    resource.InitAllHandlers();
+}
