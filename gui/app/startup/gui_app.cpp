@@ -18,13 +18,14 @@
 #include "core/voip_handler.h"
 #include "settings/setting_schema.h"
 #include "settings/settings_config.h"
+#include "sliders/volume_slider_messages.h"
 #include "startup/autostart.h"
 #include "startup/locale_fs_handler.h"
 #include "startup/message_box.h"
-#include "startup/xrc_handlers.h"
 #include "trace/log_directory.h"
 #include "trace/trace_log.h"
 #include "windows/main_frame.h"
+#include "xrc/handlers.h"
 
 GUI& GetApp() {
     return static_cast<GUI&>(*wxTheApp);
@@ -107,6 +108,11 @@ bool GUI::OnInit() {
     if (!GetStringResource().Load(Brand("STR_RESOURCE_FILENAME")))
         return Fail("GUI::OnInit(), failed to init string resource.");
 
+    const spStringResource& texts = GetStringResource();
+    SetVolumeSliderMessages(texts.Get("ID_STR_AUDIO_VOLUME_MSG_BOX_TITLE"),
+                            texts.Get("ID_STR_AUDIO_IN_VOLUME_DISABLED_MSG"),
+                            texts.Get("ID_STR_AUDIO_OUT_VOLUME_DISABLED_MSG"));
+
     if (!ClaimSingleInstance()) return false;
 
     wxImage::AddHandler(new wxICOHandler);
@@ -119,7 +125,7 @@ bool GUI::OnInit() {
     if (!GetVoipHandler().Init()) return Fail("GUI::OnInit(), failed to initialize VoipHandler.");
     m_voip_ready = true;
 
-    InitXrcHandlers(*wxXmlResource::Get());
+    InitAllHandlers();
     if (!wxXmlResource::Get()->Load(Brand("GUI_RESOURCE_FILENAME")))
         return Fail("GUI::OnInit(), failed to init xml resource.");
 

@@ -1,11 +1,13 @@
 #include "windows/about_screen.h"
 
 #include <wx/dialog.h>
+#include <wx/panel.h>
 #include <wx/stattext.h>
 #include <wx/xrc/xmlres.h>
 
 #include "brand/global_settings.h"
 #include "core/gui_signals.h"
+#include "skin/drag_move_handler.h"
 #include "windows/text_format.h"
 
 namespace {
@@ -34,9 +36,15 @@ void spAboutScreenHandler::Show(wxWindow* parent) {
         version->SetLabel(FormatString("ID_STR_VERSION_NUMBER_FORMAT",
                                        {brand->GetVersionNo(), brand->GetBuildNo()}));
     }
+    // The picture moves the dialog when dragged.
+    wxWindow* picture = dialog->FindWindow(XRCID("ID_PANEL_IMAGE"));
+    auto* drag = new spDragMoveHandler(dialog);
+    if (picture != nullptr) picture->PushEventHandler(drag);
     dialog->Fit();
     dialog->CentreOnParent();
     dialog->ShowModal();
+    if (picture != nullptr) picture->RemoveEventHandler(drag);
+    delete drag;
     if (m_dialog != nullptr) {
         m_dialog->Destroy();
         m_dialog = nullptr;

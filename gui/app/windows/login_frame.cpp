@@ -14,10 +14,12 @@
 #include <wx/xrc/xmlres.h>
 
 #include "brand/global_settings.h"
+#include "buttons/bitmap_button.h"
 #include "core/gui_signals.h"
 #include "core/settings_access.h"
 #include "core/string_resource.h"
 #include "core/voip_handler.h"
+#include "skin/drag_move_handler.h"
 #include "trace/trace_log.h"
 #include "windows/text_format.h"
 #include "windows/window_placement.h"
@@ -106,6 +108,9 @@ spLoginFrame::spLoginFrame() {
         auto_login->SetValidator(wxGenericValidator(&m_auto_login));
     }
 
+    m_login_drag_handler = std::make_unique<spDragMoveHandler>(this);
+    if (m_login_panel != nullptr) m_login_panel->PushEventHandler(m_login_drag_handler.get());
+
     m_image_panel = Find<wxPanel>(m_logging_in_panel, "ID_PANEL_IMAGE");
     m_status_label = Find<wxStaticText>(m_logging_in_panel, "ID_STATIC_LOGIN_STATUS");
     if (m_minimal) {
@@ -115,6 +120,10 @@ spLoginFrame::spLoginFrame() {
     } else {
         m_cancel_button = Find<wxButton>(m_logging_in_panel, "ID_BUTTON_LOGIN_CANCEL");
     }
+
+    m_logging_in_drag_handler = std::make_unique<spDragMoveHandler>(this);
+    if (m_logging_in_panel != nullptr)
+        m_logging_in_panel->PushEventHandler(m_logging_in_drag_handler.get());
 
     spGuiSignals& hub = GetGuiSignals();
     hub.m_sig_settings_applied.connect(sigc::mem_fun(*this, &spLoginFrame::OnSettingsApplied));
@@ -143,7 +152,11 @@ spLoginFrame::spLoginFrame() {
     ShowLoginPanel(true);
 }
 
-spLoginFrame::~spLoginFrame() = default;
+spLoginFrame::~spLoginFrame() {
+    if (m_login_panel != nullptr) m_login_panel->RemoveEventHandler(m_login_drag_handler.get());
+    if (m_logging_in_panel != nullptr)
+        m_logging_in_panel->RemoveEventHandler(m_logging_in_drag_handler.get());
+}
 
 bool spLoginFrame::IsLoginPanelShown() const {
     return m_login_panel != nullptr && m_login_panel->IsShown();
@@ -242,11 +255,16 @@ void spLoginFrame::ShowErrorPanel() {
 }
 
 void spLoginFrame::SetButtonImages(const wxBitmap& pressed, const wxBitmap& normal) {
-    auto* button = dynamic_cast<wxAnyButton*>(m_cancel_image_button);
+    auto* button = dynamic_cast<spBitmapButton*>(m_cancel_image_button);
     if (button == nullptr) return;
-    if (pressed.IsOk()) button->SetBitmapPressed(pressed);
-    if (normal.IsOk()) button->SetBitmap(normal);
-    button->Refresh();
+    if (pressed.IsOk()) {
+        button->SetPressedBitmap(pressed);
+        button->OnSetBitmap();
+    }
+    if (normal.IsOk()) {
+        button->SetNormalBitmap(normal);
+        button->OnSetBitmap();
+    }
 }
 
 void spLoginFrame::SetLoggingIn(bool start) {

@@ -4,6 +4,9 @@
 #include <wx/bitmap.h>
 #include <wx/dialog.h>
 
+#include <memory>
+
+class spDragMoveHandler;
 class wxAnimationCtrl;
 class wxButton;
 class wxKeyEvent;
@@ -95,4 +98,6 @@ class spLoginFrame : public wxDialog, public sigc::trackable {
     wxRadioButton* m_not_save_radio = nullptr;
     wxTextCtrl* m_username_field = nullptr;
     wxTextCtrl* m_password_field = nullptr;
+    std::unique_ptr<spDragMoveHandler> m_login_drag_handler;
+    std::unique_ptr<spDragMoveHandler> m_logging_in_drag_handler;
 };

@@ -7,10 +7,10 @@
 #include "core/settings_access.h"
 #include "core/string_resource.h"
 #include "core/voip_handler.h"
+#include "skin/open_in_browser.h"
 #include "startup/message_box.h"
 #include "windows/login_frame.h"
 #include "windows/main_frame.h"
-#include "windows/open_target.h"
 #include "windows/text_format.h"
 
 namespace {
@@ -86,15 +86,15 @@ void spMainFrame::OnMenuSettings(wxCommandEvent&) {
 void spMainFrame::OnHelpDocument(wxCommandEvent& event) {
     const char* key = event.GetId() == XRCID("ID_MENUITEM_HELP_LICENSE") ? "LOCAL_LICENSE_FILE"
                                                                          : "LOCAL_ABOUT_FILE";
-    OpenDocumentOrPage(FormatText(Brand(key), {GetGlobalSettings()->m_program_directory}));
+    OpenInBrowser(nullptr, FormatText(Brand(key), {GetGlobalSettings()->m_program_directory}));
 }
 
 void spMainFrame::OnHelpPage(wxCommandEvent& event) {
     const char* key =
         event.GetId() == XRCID("ID_MENUITEM_HELP_CHECK_FOR_UPDATES") ? "UPGRADE_URL" : "VENDOR_URL";
     const wxString version = Brand("VERSION_NO") + "." + Brand("BUILD_NO");
-    OpenDocumentOrPage(FormatText(Brand(key), {UrlValue(SettingText(SID_LANGUAGE)),
-                                               UrlValue(Brand("OS_CODE")), UrlValue(version)}));
+    OpenInBrowser(nullptr, FormatText(Brand(key), {UrlValue(SettingText(SID_LANGUAGE)),
+                                                   UrlValue(Brand("OS_CODE")), UrlValue(version)}));
 }
 
 void spMainFrame::OnHelpVersion(wxCommandEvent&) {

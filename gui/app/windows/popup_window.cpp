@@ -9,6 +9,7 @@
 
 #include "brand/global_settings.h"
 #include "core/gui_signals.h"
+#include "skin/drag_move_handler.h"
 #include "startup/message_box.h"
 
 namespace {
@@ -37,7 +38,9 @@ void spPopupWindow::Show(wxWindow* parent, const wxString& caption, const wxStri
     if (!icon_file.empty()) dialog->SetIcon(wxIcon(icon_file, wxBITMAP_TYPE_ICO));
     dialog->SetName(kScreenName);
     dialog->SetTitle(caption);
-    if (wxPanel* panel = wxXmlResource::Get()->LoadPanel(dialog, "ID_PANEL_POPUP_WINDOW")) {
+    auto* drag = new spDragMoveHandler(dialog);
+    wxPanel* panel = wxXmlResource::Get()->LoadPanel(dialog, "ID_PANEL_POPUP_WINDOW");
+    if (panel != nullptr) {
         if (auto* label = XRCCTRL(*panel, "ID_STATIC_MESSAGE", wxStaticText)) {
             label->SetLabel(message);
             label->Wrap(panel->GetMinSize().GetWidth() > 48 ? panel->GetMinSize().GetWidth() - 48
@@ -46,9 +49,12 @@ void spPopupWindow::Show(wxWindow* parent, const wxString& caption, const wxStri
         auto* sizer = new wxBoxSizer(wxVERTICAL);
         sizer->Add(panel, 1, wxEXPAND);
         dialog->SetSizerAndFit(sizer);
+        panel->PushEventHandler(drag);
     }
     dialog->CentreOnParent();
     dialog->ShowModal();
+    if (panel != nullptr) panel->RemoveEventHandler(drag);
+    delete drag;
     if (m_dialog != nullptr) {
         m_dialog->Destroy();
         m_dialog = nullptr;
