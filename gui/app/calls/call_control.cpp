@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "brand/global_settings.h"
+#include "calls/skinned_bitmaps.h"
 #include "core/gui_signals.h"
 #include <telvane/telvane.h>
 #include "core/settings_access.h"
@@ -121,7 +122,8 @@ void spCallControl::OnGuiMakeCall(const wxString& dial_string, const wxString& c
     if (dial_string.empty()) {
         Message(String("ID_STR_NULL_PHONE_NUMBER"), String("ID_STR_PHONE_NUMBER"),
                 wxOK | wxICON_ERROR);
-    } else if (!m_hooks.check_sound_ready || m_hooks.check_sound_ready()) {
+    } else if (m_hooks.check_sound_ready ? m_hooks.check_sound_ready()
+                                         : CheckSoundReady(m_window)) {
         if ((!m_style.minimal || m_style.keypad) && !SettingBool(SID_SHOW_CALL_LENGTH) &&
             m_input_box) {
             m_input_box->AddDialledNumber(dial_string, contact_name);

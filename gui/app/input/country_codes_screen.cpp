@@ -11,6 +11,7 @@
 #include "core/gui_signals.h"
 #include "core/string_resource.h"
 #include "input/country_code_selector.h"
+#include "skin/drag_move_handler.h"
 
 namespace {
 
@@ -74,7 +75,16 @@ void spCountryCodesScreenHandler::Show(wxWindow* parent, spCountryCodeSelector* 
         panel->FitInside();
         panel->Layout();
     }
+    spDragMoveHandler* drag = nullptr;
+    if (panel) {
+        drag = new spDragMoveHandler(dialog);
+        panel->PushEventHandler(drag);
+    }
     dialog->ShowModal();
+    if (panel) {
+        panel->RemoveEventHandler(drag);
+        delete drag;
+    }
     m_dialog = nullptr;
     dialog->Destroy();
 }

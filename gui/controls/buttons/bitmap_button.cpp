@@ -6,6 +6,7 @@
 
 wxIMPLEMENT_DYNAMIC_CLASS(spBitmapButton, wxControl);
 
+// clang-format off
 wxBEGIN_EVENT_TABLE(spBitmapButton, wxControl)
     EVT_PAINT(spBitmapButton::OnPaint)
     EVT_ERASE_BACKGROUND(spBitmapButton::OnEraseBackground)
@@ -21,10 +22,11 @@ wxBEGIN_EVENT_TABLE(spBitmapButton, wxControl)
     EVT_KEY_DOWN(spBitmapButton::OnKeyDown)
     EVT_KEY_UP(spBitmapButton::OnKeyUp)
 wxEND_EVENT_TABLE()
+// clang-format on
 
-bool spBitmapButton::Create(wxWindow* parent, wxWindowID id, const wxBitmap& normal,
-                            const wxBitmap& pressed, const wxPoint& pos, const wxSize& size,
-                            long style, const wxValidator& validator, const wxString& name) {
+    bool spBitmapButton::Create(wxWindow* parent, wxWindowID id, const wxBitmap& normal,
+                                const wxBitmap& pressed, const wxPoint& pos, const wxSize& size,
+                                long style, const wxValidator& validator, const wxString& name) {
     // Without a border flag the toolkit would draw its themed frame around the images.
     if (!(style & wxBORDER_MASK)) style |= wxBORDER_NONE;
     if (!wxControl::Create(parent, id, pos, size, style, validator, name)) return false;
@@ -35,8 +37,12 @@ bool spBitmapButton::Create(wxWindow* parent, wxWindowID id, const wxBitmap& nor
     return true;
 }
 
-void spBitmapButton::SetHighlight() { SetHovering(true); }
-void spBitmapButton::ClearHighlight() { SetHovering(false); }
+void spBitmapButton::SetHighlight() {
+    SetHovering(true);
+}
+void spBitmapButton::ClearHighlight() {
+    SetHovering(false);
+}
 
 bool spBitmapButton::SendClick() {
     wxCommandEvent event(wxEVT_BUTTON, GetId());
@@ -151,7 +157,9 @@ void spBitmapButton::OnMotion(wxMouseEvent& event) {
     }
 }
 
-void spBitmapButton::OnLeave(wxMouseEvent&) { SetHovering(false); }
+void spBitmapButton::OnLeave(wxMouseEvent&) {
+    SetHovering(false);
+}
 
 // Releasing the capture raises no capture-changed event with this toolkit,
 // so the pressed state is cleared here, before the click goes out.
@@ -163,8 +171,12 @@ void spBitmapButton::OnLeftUp(wxMouseEvent&) {
     if (was_pressed) SendClick();
 }
 
-void spBitmapButton::OnCaptureChanged(wxMouseCaptureChangedEvent&) { SetPressed(false); }
-void spBitmapButton::OnCaptureLost(wxMouseCaptureLostEvent&) { SetPressed(false); }
+void spBitmapButton::OnCaptureChanged(wxMouseCaptureChangedEvent&) {
+    SetPressed(false);
+}
+void spBitmapButton::OnCaptureLost(wxMouseCaptureLostEvent&) {
+    SetPressed(false);
+}
 
 void spBitmapButton::OnSetFocus(wxFocusEvent& event) {
     m_focused = true;

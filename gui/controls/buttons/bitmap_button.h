@@ -5,7 +5,7 @@
 #include <wx/control.h>
 
 class spBitmapButton : public wxControl {
-public:
+  public:
     spBitmapButton() = default;
     spBitmapButton(wxWindow* parent, wxWindowID id, const wxBitmap& normal,
                    const wxBitmap& pressed = wxNullBitmap, const wxPoint& pos = wxDefaultPosition,
@@ -48,11 +48,11 @@ public:
     // Paints the button into dc as onto a client area of that size.
     void Draw(wxDC& dc, const wxSize& size) const;
 
-protected:
+  protected:
     wxSize DoGetBestSize() const override;
     const wxBitmap& GetNormalBitmap() const { return m_normal; }
 
-private:
+  private:
     void SetPressed(bool pressed);
     void SetHovering(bool hovering);
     void OnPaint(wxPaintEvent& event);

@@ -4,7 +4,7 @@
 #include "buttons/bitmap_button.h"
 
 class spBitmapToggleButton : public spBitmapButton {
-public:
+  public:
     spBitmapToggleButton();
 
     virtual void SetValue(bool checked);
@@ -12,7 +12,7 @@ public:
     void SetCheckedBitmap(const wxBitmap& image);
     void SetUncheckedBitmap(const wxBitmap& image);
 
-private:
+  private:
     void OnClick(wxCommandEvent& event);
 
     bool m_checked = false;

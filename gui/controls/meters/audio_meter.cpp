@@ -4,12 +4,14 @@
 
 wxIMPLEMENT_DYNAMIC_CLASS(spAudioMeter, wxControl);
 
+// clang-format off
 wxBEGIN_EVENT_TABLE(spAudioMeter, wxControl)
     EVT_PAINT(spAudioMeter::OnPaint)
     EVT_ERASE_BACKGROUND(spAudioMeter::OnEraseBackground)
 wxEND_EVENT_TABLE()
+// clang-format on
 
-spAudioMeter::spAudioMeter() {
+    spAudioMeter::spAudioMeter() {
     const wxColour dark_green(0, 128, 0);
     for (int i = 0; i < 10; ++i) {
         if (i < 2) {

@@ -7,7 +7,7 @@
 #include <array>
 
 class spAudioMeter : public wxControl {
-public:
+  public:
     spAudioMeter();
 
     bool Create(wxWindow* parent, wxWindowID id, int range = 10,
@@ -32,7 +32,7 @@ public:
     // Paints the meter into dc as onto a client area of that size.
     void Draw(wxDC& dc, const wxSize& size) const;
 
-private:
+  private:
     void OnPaint(wxPaintEvent& event);
     void OnEraseBackground(wxEraseEvent&) {}
 

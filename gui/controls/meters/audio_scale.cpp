@@ -4,6 +4,7 @@
 
 wxIMPLEMENT_DYNAMIC_CLASS(spAudioScale, wxControl);
 
+// clang-format off
 wxBEGIN_EVENT_TABLE(spAudioScale, wxControl)
     EVT_PAINT(spAudioScale::OnPaint)
     EVT_ERASE_BACKGROUND(spAudioScale::OnEraseBackground)
@@ -12,10 +13,11 @@ wxBEGIN_EVENT_TABLE(spAudioScale, wxControl)
     EVT_LEFT_DOWN(spAudioScale::OnLeftDown)
     EVT_LEFT_DCLICK(spAudioScale::OnLeftDown)
 wxEND_EVENT_TABLE()
+// clang-format on
 
-bool spAudioScale::Create(wxWindow* parent, wxWindowID id, int range, const wxPoint& pos,
-                          const wxSize& size, long style, const wxValidator& validator,
-                          const wxString& name) {
+    bool spAudioScale::Create(wxWindow* parent, wxWindowID id, int range, const wxPoint& pos,
+                              const wxSize& size, long style, const wxValidator& validator,
+                              const wxString& name) {
     if (!wxControl::Create(parent, id, pos, size, style | wxBORDER_NONE, validator, name)) {
         return false;
     }

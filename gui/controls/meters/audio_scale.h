@@ -3,7 +3,7 @@
 #include <wx/control.h>
 
 class spAudioScale : public wxControl {
-public:
+  public:
     spAudioScale() = default;
 
     bool Create(wxWindow* parent, wxWindowID id, int range = 10,
@@ -35,7 +35,7 @@ public:
     // Paints the scale into dc as onto a client area of that size.
     void Draw(wxDC& dc, const wxSize& size) const;
 
-private:
+  private:
     void OnPaint(wxPaintEvent& event);
     void OnEraseBackground(wxEraseEvent&) {}
     void OnEnter(wxMouseEvent& event);

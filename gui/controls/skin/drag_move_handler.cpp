@@ -45,6 +45,10 @@ void spDragMoveHandler::OnCaptureChanged(wxMouseCaptureChangedEvent& event) {
     event.Skip();
 }
 
-void spDragMoveHandler::OnCaptureLost(wxMouseCaptureLostEvent&) { EndDrag(); }
+void spDragMoveHandler::OnCaptureLost(wxMouseCaptureLostEvent&) {
+    EndDrag();
+}
 
-void spDragMoveHandler::EndDrag() { wxSetCursor(wxNullCursor); }
+void spDragMoveHandler::EndDrag() {
+    wxSetCursor(wxNullCursor);
+}

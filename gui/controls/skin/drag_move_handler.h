@@ -5,10 +5,10 @@
 #include <wx/window.h>
 
 class spDragMoveHandler : public wxEvtHandler {
-public:
+  public:
     explicit spDragMoveHandler(wxWindow* target);
 
-private:
+  private:
     void OnLeftDown(wxMouseEvent& event);
     void OnMotion(wxMouseEvent& event);
     void OnLeftUp(wxMouseEvent& event);

@@ -4,16 +4,15 @@
 #include <wx/html/htmlwin.h>
 
 class spExtLinkHtmlWindow : public wxHtmlWindow {
-public:
+  public:
     spExtLinkHtmlWindow() = default;
     spExtLinkHtmlWindow(wxWindow* parent, wxWindowID id = wxID_ANY,
-                        const wxPoint& pos = wxDefaultPosition,
-                        const wxSize& size = wxDefaultSize, long style = wxHW_DEFAULT_STYLE,
-                        const wxString& name = "htmlWindow")
+                        const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,
+                        long style = wxHW_DEFAULT_STYLE, const wxString& name = "htmlWindow")
         : wxHtmlWindow(parent, id, pos, size, style, name) {}
 
     void OnLinkClicked(const wxHtmlLinkInfo& link) override;
 
-private:
+  private:
     wxDECLARE_DYNAMIC_CLASS(spExtLinkHtmlWindow);
 };

@@ -25,9 +25,12 @@ spOpenTargetKind ClassifyOpenTarget(const wxString& target, wxString* file_path)
 bool OpenInBrowser(wxWindow*, const wxString& target) {
     wxString path;
     switch (ClassifyOpenTarget(target, &path)) {
-    case spOpenTargetKind::kWebLink: return wxLaunchDefaultBrowser(target);
-    case spOpenTargetKind::kLocalFile: return wxLaunchDefaultApplication(path);
-    case spOpenTargetKind::kRefused: return false;
+        case spOpenTargetKind::kWebLink:
+            return wxLaunchDefaultBrowser(target);
+        case spOpenTargetKind::kLocalFile:
+            return wxLaunchDefaultApplication(path);
+        case spOpenTargetKind::kRefused:
+            return false;
     }
     return false;
 }

@@ -4,11 +4,13 @@
 
 wxIMPLEMENT_DYNAMIC_CLASS(spSkinPanel, wxPanel);
 
+// clang-format off
 wxBEGIN_EVENT_TABLE(spSkinPanel, wxPanel)
     EVT_ERASE_BACKGROUND(spSkinPanel::OnEraseBackground)
 wxEND_EVENT_TABLE()
+// clang-format on
 
-void spSkinPanel::SetBackgroundBitmap(const wxBitmap& image, int alignment) {
+    void spSkinPanel::SetBackgroundBitmap(const wxBitmap& image, int alignment) {
     if (!image.IsSameAs(m_background)) m_background = image;
     m_alignment = alignment;
     Refresh(true);

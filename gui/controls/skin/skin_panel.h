@@ -7,11 +7,11 @@
 #include <wx/panel.h>
 
 class spSkinPanel : public wxPanel {
-public:
+  public:
     spSkinPanel() = default;
-    spSkinPanel(wxWindow* parent, wxWindowID id = wxID_ANY,
-                const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,
-                long style = wxTAB_TRAVERSAL, const wxString& name = wxPanelNameStr) {
+    spSkinPanel(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
+                const wxSize& size = wxDefaultSize, long style = wxTAB_TRAVERSAL,
+                const wxString& name = wxPanelNameStr) {
         Create(parent, id, pos, size, style, name);
     }
 
@@ -24,7 +24,7 @@ public:
     // Fills the client area with the background colour and draws the skin.
     void DrawBackground(wxDC& dc, const wxSize& client) const;
 
-private:
+  private:
     void OnEraseBackground(wxEraseEvent& event);
 
     wxBitmap m_background;

@@ -8,13 +8,15 @@
 
 wxIMPLEMENT_DYNAMIC_CLASS(wxStaticPicture, wxControl);
 
+// clang-format off
 wxBEGIN_EVENT_TABLE(wxStaticPicture, wxControl)
     EVT_PAINT(wxStaticPicture::OnPaint)
 wxEND_EVENT_TABLE()
+// clang-format on
 
-bool wxStaticPicture::Create(wxWindow* parent, wxWindowID id, const wxBitmap& image,
-                             const wxPoint& pos, const wxSize& size, long style,
-                             const wxString& name) {
+    bool wxStaticPicture::Create(wxWindow* parent, wxWindowID id, const wxBitmap& image,
+                                 const wxPoint& pos, const wxSize& size, long style,
+                                 const wxString& name) {
     SetName(name);
     wxSize initial = size;
     if (initial.x == -1) initial.x = image.IsOk() ? image.GetWidth() : -1;

@@ -12,7 +12,7 @@ enum {
 };
 
 class wxStaticPicture : public wxControl {
-public:
+  public:
     wxStaticPicture() = default;
 
     bool Create(wxWindow* parent, wxWindowID id, const wxBitmap& image,
@@ -34,12 +34,12 @@ public:
     // Paints the picture into dc as onto a control of that size.
     void Draw(wxDC& dc, const wxSize& size) const;
 
-protected:
+  protected:
     wxSize DoGetBestSize() const override {
         return m_image.IsOk() ? m_image.GetSize() : wxSize(16, 16);
     }
 
-private:
+  private:
     void OnPaint(wxPaintEvent& event);
 
     wxBitmap m_image;

@@ -6,6 +6,7 @@
 
 wxIMPLEMENT_DYNAMIC_CLASS(spBitmapSlider, wxControl);
 
+// clang-format off
 wxBEGIN_EVENT_TABLE(spBitmapSlider, wxControl)
     EVT_PAINT(spBitmapSlider::OnPaint)
     EVT_ERASE_BACKGROUND(spBitmapSlider::OnEraseBackground)
@@ -15,11 +16,12 @@ wxBEGIN_EVENT_TABLE(spBitmapSlider, wxControl)
     EVT_LEFT_UP(spBitmapSlider::OnLeftUp)
     EVT_MOUSE_CAPTURE_LOST(spBitmapSlider::OnCaptureLost)
 wxEND_EVENT_TABLE()
+// clang-format on
 
-bool spBitmapSlider::Create(wxWindow* parent, wxWindowID id, const wxBitmap& background,
-                            const wxBitmap& thumb, int range, const wxPoint& pos,
-                            const wxSize& size, long style, const wxValidator& validator,
-                            const wxString& name) {
+    bool spBitmapSlider::Create(wxWindow* parent, wxWindowID id, const wxBitmap& background,
+                                const wxBitmap& thumb, int range, const wxPoint& pos,
+                                const wxSize& size, long style, const wxValidator& validator,
+                                const wxString& name) {
     if (!wxControl::Create(parent, id, pos, size, style | wxBORDER_NONE, validator, name)) {
         return false;
     }
@@ -36,7 +38,9 @@ bool spBitmapSlider::Create(wxWindow* parent, wxWindowID id, const wxBitmap& bac
     return true;
 }
 
-void spBitmapSlider::SetValue(int value) { SetValueAndNotify(value); }
+void spBitmapSlider::SetValue(int value) {
+    SetValueAndNotify(value);
+}
 
 void spBitmapSlider::SetValueAndNotify(int value) {
     if (value < 0 || value > m_range || value == m_value) return;

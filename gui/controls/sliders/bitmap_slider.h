@@ -9,11 +9,11 @@
 #include "sliders/slider_geometry.h"
 
 class spBitmapSlider : public wxControl {
-public:
+  public:
     spBitmapSlider() = default;
 
-    bool Create(wxWindow* parent, wxWindowID id, const wxBitmap& background,
-                const wxBitmap& thumb, int range = 100, const wxPoint& pos = wxDefaultPosition,
+    bool Create(wxWindow* parent, wxWindowID id, const wxBitmap& background, const wxBitmap& thumb,
+                int range = 100, const wxPoint& pos = wxDefaultPosition,
                 const wxSize& size = wxDefaultSize, long style = 0,
                 const wxValidator& validator = wxDefaultValidator,
                 const wxString& name = "spBitmapSlider");
@@ -41,12 +41,12 @@ public:
     // Paints the slider into dc as onto a client area of that size.
     void Draw(wxDC& dc, const wxSize& size) const;
 
-protected:
+  protected:
     wxSize DoGetBestSize() const override;
     void SetValueAndNotify(int value);
     void OnLeftDown(wxMouseEvent& event);
 
-private:
+  private:
     void OnPaint(wxPaintEvent& event);
     void OnEraseBackground(wxEraseEvent&) {}
     void OnMotion(wxMouseEvent& event);

@@ -12,8 +12,12 @@ wxIMPLEMENT_DYNAMIC_CLASS(spBitmapVolumeSlider, spBitmapSlider);
 
 namespace {
 
-bool IsVolumeKind(int kind) { return kind >= 1 && kind <= 4; }
-bool IsRecordKind(int kind) { return kind == 1 || kind == 3; }
+bool IsVolumeKind(int kind) {
+    return kind >= 1 && kind <= 4;
+}
+bool IsRecordKind(int kind) {
+    return kind == 1 || kind == 3;
+}
 
 wxWindow* DialogOrFrameAround(wxWindow* window) {
     for (wxWindow* w = window; w; w = w->GetParent()) {
@@ -46,10 +50,9 @@ bool spBitmapVolumeSlider::Create(wxWindow* parent, wxWindowID id, const wxBitma
     m_last_volume = -1;
     m_kind = kind;
     m_device = mixer_device;
-    const bool opened =
-        spBitmapSlider::Create(parent, id, background, thumb, 100, pos, size, style, validator,
-                               name) &&
-        IsVolumeKind(kind) && m_mixer.Open(kind, mixer_device, this);
+    const bool opened = spBitmapSlider::Create(parent, id, background, thumb, 100, pos, size, style,
+                                               validator, name) &&
+                        IsVolumeKind(kind) && m_mixer.Open(kind, mixer_device, this);
     Bind(opened);
     return opened;
 }

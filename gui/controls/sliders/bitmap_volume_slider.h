@@ -6,14 +6,13 @@
 #include "sound/mixer_control.h"
 
 class spBitmapVolumeSlider : public spBitmapSlider {
-public:
+  public:
     spBitmapVolumeSlider();
 
     virtual bool Create(wxWindow* parent, wxWindowID id, const wxBitmap& background,
                         const wxBitmap& thumb, int kind, int mixer_device,
-                        const wxPoint& pos = wxDefaultPosition,
-                        const wxSize& size = wxDefaultSize, long style = 0,
-                        const wxValidator& validator = wxDefaultValidator,
+                        const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,
+                        long style = 0, const wxValidator& validator = wxDefaultValidator,
                         const wxString& name = "spBitmapVolumeSlider");
     int GetValue() const override { return spBitmapSlider::GetValue(); }
     void SetValue(int value) override;
@@ -24,7 +23,7 @@ public:
     // The message a click on the unbound slider shows; empty when none.
     wxString GetDisabledMessage() const;
 
-private:
+  private:
     void Bind(bool opened);
     void OnScroll(wxScrollEvent& event);
     void OnMixerChange(wxThreadEvent& event);

@@ -3,12 +3,12 @@
 // "Along" is the track direction (y of a vertical slider, x of a horizontal
 // one), "across" the other.
 struct spSliderGeometry {
-    int along = 0;        // client size along the track (S)
-    int across = 0;       // client size across it (T)
+    int along = 0;   // client size along the track (S)
+    int across = 0;  // client size across it (T)
     int range = 100;
-    int low_offset = 0;   // pixels at the end where the value is 0
+    int low_offset = 0;  // pixels at the end where the value is 0
     int high_offset = 0;
-    int track_pos = -1;   // thumb centre across the track; -1 centres it
+    int track_pos = -1;  // thumb centre across the track; -1 centres it
     int click_zone = 5;
     bool inverse = false;
 

@@ -9,7 +9,9 @@ int spVolumeSliderBase::GetValue() const {
     return HasFlag(wxSL_INVERSE) ? GetMin() + GetMax() - value : value;
 }
 
-void spVolumeSliderBase::SetValue(int value) { SetPosition(value); }
+void spVolumeSliderBase::SetValue(int value) {
+    SetPosition(value);
+}
 
 void spVolumeSliderBase::SetPosition(int value) {
     wxSlider::SetValue(HasFlag(wxSL_INVERSE) ? GetMin() + GetMax() - value : value);

@@ -7,7 +7,7 @@
 // Values always equal the native position, 0 at the top or left, whatever
 // the inverse style says.
 class spVolumeSliderBase : public wxSlider {
-public:
+  public:
     virtual bool Create(wxWindow* parent, wxWindowID id, int kind, int mixer_device,
                         const wxPoint& pos, const wxSize& size, long style,
                         const wxValidator& validator, const wxString& name) = 0;
@@ -17,12 +17,12 @@ public:
     virtual void Increase(int step) { SetValue(GetValue() + step); }
     virtual bool SetDevice(int mixer_device) = 0;
 
-protected:
+  protected:
     void SetPosition(int value);
 };
 
 class spVolumeSlider : public spVolumeSliderBase {
-public:
+  public:
     spVolumeSlider();
 
     bool Create(wxWindow* parent, wxWindowID id, int kind, int mixer_device,
@@ -34,7 +34,7 @@ public:
 
     const spMixerControl& GetMixerControl() const { return m_mixer; }
 
-private:
+  private:
     void Bind(bool opened);
     void OnScroll(wxScrollEvent& event);
     void OnMixerChange(wxThreadEvent& event);

@@ -14,7 +14,9 @@ void SetVolumeSliderMessages(const wxString& caption, const wxString& record_for
     Messages() = {caption, record_format, playback_format, true};
 }
 
-const spVolumeSliderMessages& GetVolumeSliderMessages() { return Messages(); }
+const spVolumeSliderMessages& GetVolumeSliderMessages() {
+    return Messages();
+}
 
 wxString FillFormat(const wxString& format, const wxString& value) {
     wxString out;

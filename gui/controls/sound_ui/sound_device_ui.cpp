@@ -17,7 +17,8 @@ void FillChoice(wxChoice* choice, int count, wxString (*name_of)(int)) {
 
 void SelectEntry(wxChoice* choice, const wxString& stored, const wxString& default_name) {
     int index = stored.empty() ? wxNOT_FOUND : choice->FindString(stored, true);
-    if (index == wxNOT_FOUND && !default_name.empty()) index = choice->FindString(default_name, true);
+    if (index == wxNOT_FOUND && !default_name.empty())
+        index = choice->FindString(default_name, true);
     if (index == wxNOT_FOUND && choice->GetCount() > 0) index = 0;
     if (index != wxNOT_FOUND) choice->SetSelection(index);
 }
@@ -27,9 +28,8 @@ wxString NameOrEmpty(int device, wxString (*name_of)(int)) {
 }
 
 bool Ask(const wxString& message, const wxString& caption, wxWindow* parent, bool yes_no) {
-    const int answer = wxMessageBox(message, caption,
-                                    (yes_no ? wxYES_NO : wxOK | wxCANCEL) | wxICON_EXCLAMATION,
-                                    parent);
+    const int answer = wxMessageBox(
+        message, caption, (yes_no ? wxYES_NO : wxOK | wxCANCEL) | wxICON_EXCLAMATION, parent);
     return answer == wxYES || answer == wxOK;
 }
 
@@ -69,8 +69,8 @@ bool EnsurePlaybackUnmuted(int device, bool silent, const wxString& message,
     return true;
 }
 
-bool EnsureRecordUnmuted(int device, bool silent, const wxString& message,
-                         const wxString& caption, wxWindow* parent, bool yes_no) {
+bool EnsureRecordUnmuted(int device, bool silent, const wxString& message, const wxString& caption,
+                         wxWindow* parent, bool yes_no) {
     if (device == -1) device = GetDefaultRecordMixerId();
     if (device == -1) return true;
     spMixerControl microphone;
@@ -87,8 +87,7 @@ bool EnsureRecordUnmuted(int device, bool silent, const wxString& message,
     spMixerControl selector;
     spMixerControl volume;
     if (!selector.Open(spMIXER_RECORD_MUX, device, nullptr) ||
-        !volume.Open(spMIXER_MIC_VOLUME, device, nullptr) ||
-        selector.IsMuxSourceSelected(volume)) {
+        !volume.Open(spMIXER_MIC_VOLUME, device, nullptr) || selector.IsMuxSourceSelected(volume)) {
         return true;
     }
     if (!silent && !Ask(message, caption, parent, yes_no)) return false;

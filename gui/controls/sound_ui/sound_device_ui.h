@@ -16,5 +16,5 @@ void FillSoundDeviceChoices(wxChoice* record, const wxString& stored_record, wxC
 // or after the user agreed); false when the user declined.
 bool EnsurePlaybackUnmuted(int device, bool silent, const wxString& message,
                            const wxString& caption, wxWindow* parent, bool yes_no);
-bool EnsureRecordUnmuted(int device, bool silent, const wxString& message,
-                         const wxString& caption, wxWindow* parent, bool yes_no);
+bool EnsureRecordUnmuted(int device, bool silent, const wxString& message, const wxString& caption,
+                         wxWindow* parent, bool yes_no);

@@ -7,6 +7,7 @@
 
 wxIMPLEMENT_DYNAMIC_CLASS(spClickableText, wxControl);
 
+// clang-format off
 wxBEGIN_EVENT_TABLE(spClickableText, wxControl)
     EVT_PAINT(spClickableText::OnPaint)
     EVT_ERASE_BACKGROUND(spClickableText::OnEraseBackground)
@@ -15,10 +16,11 @@ wxBEGIN_EVENT_TABLE(spClickableText, wxControl)
     EVT_LEFT_DOWN(spClickableText::OnLeftDown)
     EVT_LEFT_DCLICK(spClickableText::OnLeftDown)
 wxEND_EVENT_TABLE()
+// clang-format on
 
-bool spClickableText::Create(wxWindow* parent, wxWindowID id, const wxString& label,
-                             const wxPoint& pos, const wxSize& size, long style,
-                             const wxValidator& validator, const wxString& name) {
+    bool spClickableText::Create(wxWindow* parent, wxWindowID id, const wxString& label,
+                                 const wxPoint& pos, const wxSize& size, long style,
+                                 const wxValidator& validator, const wxString& name) {
     if (!(style & wxBORDER_MASK)) style |= wxNO_BORDER;
     if (!wxControl::Create(parent, id, pos, size, style, validator, name)) return false;
     SetBackgroundColour(parent->GetBackgroundColour());

@@ -7,7 +7,7 @@
 #include <functional>
 
 class spClickableText : public wxControl {
-public:
+  public:
     spClickableText() = default;
 
     bool Create(wxWindow* parent, wxWindowID id, const wxString& label,
@@ -28,16 +28,15 @@ public:
     // The text drawn for the label on a control width pixels wide, measuring
     // with measure; truncated tells whether it had to be shortened.
     static wxString FitLabel(const wxString& label, int width,
-                             const std::function<int(const wxString&)>& measure,
-                             bool& truncated);
+                             const std::function<int(const wxString&)>& measure, bool& truncated);
 
     // Paints the label into dc as onto a client area of that size.
     void Draw(wxDC& dc, const wxSize& size);
 
-protected:
+  protected:
     wxSize DoGetBestSize() const override;
 
-private:
+  private:
     void ResizeUnlessFixed();
     void OnPaint(wxPaintEvent& event);
     void OnEraseBackground(wxEraseEvent& event);

@@ -6,6 +6,7 @@
 
 wxIMPLEMENT_DYNAMIC_CLASS(spImageListBox, wxControl);
 
+// clang-format off
 wxBEGIN_EVENT_TABLE(spImageListBox, wxControl)
     EVT_PAINT(spImageListBox::OnPaint)
     EVT_LEFT_DOWN(spImageListBox::OnLeftDown)
@@ -14,10 +15,11 @@ wxBEGIN_EVENT_TABLE(spImageListBox, wxControl)
     EVT_SET_FOCUS(spImageListBox::OnFocus)
     EVT_KILL_FOCUS(spImageListBox::OnFocus)
 wxEND_EVENT_TABLE()
+// clang-format on
 
-bool spImageListBox::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos,
-                            const wxSize& size, long style, const wxValidator& validator,
-                            const wxString& name) {
+    bool spImageListBox::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos,
+                                const wxSize& size, long style, const wxValidator& validator,
+                                const wxString& name) {
     // The arrow keys belong to the list, not to dialog navigation.
     if (!wxControl::Create(parent, id, pos, size, style | wxWANTS_CHARS, validator, name)) {
         return false;
@@ -108,11 +110,16 @@ void spImageListBox::OnLeftDown(wxMouseEvent& event) {
 
 void spImageListBox::OnKeyDown(wxKeyEvent& event) {
     switch (event.GetKeyCode()) {
-    case WXK_LEFT:
-    case WXK_UP: SetSelection(m_selection - 1); break;
-    case WXK_RIGHT:
-    case WXK_DOWN: SetSelection(m_selection + 1); break;
-    default: break;
+        case WXK_LEFT:
+        case WXK_UP:
+            SetSelection(m_selection - 1);
+            break;
+        case WXK_RIGHT:
+        case WXK_DOWN:
+            SetSelection(m_selection + 1);
+            break;
+        default:
+            break;
     }
 }
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 class spImageListBox : public wxControl {
-public:
+  public:
     spImageListBox() = default;
 
     bool Create(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
@@ -31,7 +31,7 @@ public:
     // cell tops. The focus mark is drawn here, not by inverting pixels.
     void Draw(wxDC& dc, int width);
 
-private:
+  private:
     void OnPaint(wxPaintEvent& event);
     void OnLeftDown(wxMouseEvent& event);
     void OnKeyDown(wxKeyEvent& event);

@@ -5,7 +5,9 @@
 wxIMPLEMENT_DYNAMIC_CLASS(wxSpBitmapButtonXmlHandler, wxXmlResourceHandler);
 wxIMPLEMENT_DYNAMIC_CLASS(wxBitmapToggleButtonXmlHandler, wxXmlResourceHandler);
 
-wxSpBitmapButtonXmlHandler::wxSpBitmapButtonXmlHandler() { AddWindowStyles(); }
+wxSpBitmapButtonXmlHandler::wxSpBitmapButtonXmlHandler() {
+    AddWindowStyles();
+}
 
 bool wxSpBitmapButtonXmlHandler::CanHandle(wxXmlNode* node) {
     return IsOfClass(node, "spBitmapButton");
@@ -46,8 +48,8 @@ bool wxBitmapToggleButtonXmlHandler::CanHandle(wxXmlNode* node) {
 wxObject* wxBitmapToggleButtonXmlHandler::DoCreateResource() {
     XRC_MAKE_INSTANCE(button, spBitmapToggleButton)
     button->Create(m_parentAsWindow, GetID(), GetBitmap("unchecked", wxART_OTHER), wxNullBitmap,
-                   GetPosition(), GetSize(), GetStyle("style", wxBU_AUTODRAW),
-                   wxDefaultValidator, GetName());
+                   GetPosition(), GetSize(), GetStyle("style", wxBU_AUTODRAW), wxDefaultValidator,
+                   GetName());
     if (!GetParamValue("checked").empty()) {
         button->SetCheckedBitmap(GetBitmap("checked", wxART_OTHER));
     }

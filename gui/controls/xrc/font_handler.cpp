@@ -9,7 +9,9 @@ wxIMPLEMENT_DYNAMIC_CLASS(wxFontXmlHandler, wxXmlResourceHandler);
 
 wxFontXmlHandler::wxFontXmlHandler() = default;
 
-bool wxFontXmlHandler::CanHandle(wxXmlNode* node) { return IsOfClass(node, "wxFont"); }
+bool wxFontXmlHandler::CanHandle(wxXmlNode* node) {
+    return IsOfClass(node, "wxFont");
+}
 
 namespace {
 

@@ -11,15 +11,15 @@ class spImageListBox;
 // tried. Called once, before the first layout file is loaded.
 void InitAllHandlers();
 
-#define SP_DECLARE_XRC_HANDLER(Name)                    \
-    class Name : public wxXmlResourceHandler {          \
-    public:                                             \
-        Name();                                         \
-        wxObject* DoCreateResource() override;          \
-        bool CanHandle(wxXmlNode* node) override;       \
-                                                        \
-    private:                                            \
-        wxDECLARE_DYNAMIC_CLASS(Name);                  \
+#define SP_DECLARE_XRC_HANDLER(Name)              \
+    class Name : public wxXmlResourceHandler {    \
+      public:                                     \
+        Name();                                   \
+        wxObject* DoCreateResource() override;    \
+        bool CanHandle(wxXmlNode* node) override; \
+                                                  \
+      private:                                    \
+        wxDECLARE_DYNAMIC_CLASS(Name);            \
     }
 
 SP_DECLARE_XRC_HANDLER(wxSpBitmapButtonXmlHandler);
@@ -38,12 +38,12 @@ SP_DECLARE_XRC_HANDLER(spSliderXmlHandler);
 // Creates list boxes and, while it fills one, the "item" elements of its
 // content.
 class wxImageListBoxXmlHandler : public wxXmlResourceHandler {
-public:
+  public:
     wxImageListBoxXmlHandler();
     wxObject* DoCreateResource() override;
     bool CanHandle(wxXmlNode* node) override;
 
-private:
+  private:
     bool m_inside_box = false;
     spImageListBox* m_box = nullptr;
 

@@ -15,7 +15,9 @@ wxAudioMeterXmlHandler::wxAudioMeterXmlHandler() {
     AddWindowStyles();
 }
 
-bool wxAudioMeterXmlHandler::CanHandle(wxXmlNode* node) { return IsOfClass(node, "spAudioMeter"); }
+bool wxAudioMeterXmlHandler::CanHandle(wxXmlNode* node) {
+    return IsOfClass(node, "spAudioMeter");
+}
 
 wxObject* wxAudioMeterXmlHandler::DoCreateResource() {
     XRC_MAKE_INSTANCE(meter, spAudioMeter)
@@ -29,9 +31,13 @@ wxObject* wxAudioMeterXmlHandler::DoCreateResource() {
     return meter;
 }
 
-wxAudioScaleXmlHandler::wxAudioScaleXmlHandler() { AddWindowStyles(); }
+wxAudioScaleXmlHandler::wxAudioScaleXmlHandler() {
+    AddWindowStyles();
+}
 
-bool wxAudioScaleXmlHandler::CanHandle(wxXmlNode* node) { return IsOfClass(node, "spAudioScale"); }
+bool wxAudioScaleXmlHandler::CanHandle(wxXmlNode* node) {
+    return IsOfClass(node, "spAudioScale");
+}
 
 wxObject* wxAudioScaleXmlHandler::DoCreateResource() {
     XRC_MAKE_INSTANCE(scale, spAudioScale)

@@ -5,7 +5,9 @@
 wxIMPLEMENT_DYNAMIC_CLASS(wxStaticPictureXmlHandler, wxXmlResourceHandler);
 wxIMPLEMENT_DYNAMIC_CLASS(spPanelXmlHandler, wxXmlResourceHandler);
 
-wxStaticPictureXmlHandler::wxStaticPictureXmlHandler() { AddWindowStyles(); }
+wxStaticPictureXmlHandler::wxStaticPictureXmlHandler() {
+    AddWindowStyles();
+}
 
 bool wxStaticPictureXmlHandler::CanHandle(wxXmlNode* node) {
     return IsOfClass(node, "wxStaticPicture");

@@ -63,7 +63,9 @@ spSliderXmlHandler::spSliderXmlHandler() {
     AddWindowStyles();
 }
 
-bool spSliderXmlHandler::CanHandle(wxXmlNode* node) { return IsOfClass(node, "wxSlider"); }
+bool spSliderXmlHandler::CanHandle(wxXmlNode* node) {
+    return IsOfClass(node, "wxSlider");
+}
 
 wxObject* spSliderXmlHandler::DoCreateResource() {
     wxSlider* slider = nullptr;

@@ -30,8 +30,8 @@ MixerHandle OpenCard(int card) {
     if (card < 0 || snd_mixer_open(&raw, 0) < 0) return nullptr;
     MixerHandle mixer(raw);
     const std::string name = "hw:" + std::to_string(card);
-    if (snd_mixer_attach(raw, name.c_str()) < 0 || snd_mixer_selem_register(raw, nullptr, nullptr) < 0 ||
-        snd_mixer_load(raw) < 0) {
+    if (snd_mixer_attach(raw, name.c_str()) < 0 ||
+        snd_mixer_selem_register(raw, nullptr, nullptr) < 0 || snd_mixer_load(raw) < 0) {
         return nullptr;
     }
     return mixer;
@@ -44,24 +44,28 @@ bool IsRecordLine(spMixerLine line) {
 // Simple-mixer element names that play each line, most usual first.
 std::vector<std::string> NamesOf(spMixerLine line) {
     switch (line) {
-    case spMixerLine::kRecordMaster: return {"Capture"};
-    case spMixerLine::kMicrophone: return {"Mic", "Internal Mic", "Front Mic", "Rear Mic"};
-    case spMixerLine::kPlaybackMaster: return {"Master", "Speaker", "Headphone"};
-    case spMixerLine::kWaveOut: return {"PCM"};
+        case spMixerLine::kRecordMaster:
+            return {"Capture"};
+        case spMixerLine::kMicrophone:
+            return {"Mic", "Internal Mic", "Front Mic", "Rear Mic"};
+        case spMixerLine::kPlaybackMaster:
+            return {"Master", "Speaker", "Headphone"};
+        case spMixerLine::kWaveOut:
+            return {"PCM"};
     }
     return {};
 }
 
 bool Offers(snd_mixer_elem_t* elem, bool record, spMixerControlType type) {
     switch (type) {
-    case spMixerControlType::kVolume:
-        return record ? snd_mixer_selem_has_capture_volume(elem)
-                      : snd_mixer_selem_has_playback_volume(elem);
-    case spMixerControlType::kMute:
-        return record ? snd_mixer_selem_has_capture_switch(elem)
-                      : snd_mixer_selem_has_playback_switch(elem);
-    case spMixerControlType::kMultiplexer:
-        return snd_mixer_selem_is_enumerated(elem) && snd_mixer_selem_is_enum_capture(elem);
+        case spMixerControlType::kVolume:
+            return record ? snd_mixer_selem_has_capture_volume(elem)
+                          : snd_mixer_selem_has_playback_volume(elem);
+        case spMixerControlType::kMute:
+            return record ? snd_mixer_selem_has_capture_switch(elem)
+                          : snd_mixer_selem_has_playback_switch(elem);
+        case spMixerControlType::kMultiplexer:
+            return snd_mixer_selem_is_enumerated(elem) && snd_mixer_selem_is_enum_capture(elem);
     }
     return false;
 }
@@ -89,7 +93,7 @@ constexpr std::array<snd_mixer_selem_channel_id_t, 2> kStereo = {SND_MIXER_SCHN_
                                                                  SND_MIXER_SCHN_FRONT_RIGHT};
 
 class AlsaElement : public spMixerElement {
-public:
+  public:
     AlsaElement(MixerHandle mixer, snd_mixer_elem_t* elem, spMixerLine line,
                 spMixerControlType type, std::function<void()> on_change)
         : m_mixer(std::move(mixer)),
@@ -136,30 +140,33 @@ public:
     bool Read(std::vector<long>& values) const override {
         values.clear();
         switch (m_type) {
-        case spMixerControlType::kVolume:
-            for (int c = 0; c < GetChannels(); ++c) {
-                long v = 0;
-                const int rc = m_record ? snd_mixer_selem_get_capture_volume(m_elem, kStereo[c], &v)
-                                        : snd_mixer_selem_get_playback_volume(m_elem, kStereo[c], &v);
+            case spMixerControlType::kVolume:
+                for (int c = 0; c < GetChannels(); ++c) {
+                    long v = 0;
+                    const int rc =
+                        m_record ? snd_mixer_selem_get_capture_volume(m_elem, kStereo[c], &v)
+                                 : snd_mixer_selem_get_playback_volume(m_elem, kStereo[c], &v);
+                    if (rc < 0) return false;
+                    values.push_back(v);
+                }
+                return true;
+            case spMixerControlType::kMute: {
+                int on = 1;
+                const int rc = m_record
+                                   ? snd_mixer_selem_get_capture_switch(m_elem, kStereo[0], &on)
+                                   : snd_mixer_selem_get_playback_switch(m_elem, kStereo[0], &on);
                 if (rc < 0) return false;
-                values.push_back(v);
+                values.push_back(on ? 0 : 1);
+                return true;
             }
-            return true;
-        case spMixerControlType::kMute: {
-            int on = 1;
-            const int rc = m_record ? snd_mixer_selem_get_capture_switch(m_elem, kStereo[0], &on)
-                                    : snd_mixer_selem_get_playback_switch(m_elem, kStereo[0], &on);
-            if (rc < 0) return false;
-            values.push_back(on ? 0 : 1);
-            return true;
-        }
-        case spMixerControlType::kMultiplexer: {
-            unsigned int selected = 0;
-            if (snd_mixer_selem_get_enum_item(m_elem, kStereo[0], &selected) < 0) return false;
-            const int count = snd_mixer_selem_get_enum_items(m_elem);
-            for (int i = 0; i < count; ++i) values.push_back(static_cast<unsigned>(i) == selected);
-            return true;
-        }
+            case spMixerControlType::kMultiplexer: {
+                unsigned int selected = 0;
+                if (snd_mixer_selem_get_enum_item(m_elem, kStereo[0], &selected) < 0) return false;
+                const int count = snd_mixer_selem_get_enum_items(m_elem);
+                for (int i = 0; i < count; ++i)
+                    values.push_back(static_cast<unsigned>(i) == selected);
+                return true;
+            }
         }
         return false;
     }
@@ -167,36 +174,38 @@ public:
     bool Write(const std::vector<long>& values) override {
         if (values.empty()) return false;
         switch (m_type) {
-        case spMixerControlType::kVolume:
-            if (values.size() == 1 || m_mono) {
-                return (m_record ? snd_mixer_selem_set_capture_volume_all(m_elem, values[0])
-                                 : snd_mixer_selem_set_playback_volume_all(m_elem, values[0])) >= 0;
-            }
-            for (size_t c = 0; c < kStereo.size(); ++c) {
-                const int rc = m_record
-                                   ? snd_mixer_selem_set_capture_volume(m_elem, kStereo[c], values[c])
-                                   : snd_mixer_selem_set_playback_volume(m_elem, kStereo[c], values[c]);
-                if (rc < 0) return false;
-            }
-            return true;
-        case spMixerControlType::kMute: {
-            const int on = values[0] ? 0 : 1;
-            return (m_record ? snd_mixer_selem_set_capture_switch_all(m_elem, on)
-                             : snd_mixer_selem_set_playback_switch_all(m_elem, on)) >= 0;
-        }
-        case spMixerControlType::kMultiplexer:
-            for (size_t i = 0; i < values.size(); ++i) {
-                if (values[i]) {
-                    return snd_mixer_selem_set_enum_item(m_elem, kStereo[0],
-                                                         static_cast<unsigned>(i)) >= 0;
+            case spMixerControlType::kVolume:
+                if (values.size() == 1 || m_mono) {
+                    return (m_record
+                                ? snd_mixer_selem_set_capture_volume_all(m_elem, values[0])
+                                : snd_mixer_selem_set_playback_volume_all(m_elem, values[0])) >= 0;
                 }
+                for (size_t c = 0; c < kStereo.size(); ++c) {
+                    const int rc =
+                        m_record
+                            ? snd_mixer_selem_set_capture_volume(m_elem, kStereo[c], values[c])
+                            : snd_mixer_selem_set_playback_volume(m_elem, kStereo[c], values[c]);
+                    if (rc < 0) return false;
+                }
+                return true;
+            case spMixerControlType::kMute: {
+                const int on = values[0] ? 0 : 1;
+                return (m_record ? snd_mixer_selem_set_capture_switch_all(m_elem, on)
+                                 : snd_mixer_selem_set_playback_switch_all(m_elem, on)) >= 0;
             }
-            return false;
+            case spMixerControlType::kMultiplexer:
+                for (size_t i = 0; i < values.size(); ++i) {
+                    if (values[i]) {
+                        return snd_mixer_selem_set_enum_item(m_elem, kStereo[0],
+                                                             static_cast<unsigned>(i)) >= 0;
+                    }
+                }
+                return false;
         }
         return false;
     }
 
-private:
+  private:
     static int OnElementEvent(snd_mixer_elem_t* elem, unsigned int mask) {
         auto* self = static_cast<AlsaElement*>(snd_mixer_elem_get_callback_private(elem));
         if (self && (mask & SND_CTL_EVENT_MASK_VALUE)) self->m_changed = true;
@@ -244,7 +253,7 @@ private:
 };
 
 class AlsaMixerBackend : public spMixerBackend {
-public:
+  public:
     std::unique_ptr<spMixerElement> Open(int mixer_id, spMixerLine line, spMixerControlType type,
                                          std::function<void()> on_change) override {
         MixerHandle mixer = OpenCard(mixer_id);

@@ -20,7 +20,7 @@ enum class spMixerControlType { kVolume, kMute, kMultiplexer };
 
 // One control of one line, open until destroyed.
 class spMixerElement {
-public:
+  public:
     virtual ~spMixerElement() = default;
     virtual std::string GetLineName() const = 0;
     // Number of values a volume read or write carries (1 for a uniform control).
@@ -36,7 +36,7 @@ public:
 };
 
 class spMixerBackend {
-public:
+  public:
     virtual ~spMixerBackend() = default;
     // The control of the given type on the line of a mixer device, or null.
     // on_change may run on any thread, until the element is destroyed, when

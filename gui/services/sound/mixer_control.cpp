@@ -15,19 +15,30 @@ struct KindInfo {
 
 KindInfo InfoOf(int kind) {
     switch (kind) {
-    case 1: return {spMixerLine::kMicrophone, spMixerControlType::kVolume};
-    case 2: return {spMixerLine::kWaveOut, spMixerControlType::kVolume};
-    case 3: return {spMixerLine::kRecordMaster, spMixerControlType::kVolume};
-    case 4: return {spMixerLine::kPlaybackMaster, spMixerControlType::kVolume};
-    case 5: return {spMixerLine::kMicrophone, spMixerControlType::kMute};
-    case 6: return {spMixerLine::kWaveOut, spMixerControlType::kMute};
-    case 7: return {spMixerLine::kRecordMaster, spMixerControlType::kMute};
-    case 8: return {spMixerLine::kPlaybackMaster, spMixerControlType::kMute};
-    default: return {spMixerLine::kRecordMaster, spMixerControlType::kMultiplexer};
+        case 1:
+            return {spMixerLine::kMicrophone, spMixerControlType::kVolume};
+        case 2:
+            return {spMixerLine::kWaveOut, spMixerControlType::kVolume};
+        case 3:
+            return {spMixerLine::kRecordMaster, spMixerControlType::kVolume};
+        case 4:
+            return {spMixerLine::kPlaybackMaster, spMixerControlType::kVolume};
+        case 5:
+            return {spMixerLine::kMicrophone, spMixerControlType::kMute};
+        case 6:
+            return {spMixerLine::kWaveOut, spMixerControlType::kMute};
+        case 7:
+            return {spMixerLine::kRecordMaster, spMixerControlType::kMute};
+        case 8:
+            return {spMixerLine::kPlaybackMaster, spMixerControlType::kMute};
+        default:
+            return {spMixerLine::kRecordMaster, spMixerControlType::kMultiplexer};
     }
 }
 
-long RoundHalfUp(double value) { return static_cast<long>(std::floor(value + 0.5)); }
+long RoundHalfUp(double value) {
+    return static_cast<long>(std::floor(value + 0.5));
+}
 
 int NextControlId() {
     static std::atomic<int> next{1};
@@ -38,7 +49,9 @@ int NextControlId() {
 
 spMixerControl::spMixerControl() : m_control_id(NextControlId()) {}
 
-spMixerControl::~spMixerControl() { Close(); }
+spMixerControl::~spMixerControl() {
+    Close();
+}
 
 bool spMixerControl::Open(int kind, int device, wxEvtHandler* notify) {
     if (kind < 1 || kind > 9) return false;
@@ -91,7 +104,8 @@ void spMixerControl::SetValue(int value) {
     const int percent = std::clamp(value, 0, 100);
     const long minimum = m_element->GetMinimum();
     const long maximum = m_element->GetMaximum();
-    const long target = minimum + RoundHalfUp(static_cast<double>(maximum - minimum) * percent / 100);
+    const long target =
+        minimum + RoundHalfUp(static_cast<double>(maximum - minimum) * percent / 100);
     if (values.size() == 2) {
         // The louder channel takes the new value, the other keeps its ratio to it.
         const long left = values[0];

@@ -24,7 +24,7 @@ enum spMixerControlKind {
 };
 
 class spMixerControl {
-public:
+  public:
     spMixerControl();
     ~spMixerControl();
     spMixerControl(const spMixerControl&) = delete;
@@ -51,7 +51,7 @@ public:
     int GetDevice() const { return m_device; }
     int GetControlId() const { return m_control_id; }
 
-private:
+  private:
     bool IsVolumeKind() const { return m_kind >= 1 && m_kind <= 4; }
     bool IsMuteKind() const { return m_kind >= 5 && m_kind <= 8; }
     int GetMuxValue() const;

@@ -25,5 +25,9 @@ std::vector<PaDeviceIndex> DevicesWith(bool playback) {
 
 }  // namespace
 
-std::vector<PaDeviceIndex> PortAudioPlaybackDevices() { return DevicesWith(true); }
-std::vector<PaDeviceIndex> PortAudioRecordDevices() { return DevicesWith(false); }
+std::vector<PaDeviceIndex> PortAudioPlaybackDevices() {
+    return DevicesWith(true);
+}
+std::vector<PaDeviceIndex> PortAudioRecordDevices() {
+    return DevicesWith(false);
+}

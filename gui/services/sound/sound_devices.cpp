@@ -29,11 +29,23 @@ int GetDefaultRecordMixerId() {
     return GetMixerBackend().GetDefaultMixerId(spMixerDirection::kRecord);
 }
 
-wxString GetPlaybackDeviceName(int device) { return NameOf(PortAudioPlaybackDevices(), device); }
-wxString GetRecordDeviceName(int device) { return NameOf(PortAudioRecordDevices(), device); }
+wxString GetPlaybackDeviceName(int device) {
+    return NameOf(PortAudioPlaybackDevices(), device);
+}
+wxString GetRecordDeviceName(int device) {
+    return NameOf(PortAudioRecordDevices(), device);
+}
 
-int FindPlaybackDevice(const wxString& name) { return FindByName(PortAudioPlaybackDevices(), name); }
-int FindRecordDevice(const wxString& name) { return FindByName(PortAudioRecordDevices(), name); }
+int FindPlaybackDevice(const wxString& name) {
+    return FindByName(PortAudioPlaybackDevices(), name);
+}
+int FindRecordDevice(const wxString& name) {
+    return FindByName(PortAudioRecordDevices(), name);
+}
 
-int GetPlaybackDeviceCount() { return static_cast<int>(PortAudioPlaybackDevices().size()); }
-int GetRecordDeviceCount() { return static_cast<int>(PortAudioRecordDevices().size()); }
+int GetPlaybackDeviceCount() {
+    return static_cast<int>(PortAudioPlaybackDevices().size());
+}
+int GetRecordDeviceCount() {
+    return static_cast<int>(PortAudioRecordDevices().size());
+}

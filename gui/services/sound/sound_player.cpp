@@ -4,7 +4,11 @@
 #include <wx/evtloop.h>
 #include <wx/utils.h>
 
-spSoundPlayer::spSoundPlayer() { Bind(spEVT_SOUND_DONE, &spSoundPlayer::OnClipDone, this); }
+#include "trace/trace_log.h"
+
+spSoundPlayer::spSoundPlayer() {
+    Bind(spEVT_SOUND_DONE, &spSoundPlayer::OnClipDone, this);
+}
 
 spSoundPlayer::~spSoundPlayer() {
     std::lock_guard lock(m_list_lock);
@@ -18,7 +22,11 @@ spSoundPlayer& GetSoundPlayer() {
 }
 
 void spSoundPlayer::PlaySync(const wxString& file, int device) {
-    if (m_sync_playing) return;
+    if (m_sync_playing) {
+        trace_print(g_trace_log, TRACE_GUI, 1, "spSoundPlayer::PlaySync, busy: %s not played",
+                    static_cast<const char*>(file.utf8_str()));
+        return;
+    }
     m_sync_playing = true;
     long serial;
     {

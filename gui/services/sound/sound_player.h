@@ -12,7 +12,7 @@
 #include "sound/wave_clip.h"
 
 class spSoundPlayerBase {
-public:
+  public:
     virtual ~spSoundPlayerBase() = default;
     virtual int PlayAsync(const wxString& file, int device, bool loop) = 0;
     virtual void PlaySync(const wxString& file, int device) = 0;
@@ -20,7 +20,7 @@ public:
 };
 
 class spSoundPlayer : public wxEvtHandler, public spSoundPlayerBase {
-public:
+  public:
     spSoundPlayer();
     ~spSoundPlayer() override;
 
@@ -34,7 +34,7 @@ public:
 
     size_t GetAsyncClipCount() const;
 
-private:
+  private:
     void OnClipDone(wxThreadEvent& event);
     void WaitUntilDone(spWaveClip& clip);
 

@@ -4,6 +4,7 @@
 
 #include "sound/port_audio.h"
 #include "sound/sound_events.h"
+#include "trace/trace_log.h"
 
 namespace {
 
@@ -24,7 +25,11 @@ bool spWaveClip::Open(const wxString& file, int device, bool loop, wxEvtHandler*
     m_owner = owner;
     std::string reason;
     auto wave = LoadWaveFile(file.ToStdString(wxConvFile), reason);
-    if (!wave) return false;
+    if (!wave) {
+        trace_print(g_trace_log, TRACE_GUI, 1, "spWaveClip::Open, %s refused: %s",
+                    static_cast<const char*>(file.utf8_str()), reason.c_str());
+        return false;
+    }
     if (!EnsurePortAudio()) return false;
     const PaDeviceIndex index = PortAudioIndexOf(device);
     const PaDeviceInfo* info = index == paNoDevice ? nullptr : Pa_GetDeviceInfo(index);

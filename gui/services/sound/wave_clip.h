@@ -11,7 +11,7 @@
 #include "sound/wave_file.h"
 
 class spWaveClip {
-public:
+  public:
     explicit spWaveClip(long serial = 0) : m_serial(serial) {}
     ~spWaveClip() { Stop(); }
     spWaveClip(const spWaveClip&) = delete;
@@ -33,7 +33,7 @@ public:
     bool done = false;
     bool asynchronous = false;
 
-private:
+  private:
     void Play();
     void Release();
 

@@ -11,7 +11,9 @@ namespace {
 uint32_t Le32(const unsigned char* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
-uint16_t Le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint16_t Le16(const unsigned char* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 
 constexpr uint32_t kMaxFormatSize = 40;  // the extensible format, the largest there is
 
@@ -52,7 +54,8 @@ std::string CheckWaveFile(const std::string& path) {
         const uint64_t size = Le32(chunk + 4);
         const uint64_t body = offset + 8;
         if (std::memcmp(chunk, "fmt ", 4) == 0) {
-            if (size > kMaxFormatSize || body + size > file_size) return "format chunk of a bad size";
+            if (size > kMaxFormatSize || body + size > file_size)
+                return "format chunk of a bad size";
             unsigned char fmt[kMaxFormatSize] = {};
             if (!in.read(reinterpret_cast<char*>(fmt), static_cast<std::streamsize>(size))) {
                 return "format chunk of a bad size";

@@ -13,10 +13,10 @@ using gui_test::Solid;
 namespace {
 
 class ButtonTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        button = new spBitmapButton(frame.get(), wxID_ANY, up, down, wxPoint(20, 20),
-                                    wxSize(40, 30));
+        button =
+            new spBitmapButton(frame.get(), wxID_ANY, up, down, wxPoint(20, 20), wxSize(40, 30));
         frame->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ++clicks; });
         Pump();
     }

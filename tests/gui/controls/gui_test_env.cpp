@@ -15,7 +15,7 @@
 namespace {
 
 class ToolkitEnvironment : public ::testing::Environment {
-public:
+  public:
     void SetUp() override {
         wxApp::SetInstance(new wxApp);
         static char name[] = "controls_gui_test";
@@ -53,7 +53,8 @@ void Pump(std::chrono::milliseconds duration) {
 
 bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition() && std::chrono::steady_clock::now() < end) Pump(std::chrono::milliseconds(5));
+    while (!condition() && std::chrono::steady_clock::now() < end)
+        Pump(std::chrono::milliseconds(5));
     return condition();
 }
 
@@ -72,7 +73,9 @@ std::string WorkDir() {
         .string();
 }
 
-std::string ArtefactDir() { return ARTEFACT_DIR; }
+std::string ArtefactDir() {
+    return ARTEFACT_DIR;
+}
 
 std::string SavePng(const wxBitmap& bitmap, const std::string& name) {
     const std::string path = WorkDir() + "/" + name;

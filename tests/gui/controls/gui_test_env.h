@@ -34,13 +34,13 @@ wxBitmap Capture(wxWindow& window);
 
 // A shown top-level frame at a fixed place, destroyed with the object.
 class TestFrame {
-public:
+  public:
     explicit TestFrame(const wxSize& size = wxSize(400, 300), const wxPoint& at = wxPoint(50, 50));
     ~TestFrame();
     wxFrame* operator->() { return m_frame; }
     wxFrame* get() { return m_frame; }
 
-private:
+  private:
     wxFrame* m_frame;
 };
 

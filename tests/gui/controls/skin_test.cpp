@@ -28,9 +28,12 @@ TEST(SkinPanel, PlacesTheSkinByItsAlignment) {
         wxPoint at;
     };
     const Case cases[] = {
-        {wxALIGN_CENTER, {300, 100}, {50, 0}},   {wxALIGN_RIGHT, {300, 100}, {100, 0}},
-        {wxALIGN_LEFT, {300, 100}, {0, 0}},      {wxALIGN_CENTER, {150, 100}, {0, 0}},
-        {wxALIGN_RIGHT, {150, 60}, {0, 0}},      {wxALIGN_CENTER, {201, 131}, {0, 15}},
+        {wxALIGN_CENTER, {300, 100}, {50, 0}},
+        {wxALIGN_RIGHT, {300, 100}, {100, 0}},
+        {wxALIGN_LEFT, {300, 100}, {0, 0}},
+        {wxALIGN_CENTER, {150, 100}, {0, 0}},
+        {wxALIGN_RIGHT, {150, 60}, {0, 0}},
+        {wxALIGN_CENTER, {201, 131}, {0, 15}},
         {wxALIGN_BOTTOM, {200, 130}, {0, 30}},
         {wxALIGN_BOTTOM | wxALIGN_CENTER_VERTICAL, {200, 130}, {0, 15}},
     };
@@ -85,8 +88,7 @@ TEST(StaticPicture, DrawsOverTheSkinOrNothingWithoutAnImage) {
         for (int y = 5; y < 15; ++y) holed.SetAlpha(x, y, 0);
     }
     auto* picture = new wxStaticPicture;
-    ASSERT_TRUE(picture->Create(panel, wxID_ANY, wxBitmap(holed), wxPoint(40, 10),
-                                wxSize(-1, -1)));
+    ASSERT_TRUE(picture->Create(panel, wxID_ANY, wxBitmap(holed), wxPoint(40, 10), wxSize(-1, -1)));
     EXPECT_EQ(picture->GetSize(), wxSize(20, 20));
     EXPECT_FALSE(picture->AcceptsFocus());
     {

@@ -29,13 +29,19 @@ TEST(SliderGeometry, PressesMapToValues) {
     offsets.low_offset = 6;
     offsets.high_offset = 4;
     const Case cases[] = {
-        {"start", plain, 0, 0},         {"end", plain, 100, 100},
-        {"middle", plain, 50, 50},      {"before the start", plain, -7, 0},
+        {"start", plain, 0, 0},
+        {"end", plain, 100, 100},
+        {"middle", plain, 50, 50},
+        {"before the start", plain, -7, 0},
         {"past the end", plain, 400, 100},
-        {"inverse start", inverse, 0, 100}, {"inverse end", inverse, 100, 0},
-        {"inverse middle", inverse, 50, 50}, {"inverse past the end", inverse, 400, 0},
-        {"low offset", offsets, 6, 0},  {"inside the low offset", offsets, 2, 0},
-        {"high end", offsets, 106, 100}, {"inside the high offset", offsets, 109, 100},
+        {"inverse start", inverse, 0, 100},
+        {"inverse end", inverse, 100, 0},
+        {"inverse middle", inverse, 50, 50},
+        {"inverse past the end", inverse, 400, 0},
+        {"low offset", offsets, 6, 0},
+        {"inside the low offset", offsets, 2, 0},
+        {"high end", offsets, 106, 100},
+        {"inside the high offset", offsets, 109, 100},
     };
     for (const auto& c : cases) EXPECT_EQ(c.g.ValueAt(c.c), c.value) << c.name;
     EXPECT_EQ(plain.ThumbCentre(30), 30);
@@ -63,7 +69,7 @@ TEST(SliderGeometry, ClickZoneAcrossTheTrack) {
 namespace {
 
 class SliderTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         slider = new spBitmapSlider;
         ASSERT_TRUE(slider->Create(frame.get(), wxID_ANY, Solid(101, 21, *wxLIGHT_GREY),
@@ -109,7 +115,7 @@ TEST_F(SliderTest, SetValueNotifiesOnlyRealChanges) {
 namespace {
 
 class VolumeSliderTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         fake = &FakeMixerBackend::Install();
         FakeControl speaker;
@@ -126,17 +132,17 @@ protected:
 
 // Checks the text of the message box a click on an unbound slider shows.
 class ExpectMessage : public wxExpectModal<wxMessageDialog> {
-public:
+  public:
     explicit ExpectMessage(wxString text) : wxExpectModal<wxMessageDialog>(wxID_OK), m_text(text) {}
 
-protected:
+  protected:
     int OnInvoked(wxMessageDialog* dialog) const override {
         EXPECT_EQ(dialog->GetMessage(), m_text);
         EXPECT_EQ(dialog->GetTitle(), "Volume");
         return wxID_OK;
     }
 
-private:
+  private:
     wxString m_text;
 };
 

@@ -18,7 +18,7 @@ FakeControl Muted(bool muted) {
 }
 
 class SoundPromptTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { fake = &FakeMixerBackend::Install(); }
     void TearDown() override { SetMixerBackend(nullptr); }
     bool Playback(bool silent, bool yes_no = false) {

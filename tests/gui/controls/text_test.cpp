@@ -16,14 +16,10 @@ TEST(ClickableText, ShortensLabelsThatDoNotFit) {
     };
     // Every character is 10 pixels wide.
     const Case cases[] = {
-        {"Hello", 100, "Hello", false},
-        {"Abcdefg", 65, "Abc...", true},
-        {"Abcdefg", 5, "A...", true},
-        {"Abcd", 39, "A...", true},
-        {"Ab", 5, "A...", true},
-        {"Abc", 29, "A...", true},
-        {"A", 1, "A", false},
-        {"", 0, "", false},
+        {"Hello", 100, "Hello", false}, {"Abcdefg", 65, "Abc...", true},
+        {"Abcdefg", 5, "A...", true},   {"Abcd", 39, "A...", true},
+        {"Ab", 5, "A...", true},        {"Abc", 29, "A...", true},
+        {"A", 1, "A", false},           {"", 0, "", false},
     };
     auto measure = [](const wxString& text) { return static_cast<int>(text.length()) * 10; };
     for (const auto& c : cases) {
@@ -85,7 +81,7 @@ TEST(ClickableText, ResizesOnlyForANewLabelAndClicksOnPress) {
 namespace {
 
 class ImageListBoxTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         box = new spImageListBox;
         ASSERT_TRUE(box->Create(frame.get(), wxID_ANY, wxPoint(0, 0), wxSize(100, 200)));

@@ -112,7 +112,7 @@ const char kFixture[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 )";
 
 class XrcFixtureTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         InitAllHandlers();
         const std::string dir = gui_test::WorkDir();
@@ -149,7 +149,8 @@ protected:
         wxWindow* window = frame->FindWindow(XRCID(name));
         EXPECT_TRUE(window) << name;
         T* typed = wxDynamicCast(window, T);
-        EXPECT_TRUE(typed) << name << " is a " << (window ? window->GetClassInfo()->GetClassName() : L"?");
+        EXPECT_TRUE(typed) << name << " is a "
+                           << (window ? window->GetClassInfo()->GetClassName() : L"?");
         return typed;
     }
     FakeMixerBackend* fake = nullptr;
@@ -281,7 +282,8 @@ TEST_F(XrcFixtureTest, ListBoxItemsAndSelection) {
 }
 
 TEST_F(XrcFixtureTest, FontObjects) {
-    std::unique_ptr<wxObject> object(wxXmlResource::Get()->LoadObject(nullptr, "ID_FONT", "wxFont"));
+    std::unique_ptr<wxObject> object(
+        wxXmlResource::Get()->LoadObject(nullptr, "ID_FONT", "wxFont"));
     auto* font = dynamic_cast<wxFont*>(object.get());
     ASSERT_TRUE(font);
     EXPECT_EQ(font->GetPointSize(), 15);

@@ -11,7 +11,9 @@
 
 #include "core/gui_signals.h"
 #include "gui_env.h"
+#include "buttons/bitmap_button.h"
 #include "input/key_event_filter.h"
+#include "input/pad_button.h"
 #include "temp_home.h"
 #include "wx_printers.h"
 
@@ -85,4 +87,20 @@ TEST_F(KeyEventTest, OtherScreensOnlyGetTheirHotKeys) {
     EXPECT_EQ(m_closed, (std::vector<wxString>{"AboutScreen"}));
     EXPECT_TRUE(m_heard.empty());
     about->Destroy();
+}
+
+TEST_F(KeyEventTest, SkinnedPadButtonsFollowTheKeys) {
+    wxBitmap face(20, 20);
+    auto* seven = new spBitmapButton(m_main, XRCID("ID_BITMAPBUTTON_7"), face);
+    wxKeyEvent down(wxEVT_KEY_DOWN);
+    down.m_keyCode = '7';
+    down.SetEventObject(seven);
+    FilterKeyEvent(down, m_filter, m_main, &ShowPadButton);
+    EXPECT_TRUE(seven->IsHovering());
+    wxKeyEvent up(wxEVT_KEY_UP);
+    up.m_keyCode = '7';
+    up.SetEventObject(seven);
+    FilterKeyEvent(up, m_filter, m_main, &ShowPadButton);
+    EXPECT_FALSE(seven->IsHovering());
+    ShowPadButton(m_five, true);  // not skinned: left alone
 }

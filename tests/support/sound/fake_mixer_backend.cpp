@@ -3,7 +3,7 @@
 #include <thread>
 
 class FakeElement : public spMixerElement {
-public:
+  public:
     using Shared = FakeMixerBackend::Shared;
     FakeElement(std::shared_ptr<Shared> shared, FakeMixerBackend::Key key, int watcher)
         : m_shared(std::move(shared)), m_key(key), m_watcher(watcher) {}
@@ -28,7 +28,7 @@ public:
         return true;
     }
 
-private:
+  private:
     FakeControl Control() const {
         std::lock_guard lock(m_shared->lock);
         return m_shared->controls.at(m_key);

@@ -22,7 +22,7 @@ struct FakeControl {
 };
 
 class FakeMixerBackend : public spMixerBackend {
-public:
+  public:
     using Key = std::tuple<int, spMixerLine, spMixerControlType>;
 
     // Installs a fresh fake as the process's backend and returns it.
@@ -41,7 +41,7 @@ public:
                                          std::function<void()> on_change) override;
     int GetDefaultMixerId(spMixerDirection) override { return m_default_id; }
 
-private:
+  private:
     friend class FakeElement;
     struct Shared {
         std::mutex lock;

@@ -1,18 +1,17 @@
 #pragma once
 // Points ALSA (and so PortAudio) at a configuration whose playback devices
 // are "sptest", which writes everything played to a file, and "sploop",
-// which throws it away (neither keeps time: they take data as fast as it comes). Must run before the
-// first use of PortAudio in the process.
+// which throws it away (neither keeps time: they take data as fast as it comes). Must run before
+// the first use of PortAudio in the process.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 class AlsaFileDevice {
-public:
+  public:
     AlsaFileDevice() {
-        m_dir = std::filesystem::temp_directory_path() /
-                ("sp_alsa_" + std::to_string(getpid()));
+        m_dir = std::filesystem::temp_directory_path() / ("sp_alsa_" + std::to_string(getpid()));
         std::filesystem::create_directories(m_dir);
         m_output = (m_dir / "played.raw").string();
         const auto conf = (m_dir / "asoundrc").string();
@@ -32,7 +31,7 @@ public:
     }
     std::string Dir() const { return m_dir.string(); }
 
-private:
+  private:
     std::filesystem::path m_dir;
     std::string m_output;
 };

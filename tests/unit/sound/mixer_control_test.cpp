@@ -23,7 +23,7 @@ FakeControl Volume(std::vector<long> values, long minimum = 0, long maximum = 65
 }
 
 class MixerControlTest : public ::testing::Test {
-protected:
+  protected:
     FakeMixerBackend& fake = FakeMixerBackend::Install();
     void TearDown() override { SetMixerBackend(nullptr); }
 };

@@ -20,7 +20,7 @@ namespace {
 // One toolkit initialisation and one ALSA configuration for the whole program:
 // both are process-wide.
 class SoundEnvironment : public ::testing::Environment {
-public:
+  public:
     void SetUp() override {
         device = std::make_unique<AlsaFileDevice>();
         initializer = std::make_unique<wxInitializer>();
@@ -36,7 +36,7 @@ public:
 const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new SoundEnvironment);
 
 class SoundPlayerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(wxAppConsole::GetInstance());
         device = FindPlaybackDevice("sptest");
@@ -111,20 +111,20 @@ TEST_F(SoundPlayerTest, AsyncClipsAreNumberedAndStoppedThroughTheDoneHandler) {
     ASSERT_GE(first, 0);
     EXPECT_EQ(second, first + 1);
     // Looping clips never end by themselves.
-    EXPECT_FALSE(RunUntil([&] { return player.GetAsyncClipCount() == 0; },
-                          std::chrono::milliseconds(100)));
+    EXPECT_FALSE(
+        RunUntil([&] { return player.GetAsyncClipCount() == 0; }, std::chrono::milliseconds(100)));
     player.Stop(first);
-    EXPECT_TRUE(RunUntil([&] { return player.GetAsyncClipCount() == 1; },
-                         std::chrono::milliseconds(2000)));
+    EXPECT_TRUE(
+        RunUntil([&] { return player.GetAsyncClipCount() == 1; }, std::chrono::milliseconds(2000)));
     player.Stop(12345);  // unknown: nothing happens
     player.Stop(-1);
-    EXPECT_TRUE(RunUntil([&] { return player.GetAsyncClipCount() == 0; },
-                         std::chrono::milliseconds(2000)));
+    EXPECT_TRUE(
+        RunUntil([&] { return player.GetAsyncClipCount() == 0; }, std::chrono::milliseconds(2000)));
     // Numbers are not reused.
     const int third = player.PlayAsync(path, device, false);
     EXPECT_EQ(third, second + 1);
-    EXPECT_TRUE(RunUntil([&] { return player.GetAsyncClipCount() == 0; },
-                         std::chrono::milliseconds(2000)));
+    EXPECT_TRUE(
+        RunUntil([&] { return player.GetAsyncClipCount() == 0; }, std::chrono::milliseconds(2000)));
 }
 
 TEST_F(SoundPlayerTest, NoSuchDeviceIsRefused) {

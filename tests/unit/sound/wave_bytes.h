@@ -27,8 +27,7 @@ inline std::string PcmFormat(uint16_t channels, uint32_t rate) {
     return f;
 }
 
-inline std::string Chunk(const std::string& id, const std::string& body,
-                         int64_t announced = -1) {
+inline std::string Chunk(const std::string& id, const std::string& body, int64_t announced = -1) {
     std::string c = id;
     Put32(c, announced < 0 ? static_cast<uint32_t>(body.size()) : static_cast<uint32_t>(announced));
     c += body;

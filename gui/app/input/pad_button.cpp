@@ -1,0 +1,13 @@
+#include "input/pad_button.h"
+
+#include "buttons/bitmap_button.h"
+
+void ShowPadButton(wxWindow* button, bool pressed) {
+    auto* skinned = wxDynamicCast(button, spBitmapButton);
+    if (skinned == nullptr) return;
+    if (pressed) {
+        skinned->SetHighlight();
+    } else {
+        skinned->ClearHighlight();
+    }
+}
