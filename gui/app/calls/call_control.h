@@ -50,6 +50,14 @@ class spCallControl : public wxEvtHandler, public sigc::trackable {
         bool tech_details = true;
     };
     void SetStyle(const Style& style) { m_style = style; }
+    // Replaces the message box and the sound questions, for tests of the
+    // assembled window.
+    void SetHooksForTest(
+        std::function<int(const wxString&, const wxString&, long)> message_box) {
+        m_hooks.message_box = std::move(message_box);
+        m_hooks.check_sound_ready = [] { return true; };
+        m_hooks.play_dial_tone = [](const wxString&, int) {};
+    }
 
     // The dial button, Enter in the number input and the hot keys: dials in
     // dial mode, otherwise ends the call.

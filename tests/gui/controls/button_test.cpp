@@ -8,6 +8,7 @@
 #include "skin/skin_panel.h"
 
 using gui_test::Pump;
+using gui_test::PumpUntil;
 using gui_test::Solid;
 
 namespace {
@@ -40,12 +41,10 @@ class ButtonTest : public ::testing::Test {
 TEST_F(ButtonTest, ClickSendsOneClick) {
     MoveTo(Inside());
     sim.MouseDown();
-    Pump();
-    EXPECT_TRUE(button->IsPressed());
+    EXPECT_TRUE(PumpUntil([&] { return button->IsPressed(); }));
     EXPECT_TRUE(button->GetCurrentBitmap().IsSameAs(down));
     sim.MouseUp();
-    Pump();
-    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(PumpUntil([&] { return clicks == 1; }));
     EXPECT_FALSE(button->IsPressed());
     EXPECT_FALSE(button->HasCapture());
 }
@@ -53,9 +52,9 @@ TEST_F(ButtonTest, ClickSendsOneClick) {
 TEST_F(ButtonTest, ReleasingOutsideSendsNothingUnlessDraggedBack) {
     MoveTo(Inside());
     sim.MouseDown();
-    Pump();
+    EXPECT_TRUE(PumpUntil([&] { return button->IsPressed(); }));
     MoveTo(Outside());
-    EXPECT_FALSE(button->IsPressed());
+    EXPECT_TRUE(PumpUntil([&] { return !button->IsPressed(); }));
     EXPECT_TRUE(button->GetCurrentBitmap().IsSameAs(up));
     sim.MouseUp();
     Pump();
@@ -63,17 +62,19 @@ TEST_F(ButtonTest, ReleasingOutsideSendsNothingUnlessDraggedBack) {
 
     MoveTo(Inside());
     sim.MouseDown();
-    Pump();
+    EXPECT_TRUE(PumpUntil([&] { return button->IsPressed(); }));
     MoveTo(Outside());
+    EXPECT_TRUE(PumpUntil([&] { return !button->IsPressed(); }));
     MoveTo(Inside());
+    EXPECT_TRUE(PumpUntil([&] { return button->IsPressed(); }));
     sim.MouseUp();
-    Pump();
-    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(PumpUntil([&] { return clicks == 1; }));
 }
 
 TEST_F(ButtonTest, DoubleClickSendsTwoClicks) {
     MoveTo(Inside());
     sim.MouseDblClick();
+    EXPECT_TRUE(PumpUntil([&] { return clicks == 2; }));
     Pump(std::chrono::milliseconds(100));
     EXPECT_EQ(clicks, 2);
 }

@@ -11,12 +11,17 @@
 #include <wx/utils.h>
 
 #include <filesystem>
+#include <memory>
+
+#include "alsa_file_device.h"
 
 namespace {
 
 class ToolkitEnvironment : public ::testing::Environment {
   public:
     void SetUp() override {
+        // Sound devices, for the controls that name them: two file devices.
+        device = std::make_unique<AlsaFileDevice>();
         wxApp::SetInstance(new wxApp);
         static char name[] = "controls_gui_test";
         static char* argv[] = {name, nullptr};
@@ -33,7 +38,9 @@ class ToolkitEnvironment : public ::testing::Environment {
         std::filesystem::remove_all(gui_test::WorkDir());
         wxTheApp->OnExit();
         wxEntryCleanup();
+        device.reset();
     }
+    std::unique_ptr<AlsaFileDevice> device;
 };
 
 const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new ToolkitEnvironment);

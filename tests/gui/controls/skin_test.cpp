@@ -121,15 +121,14 @@ TEST(DragMove, DraggingThePanelMovesTheWindow) {
     sim.MouseMove(panel->GetScreenPosition() + wxPoint(50, 50));
     Pump();
     sim.MouseDown();
-    Pump();
-    EXPECT_TRUE(panel->HasCapture());
+    EXPECT_TRUE(gui_test::PumpUntil([&] { return panel->HasCapture(); }));
     for (int step = 1; step <= 3; ++step) {
+        const wxPoint expected = start + wxPoint(10 * step, 7 * step);
         sim.MouseMove(panel->GetScreenPosition() + wxPoint(50 + 10, 50 + 7));
-        Pump();
+        EXPECT_TRUE(gui_test::PumpUntil([&] { return frame->GetPosition() == expected; }));
     }
     sim.MouseUp();
-    Pump();
-    EXPECT_FALSE(panel->HasCapture());
+    EXPECT_TRUE(gui_test::PumpUntil([&] { return !panel->HasCapture(); }));
     EXPECT_EQ(frame->GetPosition(), start + wxPoint(30, 21));
     panel->PopEventHandler(true);
 }

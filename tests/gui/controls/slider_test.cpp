@@ -94,12 +94,13 @@ class SliderTest : public ::testing::Test {
 
 TEST_F(SliderTest, ClicksInTheZoneMoveTheThumb) {
     ClickAt(30, 10);
-    EXPECT_EQ(slider->GetValue(), 30);
+    EXPECT_TRUE(PumpUntil([&] { return slider->GetValue() == 30; }));
     ClickAt(70, 16);  // 6 pixels across from the track: ignored
+    Pump(std::chrono::milliseconds(100));
     EXPECT_EQ(slider->GetValue(), 30);
     slider->Enable(false);  // disabled still moves: only the images change
     ClickAt(70, 15);
-    EXPECT_EQ(slider->GetValue(), 70);
+    EXPECT_TRUE(PumpUntil([&] { return slider->GetValue() == 70; }));
     EXPECT_EQ(positions, (std::vector<int>{30, 70}));
 }
 
@@ -205,4 +206,19 @@ TEST(VolumeSliderMessages, FormatsAreFilledSafely) {
     EXPECT_EQ(FillFormat("%s %s %d %n 100%%", "x"), "x %s %d %n 100%");
     EXPECT_EQ(FillFormat("no slot", "x"), "no slot");
     EXPECT_EQ(FillFormat("trailing %", "x"), "trailing %");
+}
+
+TEST_F(VolumeSliderTest, InverseNativeSliderKeepsValueAndPositionEqual) {
+    FakeControl speaker;
+    speaker.values = {19661};  // 30 %
+    fake->Add(0, spMixerLine::kPlaybackMaster, spMixerControlType::kVolume, speaker);
+    auto* slider = new spVolumeSlider;
+    ASSERT_TRUE(slider->Create(frame.get(), wxID_ANY, spMIXER_SPEAKER_VOLUME, 0, wxDefaultPosition,
+                               wxSize(100, 30), wxSL_HORIZONTAL | wxSL_INVERSE));
+    EXPECT_EQ(slider->GetValue(), 30);
+    EXPECT_EQ(slider->wxSlider::GetValue(), 70);  // the toolkit's inverse reading
+    slider->Increase(10);
+    EXPECT_EQ(slider->GetValue(), 40);
+    EXPECT_EQ(fake->Get(0, spMixerLine::kPlaybackMaster, spMixerControlType::kVolume).values,
+              std::vector<long>{26214});
 }

@@ -4,6 +4,7 @@
 
 #include "fake_mixer_backend.h"
 #include "gui_test_env.h"
+#include "sound/sound_devices.h"
 #include "sound_ui/sound_device_ui.h"
 
 namespace {
@@ -81,4 +82,25 @@ TEST_F(SoundPromptTest, WithoutAMicrophoneSwitchTheMicrophoneBecomesTheSource) {
     EXPECT_TRUE(Record(true));
     EXPECT_EQ(fake->Get(3, Line::kRecordMaster, Type::kMultiplexer).values,
               (std::vector<long>{0, 1}));
+}
+
+TEST_F(SoundPromptTest, DeviceChoicesSelectTheStoredNameElseTheFirst) {
+    gui_test::TestFrame frame;
+    auto* record = new wxChoice(frame.get(), wxID_ANY);
+    auto* playback = new wxChoice(frame.get(), wxID_ANY);
+    auto* ring = new wxChoice(frame.get(), wxID_ANY);
+    FillSoundDeviceChoices(record, "sptest", playback, "sptest", ring, "SPTEST");
+    EXPECT_EQ(record->GetCount(), 2u);
+    EXPECT_EQ(record->GetStringSelection(), "sptest");
+    ASSERT_EQ(playback->GetCount(), 2u);
+    EXPECT_EQ(playback->GetStringSelection(), "sptest");
+    const int index = playback->GetSelection();
+    EXPECT_EQ(reinterpret_cast<intptr_t>(playback->GetClientData(index)),
+              FindPlaybackDevice("sptest"));
+    EXPECT_EQ(ring->GetCount(), 2u);
+    EXPECT_EQ(ring->GetSelection(), 0);  // a name in other case is not found
+
+    auto* lone_ring = new wxChoice(frame.get(), wxID_ANY);
+    FillSoundDeviceChoices(nullptr, "", nullptr, "", lone_ring, "sptest");
+    EXPECT_EQ(lone_ring->GetCount(), 0u);
 }

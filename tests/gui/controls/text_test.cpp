@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+
 #include <wx/dcmemory.h>
 #include <wx/stattext.h>
 #include <wx/tooltip.h>
+#include <cstring>
 
 #include "gui_test_env.h"
 #include "text/clickable_text.h"
@@ -145,4 +147,31 @@ TEST_F(ImageListBoxTest, ClicksSelectTheCellUnderThePointer) {
         box->ProcessWindowEvent(press);
         EXPECT_EQ(box->GetSelection(), expected) << "y " << y;
     }
+}
+
+TEST_F(ImageListBoxTest, FocusMarkIsPaintedAroundTheSelection) {
+    box->SetSelection(0);
+    auto paint = [this](bool focused) {
+        wxFocusEvent focus(focused ? wxEVT_SET_FOCUS : wxEVT_KILL_FOCUS, box->GetId());
+        box->ProcessWindowEvent(focus);
+        wxBitmap bitmap(100, 200, 24);
+        wxMemoryDC dc(bitmap);
+        box->Draw(dc, 100);
+        dc.SelectObject(wxNullBitmap);
+        return bitmap.ConvertToImage();
+    };
+    const wxImage without = paint(false);
+    const wxImage with = paint(true);
+    // The mark runs along the selection's top edge (y 1) and is gone again
+    // once the focus leaves; nothing else changes.
+    int marked = 0;
+    for (int x = 1; x < 99; ++x) {
+        if (without.GetRed(x, 1) != with.GetRed(x, 1) ||
+            without.GetBlue(x, 1) != with.GetBlue(x, 1)) {
+            ++marked;
+        }
+    }
+    EXPECT_GT(marked, 10);
+    const wxImage after = paint(false);
+    EXPECT_EQ(memcmp(after.GetData(), without.GetData(), 100 * 200 * 3), 0);
 }

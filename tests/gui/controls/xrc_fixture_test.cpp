@@ -116,7 +116,7 @@ class XrcFixtureTest : public ::testing::Test {
     static void SetUpTestSuite() {
         InitAllHandlers();
         const std::string dir = gui_test::WorkDir();
-        gui_test::SavePng(Solid(300, 200, wxColour(10, 200, 30)), "skin.png");
+        gui_test::SavePng(Solid(150, 100, wxColour(10, 200, 30)), "skin.png");
         gui_test::SavePng(Solid(40, 30, *wxBLUE), "up.png");
         gui_test::SavePng(Solid(40, 30, *wxRED), "down.png");
         gui_test::SavePng(Solid(40, 30, *wxCYAN), "hover.png");
@@ -162,7 +162,8 @@ class XrcFixtureTest : public ::testing::Test {
 TEST_F(XrcFixtureTest, EveryClassLoadsWithItsProperties) {
     auto* panel = Find<spSkinPanel>("ID_PANEL");
     ASSERT_TRUE(panel);
-    EXPECT_EQ(panel->GetBackgroundBitmap().GetSize(), wxSize(300, 200));
+    EXPECT_EQ(panel->GetBackgroundBitmap().GetSize(),
+              wxSize(300, 200));  // rescaled from 150 by 100
     EXPECT_EQ(panel->GetAlignment(), wxALIGN_RIGHT | wxALIGN_BOTTOM);
 
     auto* hover = Find<spBitmapButton>("ID_BUTTON_HOVER");
