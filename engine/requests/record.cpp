@@ -8,7 +8,9 @@
 namespace telvane {
 namespace {
 
-std::string Text(const struct pl& text) { return std::string(text.p ? text.p : "", text.l); }
+std::string Text(const struct pl& text) {
+    return std::string(text.p ? text.p : "", text.l);
+}
 
 void RecordWarning(LastResponse& last, const struct sip_hdr* warning) {
     struct pl code {};

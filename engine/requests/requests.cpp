@@ -74,7 +74,9 @@ Requests::Requests(Engine& engine) : m_engine(engine), m_slots(CallTable::kSlots
     }
 }
 
-Requests::~Requests() { Close(); }
+Requests::~Requests() {
+    Close();
+}
 
 int Requests::Open(struct sip* stack, struct dnsc* dns) {
     int error = 0;
@@ -115,7 +117,9 @@ Requests::Slot& Requests::SlotOf(const CallObject& object) {
     return m_slots[static_cast<std::size_t>(object.slot)];
 }
 
-CallObject* Requests::Find(int id) { return m_engine.calls().Find(id); }
+CallObject* Requests::Find(int id) {
+    return m_engine.calls().Find(id);
+}
 
 int Requests::Run(CallObject& object, int state) {
     const int id = object.id();
@@ -123,13 +127,27 @@ int Requests::Run(CallObject& object, int state) {
     bool going = true;
     while (going) {
         switch (object.request_state) {
-            case kStart: going = StartState(object); break;
-            case kAskCallback: going = AskCallback(object); break;
-            case kChooseTransport: going = ChooseTransport(object); break;
-            case kResolve: going = Resolve(object); break;
-            case kSend: going = Send(object); break;
-            case kAfterFailure: going = AfterFailure(object); break;
-            default: going = false; break;
+            case kStart:
+                going = StartState(object);
+                break;
+            case kAskCallback:
+                going = AskCallback(object);
+                break;
+            case kChooseTransport:
+                going = ChooseTransport(object);
+                break;
+            case kResolve:
+                going = Resolve(object);
+                break;
+            case kSend:
+                going = Send(object);
+                break;
+            case kAfterFailure:
+                going = AfterFailure(object);
+                break;
+            default:
+                going = false;
+                break;
         }
     }
     return id;
@@ -259,10 +277,14 @@ bool Requests::Send(CallObject& object) {
     SlotOf(object).refused_challenge = false;
     ApplySupported();
     switch (object.kind) {
-        case VRX_KIND_REGISTRATION: return SendRegister(object);
-        case VRX_KIND_SUBSCRIPTION: return SendSubscribe(object);
-        case VRX_KIND_NETWORK_CHECK: return SendNetworkCheck(object);
-        default: break;
+        case VRX_KIND_REGISTRATION:
+            return SendRegister(object);
+        case VRX_KIND_SUBSCRIPTION:
+            return SendSubscribe(object);
+        case VRX_KIND_NETWORK_CHECK:
+            return SendNetworkCheck(object);
+        default:
+            break;
     }
     Release(object);
     return false;
@@ -293,7 +315,9 @@ void Requests::RetryTimerFired(CallObject& object) {
     Run(object, kResolve);
 }
 
-void Requests::Release(CallObject& object) { m_engine.EndAndFree(object); }
+void Requests::Release(CallObject& object) {
+    m_engine.EndAndFree(object);
+}
 
 // ---- Registrations -------------------------------------------------------
 
@@ -330,8 +354,7 @@ bool Requests::SendRegister(CallObject& object) {
     int error = 0;
     std::unique_ptr<sip::RegisterClient> client =
         sip::RegisterClient::Start(*m_stack, std::move(setup), &Requests::Credentials,
-                                   &m_auth_targets[static_cast<std::size_t>(object.slot)],
-                                   std::move(events), &error);
+                                   CredentialsArg(object), std::move(events), &error);
     if (!client) {
         TV_LOG(id, 2, "REGISTER could not be sent: %d", error);
         Release(object);
@@ -435,8 +458,8 @@ bool Requests::SendSubscribe(CallObject& object) {
     const std::string target = sip::AddressText(slot.target);
     const std::string user = UriUser(object.user);
     sip::SubscribeSetup setup;
-    setup.request_uri =
-        "sip:" + (user.empty() ? "" : user + "@") + target + ":" + std::to_string(sa_port(&slot.target));
+    setup.request_uri = "sip:" + (user.empty() ? "" : user + "@") + target + ":" +
+                        std::to_string(sa_port(&slot.target));
     setup.from_uri = UriText(object.user, object.proxy_host, object.proxy_port);
     setup.event = object.event;
     // Below 0: the stack's default time. Its own refresh comes before expiry,
@@ -450,9 +473,9 @@ bool Requests::SendSubscribe(CallObject& object) {
         OnSubscriptionClosed(id, error, msg);
     };
     int error = 0;
-    std::unique_ptr<sip::SubscriptionClient> client = sip::SubscriptionClient::Start(
-        *m_stack, std::move(setup), &Requests::Credentials,
-        &m_auth_targets[static_cast<std::size_t>(object.slot)], std::move(events), &error);
+    std::unique_ptr<sip::SubscriptionClient> client =
+        sip::SubscriptionClient::Start(*m_stack, std::move(setup), &Requests::Credentials,
+                                       CredentialsArg(object), std::move(events), &error);
     if (!client) {
         TV_LOG(id, 2, "SUBSCRIBE could not be sent: %d", error);
         Release(object);
@@ -609,6 +632,10 @@ bool Requests::RealmAndServerCheck(const CallObject& object, const struct sip_ms
     return ServerCheck(object, msg);
 }
 
+void* Requests::CredentialsArg(const CallObject& object) {
+    return &m_auth_targets[static_cast<std::size_t>(object.slot)];
+}
+
 int Requests::Credentials(char** user, char** password, const char* realm, void* arg) {
     const auto* target = static_cast<const AuthTarget*>(arg);
     Requests& self = *target->owner;
@@ -622,8 +649,8 @@ int Requests::Credentials(char** user, char** password, const char* realm, void*
     if (object.kind != VRX_KIND_REGISTRATION && object.password && params.Flag(kServerCheckOn)) {
         const sip::ChallengeSeen& seen = self.m_stack->last_challenge();
         std::string checked;
-        const auto result =
-            sip::CheckServerText(seen.user_agent, seen.server, params.Text(kServerPrefix), &checked);
+        const auto result = sip::CheckServerText(seen.user_agent, seen.server,
+                                                 params.Text(kServerPrefix), &checked);
         if (result == sip::ServerCheckResult::kNoHeader) {
             TV_LOG(object.id(), 2, "Checking server but no Server or UserAgent");
         } else if (result == sip::ServerCheckResult::kWrongStart) {

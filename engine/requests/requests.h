@@ -25,7 +25,7 @@ struct CallObject;
 // handlers through which their answers come back. Everything runs under the
 // engine lock.
 class Requests {
-public:
+  public:
     // Request states.
     enum State { kStart = 0, kAskCallback, kChooseTransport, kResolve, kSend, kAfterFailure };
 
@@ -56,7 +56,19 @@ public:
     // The object's slot is being released: its SIP handles go too.
     void Forget(CallObject& object);
 
-private:
+    // The challenger checks, for every request that carries a password:
+    // the answer's User-Agent or Server must start with parameter 22 when
+    // parameter 21 is set; with parameter 23 set, a 2xx must answer a
+    // request that carried credentials.
+    bool ServerCheck(const CallObject& object, const struct sip_msg* msg) const;
+    bool RealmAndServerCheck(const CallObject& object, const struct sip_msg* msg,
+                             bool authorized) const;
+    // libre's credential handler and its argument for `object`: the
+    // object's user and password, for the configured realm only.
+    static sip_auth_h* CredentialsHandler() { return &Requests::Credentials; }
+    void* CredentialsArg(const CallObject& object);
+
+  private:
     struct Slot;
     struct AuthTarget {
         Requests* owner = nullptr;
@@ -87,9 +99,6 @@ private:
     void OnSubscriptionClosed(int id, int error, const struct sip_msg* msg);
     void OnCheckDone(int id, int error, const struct sip_msg* msg);
 
-    bool ServerCheck(const CallObject& object, const struct sip_msg* msg) const;
-    bool RealmAndServerCheck(const CallObject& object, const struct sip_msg* msg,
-                             bool authorized) const;
     static int Credentials(char** user, char** password, const char* realm, void* arg);
     int KeepAliveSeconds() const;
     // The Supported tags of the parameters as they are now.

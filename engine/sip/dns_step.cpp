@@ -11,8 +11,8 @@ std::unique_ptr<ProxyLookup> ProxyLookup::Start(struct dnsc* dns, const std::str
     std::unique_ptr<ProxyLookup> lookup(new ProxyLookup());
     lookup->m_port = port;
     lookup->m_done = std::move(done);
-    const int err = dnsc_query(&lookup->m_query, dns, host.c_str(), DNS_TYPE_A, DNS_CLASS_IN,
-                               true, &ProxyLookup::OnAnswer, lookup.get());
+    const int err = dnsc_query(&lookup->m_query, dns, host.c_str(), DNS_TYPE_A, DNS_CLASS_IN, true,
+                               &ProxyLookup::OnAnswer, lookup.get());
     if (err) {
         if (error) *error = err;
         return nullptr;
@@ -20,7 +20,9 @@ std::unique_ptr<ProxyLookup> ProxyLookup::Start(struct dnsc* dns, const std::str
     return lookup;
 }
 
-ProxyLookup::~ProxyLookup() { mem_deref(m_query); }
+ProxyLookup::~ProxyLookup() {
+    mem_deref(m_query);
+}
 
 void ProxyLookup::OnAnswer(int err, const struct dnshdr*, struct list* answers, struct list*,
                            struct list*, void* arg) {

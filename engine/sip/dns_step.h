@@ -17,7 +17,7 @@ inline constexpr std::size_t kMaxProxyAddresses = 8;
 // (5060 unless the proxy callback set another), so no SRV step is made.
 // Dropping the object forgets the lookup: its answer never arrives.
 class ProxyLookup {
-public:
+  public:
     // The addresses found (at most 8, each with the proxy port), empty when
     // the name does not resolve.
     using Done = std::function<void(std::vector<struct sa> addresses)>;
@@ -28,7 +28,7 @@ public:
     ProxyLookup(const ProxyLookup&) = delete;
     ProxyLookup& operator=(const ProxyLookup&) = delete;
 
-private:
+  private:
     ProxyLookup() = default;
     static void OnAnswer(int err, const struct dnshdr* header, struct list* answers,
                          struct list* authority, struct list* additional, void* arg);

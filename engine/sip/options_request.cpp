@@ -12,9 +12,8 @@ std::unique_ptr<OptionsRequest> OptionsRequest::Start(RequestStack& stack,
                                from_uri.c_str(), nullptr, 0);
     if (!err) {
         const std::string common = stack.CommonHeaders();
-        err = sip_drequestf(&request->m_request, stack.stack(), true, "OPTIONS",
-                            request->m_dialog, 0, nullptr, nullptr, &OptionsRequest::OnResponse,
-                            request.get(),
+        err = sip_drequestf(&request->m_request, stack.stack(), true, "OPTIONS", request->m_dialog,
+                            0, nullptr, nullptr, &OptionsRequest::OnResponse, request.get(),
                             "%s"
                             "Content-Length: 0\r\n"
                             "\r\n",

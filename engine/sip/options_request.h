@@ -11,11 +11,12 @@ namespace telvane::sip {
 
 // One OPTIONS request out of any dialog: the network check.
 class OptionsRequest {
-public:
+  public:
     // libre's error (timeout ...) or the final answer.
     using Done = std::function<void(int error, const struct sip_msg*)>;
 
-    static std::unique_ptr<OptionsRequest> Start(RequestStack& stack, const std::string& request_uri,
+    static std::unique_ptr<OptionsRequest> Start(RequestStack& stack,
+                                                 const std::string& request_uri,
                                                  const std::string& to_uri,
                                                  const std::string& from_uri, Done done,
                                                  int* error);
@@ -24,7 +25,7 @@ public:
     OptionsRequest(const OptionsRequest&) = delete;
     OptionsRequest& operator=(const OptionsRequest&) = delete;
 
-private:
+  private:
     explicit OptionsRequest(Done done) : m_done(std::move(done)) {}
     static void OnResponse(int err, const struct sip_msg* msg, void* arg);
 

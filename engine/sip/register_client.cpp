@@ -25,15 +25,15 @@ RegisterClient::RegisterClient(RequestStack& stack, RegisterSetup setup, Registe
 
 std::unique_ptr<RegisterClient> RegisterClient::Start(RequestStack& stack, RegisterSetup setup,
                                                       sip_auth_h* credentials,
-                                                      void* credentials_arg,
-                                                      RegisterEvents events, int* error) {
+                                                      void* credentials_arg, RegisterEvents events,
+                                                      int* error) {
     std::unique_ptr<RegisterClient> client(
         new RegisterClient(stack, std::move(setup), std::move(events)));
-    const char* display = client->m_setup.display_name ? client->m_setup.display_name->c_str()
-                                                       : nullptr;
+    const char* display =
+        client->m_setup.display_name ? client->m_setup.display_name->c_str() : nullptr;
     int err = sip_dialog_alloc(&client->m_dialog, client->m_setup.request_uri.c_str(),
-                               client->m_setup.aor.c_str(), display,
-                               client->m_setup.aor.c_str(), nullptr, 0);
+                               client->m_setup.aor.c_str(), display, client->m_setup.aor.c_str(),
+                               nullptr, 0);
     if (!err) err = sip_auth_alloc(&client->m_auth, credentials, credentials_arg, false);
     if (!err) err = client->Send(true);
     if (err) {

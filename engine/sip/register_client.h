@@ -42,7 +42,7 @@ struct RegisterEvents {
 // of the bindings, Retry-After, and the server check before a challenge is
 // answered.
 class RegisterClient {
-public:
+  public:
     static std::unique_ptr<RegisterClient> Start(RequestStack& stack, RegisterSetup setup,
                                                  sip_auth_h* credentials, void* credentials_arg,
                                                  RegisterEvents events, int* error);
@@ -60,7 +60,7 @@ public:
     // Where the last accepted answer came from.
     const struct sa& registrar() const { return m_registrar; }
 
-private:
+  private:
     RegisterClient(RequestStack& stack, RegisterSetup setup, RegisterEvents events);
     // A fresh REGISTER (new_request) or the same one again with credentials.
     int Send(bool new_request);
@@ -85,7 +85,7 @@ private:
     bool m_registered = false;
     bool m_removing = false;
     bool m_refresh_pending = false;
-    bool m_has_credentials = false;   // a challenge was answered: later requests carry them
+    bool m_has_credentials = false;  // a challenge was answered: later requests carry them
     bool m_sent_with_credentials = false;
 };
 

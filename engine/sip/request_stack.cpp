@@ -17,8 +17,7 @@ std::string AddressText(const struct sa& address) {
     return text;
 }
 
-std::unique_ptr<RequestStack> RequestStack::Open(struct sip* stack, struct dnsc* dns,
-                                                 int* error) {
+std::unique_ptr<RequestStack> RequestStack::Open(struct sip* stack, struct dnsc* dns, int* error) {
     std::unique_ptr<RequestStack> requests(new RequestStack());
     requests->m_sip = stack;
     requests->m_dnsc = dns;
@@ -32,7 +31,9 @@ std::unique_ptr<RequestStack> RequestStack::Open(struct sip* stack, struct dnsc*
     return requests;
 }
 
-RequestStack::~RequestStack() { mem_deref(m_events); }
+RequestStack::~RequestStack() {
+    mem_deref(m_events);
+}
 
 void RequestStack::NoteReceived(const std::uint8_t* bytes, std::size_t length) {
     // Only answers that challenge us matter here; the status line says so.

@@ -24,15 +24,21 @@ struct ChallengeSeen {
 // request carries, the local address toward a proxy and CRLF keep-alives.
 // Built on the engine's stack by the engine thread, under the engine lock.
 class RequestStack {
-public:
+  public:
     static std::unique_ptr<RequestStack> Open(struct sip* stack, struct dnsc* dns, int* error);
     ~RequestStack();
     RequestStack(const RequestStack&) = delete;
     RequestStack& operator=(const RequestStack&) = delete;
 
-    struct sip* stack() const { return m_sip; }
-    struct dnsc* dns() const { return m_dnsc; }
-    struct sipevent_sock* events() const { return m_events; }
+    struct sip* stack() const {
+        return m_sip;
+    }
+    struct dnsc* dns() const {
+        return m_dnsc;
+    }
+    struct sipevent_sock* events() const {
+        return m_events;
+    }
 
     // Every datagram the stack received, before the stack handles it.
     void NoteReceived(const std::uint8_t* bytes, std::size_t length);
@@ -48,7 +54,7 @@ public:
     // A CRLF keep-alive datagram from the SIP port.
     int SendKeepAlive(const struct sa& destination);
 
-private:
+  private:
     RequestStack() = default;
 
     struct sip* m_sip = nullptr;

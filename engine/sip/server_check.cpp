@@ -1,9 +1,6 @@
 #include "sip/server_check.h"
 
-#include <sys/utsname.h>
-
 #include <cctype>
-#include <cstdio>
 
 #include "core/libre.h"
 #include "trace/trace.h"
@@ -11,8 +8,8 @@
 namespace telvane::sip {
 
 ServerCheckResult CheckServerText(const std::optional<std::string>& user_agent,
-                                  const std::optional<std::string>& server,
-                                  std::string_view prefix, std::string* checked) {
+                                  const std::optional<std::string>& server, std::string_view prefix,
+                                  std::string* checked) {
     const std::optional<std::string>& named = user_agent ? user_agent : server;
     if (!named) return ServerCheckResult::kNoHeader;
     std::string lowered = *named;
@@ -50,37 +47,6 @@ bool ServerCheckMessage(int object_id, const struct sip_msg* msg, std::string_vi
             return false;
     }
     return false;
-}
-
-std::string ComposeUserAgent(const std::string& base, std::string_view instance,
-                             bool append_system, std::string_view system_name, int major,
-                             int minor) {
-    std::string text = base;
-    constexpr std::string_view kSerialMark = " SN/";
-    if (text.size() >= kSerialMark.size() &&
-        text.compare(text.size() - kSerialMark.size(), kSerialMark.size(), kSerialMark) == 0) {
-        text += instance;
-    }
-    if (append_system) {
-        char version[96];
-        std::snprintf(version, sizeof version, " (%.*s %d.%d)",
-                      static_cast<int>(system_name.size()), system_name.data(), major, minor);
-        text += version;
-    }
-    return text;
-}
-
-std::string ComposeUserAgentHere(const std::string& base, std::string_view instance,
-                                 bool append_system) {
-    struct utsname names {};
-    int major = 0;
-    int minor = 0;
-    std::string system = "?";
-    if (uname(&names) == 0) {
-        system = names.sysname;
-        std::sscanf(names.release, "%d.%d", &major, &minor);
-    }
-    return ComposeUserAgent(base, instance, append_system, system, major, minor);
 }
 
 }  // namespace telvane::sip

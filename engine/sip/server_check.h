@@ -14,8 +14,8 @@ enum class ServerCheckResult { kPassed, kNoHeader, kWrongStart };
 // Server text, turned to lower case, must begin with `prefix` byte for byte.
 // `checked` receives the lower-cased value that was looked at.
 ServerCheckResult CheckServerText(const std::optional<std::string>& user_agent,
-                                  const std::optional<std::string>& server,
-                                  std::string_view prefix, std::string* checked = nullptr);
+                                  const std::optional<std::string>& server, std::string_view prefix,
+                                  std::string* checked = nullptr);
 
 // The same test on a received message, with the engine's log lines.
 bool ServerCheckMessage(int object_id, const struct sip_msg* msg, std::string_view prefix);
@@ -24,14 +24,5 @@ bool ServerCheckMessage(int object_id, const struct sip_msg* msg, std::string_vi
 bool HasHeader(const struct sip_msg* msg, int header_id);
 // The value of the first header of that id, if any.
 std::optional<std::string> HeaderValue(const struct sip_msg* msg, int header_id);
-
-// The profile's User-Agent: `base`; the instance text right after a
-// trailing " SN/"; then " (system major.minor)" when asked for.
-std::string ComposeUserAgent(const std::string& base, std::string_view instance,
-                             bool append_system, std::string_view system_name, int major,
-                             int minor);
-// ComposeUserAgent with this machine's kernel name and release numbers.
-std::string ComposeUserAgentHere(const std::string& base, std::string_view instance,
-                                 bool append_system);
 
 }  // namespace telvane::sip

@@ -2,12 +2,9 @@
 
 namespace telvane::sip {
 
-std::unique_ptr<SubscriptionClient> SubscriptionClient::Start(RequestStack& stack,
-                                                              SubscribeSetup setup,
-                                                              sip_auth_h* credentials,
-                                                              void* credentials_arg,
-                                                              SubscriptionEvents events,
-                                                              int* error) {
+std::unique_ptr<SubscriptionClient> SubscriptionClient::Start(
+    RequestStack& stack, SubscribeSetup setup, sip_auth_h* credentials, void* credentials_arg,
+    SubscriptionEvents events, int* error) {
     std::unique_ptr<SubscriptionClient> client(new SubscriptionClient(std::move(events)));
     std::string headers = stack.CommonHeaders();
     if (!setup.accept.empty()) headers += "Accept: " + setup.accept + "\r\n";
@@ -24,12 +21,15 @@ std::unique_ptr<SubscriptionClient> SubscriptionClient::Start(RequestStack& stac
     return client;
 }
 
-SubscriptionClient::~SubscriptionClient() { mem_deref(m_subscription); }
+SubscriptionClient::~SubscriptionClient() {
+    mem_deref(m_subscription);
+}
 
 void SubscriptionClient::OnNotify(struct sip* sip, const struct sip_msg* msg, void* arg) {
     auto* self = static_cast<SubscriptionClient*>(arg);
     const int code = self->m_events.notify ? self->m_events.notify(msg) : 200;
-    sip_treply(nullptr, sip, msg, static_cast<std::uint16_t>(code), code == 200 ? "OK" : "Bad Request");
+    sip_treply(nullptr, sip, msg, static_cast<std::uint16_t>(code),
+               code == 200 ? "OK" : "Bad Request");
 }
 
 void SubscriptionClient::OnClose(int err, const struct sip_msg* msg,

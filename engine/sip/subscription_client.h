@@ -30,20 +30,19 @@ struct SubscriptionEvents {
 // Expires 0) when a subscription is in place, or withdraws the SUBSCRIBE
 // still on its way once it is answered.
 class SubscriptionClient {
-public:
+  public:
     static std::unique_ptr<SubscriptionClient> Start(RequestStack& stack, SubscribeSetup setup,
-                                                     sip_auth_h* credentials,
-                                                     void* credentials_arg,
+                                                     sip_auth_h* credentials, void* credentials_arg,
                                                      SubscriptionEvents events, int* error);
     ~SubscriptionClient();
     SubscriptionClient(const SubscriptionClient&) = delete;
     SubscriptionClient& operator=(const SubscriptionClient&) = delete;
 
-private:
+  private:
     explicit SubscriptionClient(SubscriptionEvents events) : m_events(std::move(events)) {}
     static void OnNotify(struct sip* sip, const struct sip_msg* msg, void* arg);
-    static void OnClose(int err, const struct sip_msg* msg,
-                        const struct sipevent_substate* state, void* arg);
+    static void OnClose(int err, const struct sip_msg* msg, const struct sipevent_substate* state,
+                        void* arg);
 
     SubscriptionEvents m_events;
     struct sipsub* m_subscription = nullptr;

@@ -41,8 +41,8 @@ EngineUnderTest::~EngineUnderTest() {
 }
 
 void EngineUnderTest::OnCallStatus(void* context, int call_id, int status, int sip_code,
-                                   const char* reason, int warning_code,
-                                   const char* warning_host, const char* warning_text) {
+                                   const char* reason, int warning_code, const char* warning_host,
+                                   const char* warning_text) {
     auto* self = static_cast<EngineUnderTest*>(context);
     std::lock_guard guard(self->m_mutex);
     self->m_events.push_back({call_id, status, sip_code, reason ? reason : "", warning_code,
@@ -61,7 +61,9 @@ std::vector<std::pair<int, int>> EngineUnderTest::Balances() {
     return m_balances;
 }
 
-void EngineUnderTest::Pump() { ENGINE_CALL(api(), 60); }
+void EngineUnderTest::Pump() {
+    ENGINE_CALL(api(), 60);
+}
 
 std::vector<StatusEvent> EngineUnderTest::Events(int id) {
     Pump();

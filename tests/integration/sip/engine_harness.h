@@ -5,8 +5,8 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine_binding.h"
@@ -30,7 +30,7 @@ driver::EngineBinding& Library();
 // Init on construction (system-chosen SIP port, a listener), Terminate on
 // destruction.
 class EngineUnderTest {
-public:
+  public:
     EngineUnderTest();
     ~EngineUnderTest();
     EngineUnderTest(const EngineUnderTest&) = delete;
@@ -49,7 +49,7 @@ public:
     // Pumps until `id` reported `status`; false on timeout.
     bool WaitStatus(int id, int status, std::chrono::milliseconds timeout = 5s);
 
-private:
+  private:
     static void OnCallStatus(void* context, int call_id, int status, int sip_code,
                              const char* reason, int warning_code, const char* warning_host,
                              const char* warning_text);
@@ -67,7 +67,7 @@ int SetText(int id, const std::string& text);
 
 // A proxy callback that answers from a script and records each call.
 class ProxyScript {
-public:
+  public:
     struct Answer {
         int result = ProxyCallback_Failed;
         std::string host;
@@ -85,11 +85,11 @@ public:
     explicit ProxyScript(std::vector<Answer> answers) : m_answers(std::move(answers)) {}
     static int Callback(int id, int last_code, const char* reason, int warning_code,
                         const char* warning_host, const char* warning_text, char* proxy_buffer,
-                        int proxy_buffer_size, int* proxy_port, int* local_sip_port,
-                        void* context, int* callback_state);
+                        int proxy_buffer_size, int* proxy_port, int* local_sip_port, void* context,
+                        int* callback_state);
     std::vector<Asked> asked();
 
-private:
+  private:
     std::mutex m_mutex;
     std::vector<Answer> m_answers;
     std::vector<Asked> m_asked;

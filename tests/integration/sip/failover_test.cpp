@@ -21,12 +21,10 @@ constexpr int kDnsServers = 48;
 int Register(EngineUnderTest& engine, ProxyScript& script, const char* user = "1001",
              const char* password = "secret-1001") {
     int id = 0;
-    const int result = ENGINE_CALL(engine.api(), 88, &id, &ProxyScript::Callback,
-                                   static_cast<void*>(&script), user, password, 60,
-                                   static_cast<const char*>(nullptr),
-                                   static_cast<const char* const*>(nullptr),
-                                   static_cast<const char*>(nullptr),
-                                   static_cast<const char*>(nullptr), 0);
+    const int result = ENGINE_CALL(
+        engine.api(), 88, &id, &ProxyScript::Callback, static_cast<void*>(&script), user, password,
+        60, static_cast<const char*>(nullptr), static_cast<const char* const*>(nullptr),
+        static_cast<const char*>(nullptr), static_cast<const char*>(nullptr), 0);
     EXPECT_EQ(result, id);
     return result;
 }
@@ -56,8 +54,8 @@ TEST(ProxyCallback, RetryLaterWaitsDoublingUpToTheLargestWait) {
     {
         EngineUnderTest engine;
         const ProxyScript::Answer again{ProxyCallback_RetryLater, refusing.ip(), refusing.port()};
-        ProxyScript script({{ProxyCallback_OK, refusing.ip(), refusing.port()}, again, again,
-                            again, again});
+        ProxyScript script(
+            {{ProxyCallback_OK, refusing.ip(), refusing.port()}, again, again, again, again});
         const int id = Register(engine, script);
         ASSERT_TRUE(engine.WaitStatus(id, VRX_CALL_STAT_ENDED, 5s));
         const auto asked = script.asked();
@@ -65,7 +63,8 @@ TEST(ProxyCallback, RetryLaterWaitsDoublingUpToTheLargestWait) {
         const int expected_ms[] = {40, 80, 160, 160};
         for (int i = 0; i < 4; ++i) {
             const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
-                asked[static_cast<std::size_t>(i + 2)].at - asked[static_cast<std::size_t>(i + 1)].at);
+                asked[static_cast<std::size_t>(i + 2)].at -
+                asked[static_cast<std::size_t>(i + 1)].at);
             EXPECT_GE(waited.count(), expected_ms[i]) << "wait " << i;
             EXPECT_LT(waited.count(), expected_ms[i] + 100) << "wait " << i;
             EXPECT_EQ(asked[static_cast<std::size_t>(i + 1)].last_code, 500);
@@ -78,7 +77,7 @@ TEST(ProxyCallback, RetryLaterWaitsDoublingUpToTheLargestWait) {
 // Three proxies behind one name on 127.0.x.11-13 and a DNS server on
 // 127.0.x.2, x chosen per process so that parallel runs do not meet.
 class ProxyName : public testing::Test {
-protected:
+  protected:
     static std::string Net() { return "127.0." + std::to_string(100 + getpid() % 150) + "."; }
 
     void StartDns(const std::vector<std::string>& addresses) {
@@ -97,7 +96,8 @@ protected:
 };
 
 TEST_F(ProxyName, TimeoutAndUnavailableMoveThroughEveryAddressBeforeTheCallback) {
-    peers::Kamailio a({.ip = ips[0], .port = port, .fail_code = 408, .fail_reason = "Request Timeout"});
+    peers::Kamailio a(
+        {.ip = ips[0], .port = port, .fail_code = 408, .fail_reason = "Request Timeout"});
     peers::Kamailio b({.ip = ips[1], .port = port, .fail_code = 503});
     peers::Kamailio c({.ip = ips[2], .port = port, .fail_code = 503});
     StartDns(ips);
@@ -115,7 +115,8 @@ TEST_F(ProxyName, TimeoutAndUnavailableMoveThroughEveryAddressBeforeTheCallback)
 }
 
 TEST_F(ProxyName, NewRequestsGoFirstWhereALiveRegistrationGoes) {
-    peers::Kamailio a({.ip = ips[0], .port = port, .fail_code = 408, .fail_reason = "Request Timeout"});
+    peers::Kamailio a(
+        {.ip = ips[0], .port = port, .fail_code = 408, .fail_reason = "Request Timeout"});
     peers::Kamailio b({.ip = ips[1], .port = port, .fail_code = 503});
     peers::Kamailio good({.ip = ips[2], .port = port, .users = {{"1001", "pw1"}, {"1002", "pw2"}}});
     StartDns(ips);

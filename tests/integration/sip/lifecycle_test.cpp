@@ -29,8 +29,8 @@ int FreeSlots(EngineUnderTest& engine) {
     std::vector<int> ids;
     for (int i = 0; i < kSlots + 1; ++i) {
         int id = 0;
-        const int result = ENGINE_CALL(engine.api(), 90, &id, &ProxyScript::Callback,
-                                       static_cast<void*>(&later));
+        const int result =
+            ENGINE_CALL(engine.api(), 90, &id, &ProxyScript::Callback, static_cast<void*>(&later));
         if (result > 0) ids.push_back(result);
     }
     for (int id : ids) ENGINE_CALL(engine.api(), 11, id);
@@ -43,8 +43,7 @@ TEST(NetworkCheck, KamailioAnswersAndTheCheckSucceeds) {
     const int id = CheckNetworkPeer(engine, kamailio.ip(), kamailio.port());
     ASSERT_GT(id, 0);
     ASSERT_TRUE(engine.WaitStatus(id, VRX_CALL_STAT_ENDED));
-    EXPECT_EQ(engine.Statuses(id),
-              (std::vector<int>{VRX_CALL_STAT_SUCEEDED, VRX_CALL_STAT_ENDED}));
+    EXPECT_EQ(engine.Statuses(id), (std::vector<int>{VRX_CALL_STAT_SUCEEDED, VRX_CALL_STAT_ENDED}));
     EXPECT_EQ(engine.Events(id).front().code, 200);
 }
 
@@ -109,7 +108,8 @@ TEST(Slots, EveryWayOfEndingGivesTheSlotBack) {
     EngineUnderTest engine;
     std::vector<int> ids;
     // Network checks that end by themselves.
-    for (int i = 0; i < kSlots; ++i) ids.push_back(CheckNetworkPeer(engine, kamailio.ip(), kamailio.port()));
+    for (int i = 0; i < kSlots; ++i)
+        ids.push_back(CheckNetworkPeer(engine, kamailio.ip(), kamailio.port()));
     for (int id : ids) ASSERT_TRUE(engine.WaitStatus(id, VRX_CALL_STAT_ENDED)) << id;
     // Registrations ended by Hangup once they are in place.
     ids.clear();
@@ -135,7 +135,8 @@ TEST(Slots, EveryWayOfEndingGivesTheSlotBack) {
 }
 
 TEST(Terminate, RegistrarGoneReleasesTheRegistrationInTime) {
-    auto kamailio = std::make_unique<peers::Kamailio>(peers::KamailioOptions{.users = {{"1001", "pw"}}});
+    auto kamailio =
+        std::make_unique<peers::Kamailio>(peers::KamailioOptions{.users = {{"1001", "pw"}}});
     auto engine = std::make_unique<EngineUnderTest>();
     const int id = ENGINE_CALL(engine->api(), 56, kamailio->ip().c_str(),
                                static_cast<int>(kamailio->port()), "1001", "pw", 60);
@@ -163,11 +164,11 @@ TEST(CallerTexts, LineBreaksAndUriBreakersAreRefusedAndNothingIsSent) {
     EXPECT_EQ(ENGINE_CALL(engine.api(), 87, host, port, "1001\r\nVia: x", none, 60, none, no_list,
                           none, none, 0),
               VRX_FAILED);
-    EXPECT_EQ(ENGINE_CALL(engine.api(), 87, host, port, "1001", none, 60, "Bob\r\n", no_list,
-                          none, none, 0),
+    EXPECT_EQ(ENGINE_CALL(engine.api(), 87, host, port, "1001", none, 60, "Bob\r\n", no_list, none,
+                          none, 0),
               VRX_FAILED);
-    EXPECT_EQ(ENGINE_CALL(engine.api(), 87, host, port, "1001", none, 60, none, no_list,
-                          "front>", none, 0),
+    EXPECT_EQ(ENGINE_CALL(engine.api(), 87, host, port, "1001", none, 60, none, no_list, "front>",
+                          none, 0),
               VRX_FAILED);
     EXPECT_EQ(ENGINE_CALL(engine.api(), 87, host, port, "1001", none, 60, none, no_list, none,
                           "10.0.0.1;x=y", 0),
@@ -208,7 +209,8 @@ TEST(KeepAlive, RegistrationSendsCrlfToItsRegistrar) {
         const int id = ENGINE_CALL(engine.api(), 56, kamailio.ip().c_str(),
                                    static_cast<int>(kamailio.port()), "1001", "pw", 60);
         ASSERT_TRUE(engine.WaitStatus(id, VRX_REGISTERED));
-        EXPECT_TRUE(PumpUntil(engine, [] { return g_keepalives >= 2; }, 4s));
+        EXPECT_TRUE(PumpUntil(
+            engine, [] { return g_keepalives >= 2; }, 4s));
         ENGINE_CALL(engine.api(), 93, static_cast<VrxSipMessageCallback>(nullptr));
     }
     SetInt(kKeepAliveSeconds, 0);
@@ -219,8 +221,8 @@ TEST(RegisterRefresh, RetryThatIsWaitingRunsAtOnce) {
     peers::SipProbe registrar;
     ProxyScript script({{ProxyCallback_RetryLater, registrar.ip(), registrar.port()}});
     int id = 0;
-    ENGINE_CALL(engine.api(), 88, &id, &ProxyScript::Callback, static_cast<void*>(&script),
-                "1001", static_cast<const char*>(nullptr), 60, static_cast<const char*>(nullptr),
+    ENGINE_CALL(engine.api(), 88, &id, &ProxyScript::Callback, static_cast<void*>(&script), "1001",
+                static_cast<const char*>(nullptr), 60, static_cast<const char*>(nullptr),
                 static_cast<const char* const*>(nullptr), static_cast<const char*>(nullptr),
                 static_cast<const char*>(nullptr), 0);
     ASSERT_GT(id, 0);

@@ -18,7 +18,7 @@ constexpr int kRealmCheckOn = 23;
 constexpr int kRealm = 24;
 
 class Registration : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         SetInt(kServerCheckOn, 1, 1);
         SetText(kServerPrefix, "testproxy");
@@ -87,11 +87,10 @@ TEST_F(Registration, ServerOfAnotherNameGetsNoCredentials) {
 
 TEST_F(Registration, RefreshSendsAnotherRegisterAndContactOverrideIsSent) {
     peers::SipProbe registrar;
-    const int id = ENGINE_CALL(engine->api(), 87, registrar.ip().c_str(),
-                               static_cast<int>(registrar.port()), "1001",
-                               static_cast<const char*>(nullptr), 60,
-                               static_cast<const char*>(nullptr),
-                               static_cast<const char* const*>(nullptr), "front", "10.1.2.3", 7777);
+    const int id = ENGINE_CALL(
+        engine->api(), 87, registrar.ip().c_str(), static_cast<int>(registrar.port()), "1001",
+        static_cast<const char*>(nullptr), 60, static_cast<const char*>(nullptr),
+        static_cast<const char* const*>(nullptr), "front", "10.1.2.3", 7777);
     ASSERT_GT(id, 0);
     auto first = registrar.NextRequest(3s, 200);
     ASSERT_TRUE(first);
@@ -155,12 +154,11 @@ TEST_P(ChallengeChecks, CredentialsGoOnlyToTheConfiguredServerAndRealm) {
     SetText(kRealm, "telvane.test");
     EngineUnderTest engine;
     peers::SipProbe registrar;
-    const int id = ENGINE_CALL(engine.api(), 87, registrar.ip().c_str(),
-                               static_cast<int>(registrar.port()), "1001", "secret-1001", 60,
-                               static_cast<const char*>(nullptr),
-                               static_cast<const char* const*>(nullptr),
-                               static_cast<const char*>(nullptr),
-                               static_cast<const char*>(nullptr), 0);
+    const int id =
+        ENGINE_CALL(engine.api(), 87, registrar.ip().c_str(), static_cast<int>(registrar.port()),
+                    "1001", "secret-1001", 60, static_cast<const char*>(nullptr),
+                    static_cast<const char* const*>(nullptr), static_cast<const char*>(nullptr),
+                    static_cast<const char*>(nullptr), 0);
     auto first = registrar.NextRequest(3s, 0);
     ASSERT_TRUE(first);
     EXPECT_FALSE(first->msg.Has("Authorization"));
@@ -172,8 +170,7 @@ TEST_P(ChallengeChecks, CredentialsGoOnlyToTheConfiguredServerAndRealm) {
         ASSERT_TRUE(second);
         const std::string authorization = second->msg.Header("Authorization");
         EXPECT_NE(authorization.find("username=\"1001\""), std::string::npos) << authorization;
-        EXPECT_NE(authorization.find(std::string("realm=\"") + c.realm + "\""),
-                  std::string::npos);
+        EXPECT_NE(authorization.find(std::string("realm=\"") + c.realm + "\""), std::string::npos);
     } else {
         EXPECT_FALSE(second) << second->msg.Header("Authorization");
         ASSERT_TRUE(engine.WaitStatus(id, VRX_CALL_STAT_ENDED));
@@ -209,7 +206,8 @@ TEST(RealmCheck, RegistrationAcceptedWithoutChallengeIsRefusedAndRemoved) {
     auto removal = registrar.NextRequest(3s, 200);
     ASSERT_TRUE(removal);
     EXPECT_EQ(removal->msg.Header("Expires"), "0");
-    ASSERT_TRUE(PumpUntil(engine, [&] { return ENGINE_CALL(engine.api(), 53, id) < 0; }, 3s));
+    ASSERT_TRUE(PumpUntil(
+        engine, [&] { return ENGINE_CALL(engine.api(), 53, id) < 0; }, 3s));
     const auto events = engine.Events(id);
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.front().status, VRX_UNREGISTERED);

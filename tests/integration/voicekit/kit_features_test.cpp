@@ -253,3 +253,97 @@ TEST_F(KitFeatures, SilenceWithVadSendsComfortNoiseInsteadOfSpeech) {
 
 }  // namespace
 }  // namespace voicekit::testing
+
+namespace voicekit::testing {
+namespace {
+
+// Flips every byte: enough to tell encrypted traffic from plain.
+class XorEncryption : public Encryption {
+  public:
+    void encrypt(int, unsigned char* in, unsigned char* out, int length, int* out_length) override {
+        Flip(in, out, length, out_length);
+        ++packets;
+    }
+    void decrypt(int, unsigned char* in, unsigned char* out, int length, int* out_length) override {
+        Flip(in, out, length, out_length);
+    }
+    void encrypt_rtcp(int, unsigned char* in, unsigned char* out, int length,
+                      int* out_length) override {
+        Flip(in, out, length, out_length);
+    }
+    void decrypt_rtcp(int, unsigned char* in, unsigned char* out, int length,
+                      int* out_length) override {
+        Flip(in, out, length, out_length);
+    }
+    std::atomic<int> packets{0};
+
+  private:
+    static void Flip(const unsigned char* in, unsigned char* out, int length, int* out_length) {
+        for (int i = 0; i < length; ++i) out[i] = in[i] ^ 0xFF;
+        *out_length = length;
+    }
+};
+
+TEST_F(KitFeatures, EncryptedChannelsUnderstandOnlyEachOther) {
+    XorEncryption a_cipher;
+    XorEncryption b_cipher;
+    ASSERT_EQ(a.encryption->InitEncryption(&a_cipher), 0);
+    ASSERT_EQ(b.encryption->InitEncryption(&b_cipher), 0);
+    Start("tone.wav", "silence.wav");
+    ASSERT_EQ(a.encryption->SetEncryptionStatus(a_channel, true), 0);
+    std::this_thread::sleep_for(300ms);
+    // Only A scrambles: B cannot read it and plays nothing.
+    const std::size_t plain_at_b = b_hooks.ReceivedWithType(0).size();
+    ASSERT_EQ(b.encryption->SetEncryptionStatus(b_channel, true), 0);
+    std::this_thread::sleep_for(700ms);
+    const auto b_out = Finish("b_out.wav");
+    EXPECT_GT(a_cipher.packets.load(), 30);
+    // On the wire the first byte 0x80 of RTP became 0x7F: no PCMU seen.
+    EXPECT_EQ(b_hooks.ReceivedWithType(0).size(), plain_at_b);
+    ASSERT_GT(b_out.size(), 4000u);
+    EXPECT_GT(MedianToneToRestDb(b_out.data() + b_out.size() - 4000, 4000, 1000, 16000), 25.0);
+}
+
+}  // namespace
+}  // namespace voicekit::testing
+
+namespace voicekit::testing {
+namespace {
+
+// A device that cannot be had leaves the kit on the null device: the call
+// goes on (silence is sent) and LastError tells why.
+TEST(DeviceFallback, UnusableDevicesLeaveTheKitOnTheNullDevice) {
+    struct Choice {
+        const char* name;
+        AudioDeviceKind kind;
+        const char* input;
+        bool must_fail;
+    };
+    const Choice choices[] = {
+        {"file device without its file", AudioDeviceKind::kFile, "/nonexistent/in.wav", true},
+        // Without sound hardware this fails; with it, it works: either way
+        // it must come back at once.
+        {"system device", AudioDeviceKind::kPortAudio, nullptr, false},
+    };
+    for (const Choice& choice : choices) {
+        SCOPED_TRACE(choice.name);
+        KitInstance kit;
+        ASSERT_EQ(kit.hardware->SetAudioDevice(choice.kind, choice.input), 0);
+        ASSERT_EQ(kit.base->Init(), 0);
+        const int port = FreePortPair();
+        const int channel = OpenCall(kit, port, port, "PCMU");
+        ASSERT_GE(channel, 0);
+        if (choice.must_fail) {
+            EXPECT_EQ(kit.base->LastError(), kAudioDeviceUnavailable);
+        }
+        std::this_thread::sleep_for(300ms);
+        CallStatistics statistics{};
+        ASSERT_EQ(kit.rtp->GetRTCPStatistics(channel, statistics), 0);
+        if (choice.must_fail || kit.base->LastError() == kAudioDeviceUnavailable) {
+            EXPECT_GT(statistics.packets_sent, 5);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace voicekit::testing

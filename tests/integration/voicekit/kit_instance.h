@@ -14,6 +14,7 @@ struct KitInstance {
         codec = VECodec::GetInterface(engine);
         volume = VEVolumeControl::GetInterface(engine);
         rtp = VERTP_RTCP::GetInterface(engine);
+        encryption = VEEncryption::GetInterface(engine);
         dtmf = VEDTMF::GetInterface(engine);
         file = VEFile::GetInterface(engine);
         media = VEExternalMedia::GetInterface(engine);
@@ -23,11 +24,12 @@ struct KitInstance {
     }
     ~KitInstance() {
         base->Terminate();
-        for (VEInterface* i : {static_cast<VEInterface*>(codec), static_cast<VEInterface*>(volume),
-                               static_cast<VEInterface*>(rtp), static_cast<VEInterface*>(dtmf),
-                               static_cast<VEInterface*>(file), static_cast<VEInterface*>(media),
-                               static_cast<VEInterface*>(network), static_cast<VEInterface*>(vqe),
-                               static_cast<VEInterface*>(hardware)}) {
+        for (VEInterface* i :
+             {static_cast<VEInterface*>(codec), static_cast<VEInterface*>(volume),
+              static_cast<VEInterface*>(rtp), static_cast<VEInterface*>(encryption),
+              static_cast<VEInterface*>(dtmf), static_cast<VEInterface*>(file),
+              static_cast<VEInterface*>(media), static_cast<VEInterface*>(network),
+              static_cast<VEInterface*>(vqe), static_cast<VEInterface*>(hardware)}) {
             i->Release();
         }
         base->Release();
@@ -41,6 +43,7 @@ struct KitInstance {
     VECodec* codec;
     VEVolumeControl* volume;
     VERTP_RTCP* rtp;
+    VEEncryption* encryption;
     VEDTMF* dtmf;
     VEFile* file;
     VEExternalMedia* media;

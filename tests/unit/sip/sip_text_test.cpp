@@ -57,20 +57,13 @@ TEST(ServerCheck, UserAgentFirstThenServerLowerCasedPrefix) {
         {"other", "testproxy", "testproxy", R::kWrongStart},
         {std::nullopt, std::nullopt, "testproxy", R::kNoHeader},
         {"Test", std::nullopt, "testproxy", R::kWrongStart},
-        {"TestProxy", std::nullopt, "TestProxy", R::kWrongStart},  // the value is lowered, the prefix not
+        {"TestProxy", std::nullopt, "TestProxy",
+         R::kWrongStart},  // the value is lowered, the prefix not
     };
     for (const Case& c : cases) {
         EXPECT_EQ(sip::CheckServerText(c.user_agent, c.server, c.prefix), c.result)
             << c.user_agent.value_or("-") << " / " << c.server.value_or("-");
     }
-}
-
-TEST(UserAgent, InstanceAfterSerialMarkThenSystem) {
-    EXPECT_EQ(sip::ComposeUserAgent("Cisco ATA 186 SN/", "00aabbccddee", true, "Linux", 6, 1),
-              "Cisco ATA 186 SN/00aabbccddee (Linux 6.1)");
-    EXPECT_EQ(sip::ComposeUserAgent("Phone 2.0", "00aabbccddee", false, "Linux", 6, 1),
-              "Phone 2.0");
-    EXPECT_EQ(sip::ComposeUserAgent("Phone SN/", "ff", false, "", 0, 0), "Phone SN/ff");
 }
 
 TEST(UriText, SchemeTransportAndPhoneUser) {

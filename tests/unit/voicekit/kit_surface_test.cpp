@@ -154,8 +154,8 @@ TEST_F(KitApi, OperationsAnswerFailuresWithTheirReason) {
          kInvalidArgument},
         {"conference", [&] { return base->SetConferenceStatus(channel, true); }, kNotSupportedYet},
         {"speaker volume", [&] { return volume->SetSpeakerVolume(100); }, kNotSupportedYet},
-        {"packet encryption", [&] { return encryption->SetEncryptionStatus(channel, true); },
-         kNotSupportedYet},
+        {"encryption without an object",
+         [&] { return encryption->SetEncryptionStatus(channel, true); }, kInvalidArgument},
         {"device selection", [&] { return hardware->SetSoundDevices(0, 0); }, kNotSupportedYet},
     };
     for (const Case& c : cases) {

@@ -35,7 +35,7 @@ Bytes Rtp(std::uint8_t first, std::uint8_t second, std::uint16_t seq, std::size_
 // stored is decoded too.
 class ReceivePath : public ::testing::Test {
   protected:
-    ReceivePath() : channel(0, hooks) {
+    ReceivePath() : channel(0, hooks, encryption) {
         channel.SetListening(true);
         channel.SetPlaying(true);
     }
@@ -46,6 +46,7 @@ class ReceivePath : public ::testing::Test {
     }
 
     DatagramSocket::HookSlot hooks{nullptr};
+    DatagramSocket::EncryptionSlot encryption{nullptr};
     Channel channel;
 };
 

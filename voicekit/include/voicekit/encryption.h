@@ -6,7 +6,8 @@
 namespace voicekit {
 
 // External packet encryption: one Encryption object for the kit, switched on
-// per channel.
+// per channel. The kit calls it on its own threads, on every RTP and RTCP
+// packet of the channels that have it on; it must stay valid until Terminate.
 class VEEncryption : public VEInterface {
   public:
     static VEEncryption* GetInterface(VoiceEngine* engine);

@@ -53,9 +53,11 @@ void MixScaled(std::int16_t* into, const std::int16_t* add, int count, float sca
 
 }  // namespace
 
-Channel::Channel(int id, const DatagramSocket::HookSlot& hooks)
+Channel::Channel(int id, const DatagramSocket::HookSlot& hooks,
+                 const DatagramSocket::EncryptionSlot& encryption)
     : m_id(id),
       m_hooks(hooks),
+      m_encryption(encryption),
       m_sender(RandomSsrc()),
       m_up(kCodecRate, kInternalRate),
       m_rtcp(m_sender.Ssrc()) {
@@ -242,11 +244,51 @@ void Channel::SendRtpPacket(const std::uint8_t* data, std::size_t length) {
         socket = m_rtp_socket;
         destination = m_rtp_destination;
     }
-    socket->SendTo(data, length, destination);
+    Send(*socket, false, data, length, destination);
+}
+
+Encryption* Channel::ActiveEncryption() const {
+    return m_encrypt.load(std::memory_order_relaxed) ? m_encryption.load() : nullptr;
+}
+
+void Channel::Send(DatagramSocket& socket, bool rtcp, const std::uint8_t* data, std::size_t length,
+                   const sockaddr_in& destination) {
+    Encryption* encryption = ActiveEncryption();
+    if (encryption == nullptr) {
+        socket.SendTo(data, length, destination);
+        return;
+    }
+    std::uint8_t in[Encryption::kMaxPacketBytes];
+    std::uint8_t out[Encryption::kMaxPacketBytes];
+    if (length > sizeof in) return;
+    std::memcpy(in, data, length);
+    int out_length = 0;
+    if (rtcp) {
+        encryption->encrypt_rtcp(m_id, in, out, static_cast<int>(length), &out_length);
+    } else {
+        encryption->encrypt(m_id, in, out, static_cast<int>(length), &out_length);
+    }
+    if (out_length <= 0 || out_length > static_cast<int>(sizeof out)) return;
+    socket.SendTo(out, static_cast<std::size_t>(out_length), destination);
 }
 
 void Channel::OnDatagram(bool rtcp, const std::uint8_t* data, std::size_t length) {
     if (!m_listening.load(std::memory_order_relaxed)) return;
+    std::uint8_t plain[Encryption::kMaxPacketBytes];
+    if (Encryption* encryption = ActiveEncryption()) {
+        std::uint8_t in[Encryption::kMaxPacketBytes];
+        if (length > sizeof in) return;
+        std::memcpy(in, data, length);
+        int plain_length = 0;
+        if (rtcp) {
+            encryption->decrypt_rtcp(m_id, in, plain, static_cast<int>(length), &plain_length);
+        } else {
+            encryption->decrypt(m_id, in, plain, static_cast<int>(length), &plain_length);
+        }
+        if (plain_length <= 0 || plain_length > static_cast<int>(sizeof plain)) return;
+        data = plain;
+        length = static_cast<std::size_t>(plain_length);
+    }
     if (rtcp || LooksLikeRtcp(data, length)) {
         std::lock_guard lock(m_rtcp_mutex);
         m_rtcp.Receive(data, length);
@@ -318,7 +360,7 @@ int Channel::ServiceRtcp(std::int64_t now_ms) {
                               have_report ? &report : nullptr, remote, packet, sizeof packet);
     }
     m_packets_at_last_report = sender.packets;
-    if (length > 0) socket->SendTo(packet, length, destination);
+    if (length > 0) Send(*socket, true, packet, length, destination);
     return kRtcpIntervalMs / 2;
 }
 

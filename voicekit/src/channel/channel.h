@@ -32,7 +32,8 @@ namespace voicekit {
 // buffer (its own lock) and the atomics.
 class Channel final : private PacketOutput {
   public:
-    Channel(int id, const DatagramSocket::HookSlot& hooks);
+    Channel(int id, const DatagramSocket::HookSlot& hooks,
+            const DatagramSocket::EncryptionSlot& encryption);
     ~Channel() override;
     Channel(const Channel&) = delete;
     Channel& operator=(const Channel&) = delete;
@@ -60,6 +61,7 @@ class Channel final : private PacketOutput {
     void SetRtcp(bool on) { m_rtcp_enabled = on; }
     bool Rtcp() const { return m_rtcp_enabled; }
     void SetCname(const std::string& cname);
+    void SetEncryption(bool on) { m_encrypt = on; }
 
     // --- codecs and events (frame lock) ---
     ChannelSender& Sender() { return m_sender; }
@@ -92,9 +94,15 @@ class Channel final : private PacketOutput {
   private:
     void SendRtpPacket(const std::uint8_t* data, std::size_t length) override;
     void OnRtp(const std::uint8_t* data, std::size_t length);
+    // The kit's packet encryption when this channel has it on, else null.
+    Encryption* ActiveEncryption() const;
+    void Send(DatagramSocket& socket, bool rtcp, const std::uint8_t* data, std::size_t length,
+              const sockaddr_in& destination);
 
     const int m_id;
     const DatagramSocket::HookSlot& m_hooks;
+    const DatagramSocket::EncryptionSlot& m_encryption;
+    std::atomic<bool> m_encrypt{false};
 
     mutable std::mutex m_net_mutex;
     std::shared_ptr<DatagramSocket> m_rtp_socket;

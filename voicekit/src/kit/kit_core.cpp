@@ -21,7 +21,7 @@ std::unique_ptr<AudioDevice> KitCore::TakeDevice() {
 int KitCore::Init() {
     std::lock_guard lock(m_api_mutex);
     if (m_media) return 0;
-    auto media = std::make_unique<MediaEngine>(TakeDevice(), m_hooks, m_error);
+    auto media = std::make_unique<MediaEngine>(TakeDevice(), m_hooks, m_encryption, m_error);
     if (!media->Start()) return Fail(kSocketError);
     m_media = std::move(media);
     return 0;

@@ -43,6 +43,8 @@ class KitCore {
     void UseAudioDevice(std::unique_ptr<AudioDevice> device);
 
     void SetDatagramHooks(DatagramHooks* hooks) { m_hooks.store(hooks); }
+    void SetEncryption(Encryption* encryption) { m_encryption.store(encryption); }
+    bool HasEncryption() const { return m_encryption.load() != nullptr; }
 
   private:
     std::unique_ptr<AudioDevice> TakeDevice();
@@ -56,6 +58,7 @@ class KitCore {
     std::string m_output_wav;
     std::unique_ptr<AudioDevice> m_injected_device;
     std::atomic<DatagramHooks*> m_hooks{nullptr};
+    std::atomic<Encryption*> m_encryption{nullptr};
 };
 
 }  // namespace voicekit

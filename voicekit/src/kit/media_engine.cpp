@@ -9,9 +9,10 @@
 namespace voicekit {
 
 MediaEngine::MediaEngine(std::unique_ptr<AudioDevice> device, const DatagramSocket::HookSlot& hooks,
-                         LastErrorSlot& error)
+                         const DatagramSocket::EncryptionSlot& encryption, LastErrorSlot& error)
     : m_error(error),
       m_hooks(hooks),
+      m_encryption(encryption),
       m_device(std::move(device)),
       m_io([this] { return ChannelList(); }) {
     m_frame_channels.reserve(kMaxChannels);
@@ -47,7 +48,7 @@ int MediaEngine::CreateChannel() {
             }
         }
         if (id < 0) return -1;
-        channel = std::make_shared<Channel>(id, m_hooks);
+        channel = std::make_shared<Channel>(id, m_hooks, m_encryption);
         m_channels[static_cast<std::size_t>(id)] = channel;
     }
     {

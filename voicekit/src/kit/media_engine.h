@@ -30,7 +30,7 @@ class MediaEngine final : public AudioFrameSink {
     static constexpr int kMaxChannels = 64;
 
     MediaEngine(std::unique_ptr<AudioDevice> device, const DatagramSocket::HookSlot& hooks,
-                LastErrorSlot& error);
+                const DatagramSocket::EncryptionSlot& encryption, LastErrorSlot& error);
     ~MediaEngine() override;
     MediaEngine(const MediaEngine&) = delete;
     MediaEngine& operator=(const MediaEngine&) = delete;
@@ -61,6 +61,7 @@ class MediaEngine final : public AudioFrameSink {
 
     LastErrorSlot& m_error;
     const DatagramSocket::HookSlot& m_hooks;
+    const DatagramSocket::EncryptionSlot& m_encryption;
     std::unique_ptr<AudioDevice> m_device;
     bool m_device_running = false;
 

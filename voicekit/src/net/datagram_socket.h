@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "voicekit/datagram_hooks.h"
+#include "voicekit/types.h"
 
 namespace voicekit {
 
@@ -16,6 +17,7 @@ namespace voicekit {
 class DatagramSocket {
   public:
     using HookSlot = std::atomic<DatagramHooks*>;
+    using EncryptionSlot = std::atomic<Encryption*>;
 
     // Binds to address:port (IPv4, network order inside address); null on
     // failure with errno kept.

@@ -85,8 +85,8 @@ double RunRound(driver::EngineBinding& engine, const peers::Kamailio& kamailio, 
         for (auto it = open.begin(); it != open.end();) {
             const auto found = g_status.find(*it);
             const int want = registering ? VRX_REGISTERED : VRX_CALL_STAT_ENDED;
-            if (found != g_status.end() && (found->second == want ||
-                                             (registering && found->second == VRX_CALL_STAT_ENDED))) {
+            if (found != g_status.end() &&
+                (found->second == want || (registering && found->second == VRX_CALL_STAT_ENDED))) {
                 if (found->second != want) {
                     std::fprintf(stderr, "object %d ended without registering\n", *it);
                     return -1;
@@ -145,7 +145,8 @@ int main(int argc, char** argv) {
             const double cpu_before = CpuSeconds();
             const double took = RunRound(engine, kamailio, batch, in_flight, true, ids);
             cpu += CpuSeconds() - cpu_before;
-            const double removal = took < 0 ? -1 : RunRound(engine, kamailio, batch, in_flight, false, ids);
+            const double removal =
+                took < 0 ? -1 : RunRound(engine, kamailio, batch, in_flight, false, ids);
             if (took < 0 || removal < 0) {
                 std::fprintf(stderr, "round failed\n");
                 ENGINE_CALL(engine, 3);
@@ -154,10 +155,11 @@ int main(int argc, char** argv) {
             register_seconds += took;
             remove_seconds += removal;
         }
-        std::printf("  %2d in flight: %5d registrations in %.3f s = %7.0f registrations/s, "
-                    "%.0f us CPU each; removals %7.0f/s\n",
-                    in_flight, total, register_seconds, total / register_seconds,
-                    cpu / total * 1e6, total / remove_seconds);
+        std::printf(
+            "  %2d in flight: %5d registrations in %.3f s = %7.0f registrations/s, "
+            "%.0f us CPU each; removals %7.0f/s\n",
+            in_flight, total, register_seconds, total / register_seconds, cpu / total * 1e6,
+            total / remove_seconds);
     }
     ENGINE_CALL(engine, 3);
     ENGINE_CALL(engine, 84, &listener);

@@ -12,17 +12,11 @@ int HardwareApi::SetAudioDevice(AudioDeviceKind kind, const char* input_wav,
     return m_core.SetAudioDevice(kind, input_wav, output_wav);
 }
 
-// Device selection and packet encryption come with a later stage of the kit.
+// Device selection comes with a later stage of the kit.
 int HardwareApi::GetNumOfSoundDevices(int&, int&) {
     return m_core.Fail(kNotSupportedYet);
 }
 int HardwareApi::SetSoundDevices(int, int, int, int, int) {
-    return m_core.Fail(kNotSupportedYet);
-}
-int EncryptionApi::InitEncryption(Encryption*) {
-    return m_core.Fail(kNotSupportedYet);
-}
-int EncryptionApi::SetEncryptionStatus(int, bool) {
     return m_core.Fail(kNotSupportedYet);
 }
 

@@ -1,0 +1,3 @@
+#include "startup/gui_app.h"
+
+wxIMPLEMENT_APP(GUI);

@@ -1,0 +1,59 @@
+#include "startup/autostart.h"
+
+#include <wx/file.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+
+#include "paths/private_directory.h"
+#include "paths/xdg_dirs.h"
+
+namespace {
+
+// A desktop entry's Exec argument in double quotes: the characters the
+// entry's quoting reserves get a backslash, a percent sign is doubled (field
+// codes), and as the value is itself a string, every backslash is doubled once
+// more.
+wxString QuoteExecArgument(const wxString& argument) {
+    wxString quoted = "\"";
+    for (const wxUniChar c : argument) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+        if (c == '%') quoted += '%';
+        quoted += c;
+    }
+    quoted += "\"";
+    quoted.Replace("\\", "\\\\");
+    return quoted;
+}
+
+}  // namespace
+
+wxString MakeAutoStartCommand(const wxString& program_path) {
+    // A line end would end the entry's Exec line early.
+    if (program_path.empty() || program_path.find_first_of("\r\n") != wxString::npos)
+        return wxString();
+    return QuoteExecArgument(program_path) + " -auto";
+}
+
+wxString AutoStartEntryPath(const wxString& app_name) {
+    const std::string config = XdgBaseDirectory("XDG_CONFIG_HOME", ".config");
+    if (config.empty()) return wxString();
+    return wxString::FromUTF8(config) + "/autostart/" + app_name + ".desktop";
+}
+
+bool WriteAutoStartEntry(const wxString& app_name, const wxString& command) {
+    const wxString path = AutoStartEntryPath(app_name);
+    if (path.empty() || command.empty()) return false;
+    const wxFileName name(path);
+    if (!CreatePrivateDirectories(name.GetPath().utf8_string())) return false;
+    const wxString entry = "[Desktop Entry]\nType=Application\nName=" + app_name +
+                           "\nExec=" + command + "\nX-GNOME-Autostart-enabled=true\n";
+    wxFile file;
+    return file.Create(path, true, wxS_IRUSR | wxS_IWUSR) && file.Write(entry, wxConvUTF8) &&
+           file.Close();
+}
+
+bool RemoveAutoStartEntry(const wxString& app_name) {
+    const wxString path = AutoStartEntryPath(app_name);
+    if (path.empty()) return false;
+    return !wxFileExists(path) || wxRemoveFile(path);
+}

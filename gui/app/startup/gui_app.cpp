@@ -1,0 +1,251 @@
+#include "startup/gui_app.h"
+
+#include <wx/cmdline.h>
+#include <wx/filename.h>
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/stdpaths.h>
+#include <wx/utils.h>
+#include <wx/xrc/xmlres.h>
+
+#include <csignal>
+
+#include "brand/global_settings.h"
+#include "core/gui_signals.h"
+#include "core/service_sources.h"
+#include "core/settings_access.h"
+#include "core/string_resource.h"
+#include "core/voip_handler.h"
+#include "settings/setting_schema.h"
+#include "settings/settings_config.h"
+#include "sliders/volume_slider_messages.h"
+#include "startup/autostart.h"
+#include "startup/locale_fs_handler.h"
+#include "startup/message_box.h"
+#include "trace/log_directory.h"
+#include "trace/trace_log.h"
+#include "windows/main_frame.h"
+#include "xrc/handlers.h"
+
+GUI& GetApp() {
+    return static_cast<GUI&>(*wxTheApp);
+}
+
+namespace {
+
+constexpr char kFailureText[] =
+    "Failed to initialize the application. You may need to reinstall it.";
+
+wxString Brand(const char* key) {
+    return GetGlobalSettings()->Get(key);
+}
+
+std::string InstanceName() {
+    return wxString::Format("SI-%s-%s", Brand("APP_NAME"), wxGetUserId()).utf8_string();
+}
+
+std::string InstanceFolder() {
+    return InstanceRuntimeDirectory(GetGlobalSettings()->m_data_directory.utf8_string());
+}
+
+std::string InstanceSocketPath() {
+    std::string folder = InstanceFolder();
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    return folder + InstanceName() + ".sock";
+}
+
+}  // namespace
+
+void GUI::OnInitCmdLine(wxCmdLineParser& parser) {
+    wxApp::OnInitCmdLine(parser);
+    parser.AddSwitch("ide", wxEmptyString, "Running inside the development environment?");
+    parser.AddSwitch("auto", wxEmptyString, "Automatical launch at start-up?");
+}
+
+bool GUI::OnCmdLineParsed(wxCmdLineParser& parser) {
+    if (!wxApp::OnCmdLineParsed(parser)) return false;
+    m_ide = parser.Found("ide");
+    return true;
+}
+
+bool GUI::Fail(const char* log_line) {
+    trace_print(g_trace_log, TRACE_GUI, 0, "%s", log_line);
+    ShowMessageBox(kFailureText, "Error", kNoticeStyle, nullptr);
+    return false;
+}
+
+bool GUI::OnInit() {
+    if (!wxApp::OnInit()) return false;
+
+    // The program's files lie beside it; a bare name started through PATH
+    // has no folder in its first argument, so the executable's path is asked.
+    if (!m_ide && argc > 0) {
+        const wxFileName program(wxStandardPaths::Get().GetExecutablePath());
+        if (program.DirExists()) wxSetWorkingDirectory(program.GetPath());
+    }
+
+    g_trace_log.Init("GUI", 0xffff, 4);
+    g_log_directory = UserLogDirectory(GetGlobalSettings()->GetAppName().utf8_string());
+    g_trace_log.SetDirectory(g_log_directory);
+    wxLog::SetActiveTarget(nullptr);
+    wxLog::DontCreateOnDemand();
+
+    spGlobalSettings* brand = GetGlobalSettings();
+    if (!brand->Load("Settings.xrc")) return Fail("GUI::OnInit(), failed to init global settings");
+    brand->m_program_directory = wxGetCwd();
+    // The log is not on yet; its folder follows the brand's product name.
+    g_log_directory = UserLogDirectory(brand->GetAppName().utf8_string());
+    g_trace_log.SetDirectory(g_log_directory);
+
+    CreateSettingsConfig(brand->GetAppName(), brand->GetVendorName());
+    if (!g_settings.Init(g_setting_defs.data()))
+        return Fail("GUI::OnInit(), failed to init settings.");
+
+    ChooseLanguage();
+    if (SettingBool(SID_ENABLE_TRACE)) g_trace_log.Enable(true);
+    m_first_run = SettingBool(SID_FIRST_RUN);
+
+    if (!GetStringResource().Load(Brand("STR_RESOURCE_FILENAME")))
+        return Fail("GUI::OnInit(), failed to init string resource.");
+
+    const spStringResource& texts = GetStringResource();
+    SetVolumeSliderMessages(texts.Get("ID_STR_AUDIO_VOLUME_MSG_BOX_TITLE"),
+                            texts.Get("ID_STR_AUDIO_IN_VOLUME_DISABLED_MSG"),
+                            texts.Get("ID_STR_AUDIO_OUT_VOLUME_DISABLED_MSG"));
+
+    if (!ClaimSingleInstance()) return false;
+
+    wxImage::AddHandler(new wxICOHandler);
+    wxImage::AddHandler(new wxPNGHandler);
+
+    InstallProgramCoreSources();
+    GetVoipHandler().SetMessagePresenter([](const wxString& text, long style) {
+        ShowMessageBox(text, GetStringResource().Get("ID_MAIN_FRAME_TITLE"), style, nullptr);
+    });
+    if (!GetVoipHandler().Init()) return Fail("GUI::OnInit(), failed to initialize VoipHandler.");
+    m_voip_ready = true;
+
+    InitAllHandlers();
+    if (!wxXmlResource::Get()->Load(Brand("GUI_RESOURCE_FILENAME")))
+        return Fail("GUI::OnInit(), failed to init xml resource.");
+
+    GetGuiSignals();
+
+    spMainFrame* frame = spMainFrame::Create();
+    if (frame == nullptr) return Fail("GUI::OnInit(), failed to create the main window.");
+    SetTopWindow(frame);
+    brand->m_main_frame = frame;
+
+    Bind(wxEVT_QUERY_END_SESSION, &GUI::OnQueryEndSession, this);
+    for (int signal : {SIGTERM, SIGHUP, SIGINT})
+        SetSignalHandler(signal, &GUI::OnTerminationSignal);
+
+    frame->Start();
+    return true;
+}
+
+void GUI::ChooseLanguage() {
+    wxString code = SettingText(SID_LANGUAGE);
+    const wxString brand_code = Brand("LANGUAGE_CODE");
+    if (code.empty()) {
+        code = brand_code;
+        g_settings.SetString(SID_LANGUAGE, code, true);
+    }
+    wxXmlResource::Get()->SetFlags(wxXRC_USE_LOCALE);
+
+    m_language_info = wxLocale::FindLanguageInfo(code);
+    if (m_language_info == nullptr) {
+        trace_print(g_trace_log, TRACE_GUI, 0,
+                    "GUI::OnInit(), failed to find language code '%s' (using default '%s').",
+                    code.utf8_str().data(), brand_code.utf8_str().data());
+        return;
+    }
+    const wxString canonical = m_language_info->CanonicalName;
+    const wxString description = m_language_info->Description;
+    if (!m_locale.Init(m_language_info->Language, wxLOCALE_LOAD_DEFAULT)) {
+        trace_print(g_trace_log, TRACE_GUI, 0,
+                    "GUI::OnInit(), failed to initialize locale for language '%s' [%s] (using "
+                    "English).",
+                    code.utf8_str().data(), canonical.utf8_str().data());
+        return;
+    }
+    wxLocale::AddCatalogLookupPathPrefix(Brand("LOCALE_DIR"));
+    const bool language_catalogue = m_locale.AddCatalog(code);
+    const bool messages_catalogue = m_locale.AddCatalog("messages");
+    if (language_catalogue && messages_catalogue) {
+        wxFileSystem::AddHandler(new spLocaleFileSystemHandler(code));
+        return;
+    }
+    trace_print(g_trace_log, TRACE_GUI, 0,
+                "GUI::OnInit(), failed to add catalog file '%s' for language '%s' [%s] (using "
+                "English).",
+                Brand("APP_NAME").utf8_str().data(), canonical.utf8_str().data(),
+                description.utf8_str().data());
+}
+
+bool GUI::ClaimSingleInstance() {
+    const std::string folder = InstanceFolder();
+    m_instance_checker = std::make_unique<wxSingleInstanceChecker>();
+    const bool created = m_instance_checker->Create(InstanceName(), wxString::FromUTF8(folder));
+    if (created && !m_instance_checker->IsAnotherRunning()) {
+        m_instance_channel.Listen(InstanceSocketPath(),
+                                  [this] { CallAfter(&GUI::RaiseRunningWindow); });
+        return true;
+    }
+    trace_print(g_trace_log, TRACE_GUI, 0, "GUI::OnInit(), another instance is running.");
+    if (SettingInt(SID_MAIN_WINDOW_HANDLE) != 0)
+        spInstanceChannel::RequestRaise(InstanceSocketPath());
+    return false;
+}
+
+void GUI::RaiseRunningWindow() {
+    if (spMainFrame* frame = GetGlobalSettings()->m_main_frame) frame->OnActivateRequest();
+}
+
+void GUI::OnTerminationSignal(int) {
+    // Runs from the main loop, not inside the signal: a session that ends
+    // or a plain kill quits as a forced quit does.
+    if (GetGlobalSettings()->m_main_frame == nullptr) {
+        GetApp().ExitMainLoop();
+        return;
+    }
+    GetGuiSignals().m_sig_quit(true);
+}
+
+void GUI::OnQueryEndSession(wxCloseEvent& event) {
+    if (m_logoff_accepted) return;
+    const bool accepted = GetGuiSignals().m_sig_quit(!event.CanVeto());
+    if (accepted)
+        m_logoff_accepted = true;
+    else if (event.CanVeto())
+        event.Veto();
+}
+
+wxString GUI::GetAutoStartCommand() const {
+    return MakeAutoStartCommand(wxStandardPaths::Get().GetExecutablePath());
+}
+
+int GUI::OnExit() {
+    // Windows closed during the run go first; none of them may outlive the
+    // services below.
+    DeletePendingObjects();
+    m_instance_channel.Stop();
+
+    // The engine ends before the hub goes, so no engine event can reach a
+    // deleted hub.
+    if (m_voip_ready) {
+        GetVoipHandler().Terminate();
+        DeleteVoipHandler();
+        m_voip_ready = false;
+    }
+    DeleteGuiSignals();
+    DeleteStringResource();
+    wxXmlResource::Get()->ClearHandlers();
+
+    g_settings.Reset();
+    DestroySettingsConfig();
+    DestroyGlobalSettings();
+    g_trace_log.Close();
+    m_instance_checker.reset();
+    return wxApp::OnExit();
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <wx/app.h>
+#include <wx/intl.h>
+#include <wx/snglinst.h>
+
+#include <memory>
+
+#include "startup/instance_channel.h"
+
+class wxCmdLineParser;
+
+// The application: brings the program up in a fixed order and takes it
+// down again in the reverse dependency order.
+class GUI : public wxApp {
+  public:
+    bool OnInit() override;
+    int OnExit() override;
+    void OnInitCmdLine(wxCmdLineParser& parser) override;
+    bool OnCmdLineParsed(wxCmdLineParser& parser) override;
+
+    // The command line of the log-on entry: this program, quoted, and "-auto".
+    wxString GetAutoStartCommand() const;
+
+    bool m_first_run = false;
+    bool m_ide = false;
+    bool m_voip_ready = false;
+    bool m_cdr_ready = false;
+    bool m_logoff_accepted = false;
+    bool m_login_hot_key_armed = false;
+    bool m_login_enter_armed = false;
+    std::unique_ptr<wxSingleInstanceChecker> m_instance_checker;
+    wxLocale m_locale;
+    const wxLanguageInfo* m_language_info = nullptr;
+
+  private:
+    bool Fail(const char* log_line);
+    void ChooseLanguage();
+    // False when another instance runs (it was asked to come forward).
+    bool ClaimSingleInstance();
+    void RaiseRunningWindow();
+    void OnQueryEndSession(wxCloseEvent& event);
+    static void OnTerminationSignal(int signal);
+
+    spInstanceChannel m_instance_channel;
+};
+
+GUI& GetApp();

@@ -1,0 +1,296 @@
+#include <wx/animate.h>
+#include <wx/button.h>
+#include <wx/panel.h>
+#include <wx/radiobut.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "brand/global_settings.h"
+#include "core/gui_signals.h"
+#include "core/settings_access.h"
+#include "core/string_resource.h"
+#include "core/voip_handler.h"
+#include "password/password_protect.h"
+#include "startup/message_box.h"
+#include "trace/trace_log.h"
+#include "windows/login_frame.h"
+#include "windows/text_format.h"
+#include "windows/window_placement.h"
+
+namespace {
+
+wxString AppName() {
+    return GetGlobalSettings()->Get("APP_NAME");
+}
+
+const char* FailureReasonId(int code) {
+    if (code == 403) return "ID_STR_LOGIN_FAILED_INVALID_ACCOUNT";
+    if (code == 408 || code == 503) return "ID_STR_LOGIN_FAILED_NETWORK_ERROR";
+    return "ID_STR_LOGIN_FAILED_GENERAL_FAILURE";
+}
+
+}  // namespace
+
+bool spLoginFrame::ShowMissingDataIfEmpty() {
+    if (!m_username.empty() && !m_password.empty()) return false;
+    ShowMessageBox(GetStringResource().Get("ID_STR_LOGIN_MISSING_DATA"),
+                   GetStringResource().Get("ID_MAIN_FRAME_TITLE"), wxOK | wxICON_ERROR, this);
+    return true;
+}
+
+void spLoginFrame::OnLogin(wxCommandEvent&) {
+    if (!IsLoginPanelShown()) {
+        Cancel();
+        return;
+    }
+    TransferDataFromWindow();
+    if (ShowMissingDataIfEmpty()) return;
+    StartLogin();
+}
+
+void spLoginFrame::StartLogin() {
+    if (m_minimal) {
+        if (m_save_radio != nullptr) m_save_login = m_save_radio->GetValue();
+    } else {
+        TransferDataFromWindow();
+        g_settings.SetBool(SID_AUTO_LOGIN, m_auto_login);
+    }
+    StoreCredentials();
+    spVoipHandler& voip = GetVoipHandler();
+    voip.SetAccountNumber(m_username);
+    voip.SetPassword(m_password);
+    ShowLoginPanel(false);
+}
+
+// On a shared computer nothing is remembered, whichever way the login
+// started: the save choice never overrides the user's answer there.
+void spLoginFrame::StoreCredentials() {
+    if (m_save_login) {
+        m_computer_shared = SettingBool(SID_COMPUTER_SHARED);
+        if (m_computer_shared) {
+            g_settings.SetString(SID_LOGIN_USERNAME, wxString(), true);
+            g_settings.SetString(SID_LOGIN_PASSWORD, wxString(), true);
+            return;
+        }
+        wxString stored;
+        ProtectPassword(m_username, m_password, stored);
+        g_settings.SetBool(SID_COMPUTER_SHARED, false);
+        g_settings.SetBool(SID_LOGIN_SAVE_USERNAME, true);
+        g_settings.SetBool(SID_LOGIN_SAVE_PASSWORD, true);
+        g_settings.SetString(SID_LOGIN_USERNAME, m_username, true);
+        g_settings.SetString(SID_LOGIN_PASSWORD, stored, true);
+        return;
+    }
+    const bool save_user = SettingBool(SID_LOGIN_SAVE_USERNAME);
+    const bool save_password = SettingBool(SID_LOGIN_SAVE_PASSWORD);
+    if (save_user && save_password) {
+        g_settings.SetBool(SID_LOGIN_SAVE_USERNAME, false);
+        g_settings.SetBool(SID_LOGIN_SAVE_PASSWORD, false);
+        g_settings.SetString(SID_LOGIN_USERNAME, wxString(), true);
+        g_settings.SetString(SID_LOGIN_PASSWORD, wxString(), true);
+    } else if (save_user) {
+        g_settings.SetString(SID_LOGIN_USERNAME, m_username, true);
+    }
+}
+
+void spLoginFrame::OnEnterKey(wxKeyEvent& event) {
+    if (IsLoginPanelShown()) TransferDataFromWindow();
+    if (ShowMissingDataIfEmpty()) return;
+    const bool enter = event.GetKeyCode() == WXK_RETURN || event.GetKeyCode() == WXK_NUMPAD_ENTER;
+    if (enter) {
+        if (m_skip_enter)
+            m_skip_enter = false;
+        else if (!IsLoginPanelShown())
+            m_skip_enter = true;
+    }
+    const bool alt_l = event.AltDown() && (event.GetKeyCode() == 'L' || event.GetKeyCode() == 'l');
+    if (!enter && !alt_l) return;
+    if (IsLoginPanelShown()) {
+        StartLogin();
+    } else if (!m_skip_enter && enter) {
+        Cancel();
+    }
+}
+
+void spLoginFrame::OnLoginSucceeded() {
+    if (!IsShown()) return;
+    m_login_succeeded = true;
+    if (m_animation != nullptr) m_animation->Stop();
+    if (m_status_label != nullptr)
+        m_status_label->SetLabel(FormatString("ID_STR_LOGIN_SUCCEEDED", {AppName()}));
+    if (m_minimal) {
+        SetButtonImages(m_ok_down, m_ok_up);
+        if (m_cancel_image_button != nullptr) m_cancel_image_button->SetFocus();
+    } else if (m_cancel_button != nullptr) {
+        m_cancel_button->SetLabel(GetStringResource().Get("ID_STR_OK_BUTTON_LABEL"));
+        m_cancel_button->SetFocus();
+    }
+    if (m_logging_in_panel != nullptr) m_logging_in_panel->Layout();
+    m_logging_in = false;
+    Hide();
+    GetVoipHandler().SetLoggedIn(true);
+    GetGuiSignals().m_sig_show_main_window(true);
+}
+
+void spLoginFrame::OnLoginFailed(int code, const wxString& reason) {
+    m_login_succeeded = false;
+    if (m_animation != nullptr) {
+        m_animation->Stop();
+        m_animation->Hide();
+    }
+    wxString message = FormatString("ID_STR_LOGIN_FAILED",
+                                    {AppName(), GetStringResource().Get(FailureReasonId(code))});
+    if (code != 403 && m_tech_details) {
+        message += "\n\n" + FormatString("ID_STR_CALL_TERM_TECHNICAL_DETAILS",
+                                         {wxString::Format("%d", code), reason});
+    }
+    trace_print(g_trace_log, TRACE_GUI, 1, "spLoginFrame::OnLoginFailed, code=%d", code);
+    if (m_minimal) {
+        if (m_error_label != nullptr) m_error_label->SetLabel(message);
+        SetButtonImages(m_retry_down, m_retry_up);
+        ShowErrorPanel();
+    } else {
+        if (m_status_label != nullptr) m_status_label->SetLabel(message);
+        if (m_cancel_button != nullptr) {
+            m_cancel_button->SetLabel(GetStringResource().Get("ID_STR_RETRY_BUTTON_LABEL"));
+            m_cancel_button->SetFocus();
+        }
+        if (m_logging_in_panel != nullptr) m_logging_in_panel->Layout();
+    }
+    m_logging_in = false;
+}
+
+void spLoginFrame::Cancel() {
+    if (m_logging_in) {
+        if (m_animation != nullptr) {
+            m_animation->Stop();
+            m_animation->Hide();
+        }
+        GetVoipHandler().HangupQuery();
+        const wxString text = FormatString("ID_STR_LOGIN_CANCELED", {AppName()});
+        if (m_minimal) {
+            if (m_error_label != nullptr) m_error_label->SetLabel(text);
+            SetButtonImages(m_ok_down, m_ok_up);
+            ShowErrorPanel();
+        } else {
+            if (m_status_label != nullptr) m_status_label->SetLabel(text);
+            if (m_cancel_button != nullptr)
+                m_cancel_button->SetLabel(GetStringResource().Get("ID_STR_OK_BUTTON_LABEL"));
+            if (m_logging_in_panel != nullptr) m_logging_in_panel->Layout();
+        }
+        m_logging_in = false;
+    } else if (m_login_succeeded) {
+        Hide();
+        GetGuiSignals().m_sig_show_main_window(true);
+    } else {
+        ShowLoginPanel(true);
+    }
+}
+
+void spLoginFrame::OnCancelButton(wxCommandEvent&) {
+    Cancel();
+}
+
+void spLoginFrame::OnHotKey(wxKeyEvent& event) {
+    const int key = event.GetKeyCode();
+    const bool radio_focused =
+        m_save_radio != nullptr && (FindFocus() == m_save_radio || FindFocus() == m_not_save_radio);
+    if ((key == 'O' || key == 'o') && IsLoginPanelShown()) {
+        if (radio_focused && m_username_field != nullptr) m_username_field->SetFocus();
+        GetGuiSignals().m_sig_show_settings(this);
+    } else if ((key == 'C' || key == 'c') && m_logging_in_panel != nullptr &&
+               m_logging_in_panel->IsShown()) {
+        Cancel();
+    } else if ((key == 'K' || key == 'k') && m_error_panel != nullptr && m_error_panel->IsShown()) {
+        Cancel();
+    }
+}
+
+void spLoginFrame::OnArrowKey(wxKeyEvent& event) {
+    const int key = event.GetKeyCode();
+    if ((key == WXK_LEFT || key == WXK_UP) && m_save_radio != nullptr) {
+        m_save_radio->SetValue(true);
+        m_save_radio->SetFocus();
+    }
+}
+
+void spLoginFrame::OnSaveRadioClick(wxMouseEvent&) {
+    m_save_radio->SetValue(true);
+    m_save_radio->SetFocus();
+}
+
+void spLoginFrame::OnSaveRadioFocus(wxFocusEvent& event) {
+    event.Skip();
+    if (m_not_save_radio != nullptr && m_not_save_radio->GetValue()) m_not_save_radio->SetFocus();
+}
+
+void spLoginFrame::OnUpdateLoginButton(wxUpdateUIEvent& event) {
+    if (!IsLoginPanelShown()) return;
+    TransferDataFromWindow();
+    if (!m_minimal) event.Enable(!m_username.empty() && !m_password.empty());
+}
+
+void spLoginFrame::OnUpdateAutoLogin(wxUpdateUIEvent& event) {
+    if (!IsLoginPanelShown()) return;
+    TransferDataFromWindow();
+    event.Enable(m_save_login);
+}
+
+void spLoginFrame::OnUpdateSaveCheckBox(wxUpdateUIEvent& event) {
+    if (!IsLoginPanelShown()) return;
+    TransferDataFromWindow();
+    event.Enable(!m_computer_shared);
+}
+
+void spLoginFrame::OnSaveCheckBox(wxCommandEvent& event) {
+    g_settings.SetBool(SID_LOGIN_SAVE_USERNAME, event.IsChecked());
+    g_settings.SetBool(SID_LOGIN_SAVE_PASSWORD, event.IsChecked());
+    ReadSaveChoice();
+    m_auto_login = SettingBool(SID_AUTO_LOGIN);
+    TransferDataToWindow();
+}
+
+void spLoginFrame::OnSettingsApplied() {
+    if (!IsShown()) return;
+    spVoipHandler& voip = GetVoipHandler();
+    if (!voip.GetAccountNumber().empty()) m_username = voip.GetAccountNumber();
+    if (!voip.GetPassword().empty()) m_password = voip.GetPassword();
+    ReadSaveChoice();
+    m_auto_login = SettingBool(SID_AUTO_LOGIN);
+    if (m_minimal && m_save_radio != nullptr) m_save_radio->SetValue(m_save_login);
+    TransferDataToWindow();
+}
+
+void spLoginFrame::OnSettingsButton(wxCommandEvent&) {
+    const bool radio_focused =
+        m_save_radio != nullptr && (FindFocus() == m_save_radio || FindFocus() == m_not_save_radio);
+    if (radio_focused && m_username_field != nullptr) m_username_field->SetFocus();
+    GetGuiSignals().m_sig_show_settings(this);
+}
+
+void spLoginFrame::OnExitButton(wxCommandEvent&) {
+    Hide();
+    GetGuiSignals().m_sig_quit(false);
+}
+
+void spLoginFrame::OnClose(wxCloseEvent&) {
+    Hide();
+    GetGuiSignals().m_sig_quit(false);
+}
+
+void spLoginFrame::RestorePlacement() {
+    const wxRect rect =
+        RestoreWindowPlacement(*this, SettingInt(SID_LOGIN_X), SettingInt(SID_LOGIN_Y));
+    trace_print(g_trace_log, TRACE_GUI, 1, "Login window position restored: (%d,%d)-%dx%d", rect.x,
+                rect.y, rect.width, rect.height);
+}
+
+void spLoginFrame::SavePlacement() {
+    const wxRect rect = NormalWindowRect(*this);
+    g_settings.SetInt(SID_LOGIN_X, rect.x);
+    g_settings.SetInt(SID_LOGIN_Y, rect.y);
+    g_settings.SetInt(SID_LOGIN_W, rect.width);
+    g_settings.SetInt(SID_LOGIN_H, rect.height);
+    trace_print(g_trace_log, TRACE_GUI, 1, "Login window position saved: (%d,%d)-%dx%d", rect.x,
+                rect.y, rect.width, rect.height);
+}

@@ -1,0 +1,257 @@
+#include "windows/main_frame.h"
+
+#include <unistd.h>
+#include <wx/icon.h>
+#include <wx/panel.h>
+#include <wx/xrc/xmlres.h>
+
+#include "brand/global_settings.h"
+#include "core/gui_signals.h"
+#include "core/settings_access.h"
+#include "core/string_resource.h"
+#include "core/voip_handler.h"
+#include "password/password_protect.h"
+#include "sound/sound_devices.h"
+#include "trace/trace_log.h"
+#include "windows/login_frame.h"
+#include "windows/text_format.h"
+#include "windows/window_placement.h"
+
+namespace {
+
+constexpr int kCallTimerId = 10;
+
+const char* const kCallDetailIds[] = {
+    "ID_STATIC_CALLING_DESTINATION", "ID_STATIC_COST_PER_MINUTE", "ID_STATIC_CALL_TO",
+    "ID_STATIC_CALL_DURATION",       "ID_STATIC_CALL_STARTED",    "ID_STATIC_CALL_STARTED_LABEL"};
+const char* const kCallDetailLabelIds[] = {
+    "ID_STATIC_CALLING_DESTINATION_LABEL", "ID_STATIC_COST_PER_MINUTE_LABEL",
+    "ID_STATIC_CALL_TO_LABEL", "ID_STATIC_CALL_DURATION_LABEL"};
+
+wxString Brand(const char* key) {
+    return GetGlobalSettings()->Get(key);
+}
+
+wxWindow* FindById(wxWindow& root, const char* id) {
+    return root.FindWindow(XRCID(id));
+}
+
+void SetText(wxWindow* window, const wxString& text) {
+    if (window != nullptr) window->SetLabel(text);
+}
+
+void ShowWindow(wxWindow* window, bool show) {
+    if (window != nullptr) window->Show(show);
+}
+
+}  // namespace
+
+spMainFrame* spMainFrame::Create() {
+    auto* frame = new spMainFrame();
+    if (!frame->Build()) {
+        delete frame;
+        return nullptr;
+    }
+    return frame;
+}
+
+bool spMainFrame::Build() {
+    ConnectHub();
+    if (!wxXmlResource::Get()->LoadFrame(this, nullptr, "ID_MAIN_FRAME")) return false;
+    m_timer.SetOwner(this, kCallTimerId);
+
+    ReadBrandFlags();
+    if (m_minimal) SetName("DialScreen");
+
+    wxXmlResource& layout = *wxXmlResource::Get();
+    m_bitmap_dial_up = layout.LoadBitmap("ID_BITMAP_DIAL_UP");
+    m_bitmap_dial_down = layout.LoadBitmap("ID_BITMAP_DIAL_DOWN");
+    m_bitmap_end_up = layout.LoadBitmap("ID_BITMAP_END_UP");
+    m_bitmap_end_down = layout.LoadBitmap("ID_BITMAP_END_DOWN");
+    m_bitmap_call_history = layout.LoadBitmap("ID_BITMAP_CALLHISTORY");
+
+    if (m_minimal) {
+        m_call_details_panel = layout.LoadPanel(this, "ID_PANEL_CALLDETAILS");
+        if (m_call_details_panel != nullptr) m_call_details_panel->Hide();
+    }
+    FindControls();
+    if (!m_minimal) {
+        for (wxWindow* text : m_call_details) ShowWindow(text, false);
+        for (wxWindow* label : m_call_details_labels) ShowWindow(label, false);
+        ShowWindow(m_minutes_remaining, false);
+        ShowWindow(m_minutes_remaining_label, false);
+    }
+
+    // A second start finds this program through the instance socket; a
+    // non-zero value tells it that a window is there to raise.
+    g_settings.SetInt(SID_MAIN_WINDOW_HANDLE, static_cast<long>(getpid()));
+
+    SetTitle(GetStringResource().Get("ID_MAIN_FRAME_TITLE"));
+    const wxString icon_file = Brand("APP_ICON_FILENAME");
+    if (!icon_file.empty()) SetIcon(wxIcon(icon_file, wxBITMAP_TYPE_ICO));
+
+    m_about_screen = std::make_unique<spAboutScreenHandler>();
+    m_popup_window = std::make_unique<spPopupWindow>();
+    BindEvents();
+    return true;
+}
+
+spMainFrame::~spMainFrame() {
+    spGlobalSettings* brand = GetGlobalSettings();
+    if (brand->m_main_frame == this) brand->m_main_frame = nullptr;
+}
+
+void spMainFrame::ReadBrandFlags() {
+    m_minimal = Brand("DIALER_TYPE") == "minimal";
+    m_keypad = Brand("KEYPAD") == "true";
+    m_format_call = Brand("FORMAT_CALL") == "true";
+    m_hide_call_buttons = Brand("HIDECALLBUTTONS") == "true";
+    m_history = Brand("HISTORY") == "true";
+    m_country_choice = Brand("COUNTRY_CHOICE") != "0";
+    m_tech_details = Brand("TECH_DETAILS") != "false";
+}
+
+void spMainFrame::FindControls() {
+    m_dial_button = FindById(*this, "ID_BITMAPBUTTON_DIAL");
+    m_call_history_button = FindById(*this, "ID_BITMAPBUTTON_CALLHISTORY");
+    if (m_call_history_button != nullptr)
+        m_call_history_button_size = m_call_history_button->GetSize();
+    if (Brand("DISPLAY_LOCAL_CALL_HISTORY") == "TRUE") {
+        m_local_call_history_button = FindById(*this, "ID_BITMAPBUTTON_LOCAL_CALLHISTORY");
+        if (m_local_call_history_button != nullptr)
+            m_local_call_history_button_size = m_local_call_history_button->GetSize();
+    }
+    m_balance = FindById(*this, "ID_STATIC_BALANCE");
+    for (std::size_t k = 0; k < std::size(kCallDetailIds); ++k)
+        m_call_details[k] = FindById(*this, kCallDetailIds[k]);
+    for (std::size_t k = 0; k < std::size(kCallDetailLabelIds); ++k)
+        m_call_details_labels[k] = FindById(*this, kCallDetailLabelIds[k]);
+    if (m_minimal) {
+        m_account_number = FindById(*this, "ID_STATIC_ACCOUNT_NUMBER");
+        m_detail_call_status_label = FindById(*this, "ID_STATIC_DETAIL_CALL_STATUS_LABEL");
+        if (m_call_details_panel != nullptr)
+            m_detail_call_status = FindById(*m_call_details_panel, "ID_STATIC_DETAIL_CALL_STATUS");
+    } else {
+        m_minutes_remaining = FindById(*this, "ID_STATIC_MINUTES_REMAINING");
+        m_minutes_remaining_label = FindById(*this, "ID_STATIC_MINUTES_REMAINING_LABEL");
+    }
+}
+
+void spMainFrame::ConnectHub() {
+    spGuiSignals& hub = GetGuiSignals();
+    hub.m_sig_show_login.connect(sigc::mem_fun(*this, &spMainFrame::OnShowLogin));
+    hub.m_sig_logged_in.connect(sigc::mem_fun(*this, &spMainFrame::OnLoggedIn));
+    hub.m_sig_logged_out.connect(sigc::mem_fun(*this, &spMainFrame::OnLoggedOut));
+    hub.m_sig_logout.connect(sigc::mem_fun(*this, &spMainFrame::OnLogout));
+    hub.m_sig_quit.connect(sigc::mem_fun(*this, &spMainFrame::OnQuit));
+    hub.m_sig_show_main_window.connect(sigc::mem_fun(*this, &spMainFrame::OnShowMainWindow));
+}
+
+void spMainFrame::Start() {
+    const int playback = FindPlaybackDevice(SettingText(SID_PLAYBACK_DEV));
+    const int recording = FindRecordDevice(SettingText(SID_RECORD_DEV));
+    GetGuiSignals().m_sig_sound_devices(playback, recording);
+
+    wxString user_name;
+    wxString password;
+    if (SettingBool(SID_LOGIN_SAVE_USERNAME)) user_name = SettingText(SID_LOGIN_USERNAME);
+    if (SettingBool(SID_LOGIN_SAVE_PASSWORD)) {
+        const wxString stored = SettingText(SID_LOGIN_PASSWORD);
+        if (!stored.empty()) UnprotectPassword(user_name, stored, password);
+    }
+    if (!user_name.empty()) {
+        spVoipHandler& voip = GetVoipHandler();
+        voip.SetAccountNumber(user_name);
+        voip.SetPassword(password);
+    }
+    GetGuiSignals().m_sig_show_login(false, true, wxString());
+}
+
+void spMainFrame::OnActivateRequest() {
+    if (m_login_frame != nullptr && m_login_frame->IsShown()) {
+        m_login_frame->Raise();
+        return;
+    }
+    GetGuiSignals().m_sig_show_main_window(true);
+}
+
+void spMainFrame::OnShowLogin(bool clear, bool allow_auto_login, const wxString& notice) {
+    if (m_login_frame == nullptr) m_login_frame = new spLoginFrame();
+    m_login_frame->ShowLoginScreen(clear, allow_auto_login, notice);
+}
+
+void spMainFrame::OnShowMainWindow(bool show) {
+    if (!show) {
+        Hide();
+        return;
+    }
+    m_logged_out = false;
+    if (IsShown()) {
+        if (IsIconized()) Iconize(false);
+    } else {
+        if (!m_placement_restored) {
+            RestorePlacement();
+            m_placement_restored = true;
+        }
+        Show();
+        Iconize(false);
+    }
+    Raise();
+}
+
+void spMainFrame::RestorePlacement() {
+    const wxRect rect =
+        RestoreWindowPlacement(*this, SettingInt(SID_MAIN_X), SettingInt(SID_MAIN_Y));
+    trace_print(g_trace_log, TRACE_GUI, 1, "Main window position restored: (%d,%d)-%dx%d", rect.x,
+                rect.y, rect.width, rect.height);
+}
+
+void spMainFrame::SavePlacement() {
+    const wxRect rect = NormalWindowRect(*this);
+    g_settings.SetInt(SID_MAIN_X, rect.x);
+    g_settings.SetInt(SID_MAIN_Y, rect.y);
+    g_settings.SetInt(SID_MAIN_W, rect.width);
+    g_settings.SetInt(SID_MAIN_H, rect.height);
+    trace_print(g_trace_log, TRACE_GUI, 1, "Main window position saved: (%d,%d)-%dx%d", rect.x,
+                rect.y, rect.width, rect.height);
+}
+
+void spMainFrame::OnLoggedIn() {
+    const wxString& account = GetVoipHandler().GetAccountNumber();
+    SetTitle(FormatString("ID_MAIN_FRAME_TITLE_ONLINE",
+                          {GetStringResource().Get("ID_MAIN_FRAME_TITLE"), account}));
+    if (m_minimal) SetText(m_account_number, account);
+}
+
+void spMainFrame::OnLoggedOut() {
+    SetTitle(GetStringResource().Get("ID_MAIN_FRAME_TITLE"));
+}
+
+void spMainFrame::ClearCallDetails() {
+    for (wxWindow* text : m_call_details) {
+        SetText(text, wxString());
+        if (!m_minimal) ShowWindow(text, false);
+    }
+    if (!m_minimal) {
+        for (wxWindow* label : m_call_details_labels) ShowWindow(label, false);
+        SetText(m_minutes_remaining, wxString());
+        ShowWindow(m_minutes_remaining, false);
+        ShowWindow(m_minutes_remaining_label, false);
+    } else {
+        SetText(m_detail_call_status, wxString());
+    }
+}
+
+void spMainFrame::ClearAccountTexts() {
+    SetText(m_balance, wxString());
+    if (m_minimal) SetText(m_account_number, wxString());
+}
+
+void spMainFrame::OnLogout() {
+    ClearCallDetails();
+    ClearAccountTexts();
+    GetGuiSignals().m_sig_show_main_window(false);
+    GetVoipHandler().SetLoggedIn(false);
+    GetGuiSignals().m_sig_show_login(false, false, wxString());
+    m_logged_out = true;
+}

@@ -1,0 +1,137 @@
+#include <wx/menu.h>
+#include <wx/uri.h>
+#include <wx/xrc/xmlres.h>
+
+#include "brand/global_settings.h"
+#include "core/gui_signals.h"
+#include "core/settings_access.h"
+#include "core/string_resource.h"
+#include "core/voip_handler.h"
+#include "skin/open_in_browser.h"
+#include "startup/message_box.h"
+#include "windows/login_frame.h"
+#include "windows/main_frame.h"
+#include "windows/text_format.h"
+
+namespace {
+
+wxString Brand(const char* key) {
+    return GetGlobalSettings()->Get(key);
+}
+
+// Values that go into a web address are percent-encoded: the language comes
+// from the user's settings file.
+wxString UrlValue(const wxString& value) {
+    wxString out;
+    const wxScopedCharBuffer bytes = value.utf8_str();
+    for (const char* p = bytes.data(); *p != '\0'; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~')
+            out += static_cast<char>(c);
+        else
+            out += wxString::Format("%%%02X", c);
+    }
+    return out;
+}
+
+}  // namespace
+
+void spMainFrame::BindEvents() {
+    Bind(wxEVT_MENU, &spMainFrame::OnMenuLogin, this, XRCID("ID_MENUITEM_LOGIN"));
+    Bind(
+        wxEVT_MENU, [](wxCommandEvent&) { GetGuiSignals().m_sig_logout(); },
+        XRCID("ID_MENUITEM_LOGOUT"));
+    Bind(
+        wxEVT_MENU, [](wxCommandEvent&) { GetGuiSignals().m_sig_quit(false); },
+        XRCID("ID_MENUITEM_EXIT"));
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { GetGuiSignals().m_sig_show_call_history(this); },
+        XRCID("ID_MENUITEM_CALL_HISTORY"));
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { GetGuiSignals().m_sig_show_about(this); },
+        XRCID("ID_MENUITEM_HELP_ABOUT"));
+    Bind(wxEVT_MENU, &spMainFrame::OnHelpDocument, this, XRCID("ID_MENUITEM_HELP_ABOUT_LOCAL"));
+    Bind(wxEVT_MENU, &spMainFrame::OnHelpDocument, this, XRCID("ID_MENUITEM_HELP_LICENSE"));
+    Bind(wxEVT_MENU, &spMainFrame::OnMenuSettings, this, XRCID("ID_MENUITEM_SETTINGS"));
+    Bind(wxEVT_MENU, &spMainFrame::OnHelpPage, this, XRCID("ID_MENUITEM_HELP_VENDOR_WEBSITE"));
+    Bind(wxEVT_MENU, &spMainFrame::OnHelpPage, this, XRCID("ID_MENUITEM_HELP_CHECK_FOR_UPDATES"));
+    Bind(wxEVT_MENU, &spMainFrame::OnHelpVersion, this, XRCID("ID_MENUITEM_HELP_VERSION"));
+    Bind(wxEVT_MENU, &spMainFrame::OnHelpContactUs, this, XRCID("ID_MENUITEM_HELP_CONTACT_US"));
+    Bind(wxEVT_UPDATE_UI, &spMainFrame::OnUpdateLogin, this, XRCID("ID_MENUITEM_LOGIN"));
+    Bind(wxEVT_UPDATE_UI, &spMainFrame::OnUpdateLogout, this, XRCID("ID_MENUITEM_LOGOUT"));
+    Bind(wxEVT_UPDATE_UI, &spMainFrame::OnUpdateSettings, this, XRCID("ID_MENUITEM_SETTINGS"));
+    Bind(wxEVT_UPDATE_UI, &spMainFrame::OnUpdateLicense, this, XRCID("ID_MENUITEM_HELP_LICENSE"));
+    Bind(wxEVT_ACTIVATE, &spMainFrame::OnActivate, this);
+    Bind(wxEVT_CLOSE_WINDOW, &spMainFrame::OnClose, this);
+}
+
+void spMainFrame::OnMenuLogin(wxCommandEvent&) {
+    g_settings.SetString(SID_LOGIN_USERNAME, wxString(), true);
+    g_settings.SetString(SID_LOGIN_PASSWORD, wxString(), true);
+    GetGuiSignals().m_sig_show_main_window(false);
+    ClearCallDetails();
+    ClearAccountTexts();
+    spVoipHandler& voip = GetVoipHandler();
+    voip.SetLoggedIn(false);
+    voip.SetAccountNumber(wxString());
+    voip.SetPassword(wxString());
+    GetGuiSignals().m_sig_show_login(true, false, wxString());
+}
+
+void spMainFrame::OnMenuSettings(wxCommandEvent&) {
+    GetGuiSignals().m_sig_show_settings(this);
+    if (m_logged_out && m_login_frame != nullptr) m_login_frame->Raise();
+}
+
+void spMainFrame::OnHelpDocument(wxCommandEvent& event) {
+    const char* key = event.GetId() == XRCID("ID_MENUITEM_HELP_LICENSE") ? "LOCAL_LICENSE_FILE"
+                                                                         : "LOCAL_ABOUT_FILE";
+    OpenInBrowser(nullptr, FormatText(Brand(key), {GetGlobalSettings()->m_program_directory}));
+}
+
+void spMainFrame::OnHelpPage(wxCommandEvent& event) {
+    const char* key =
+        event.GetId() == XRCID("ID_MENUITEM_HELP_CHECK_FOR_UPDATES") ? "UPGRADE_URL" : "VENDOR_URL";
+    const wxString version = Brand("VERSION_NO") + "." + Brand("BUILD_NO");
+    OpenInBrowser(nullptr, FormatText(Brand(key), {UrlValue(SettingText(SID_LANGUAGE)),
+                                                   UrlValue(Brand("OS_CODE")), UrlValue(version)}));
+}
+
+void spMainFrame::OnHelpVersion(wxCommandEvent&) {
+    ShowMessageBox(Brand("HEX_VERSION"),
+                   GetStringResource().Get("ID_STR_MSG_BOX_TITLE_HELP_VERSION"),
+                   wxOK | wxICON_INFORMATION, this);
+}
+
+void spMainFrame::OnHelpContactUs(wxCommandEvent&) {
+    GetGuiSignals().m_sig_show_popup(this, FormatString("ID_STR_MSG_BOX_TITLE_CONTACT_US", {}),
+                                     Brand("CONTACT_US_NUMBER"));
+}
+
+void spMainFrame::OnUpdateLogin(wxUpdateUIEvent& event) {
+    const wxString& account = GetVoipHandler().GetAccountNumber();
+    if (!account.empty()) {
+        event.SetText(FormatString("ID_STR_MENU_ITEM_CHANGE_ACCOUNT", {account}));
+        event.Enable(m_call_id == -1);
+    } else {
+        event.SetText(GetStringResource().Get("ID_STR_MENU_ITEM_ENTER_ACCOUNT"));
+        event.Enable(true);
+    }
+}
+
+void spMainFrame::OnUpdateLogout(wxUpdateUIEvent& event) {
+    event.Enable(!GetVoipHandler().GetAccountNumber().empty() && m_call_id == -1);
+}
+
+void spMainFrame::OnUpdateSettings(wxUpdateUIEvent& event) {
+    event.Enable(GetVoipHandler().GetActiveCallCount() == 0);
+}
+
+void spMainFrame::OnUpdateLicense(wxUpdateUIEvent& event) {
+    event.SetText(FormatString("ID_STR_MENU_ITEM_HELP_LICENSE", {}));
+}
+
+void spMainFrame::OnActivate(wxActivateEvent& event) {
+    event.Skip();
+    if (event.GetActive()) GetGuiSignals().m_sig_focus_number_input();
+}

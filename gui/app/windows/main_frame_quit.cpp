@@ -1,0 +1,49 @@
+#include <wx/app.h>
+
+#include "core/gui_signals.h"
+#include "core/settings_access.h"
+#include "core/string_resource.h"
+#include "core/voip_handler.h"
+#include "startup/gui_app.h"
+#include "startup/message_box.h"
+#include "trace/trace_log.h"
+#include "windows/login_frame.h"
+#include "windows/main_frame.h"
+
+bool spMainFrame::OnQuit(bool force) {
+    trace_print(g_trace_log, TRACE_GUI, 1, "spMainFrame::OnQuit, force=%d", force ? 1 : 0);
+    if (m_quitting) return true;
+    if (!force && GetVoipHandler().GetActiveCallCount() > 0) {
+        const int answer = ShowMessageBox(
+            GetStringResource().Get("ID_STR_UNENDED_CALLS_WARNING_MSG"),
+            GetStringResource().Get("ID_MAIN_FRAME_TITLE"), wxYES_NO | wxICON_WARNING, this);
+        if (answer != wxYES) return false;
+    }
+    m_quitting = true;
+
+    g_settings.SetInt(SID_MAIN_WINDOW_HANDLE, 0);
+    if (GetApp().m_first_run) g_settings.SetBool(SID_FIRST_RUN, false);
+    if (m_login_frame != nullptr) {
+        m_login_frame->SavePlacement();
+        m_login_frame->Destroy();
+        m_login_frame = nullptr;
+    }
+    if (m_placement_restored) SavePlacement();
+
+    for (wxWindow* window : wxTopLevelWindows) window->Hide();
+    Destroy();
+    wxTheApp->ExitMainLoop();
+    return true;
+}
+
+void spMainFrame::OnClose(wxCloseEvent& event) {
+    if (m_quitting) {
+        event.Skip();
+        return;
+    }
+    if (event.CanVeto()) {
+        if (!GetGuiSignals().m_sig_quit(false)) event.Veto();
+        return;
+    }
+    if (!GetApp().m_logoff_accepted) GetGuiSignals().m_sig_quit(true);
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <initializer_list>
+
+#include <wx/string.h>
+
+// Fills a display format from the string resource or the brand file: each
+// "%s" or "%d" takes the next argument in turn, "%%" is one percent sign, a
+// missing argument gives nothing and any other "%" stays as it is. Formats
+// come from files a translator or brand may edit, so they never reach printf.
+wxString FormatText(const wxString& format, std::initializer_list<wxString> arguments);
+
+// The same with the string resource's text of id as the format.
+wxString FormatString(const char* id, std::initializer_list<wxString> arguments);

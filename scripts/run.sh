@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Runs the softphone against a local demo service on loopback: installs what
+# is missing, builds, starts the demo service (Kamailio, the service stub with
+# the demo account, a far end that answers and plays an announcement), starts
+# Varnistrale pointed at it, and stops the demo service when the program ends.
+#   scripts/run.sh                 demo proxy on 127.0.0.1:5070
+#   DEMO_PORT=5080 scripts/run.sh  another port
+# The program keeps its settings, data and logs for this demo under
+# build/demo-home/, apart from the user's own.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+
+port=${DEMO_PORT:-5070}
+account=1001
+pin=1234
+
+scripts/install-deps.sh
+cmake -S . -B build -G Ninja >/dev/null
+cmake --build build -j "$(nproc)" --target Varnistrale demo_service
+
+home="$top/build/demo-home"
+mkdir -p "$home/config/Varnistrale" "$home/data" "$home/state"
+chmod 700 "$home" "$home/config" "$home/config/Varnistrale"
+conf="$home/config/Varnistrale/Varnistrale.conf"
+# The demo proxy is the program's primary proxy; no backup.
+cat >"$conf" <<CONF
+[Network]
+SipProxy=127.0.0.1
+SipProxyPort=$port
+EnableDefaultSipProxy=1
+EnableBackupSipProxy=0
+CONF
+chmod 600 "$conf"
+
+ready="$home/demo-ready"
+rm -f "$ready"
+build/tests/support/demo/demo_service --ip 127.0.0.1 --port "$port" --account "$account" \
+  --pin "$pin" --realm Varnistrale --server "Varnistrale Demo Service" \
+  --ready-file "$ready" >"$home/demo-service.log" 2>&1 &
+demo_pid=$!
+trap 'kill -TERM "$demo_pid" 2>/dev/null || true; wait "$demo_pid" 2>/dev/null || true' EXIT
+
+for _ in $(seq 1 300); do
+  [ -e "$ready" ] && break
+  kill -0 "$demo_pid" 2>/dev/null || { echo "demo service failed; see $home/demo-service.log"; exit 1; }
+  sleep 0.1
+done
+[ -e "$ready" ] || { echo "demo service did not come up; see $home/demo-service.log"; exit 1; }
+echo "Demo service on 127.0.0.1:$port. Log in with account $account and PIN $pin; dial 1002."
+
+XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_STATE_HOME="$home/state" \
+  build/bin/Varnistrale "$@"

@@ -1,0 +1,66 @@
+#include "desktop_tools.h"
+
+#include <stdio.h>
+
+#include <filesystem>
+#include <thread>
+
+namespace desktop {
+
+std::string Run(const std::string& command) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return out;
+    char buffer[256];
+    while (fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+    pclose(pipe);
+    return out;
+}
+
+namespace {
+
+std::string FirstLine(const std::string& text) {
+    return text.substr(0, text.find('\n'));
+}
+
+std::string FindWindow(const std::string& title) {
+    return FirstLine(Run("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null"));
+}
+
+}  // namespace
+
+std::string WaitForWindow(const std::string& title, std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    do {
+        const std::string id = FindWindow(title);
+        if (!id.empty()) return id;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    } while (std::chrono::steady_clock::now() < end);
+    return {};
+}
+
+bool WaitForWindowGone(const std::string& title, std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    do {
+        if (FindWindow(title).empty()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    } while (std::chrono::steady_clock::now() < end);
+    return false;
+}
+
+void Type(const std::string& window, const std::string& text) {
+    Run("xdotool windowfocus --sync " + window + " type --delay 30 '" + text + "'");
+}
+
+void Keys(const std::string& window, const std::string& keys) {
+    Run("xdotool windowfocus --sync " + window + " key --delay 30 " + keys);
+}
+
+void Screenshot(const std::string& name) {
+    std::filesystem::create_directories(ARTEFACT_DIR);
+    // Let the last drawing reach the screen first.
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    Run(std::string("import -window root ") + ARTEFACT_DIR + "/" + name + ".png");
+}
+
+}  // namespace desktop

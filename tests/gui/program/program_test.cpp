@@ -1,0 +1,309 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "blowfish.h"
+#include "build_settings.h"
+#include "desktop_tools.h"
+#include "peers/child_process.h"
+#include "peers/service_stub.h"
+#include "peers/temp_dir.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr char kLoginTitle[] = "Varnistrale - Log in";
+constexpr char kLoggingInTitle[] = "Varnistrale - Logging in";
+constexpr char kMainTitleOnline[] = "Varnistrale - account 1001";
+
+std::string DecipherTraceFile(const fs::path& path) {
+    spBlowfish cipher;
+    cipher.SetKey(reinterpret_cast<const std::uint8_t*>(build_settings::kTraceKey),
+                  std::strlen(build_settings::kTraceKey));
+    std::string bytes = peers::ReadFile(path);
+    bytes.resize(bytes.size() / 8 * 8);
+    for (std::size_t i = 0; i < bytes.size(); i += 8) {
+        auto* block = reinterpret_cast<std::uint8_t*>(bytes.data() + i);
+        cipher.CryptBlock(block, block, spBlowfish::kDecipher);
+    }
+    return bytes;
+}
+
+bool ExitedWith(int status, int code) {
+    return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == code;
+}
+
+}  // namespace
+
+// Each test runs the program with a home of its own, so settings, the
+// instance lock and the instance socket never meet another test's.
+class ProgramTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const char* names[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME",
+                               "XDG_RUNTIME_DIR"};
+        const char* folders[] = {"", "config", "data", "state", "run"};
+        for (std::size_t k = 0; k < std::size(names); ++k) {
+            const fs::path folder = m_home.path() / folders[k];
+            fs::create_directories(folder);
+            chmod(folder.c_str(), 0700);
+            setenv(names[k], folder.c_str(), 1);
+        }
+    }
+
+    void WriteSettings(const std::string& text) {
+        const fs::path folder = m_home.path() / "config/Varnistrale";
+        fs::create_directories(folder);
+        peers::WriteFile(folder / "Varnistrale.conf", text);
+    }
+
+    // The calling service on loopback with the demo account; its realm and
+    // server text are the ones the program checks.
+    static peers::ServiceStubOptions StubOptions() {
+        peers::ServiceStubOptions options;
+        options.realm = "Varnistrale";
+        options.server = "Varnistrale Test Service";
+        peers::StubAccount account;
+        account.pin = "1234";
+        account.balance = 2500;
+        account.caller_name = "Demo User";
+        options.accounts["1001"] = account;
+        return options;
+    }
+
+    void PointAt(const peers::ServiceStub& service, const std::string& more = "") {
+        WriteSettings(more + "[Network]\nSipProxy=" + service.ip() + "\nSipProxyPort=" +
+                      std::to_string(service.port()) + "\nEnableBackupSipProxy=0\n");
+    }
+
+    std::string Settings() const {
+        return peers::ReadFile(m_home.path() / "config/Varnistrale/Varnistrale.conf");
+    }
+
+    void Start(peers::ChildProcess& program, const fs::path& folder, const std::string& log) {
+        program.Start({(folder / "Varnistrale").string()}, m_home.path() / log);
+    }
+
+    std::string TraceText() const {
+        std::string text;
+        const fs::path logs = m_home.path() / "state/Varnistrale/logs";
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(logs, error))
+            text += DecipherTraceFile(entry.path());
+        return text;
+    }
+
+    peers::TempDir m_home{"program_gui"};
+};
+
+TEST_F(ProgramTest, StartsToLoginWindowAndQuitsCleanlyOnTerminate) {
+    peers::ChildProcess program;
+    Start(program, PROGRAM_DIR, "program.log");
+    const std::string login = desktop::WaitForWindow(kLoginTitle, 20s);
+    ASSERT_FALSE(login.empty()) << program.Log();
+    EXPECT_TRUE(desktop::WaitForWindow("Varnistrale", 100ms).empty())
+        << "the main window stays hidden until a login succeeds";
+    desktop::Screenshot("login_window");
+
+    // A session that ends sends SIGTERM: the program quits as by its menu and
+    // tells a later start that no window is left to raise.
+    const int status = program.Stop(10s);
+    EXPECT_TRUE(ExitedWith(status, 0)) << status << program.Log();
+    EXPECT_NE(Settings().find("MainWindowHandle=0"), std::string::npos) << Settings();
+    EXPECT_NE(Settings().find("LoginX="), std::string::npos) << "placement saved at quit";
+}
+
+TEST_F(ProgramTest, LoginReachesTheMainWindowAndLogOutReturnsToLogin) {
+    peers::ServiceStub service(StubOptions());
+    PointAt(service);
+    peers::ChildProcess program;
+    Start(program, PROGRAM_DIR, "program.log");
+    const std::string login = desktop::WaitForWindow(kLoginTitle, 20s);
+    ASSERT_FALSE(login.empty()) << program.Log();
+
+    desktop::Type(login, "10a01");  // the letter is refused by the field's character list
+    desktop::Keys(login, "Tab");
+    desktop::Type(login, "1234");
+    desktop::Screenshot("login_filled");
+    desktop::Keys(login, "Return");
+
+    const std::string main = desktop::WaitForWindow(kMainTitleOnline, 20s);
+    ASSERT_FALSE(main.empty()) << program.Log();
+    EXPECT_TRUE(desktop::WaitForWindowGone(kLoginTitle, 2s));
+    desktop::Screenshot("main_window_full");
+
+    desktop::Keys(main, "alt+h a");
+    const std::string about = desktop::WaitForWindow("About Varnistrale", 5s);
+    EXPECT_FALSE(about.empty());
+    desktop::Screenshot("about");
+    if (!about.empty()) desktop::Keys(about, "Return");
+    EXPECT_TRUE(desktop::WaitForWindowGone("About Varnistrale", 5s));
+
+    desktop::Keys(main, "alt+h c");
+    const std::string popup = desktop::WaitForWindow("Contact us", 5s);
+    EXPECT_FALSE(popup.empty());
+    desktop::Screenshot("popup");
+    if (!popup.empty()) desktop::Keys(popup, "Return");
+    EXPECT_TRUE(desktop::WaitForWindowGone("Contact us", 5s));
+
+    desktop::Keys(main, "alt+a o");
+    EXPECT_FALSE(desktop::WaitForWindow(kLoginTitle, 5s).empty()) << "log out shows the login";
+    EXPECT_TRUE(desktop::WaitForWindowGone(kMainTitleOnline, 5s));
+    EXPECT_TRUE(ExitedWith(program.Stop(10s), 0));
+    // Saving was not chosen: nothing of the credentials is stored.
+    EXPECT_EQ(Settings().find("LoginPassword="), std::string::npos) << Settings();
+}
+
+TEST_F(ProgramTest, RememberedLoginStartsByItselfWithAuto) {
+    peers::ServiceStub service(StubOptions());
+    PointAt(service);
+    {
+        peers::ChildProcess program;
+        Start(program, PROGRAM_DIR, "first.log");
+        const std::string login = desktop::WaitForWindow(kLoginTitle, 20s);
+        ASSERT_FALSE(login.empty()) << program.Log();
+        desktop::Type(login, "1001");
+        desktop::Keys(login, "Tab");
+        desktop::Type(login, "1234");
+        desktop::Keys(login, "Tab space");  // remember the account number and PIN
+        desktop::Screenshot("login_remember");
+        desktop::Keys(login, "alt+l");
+        ASSERT_FALSE(desktop::WaitForWindow(kMainTitleOnline, 20s).empty()) << program.Log();
+        EXPECT_TRUE(ExitedWith(program.Stop(10s), 0));
+    }
+    const std::string settings = Settings();
+    EXPECT_NE(settings.find("LoginUsername=1001"), std::string::npos) << settings;
+    EXPECT_EQ(settings.find("LoginPassword=1234"), std::string::npos) << "never in the clear";
+    EXPECT_NE(settings.find("LoginPassword="), std::string::npos) << settings;
+
+    peers::ChildProcess program;
+    program.Start({std::string(PROGRAM_DIR) + "/Varnistrale", "-auto"}, m_home.path() / "auto.log");
+    EXPECT_FALSE(desktop::WaitForWindow(kMainTitleOnline, 20s).empty()) << program.Log();
+    EXPECT_TRUE(ExitedWith(program.Stop(10s), 0));
+}
+
+TEST_F(ProgramTest, FailedLoginsShowTheTextOfTheirCode) {
+    struct Case {
+        const char* name;
+        const char* pin;
+        const char* failure;
+        const char* code;
+    } cases[] = {{"login_failed_403", "9999", "", "code=403"},
+                 {"login_failed_503", "1234", "503", "code=503"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(m_home.path() / "state");
+        auto options = StubOptions();
+        options.failure = c.failure;
+        peers::ServiceStub service(options);
+        PointAt(service, "EnableTrace=1\n");
+        peers::ChildProcess program;
+        Start(program, PROGRAM_DIR, std::string(c.name) + ".log");
+        const std::string login = desktop::WaitForWindow(kLoginTitle, 20s);
+        ASSERT_FALSE(login.empty()) << program.Log();
+        desktop::Type(login, "1001");
+        desktop::Keys(login, "Tab");
+        desktop::Type(login, c.pin);
+        desktop::Keys(login, "Return");
+        const std::string window = desktop::WaitForWindow(kLoggingInTitle, 10s);
+        ASSERT_FALSE(window.empty());
+        bool answered = false;
+        for (int k = 0; k < 100 && !answered; ++k) {
+            answered = TraceText().find(c.code) != std::string::npos;
+            if (!answered) std::this_thread::sleep_for(100ms);
+        }
+        EXPECT_TRUE(answered) << TraceText();
+        desktop::Screenshot(c.name);
+        EXPECT_TRUE(desktop::WaitForWindow(kMainTitleOnline, 100ms).empty());
+        // Retry goes back to the login panel without sending anything.
+        desktop::Keys(window, "Return");
+        EXPECT_FALSE(desktop::WaitForWindow(kLoginTitle, 5s).empty());
+        EXPECT_TRUE(ExitedWith(program.Stop(10s), 0));
+    }
+}
+
+TEST_F(ProgramTest, MinimalDialerStyle) {
+    peers::TempDir folder("program_minimal");
+    for (const auto& entry : fs::directory_iterator(PROGRAM_DIR)) {
+        const std::string name = entry.path().filename().string();
+        if (name == "Varnistrale")
+            fs::copy_file(entry.path(), folder / name);
+        else if (name != "Settings.xrc")
+            fs::create_symlink(entry.path(), folder / name);
+    }
+    std::string brand = peers::ReadFile(fs::path(PROGRAM_DIR) / "Settings.xrc");
+    for (auto [from, to] : {std::pair<std::string, std::string>{">full<", ">minimal<"},
+                            {">skin.xrc<", ">skin_minimal.xrc<"}})
+        brand.replace(brand.find(from), from.size(), to);
+    peers::WriteFile(folder / "Settings.xrc", brand);
+
+    peers::ServiceStub service(StubOptions());
+    PointAt(service);
+    peers::ChildProcess program;
+    Start(program, folder.path(), "program.log");
+    const std::string login = desktop::WaitForWindow(kLoginTitle, 20s);
+    ASSERT_FALSE(login.empty()) << program.Log();
+    desktop::Screenshot("login_window_minimal");
+    desktop::Type(login, "1001");
+    desktop::Keys(login, "Tab");
+    desktop::Type(login, "1234");
+    desktop::Keys(login, "Return");
+    ASSERT_FALSE(desktop::WaitForWindow(kMainTitleOnline, 20s).empty()) << program.Log();
+    desktop::Screenshot("main_window_minimal");
+    EXPECT_TRUE(ExitedWith(program.Stop(10s), 0));
+}
+
+TEST_F(ProgramTest, SecondStartRaisesTheFirstAndExits) {
+    peers::ChildProcess first;
+    Start(first, PROGRAM_DIR, "first.log");
+    const std::string login = desktop::WaitForWindow(kLoginTitle, 20s);
+    ASSERT_FALSE(login.empty()) << first.Log();
+    desktop::Run("xdotool windowunmap --sync " + login);
+    ASSERT_TRUE(desktop::WaitForWindowGone(kLoginTitle, 5s));
+
+    peers::ChildProcess second;
+    Start(second, PROGRAM_DIR, "second.log");
+    second.WaitUntil([] { return false; }, 15s);
+    EXPECT_FALSE(second.Running()) << "the second start ends by itself";
+    EXPECT_TRUE(second.status() != -1 && WIFEXITED(second.status())) << second.status();
+    EXPECT_FALSE(desktop::WaitForWindow(kLoginTitle, 10s).empty())
+        << "the first program's login window came back";
+    EXPECT_TRUE(first.Running());
+    EXPECT_TRUE(ExitedWith(first.Stop(10s), 0));
+}
+
+TEST_F(ProgramTest, MissingEngineLibraryEndsStartUpWithTheFailureMessage) {
+    // A program folder like the shipped one, but without the engine library.
+    peers::TempDir folder("program_no_engine");
+    for (const auto& entry : fs::directory_iterator(PROGRAM_DIR)) {
+        const std::string name = entry.path().filename().string();
+        if (name == "libtelvane.so") continue;
+        if (name == "Varnistrale")
+            fs::copy_file(entry.path(), folder / name);
+        else
+            fs::create_symlink(entry.path(), folder / name);
+    }
+    WriteSettings("EnableTrace=1\n");
+
+    peers::ChildProcess program;
+    Start(program, folder.path(), "program.log");
+    const std::string box = desktop::WaitForWindow("Error", 20s);
+    ASSERT_FALSE(box.empty()) << program.Log();
+    desktop::Screenshot("failure_message");
+    desktop::Keys(box, "Return");
+    program.WaitUntil([] { return false; }, 10s);
+    EXPECT_FALSE(program.Running());
+    EXPECT_FALSE(ExitedWith(program.status(), 0)) << "start-up failed";
+
+    const std::string trace = TraceText();
+    EXPECT_NE(trace.find("GUI::OnInit(), failed to initialize VoipHandler."), std::string::npos)
+        << trace;
+}
