@@ -12,6 +12,8 @@
 namespace telvane::service {
 namespace {
 
+static_assert(CallTable::kSlots == 64, "one subscription mark per slot");
+
 // Engine parameter: the name of the rate header.
 constexpr int kRateHeaderParameter = 34;
 
@@ -82,7 +84,27 @@ void ServiceHandlers::NoteSent(const sockaddr_in& destination, const std::uint8_
 
 int ServiceHandlers::OnSubscriptionNotify(CallObject& object, const struct sip_msg* msg) {
     if (pl_strcmp(&msg->met, "NOTIFY") != 0) return 200;
-    const NotifyOutcome outcome = ParseNotify(object.id(), NotifyMessageOf(msg), *this);
+    const int id = object.id();
+    int& known = m_subscribed[static_cast<std::size_t>(object.slot)];
+    if (known != id) {
+        known = id;
+        TV_LOG(id, 2, "onNewSubscription");
+    }
+    // Only an active or final state carries the service's news; a pending
+    // or unknown state is taken and otherwise left alone.
+    const struct sip_hdr* state = sip_msg_hdr(msg, SIP_HDR_SUBSCRIPTION_STATE);
+    const std::string_view substate = state ? EventPackage(View(state->val)) : std::string_view{};
+    if (EqualsNoCase(substate, "pending")) {
+        TV_LOG(id, 2, "onUpdatePending");
+        return 200;
+    }
+    if (EqualsNoCase(substate, "active")) {
+        TV_LOG(id, 2, "onUpdateActive");
+    } else if (!EqualsNoCase(substate, "terminated")) {
+        TV_LOG(id, 2, "onUpdateExtension");
+        return 200;
+    }
+    const NotifyOutcome outcome = ParseNotify(id, NotifyMessageOf(msg), *this);
     if (outcome.kind == NotifyOutcome::Kind::kRejected) return 400;
     // The balance query has its answer: its end is no failure to retry.
     if (outcome.kind == NotifyOutcome::Kind::kBalance) object.proxy_callback = nullptr;

@@ -2,6 +2,7 @@
 
 #include <netinet/in.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -66,6 +67,9 @@ class ServiceHandlers final : private NotifyContext {
     struct sip* m_stack = nullptr;
     struct sip_lsnr* m_listener = nullptr;
     KnownProxies m_proxies;
+    // Per slot, the id whose subscription was last seen; a new id is a new
+    // subscription.
+    std::array<int, 64> m_subscribed{};
 };
 
 // The parts of a received NOTIFY that its parser reads, by length.

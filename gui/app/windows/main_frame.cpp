@@ -145,6 +145,7 @@ void spMainFrame::ConnectHub() {
     hub.m_sig_logout.connect(sigc::mem_fun(*this, &spMainFrame::OnLogout));
     hub.m_sig_quit.connect(sigc::mem_fun(*this, &spMainFrame::OnQuit));
     hub.m_sig_show_main_window.connect(sigc::mem_fun(*this, &spMainFrame::OnShowMainWindow));
+    hub.m_sig_hot_key_call_history.connect(sigc::mem_fun(*this, &spMainFrame::OnCallHistoryButton));
 }
 
 void spMainFrame::Start() {

@@ -37,6 +37,9 @@ class spMainFrame : public wxFrame, public sigc::trackable {
     void OnLoggedOut();
     void OnLogout();
     bool OnQuit(bool force);
+    // The call-history button while no call is up: local records, or the
+    // account page.
+    void OnCallHistoryButton();
 
     bool IsMinimal() const { return m_minimal; }
     spLoginFrame* GetLoginFrame() const { return m_login_frame; }

@@ -19,21 +19,6 @@ wxString Brand(const char* key) {
     return GetGlobalSettings()->Get(key);
 }
 
-// Values that go into a web address are percent-encoded: the language comes
-// from the user's settings file.
-wxString UrlValue(const wxString& value) {
-    wxString out;
-    const wxScopedCharBuffer bytes = value.utf8_str();
-    for (const char* p = bytes.data(); *p != '\0'; ++p) {
-        const unsigned char c = static_cast<unsigned char>(*p);
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~')
-            out += static_cast<char>(c);
-        else
-            out += wxString::Format("%%%02X", c);
-    }
-    return out;
-}
-
 }  // namespace
 
 void spMainFrame::BindEvents() {
@@ -61,6 +46,10 @@ void spMainFrame::BindEvents() {
     Bind(wxEVT_UPDATE_UI, &spMainFrame::OnUpdateLogout, this, XRCID("ID_MENUITEM_LOGOUT"));
     Bind(wxEVT_UPDATE_UI, &spMainFrame::OnUpdateSettings, this, XRCID("ID_MENUITEM_SETTINGS"));
     Bind(wxEVT_UPDATE_UI, &spMainFrame::OnUpdateLicense, this, XRCID("ID_MENUITEM_HELP_LICENSE"));
+    for (const char* id : {"ID_BITMAPBUTTON_CALLHISTORY", "ID_BITMAPBUTTON_LOCAL_CALLHISTORY"}) {
+        Bind(
+            wxEVT_BUTTON, [this](wxCommandEvent&) { OnCallHistoryButton(); }, XRCID(id));
+    }
     Bind(wxEVT_ACTIVATE, &spMainFrame::OnActivate, this);
     Bind(wxEVT_CLOSE_WINDOW, &spMainFrame::OnClose, this);
 }
@@ -93,8 +82,9 @@ void spMainFrame::OnHelpPage(wxCommandEvent& event) {
     const char* key =
         event.GetId() == XRCID("ID_MENUITEM_HELP_CHECK_FOR_UPDATES") ? "UPGRADE_URL" : "VENDOR_URL";
     const wxString version = Brand("VERSION_NO") + "." + Brand("BUILD_NO");
-    OpenInBrowser(nullptr, FormatText(Brand(key), {UrlValue(SettingText(SID_LANGUAGE)),
-                                                   UrlValue(Brand("OS_CODE")), UrlValue(version)}));
+    OpenInBrowser(
+        nullptr, FormatText(Brand(key), {PercentEncode(SettingText(SID_LANGUAGE)),
+                                         PercentEncode(Brand("OS_CODE")), PercentEncode(version)}));
 }
 
 void spMainFrame::OnHelpVersion(wxCommandEvent&) {
@@ -129,6 +119,21 @@ void spMainFrame::OnUpdateSettings(wxUpdateUIEvent& event) {
 
 void spMainFrame::OnUpdateLicense(wxUpdateUIEvent& event) {
     event.SetText(FormatString("ID_STR_MENU_ITEM_HELP_LICENSE", {}));
+}
+
+// The account page of the GET kind carries the account number and PIN in its
+// address: both are percent-encoded, and the address is never logged.
+void spMainFrame::OnCallHistoryButton() {
+    if (Brand("DISPLAY_LOCAL_CALL_HISTORY") == "TRUE") {
+        GetGuiSignals().m_sig_show_call_history(this);
+        return;
+    }
+    if (Brand("HTTP_TYPE") == "GET") {
+        const spVoipHandler& voip = GetVoipHandler();
+        OpenInBrowser(nullptr,
+                      FormatText(Brand("MY_ACCOUNT_URL"), {PercentEncode(voip.GetAccountNumber()),
+                                                           PercentEncode(voip.GetPassword())}));
+    }
 }
 
 void spMainFrame::OnActivate(wxActivateEvent& event) {

@@ -26,6 +26,22 @@ wxString FormatText(const wxString& format, std::initializer_list<wxString> argu
     return out;
 }
 
+wxString PercentEncode(const wxString& value) {
+    wxString out;
+    const wxScopedCharBuffer bytes = value.utf8_str();
+    for (const char* p = bytes.data(); *p != '\0'; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        const bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                                (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' ||
+                                c == '~';
+        if (unreserved)
+            out += static_cast<char>(c);
+        else
+            out += wxString::Format("%%%02X", c);
+    }
+    return out;
+}
+
 wxString FormatString(const char* id, std::initializer_list<wxString> arguments) {
     return FormatText(GetStringResource().Get(id), arguments);
 }

@@ -111,7 +111,7 @@ class MainWindowTest : public ::testing::Test {
     void Shot(const char* name) {
         m_frame->Refresh();
         m_frame->Update();
-        Pump(std::chrono::milliseconds(60));
+        Pump(std::chrono::milliseconds(100));
         const wxRect rect = m_frame->GetScreenRect();
         wxBitmap shot(rect.width, rect.height, 24);
         wxMemoryDC memory(shot);
