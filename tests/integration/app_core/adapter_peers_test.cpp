@@ -260,7 +260,7 @@ TEST_F(AdapterOnPeers, DeadDefaultProxyMeansTheBackupIsUsedAndRemembered) {
     EXPECT_EQ(dead.Events().find("SUBSCRIBE"), std::string::npos) << dead.Events();
 }
 
-TEST_F(AdapterOnPeers, PlacedCallGivesItsStatusesThroughConnectedAndEnded) {
+TEST_F(AdapterOnPeers, PlacedCallGivesItsStatusesThroughAnsweredAndEnded) {
     peers::Kamailio kamailio({.realm = kRealm,
                               .server = kServer,
                               .users = {{"1001", "1234"}, {"1002", "far-end-secret"}}});
@@ -277,10 +277,11 @@ TEST_F(AdapterOnPeers, PlacedCallGivesItsStatusesThroughConnectedAndEnded) {
     GetVoipHandler().SetLoggedIn(true);
 
     const int call_id = GetVoipHandler().Call("1002");
-    if (call_id == VRX_ERR_NOT_SUPPORTED) GTEST_SKIP() << "the engine does not place calls yet";
     ASSERT_GE(call_id, 0) << call_id;
     EXPECT_EQ(GetVoipHandler().GetCallSlot(), call_id);
-    ASSERT_TRUE(WaitStatus(VRX_CALL_STAT_CONNECTED, 10s)) << HeardText() << stub.Events();
+    // A placed call is up once the far end's 200 is in: the engine says answered.
+    ASSERT_TRUE(WaitStatus(VRX_CALL_STAT_ANSWERED)) << HeardText() << stub.Events();
+    EXPECT_EQ(m_statuses.front(), VRX_CALL_STAT_TRYING) << HeardText();
     EXPECT_TRUE(far.WaitEvent("CALL_ESTABLISHED", 5s).has_value()) << far.Log();
 
     EXPECT_TRUE(GetVoipHandler().Hangup(call_id));
