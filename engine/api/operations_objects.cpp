@@ -81,6 +81,13 @@ int Engine::Call(int* out_id, const char* destination, VrxProxyCallback callback
     if (display_name) object->display_name = display_name;
     StoreExtensions(*object, required_extensions);
     object->kind = VRX_KIND_OUTGOING_CALL;
+    if (m_call_sessions) {
+        const int channel = m_call_sessions->PrepareOutgoing(*object);
+        if (channel != 0) {
+            m_calls.Free(*object);
+            return channel;
+        }
+    }
     return WakeUp(StartRequest(*this, *object));
 }
 

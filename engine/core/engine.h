@@ -136,6 +136,7 @@ public:
     CallTable& calls() { return m_calls; }
     EventQueue& events() { return m_events; }
     Requests& requests() { return *m_requests; }
+    session::CallSessions* call_sessions() { return m_call_sessions.get(); }
     const CodecLists& codecs() const { return m_codecs; }
     VoiceKit* kit() const { return m_kit.get(); }
     const std::vector<TransportEntry>& transports() const { return m_transports; }

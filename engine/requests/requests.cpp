@@ -110,7 +110,7 @@ void Requests::ApplySupported() {
 
 bool Requests::Handles(const CallObject& object) {
     return object.kind == VRX_KIND_REGISTRATION || object.kind == VRX_KIND_SUBSCRIPTION ||
-           object.kind == VRX_KIND_NETWORK_CHECK;
+           object.kind == VRX_KIND_NETWORK_CHECK || object.kind == VRX_KIND_OUTGOING_CALL;
 }
 
 Requests::Slot& Requests::SlotOf(const CallObject& object) {
@@ -283,6 +283,8 @@ bool Requests::Send(CallObject& object) {
             return SendSubscribe(object);
         case VRX_KIND_NETWORK_CHECK:
             return SendNetworkCheck(object);
+        case VRX_KIND_OUTGOING_CALL:
+            return SendInvite(object);
         default:
             break;
     }
@@ -517,6 +519,21 @@ void Requests::OnSubscriptionClosed(int id, int error, const struct sip_msg* msg
     } else {
         Release(*object);
     }
+}
+
+bool Requests::SendInvite(CallObject& object) {
+    Slot& slot = SlotOf(object);
+    const std::string target = sip::AddressText(slot.target);
+    const std::string request_uri = "sip:" + UriUser(object.destination) + "@" + target + ":" +
+                                    std::to_string(sa_port(&slot.target));
+    const std::string to_uri = UriText(object.destination, object.proxy_host, object.proxy_port);
+    const std::string from_uri =
+        UriText(object.user, m_stack->LocalAddressToward(slot.target), object.local_sip_port);
+    session::CallSessions* calls = m_engine.call_sessions();
+    if (!calls || !calls->SendInvite(object, slot.target, request_uri, to_uri, from_uri)) {
+        Release(object);
+    }
+    return false;
 }
 
 bool Requests::SendNetworkCheck(CallObject& object) {

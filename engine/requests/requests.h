@@ -89,6 +89,7 @@ class Requests {
     bool SendRegister(CallObject& object);
     bool SendSubscribe(CallObject& object);
     bool SendNetworkCheck(CallObject& object);
+    bool SendInvite(CallObject& object);
 
     void OnDnsAnswer(int id, std::vector<struct sa> addresses);
     bool AllowChallenge(int id, const struct sip_msg* msg);

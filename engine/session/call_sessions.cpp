@@ -17,6 +17,10 @@ namespace telvane::session {
 namespace {
 
 constexpr int kResponseTimeoutSeconds = 30;
+// Tone texts of the ring-back, busy and congestion tones.
+constexpr int kRingBackText = 10;
+constexpr int kBusyText = 30;
+constexpr int kCongestionText = 31;
 constexpr int kScrambleMediaBit = 0x2;
 
 std::string Text(const struct pl& text) {
@@ -158,7 +162,7 @@ bool CallSessions::OnPeerDescription(int id, const std::string& text, bool offer
     CallState* state = call ? StateOf(*call) : nullptr;
     const std::optional<sdp::Session> peer = sdp::Parse(text);
     if (!state || !peer) return false;
-    const std::vector<sdp::ListCodec> codecs = ListOf(*call, m_engine.codecs(), m_engine.kit());
+    const std::vector<sdp::ListCodec> codecs = CodecsOf(*call);
     const ApplyResult result =
         ApplyPeerDescription(state->media, *peer, codecs, sdp::ApplySettings{}, HoldState{},
                              RtcpSettings{true, LocalUserName()});
@@ -180,12 +184,92 @@ std::string CallSessions::LocalDescription(int id) {
     return state ? state->local_sdp : std::string();
 }
 
-void CallSessions::OnProgress(int id, const sip_msg&, const std::string&) {
-    TV_LOG(id, 2, "onProvisional");
+std::vector<sdp::ListCodec> CallSessions::CodecsOf(const CallObject& call) const {
+    return ListOf(call, m_engine.codecs(), m_engine.kit());
 }
 
-void CallSessions::OnEstablished(int id, const sip_msg&) {
+void CallSessions::PlayTone(CallObject& call, int text_parameter, const char* default_text) {
+    CallState* state = StateOf(call);
+    if (!state) return;
+    media::PlayProgressTone(state->media, m_engine.params().Text(text_parameter), default_text);
+    state->media.channel.SetPlayout(true);
+}
+
+int CallSessions::PrepareOutgoing(CallObject& call) {
+    auto state = std::make_shared<CallState>(m_sessions, call.id(), m_kit, LogFor(call.id()));
+    call.call_state = state;
+    const int result = SetUpChannel(call, *state);
+    if (result != 0) call.call_state.reset();
+    return result;
+}
+
+bool CallSessions::SendInvite(CallObject& call, const struct sa& target,
+                              const std::string& request_uri, const std::string&,
+                              const std::string& from_uri) {
+    CallState* state = StateOf(call);
+    if (!state) return false;
+    char address[64] = {};
+    sa_ntop(&target, address, sizeof address);
+    sdp::LocalSide local;
+    local.local_address = LocalAddressToward(address);
+    local.rtp_port = call.rtp_port;
+    local.now_seconds = static_cast<std::int64_t>(std::time(nullptr));
+    local.codecs = CodecsOf(call);
+    state->local_sdp = sdp::ToText(sdp::BuildOffer(local));
+
+    OutgoingInvite invite;
+    invite.target_uri = request_uri;
+    invite.from_uri = from_uri;
+    invite.from_name = call.display_name.value_or("");
+    invite.contact_user = call.user.empty() ? "anonymous" : call.user;
+    invite.sdp_offer = state->local_sdp;
+    if (call.password) {
+        invite.auth_user = call.user;
+        invite.auth_password = *call.password;
+    } else {
+        invite.headers += "Alert-Info: <http://127.0.0.1/Bellcore-dr2>\r\n";
+    }
+    for (const std::string& token : call.required_extensions) {
+        invite.headers += "Proxy-Require: " + token + "\r\n";
+    }
+    const int error = m_sessions.Connect(call.id(), invite);
+    if (error) {
+        TV_LOG(call.id(), 2, "INVITE could not be sent: %d", error);
+        return false;
+    }
+    call.request_sent = true;
+    return true;
+}
+
+void CallSessions::OnProgress(int id, const sip_msg& msg, const std::string& sdp) {
+    TV_LOG(id, 2, "onProvisional");
+    CallObject* call = m_engine.calls().Find(id);
+    if (!call) return;
+    call->last.Clear();
+    call->last.code = msg.scode;
+    call->last.reason = Text(msg.reason);
+    if (msg.scode == 100) {
+        m_engine.SetStatus(*call, VRX_CALL_STAT_TRYING);
+    } else if (msg.scode == 180) {
+        PlayTone(*call, kRingBackText, "440+480;2;4");
+        m_engine.SetStatus(*call, VRX_CALL_STAT_RINGING);
+    } else if (msg.scode == 183) {
+        if (!sdp.empty()) OnPeerDescription(id, sdp, false);
+        m_engine.SetStatus(*call, VRX_CALL_STAT_SESSION_PROGRESS);
+    }
+}
+
+void CallSessions::OnEstablished(int id, const sip_msg& msg) {
     TV_LOG(id, 2, "onConnected");
+    CallObject* call = m_engine.calls().Find(id);
+    if (!call || call->kind != VRX_KIND_OUTGOING_CALL) return;
+    call->request_sent = false;
+    call->proxy_callback = nullptr;
+    call->last.Clear();
+    call->last.code = msg.scode;
+    call->last.reason = Text(msg.reason);
+    if (CallState* state = StateOf(*call)) state->media.channel.SetMute(call->mic_mute_wanted);
+    m_engine.SetStatus(*call, VRX_CALL_STAT_ANSWERED);
 }
 
 void CallSessions::OnClosed(int id, int error, const sip_msg* msg) {
@@ -198,6 +282,27 @@ void CallSessions::OnClosed(int id, int error, const sip_msg* msg) {
         call->last.reason = Text(msg->reason);
     }
     TV_LOG(id, 2, "session closed (%d)", error);
+    call->request_sent = false;
+    const int code = call->last.code;
+    if (call->kind == VRX_KIND_OUTGOING_CALL && code >= 300) {
+        const bool busy = code == 486 || code == 600;
+        const bool congested = code == 480 || code == 500 || code == 503;
+        if (!busy && !congested) {
+            m_engine.SetStatus(*call, VRX_CALL_STAT_FAILED);
+        } else {
+            const int text = busy ? kBusyText : kCongestionText;
+            m_engine.SetStatus(*call, VRX_CALL_STAT_BUSY);
+            if (!m_engine.params().Text(text).empty()) {
+                // The tone plays until the program hangs up.
+                PlayTone(*call, text, busy ? "480+620;0.5;0.5" : "480+620;0.25;0.25");
+                if (CallState* state = StateOf(*call)) {
+                    state->media.channel.SetSending(false);
+                    state->media.channel.SetListening(false);
+                }
+                return;
+            }
+        }
+    }
     m_engine.EndAndFree(*call);
 }
 
@@ -234,6 +339,7 @@ int CallSessions::Reject(CallObject& call, int code) {
 
 bool CallSessions::Hangup(CallObject& call) {
     if (!call.IsCall() || !m_sessions.Has(call.id())) return false;
+    call.last.Clear();
     m_sessions.End(call.id());
     m_engine.EndAndFree(call);
     return true;

@@ -3,7 +3,10 @@
 #include <memory>
 #include <string>
 
+#include <vector>
+
 #include "media/call_media.h"
+#include "sdp/local_description.h"
 #include "session/invite_sessions.h"
 
 namespace telvane {
@@ -42,6 +45,14 @@ class CallSessions : private InviteEvents {
     int Open(struct sip* stack);
     void Close();
 
+    // The outgoing call's channel, made when the call is created: 0,
+    // VRX_ERR_FAILED_TO_CREATE_CHANNEL or VRX_FAILED_TO_ALLOCATE_PORT_IN_RANGE.
+    int PrepareOutgoing(CallObject& call);
+    // Sends the call's INVITE to `target` (the proxy's address); false
+    // when it could not be sent.
+    bool SendInvite(CallObject& call, const struct sa& target, const std::string& request_uri,
+                    const std::string& to_uri, const std::string& from_uri);
+
     // -998 without a live incoming session.
     int Ring(CallObject& call);
     int Answer(CallObject& call);
@@ -61,6 +72,8 @@ class CallSessions : private InviteEvents {
     CallState* StateOf(CallObject& call) const;
     media::KitLog LogFor(int id) const;
     int SetUpChannel(CallObject& call, CallState& state);
+    std::vector<sdp::ListCodec> CodecsOf(const CallObject& call) const;
+    void PlayTone(CallObject& call, int text_parameter, const char* default_text);
 
     Engine& m_engine;
     media::KitInterfaces m_kit;

@@ -6,6 +6,7 @@
 #include <vector>
 
 struct mbuf;
+struct sa;
 struct sip;
 struct sip_msg;
 struct sipsess;

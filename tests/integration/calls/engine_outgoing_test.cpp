@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "api/fixed_proxy.h"
+#include "core/engine.h"
+#include "peers/baresip.h"
+#include "peers/kamailio.h"
+#include "peers/temp_dir.h"
+#include "peers/wav.h"
+
+namespace telvane {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr double kOurToneHz = 700;
+constexpr double kFarToneHz = 1000;
+
+// The engine calling baresip through Kamailio, the real kit on its file
+// device.
+class EngineOutgoingTest : public ::testing::Test {
+  protected:
+    static inline std::vector<std::pair<int, int>> statuses;  // id, status
+
+    void SetUp() override {
+        statuses.clear();
+        peers::WriteToneWav(dir.path() / "microphone.wav", kOurToneHz, 30, 16000);
+        ::setenv("VOICEKIT_AUDIO_DEVICE", "file", 1);
+        ::setenv("VOICEKIT_AUDIO_IN", (dir.path() / "microphone.wav").c_str(), 1);
+        ::setenv("VOICEKIT_AUDIO_OUT", (dir.path() / "loudspeaker.wav").c_str(), 1);
+        listener.OnCallStatus = [](void*, int id, int status, int, const char*, int, const char*,
+                                   const char*) { statuses.emplace_back(id, status); };
+        Engine::Get().AddListener(&listener);
+        SetInt(param::kSipPortMin, 0);
+        SetInt(param::kRtpPortMin, 0);
+        ASSERT_EQ(Engine::Get().Init(nullptr), 0);
+    }
+    void TearDown() override {
+        Engine::Get().Terminate();
+        Engine::Get().RemoveListener(&listener);
+        ::unsetenv("VOICEKIT_AUDIO_DEVICE");
+        ::unsetenv("VOICEKIT_AUDIO_IN");
+        ::unsetenv("VOICEKIT_AUDIO_OUT");
+    }
+    static void SetInt(int id, int value) { Engine::Get().SetConfig(id, &value, 4); }
+    static bool Pump(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < end) {
+            Engine::Get().ProcessEvents();
+            if (done()) return true;
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+    static bool HasStatus(int id, int status) {
+        for (const auto& [who, what] : statuses) {
+            if (who == id && what == status) return true;
+        }
+        return false;
+    }
+    static int LiveCalls() {
+        int ids[64];
+        return Engine::Get().ListCalls(ids, 64);
+    }
+    int Dial(const peers::Kamailio& proxy, const char* destination) {
+        proxy_host = proxy.ip();
+        fixed = FixedProxy{proxy_host.c_str(), proxy.port()};
+        int id = 0;
+        const int result = Engine::Get().Call(&id, destination, &FixedProxyCallback, &fixed, "1001",
+                                              "secret1", "Caller", nullptr);
+        EXPECT_GT(result, 0);
+        return id;
+    }
+
+    peers::TempDir dir;
+    VrxCallListener listener{};
+    std::string proxy_host;
+    FixedProxy fixed{};
+};
+
+peers::KamailioOptions Accounts() {
+    peers::KamailioOptions options;
+    options.users = {{"1001", "secret1"}, {"1002", "secret2"}};
+    return options;
+}
+
+peers::BaresipOptions FarEnd(const peers::Kamailio& proxy, const std::string& mode) {
+    peers::BaresipOptions options;
+    options.user = "1002";
+    options.password = "secret2";
+    options.registrar = proxy.ip() + ":" + std::to_string(proxy.port());
+    options.answer_mode = mode;
+    options.tone_hz = kFarToneHz;
+    return options;
+}
+
+TEST_F(EngineOutgoingTest, CallRingsConnectsCarriesVoiceAndHangsUp) {
+    peers::Kamailio proxy(Accounts());
+    peers::Baresip far(FarEnd(proxy, "manual"));
+    const int id = Dial(proxy, "1002");
+    ASSERT_TRUE(far.WaitEvent("CALL_INCOMING", 5s)) << far.Log();
+    ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_RINGING); }, 3s));
+    EXPECT_TRUE(HasStatus(id, VRX_CALL_STAT_TRYING));
+    far.Accept();
+    ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_ANSWERED); }, 5s));
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(Engine::Get().TouchTone(id, '4'), 0);
+    const std::optional<std::string> digit = far.WaitEvent("CALL_DTMF_START", 3s);
+    ASSERT_TRUE(digit) << far.Log();
+    EXPECT_EQ(peers::JsonField(*digit, "param"), "4");
+    EXPECT_EQ(Engine::Get().Hangup(id), 0);
+    EXPECT_TRUE(far.WaitEvent("CALL_CLOSED", 5s)) << far.Log();
+    ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_ENDED); }, 3s));
+    EXPECT_EQ(LiveCalls(), 0);
+
+    std::optional<peers::WavData> received;
+    for (const auto& file : far.Recordings()) {
+        if (file.string().find("-dec.wav") != std::string::npos) received = peers::ReadWav(file);
+    }
+    ASSERT_TRUE(received);
+    ASSERT_GT(received->samples.size(), 8000u);
+    const std::vector<float> middle(received->samples.begin() + 4000,
+                                    received->samples.end() - 2000);
+    EXPECT_GT(peers::ToneShare(middle, received->sample_rate, kOurToneHz), 0.5);
+}
+
+TEST_F(EngineOutgoingTest, BusyFarEndGivesBusyUntilHungUp) {
+    peers::Kamailio proxy(Accounts());
+    peers::Baresip far(FarEnd(proxy, "manual"));
+    const int id = Dial(proxy, "1002");
+    ASSERT_TRUE(far.WaitEvent("CALL_INCOMING", 5s)) << far.Log();
+    far.Hangup();  // 486 Busy Here
+    ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_BUSY); }, 5s));
+    EXPECT_EQ(LiveCalls(), 1) << "the busy tone plays until the program hangs up";
+    EXPECT_EQ(Engine::Get().Hangup(id), 0);
+    ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_ENDED); }, 3s));
+    EXPECT_EQ(LiveCalls(), 0);
+}
+
+TEST_F(EngineOutgoingTest, HangupBeforeAnswerCancels) {
+    peers::Kamailio proxy(Accounts());
+    peers::Baresip far(FarEnd(proxy, "manual"));
+    const int id = Dial(proxy, "1002");
+    ASSERT_TRUE(far.WaitEvent("CALL_INCOMING", 5s)) << far.Log();
+    ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_RINGING); }, 3s));
+    EXPECT_EQ(Engine::Get().Hangup(id), 0);
+    EXPECT_TRUE(far.WaitEvent("CALL_CLOSED", 5s)) << far.Log();
+    ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_ENDED); }, 3s));
+    EXPECT_EQ(LiveCalls(), 0);
+}
+
+TEST_F(EngineOutgoingTest, UnknownUserFails) {
+    peers::Kamailio proxy(Accounts());
+    const int id = Dial(proxy, "1999");
+    ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_ENDED); }, 5s));
+    EXPECT_TRUE(HasStatus(id, VRX_CALL_STAT_FAILED));
+    EXPECT_EQ(LiveCalls(), 0);
+}
+
+}  // namespace
+}  // namespace telvane
