@@ -9,6 +9,7 @@
 #include <wx/xrc/xmlres.h>
 
 #include <csignal>
+#include <cstdlib>
 
 #include "brand/global_settings.h"
 #include "core/gui_signals.h"
@@ -59,6 +60,13 @@ std::string InstanceSocketPath() {
 }
 
 }  // namespace
+
+GUI::GUI() {
+    // The program draws nothing with OpenGL; without this the toolkit loads
+    // the GL stack (tens of megabytes) only to choose a visual. A value the
+    // user set is kept.
+    setenv("GDK_GL", "disable", 0);
+}
 
 void GUI::OnInitCmdLine(wxCmdLineParser& parser) {
     wxApp::OnInitCmdLine(parser);

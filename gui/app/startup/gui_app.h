@@ -14,6 +14,7 @@ class wxCmdLineParser;
 // down again in the reverse dependency order.
 class GUI : public wxApp {
   public:
+    GUI();
     bool OnInit() override;
     int OnExit() override;
     void OnInitCmdLine(wxCmdLineParser& parser) override;
