@@ -3,6 +3,7 @@
 #include "api/fixed_proxy.h"
 #include "core/engine.h"
 #include "requests/requests.h"
+#include "requests/uri_text.h"
 #include "sip/header_text.h"
 #include "trace/trace.h"
 
@@ -11,7 +12,9 @@ namespace {
 
 constexpr std::uint32_t kApiLine = trace::kApi;
 
-const char* Text(const char* text) { return text ? text : "(null)"; }
+const char* Text(const char* text) {
+    return text ? text : "(null)";
+}
 
 // The common pattern of an operation on an existing object: lock, -1000
 // before Init, the log line, the lookup (-998), the action and, for
@@ -27,7 +30,9 @@ int OnObject(Engine& engine, int id, bool wake, Act&& act, const char* format, A
     return wake ? engine.WakeUp(result) : result;
 }
 
-bool IsIncomingCall(const CallObject& object) { return object.kind == VRX_KIND_INCOMING_CALL; }
+bool IsIncomingCall(const CallObject& object) {
+    return object.kind == VRX_KIND_INCOMING_CALL;
+}
 
 // Registrations, subscriptions and network checks start their request
 // state machine. Calls are not part of this engine yet: a created call is
@@ -49,7 +54,9 @@ bool SafeOptional(const char* text, bool (*check)(std::string_view)) {
     return !text || check(text);
 }
 
-void LogRefusedText() { TV_LOG(0, kApiLine, "refused: a text would break a SIP request"); }
+void LogRefusedText() {
+    TV_LOG(0, kApiLine, "refused: a text would break a SIP request");
+}
 
 const FixedProxy* AsFixed(VrxProxyCallback callback, void* context) {
     return callback == &FixedProxyCallback ? static_cast<const FixedProxy*>(context) : nullptr;
@@ -69,6 +76,19 @@ int Engine::Call(int* out_id, const char* destination, VrxProxyCallback callback
                MaskedSecret(password), Text(display_name));
     }
     if (!initialised()) return VRX_ERR_NOT_INITIALIZED;
+    // The dialled text becomes the user part of the request URI and of To.
+    const bool destination_safe = destination && sip::SafeHeaderText(destination) &&
+                                  !UriUser(destination).empty() &&
+                                  sip::SafeUriUser(UriUser(destination));
+    bool extensions_safe = true;
+    for (int i = 0; required_extensions && required_extensions[i] && i < 6; ++i) {
+        extensions_safe = extensions_safe && sip::SafeToken(required_extensions[i]);
+    }
+    if (!destination_safe || !SafeOptional(user, sip::SafeUriUser) ||
+        !SafeOptional(display_name, sip::SafeHeaderText) || !extensions_safe) {
+        LogRefusedText();
+        return VRX_FAILED;
+    }
     CallObject* object = m_calls.Allocate();
     if (!object) return VRX_ERR_TOO_MANY_CALLS;
     if (out_id) *out_id = object->id();
@@ -176,8 +196,8 @@ int Engine::CheckNetwork(int* out_id, VrxProxyCallback callback, void* context) 
 }
 
 int Engine::Hangup(int id) {
-    return OnObject(*this, id, true, [this](CallObject& o) { return EndObject(o); }, "Hangup(%d)",
-                    id);
+    return OnObject(
+        *this, id, true, [this](CallObject& o) { return EndObject(o); }, "Hangup(%d)", id);
 }
 
 int Engine::Ring(int id) {
@@ -220,14 +240,18 @@ int Engine::Reject(int id, int sip_code) {
 int Engine::Hold(int id) {
     return OnObject(
         *this, id, true,
-        [](CallObject& o) -> int { return o.IsCall() ? VRX_ERR_NOT_SUPPORTED : VRX_ERR_INVALID_CALL_ID; },
+        [](CallObject& o) -> int {
+            return o.IsCall() ? VRX_ERR_NOT_SUPPORTED : VRX_ERR_INVALID_CALL_ID;
+        },
         "Hold(%d)", id);
 }
 
 int Engine::Unhold(int id) {
     return OnObject(
         *this, id, true,
-        [](CallObject& o) -> int { return o.IsCall() ? VRX_ERR_NOT_SUPPORTED : VRX_ERR_INVALID_CALL_ID; },
+        [](CallObject& o) -> int {
+            return o.IsCall() ? VRX_ERR_NOT_SUPPORTED : VRX_ERR_INVALID_CALL_ID;
+        },
         "Unhold(%d)", id);
 }
 
@@ -245,7 +269,9 @@ int Engine::Redirect(int id, const char* destination) {
 int Engine::TransferBlind(int id, const char* destination) {
     return OnObject(
         *this, id, true,
-        [](CallObject& o) -> int { return o.IsCall() ? VRX_ERR_NOT_SUPPORTED : VRX_ERR_INVALID_CALL_ID; },
+        [](CallObject& o) -> int {
+            return o.IsCall() ? VRX_ERR_NOT_SUPPORTED : VRX_ERR_INVALID_CALL_ID;
+        },
         "Transfer(%d,%s)", id, Text(destination));
 }
 
@@ -269,7 +295,9 @@ int Engine::CancelTransfer(int id) {
 int Engine::CanTransfer(int id) {
     return OnObject(
         *this, id, false,
-        [](CallObject& o) -> int { return o.IsCall() ? o.transfer_capable : VRX_ERR_INVALID_CALL_ID; },
+        [](CallObject& o) -> int {
+            return o.IsCall() ? o.transfer_capable : VRX_ERR_INVALID_CALL_ID;
+        },
         nullptr);
 }
 
@@ -303,7 +331,8 @@ int Engine::RegisterRefresh(int id, int registration_time) {
 }
 
 int Engine::GetCallStatus(int id) {
-    return OnObject(*this, id, false, [](CallObject& o) -> int { return o.status; }, nullptr);
+    return OnObject(
+        *this, id, false, [](CallObject& o) -> int { return o.status; }, nullptr);
 }
 
 int Engine::ListCalls(int* out_ids, int capacity) {
@@ -335,7 +364,8 @@ int Engine::StopPlayingTouchTones() {
 }
 
 int Engine::NotSupportedWithId(int id) {
-    return OnObject(*this, id, false, [](CallObject&) -> int { return VRX_ERR_NOT_SUPPORTED; }, nullptr);
+    return OnObject(
+        *this, id, false, [](CallObject&) -> int { return VRX_ERR_NOT_SUPPORTED; }, nullptr);
 }
 
 int Engine::NotSupportedLocked() {

@@ -221,7 +221,12 @@ bool CallSessions::SendInvite(CallObject& call, const struct sa& target,
     OutgoingInvite invite;
     invite.target_uri = request_uri;
     invite.from_uri = from_uri;
-    invite.from_name = call.display_name.value_or("");
+    // The display name goes between quotes: its own quotes and
+    // backslashes are escaped.
+    for (char c : call.display_name.value_or("")) {
+        if (c == '"' || c == '\\') invite.from_name += '\\';
+        invite.from_name += c;
+    }
     invite.contact_user = call.user.empty() ? "anonymous" : call.user;
     invite.sdp_offer = state->local_sdp;
     if (call.password) {

@@ -14,6 +14,7 @@ class wxCmdLineParser;
 // down again in the reverse dependency order.
 class GUI : public wxApp {
   public:
+    GUI();
     bool OnInit() override;
     int OnExit() override;
     void OnInitCmdLine(wxCmdLineParser& parser) override;
@@ -40,6 +41,8 @@ class GUI : public wxApp {
     bool ClaimSingleInstance();
     void RaiseRunningWindow();
     void OnQueryEndSession(wxCloseEvent& event);
+    // Keys that no window used: hot keys, digits, the pad buttons.
+    void OnKeyEvent(wxKeyEvent& event);
     static void OnTerminationSignal(int signal);
 
     spInstanceChannel m_instance_channel;

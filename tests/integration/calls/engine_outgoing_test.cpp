@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -129,6 +132,31 @@ TEST_F(EngineOutgoingTest, CallRingsConnectsCarriesVoiceAndHangsUp) {
     EXPECT_GT(peers::ToneShare(middle, received->sample_rate, kOurToneHz), 0.5);
 }
 
+TEST_F(EngineOutgoingTest, RingBackIsHeardWhileTheFarEndRings) {
+    peers::Kamailio proxy(Accounts());
+    peers::Baresip far(FarEnd(proxy, "manual"));
+    const int id = Dial(proxy, "1002");
+    ASSERT_TRUE(far.WaitEvent("CALL_INCOMING", 5s)) << far.Log();
+    ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_RINGING); }, 3s));
+    std::this_thread::sleep_for(1500ms);  // the ring-back's first 2 s sound
+    EXPECT_EQ(Engine::Get().Hangup(id), 0);
+    ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_ENDED); }, 3s));
+    // The kit's loudspeaker file is complete once the kit has stopped.
+    Engine::Get().Terminate();
+    const std::optional<peers::WavData> heard = peers::ReadWav(dir.path() / "loudspeaker.wav");
+    ASSERT_TRUE(heard);
+    // Half a second from where the sound starts.
+    const auto first = std::find_if(heard->samples.begin(), heard->samples.end(),
+                                    [](float sample) { return std::abs(sample) > 0.01f; });
+    const std::size_t span = static_cast<std::size_t>(heard->sample_rate / 2);
+    ASSERT_GT(static_cast<std::size_t>(heard->samples.end() - first), span) << "no ring-back";
+    const std::vector<float> ringing(first, first + static_cast<std::ptrdiff_t>(span));
+    const double ring = peers::ToneShare(ringing, heard->sample_rate, 440) +
+                        peers::ToneShare(ringing, heard->sample_rate, 480);
+    EXPECT_GT(ring, 0.6);
+    EXPECT_LT(peers::ToneShare(ringing, heard->sample_rate, 620), 0.05);
+}
+
 TEST_F(EngineOutgoingTest, BusyFarEndGivesBusyUntilHungUp) {
     peers::Kamailio proxy(Accounts());
     peers::Baresip far(FarEnd(proxy, "manual"));
@@ -152,6 +180,55 @@ TEST_F(EngineOutgoingTest, HangupBeforeAnswerCancels) {
     EXPECT_TRUE(far.WaitEvent("CALL_CLOSED", 5s)) << far.Log();
     ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_ENDED); }, 3s));
     EXPECT_EQ(LiveCalls(), 0);
+}
+
+TEST_F(EngineOutgoingTest, DialledTextThatWouldBreakTheRequestIsRefused) {
+    FixedProxy nowhere{"127.0.0.1", 9};
+    for (const char* destination :
+         {"10\r\n02", "<sip:1002@127.0.0.1>", "10 02", "1002>", "", "sip:", "10\n02"}) {
+        int id = 0;
+        EXPECT_EQ(Engine::Get().Call(&id, destination, &FixedProxyCallback, &nowhere, "1001",
+                                     nullptr, nullptr, nullptr),
+                  VRX_FAILED)
+            << destination;
+    }
+    const char* breaking_extension[] = {"x-call\r\nVia: evil", nullptr};
+    int id = 0;
+    EXPECT_EQ(Engine::Get().Call(&id, "1002", &FixedProxyCallback, &nowhere, "1001", nullptr,
+                                 nullptr, breaking_extension),
+              VRX_FAILED);
+    EXPECT_EQ(Engine::Get().Call(&id, "1002", &FixedProxyCallback, &nowhere, "10 01", nullptr,
+                                 nullptr, nullptr),
+              VRX_FAILED);
+    EXPECT_EQ(LiveCalls(), 0);
+}
+
+std::size_t Entries(const char* folder) {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++count;
+    return count;
+}
+
+TEST_F(EngineOutgoingTest, HundredCallsInARowLeaveNothingBehind) {
+    peers::Kamailio proxy(Accounts());
+    peers::Baresip far(FarEnd(proxy, "auto"));
+    std::size_t descriptors = 0;
+    std::size_t threads = 0;
+    for (int round = 0; round < 100; ++round) {
+        const int id = Dial(proxy, "1002");
+        ASSERT_GT(id, 0) << round;
+        ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_ANSWERED); }, 5s))
+            << round << far.Log();
+        EXPECT_EQ(Engine::Get().Hangup(id), 0);
+        ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_ENDED); }, 5s)) << round;
+        ASSERT_EQ(LiveCalls(), 0) << round;
+        if (round == 0) {
+            descriptors = Entries("/proc/self/fd");
+            threads = Entries("/proc/self/task");
+        }
+    }
+    EXPECT_EQ(Entries("/proc/self/fd"), descriptors);
+    EXPECT_EQ(Entries("/proc/self/task"), threads);
 }
 
 TEST_F(EngineOutgoingTest, UnknownUserFails) {
