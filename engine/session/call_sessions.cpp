@@ -10,6 +10,7 @@
 #include "media/channel_setup.h"
 #include "sdp/local_description.h"
 #include "sdp/sdp_text.h"
+#include "service/service_handlers.h"
 #include "session/apply_peer_media.h"
 #include "trace/trace.h"
 
@@ -243,6 +244,8 @@ bool CallSessions::SendInvite(CallObject& call, const struct sa& target,
         return false;
     }
     call.request_sent = true;
+    // The service's call-detail record names the call by this Call-ID.
+    m_engine.calls().RememberCall(call.id(), m_sessions.CallId(call.id()));
     return true;
 }
 
@@ -253,6 +256,7 @@ void CallSessions::OnProgress(int id, const sip_msg& msg, const std::string& sdp
     call->last.Clear();
     call->last.code = msg.scode;
     call->last.reason = Text(msg.reason);
+    m_engine.service().ReadRate(*call, &msg);
     if (msg.scode == 100) {
         m_engine.SetStatus(*call, VRX_CALL_STAT_TRYING);
     } else if (msg.scode == 180) {
@@ -268,6 +272,7 @@ void CallSessions::OnEstablished(int id, const sip_msg& msg) {
     TV_LOG(id, 2, "onConnected");
     CallObject* call = m_engine.calls().Find(id);
     if (!call || call->kind != VRX_KIND_OUTGOING_CALL) return;
+    m_engine.service().ReadRate(*call, &msg);
     call->request_sent = false;
     call->proxy_callback = nullptr;
     call->last.Clear();

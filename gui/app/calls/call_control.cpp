@@ -237,6 +237,9 @@ void spCallControl::ShowCallDetailLabels(bool show) {
     }
     if (wxWindow* started = Find("ID_STATIC_CALL_STARTED_LABEL")) started->Hide();
     if (show) {
+        for (const char* id : kValueIds) {
+            if (wxWindow* value = Find(id)) value->Show();
+        }
         wxWindow* anchor = Find("ID_STATIC_CALLING_DESTINATION_LABEL");
         if (anchor && anchor->GetParent()) anchor->GetParent()->Layout();
     } else {

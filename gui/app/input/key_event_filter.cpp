@@ -74,5 +74,9 @@ void FilterKeyEvent(wxKeyEvent& event, spKeyFilter& filter, wxWindow* main_windo
         case spKeySignal::kDigit: hub.m_sig_digit.emit(action.digit); break;
         case spKeySignal::kDigitComboFocus: hub.m_sig_digit_combo_focus.emit(action.digit); break;
     }
-    if (action.consume) event.Skip(false);
+    // A digit typed into a combo box goes on to the box, which writes it
+    // itself once the key passes (the toolkit's own handling comes after
+    // the program's here).
+    const bool box_writes_it = input.source_is_combo && input.kind == spKeyKind::kDown;
+    if (action.consume && !box_writes_it) event.Skip(false);
 }

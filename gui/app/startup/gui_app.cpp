@@ -26,6 +26,10 @@
 #include "trace/log_directory.h"
 #include "trace/trace_log.h"
 #include "windows/main_frame.h"
+#include "dialling/key_filter.h"
+#include "input/key_event_filter.h"
+#include "input/pad_button.h"
+#include "records/cdr_list_handler.h"
 #include "xrc/handlers.h"
 
 GUI& GetApp() {
@@ -144,7 +148,13 @@ bool GUI::OnInit() {
     SetTopWindow(frame);
     brand->m_main_frame = frame;
 
+    GetCDRListHandler().ConnectSignals(frame);
+    m_cdr_ready = true;
+
     Bind(wxEVT_QUERY_END_SESSION, &GUI::OnQueryEndSession, this);
+    Bind(wxEVT_KEY_DOWN, &GUI::OnKeyEvent, this);
+    Bind(wxEVT_KEY_UP, &GUI::OnKeyEvent, this);
+    Bind(wxEVT_CHAR, &GUI::OnKeyEvent, this);
     for (int signal : {SIGTERM, SIGHUP, SIGINT})
         SetSignalHandler(signal, &GUI::OnTerminationSignal);
 
@@ -246,6 +256,11 @@ int GUI::OnExit() {
         DeleteVoipHandler();
         m_voip_ready = false;
     }
+    if (m_cdr_ready) {
+        GetCDRListHandler().OnQuit(true);
+        DeleteCDRListHandler();
+        m_cdr_ready = false;
+    }
     DeleteGuiSignals();
     DeleteStringResource();
     wxXmlResource::Get()->ClearHandlers();
@@ -256,4 +271,13 @@ int GUI::OnExit() {
     g_trace_log.Close();
     m_instance_checker.reset();
     return wxApp::OnExit();
+}
+
+void GUI::OnKeyEvent(wxKeyEvent& event) {
+    spKeyFilter filter;
+    filter.m_login_hot_key_armed = m_login_hot_key_armed;
+    filter.m_login_enter_armed = m_login_enter_armed;
+    FilterKeyEvent(event, filter, GetGlobalSettings()->m_main_frame, &ShowPadButton);
+    m_login_hot_key_armed = filter.m_login_hot_key_armed;
+    m_login_enter_armed = filter.m_login_enter_armed;
 }

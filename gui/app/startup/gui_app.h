@@ -41,6 +41,8 @@ class GUI : public wxApp {
     bool ClaimSingleInstance();
     void RaiseRunningWindow();
     void OnQueryEndSession(wxCloseEvent& event);
+    // Keys that no window used: hot keys, digits, the pad buttons.
+    void OnKeyEvent(wxKeyEvent& event);
     static void OnTerminationSignal(int signal);
 
     spInstanceChannel m_instance_channel;

@@ -6,6 +6,7 @@
 #include <wx/xrc/xmlres.h>
 
 #include "brand/global_settings.h"
+#include "calls/dialling.h"
 #include "core/gui_signals.h"
 #include "core/settings_access.h"
 #include "core/string_resource.h"
@@ -90,10 +91,15 @@ bool spMainFrame::Build() {
     const wxString icon_file = Brand("APP_ICON_FILENAME");
     if (!icon_file.empty()) SetIcon(wxIcon(icon_file, wxBITMAP_TYPE_ICO));
 
+    m_dialling = std::make_unique<spDialling>(this, m_call_details_panel);
     m_about_screen = std::make_unique<spAboutScreenHandler>();
     m_popup_window = std::make_unique<spPopupWindow>();
     BindEvents();
     return true;
+}
+
+int spMainFrame::GetCallId() const {
+    return m_dialling ? m_dialling->Calls().GetCallId() : -1;
 }
 
 spMainFrame::~spMainFrame() {

@@ -10,6 +10,7 @@
 #include "windows/about_screen.h"
 #include "windows/popup_window.h"
 
+class spDialling;
 class spLoginFrame;
 class wxPanel;
 class wxUpdateUIEvent;
@@ -43,7 +44,9 @@ class spMainFrame : public wxFrame, public sigc::trackable {
 
     bool IsMinimal() const { return m_minimal; }
     spLoginFrame* GetLoginFrame() const { return m_login_frame; }
-    int GetCallId() const { return m_call_id; }
+    int GetCallId() const;
+    // The number input, dial pad, country codes and call control.
+    spDialling* GetDialling() const { return m_dialling.get(); }
 
   private:
     spMainFrame() = default;
@@ -80,7 +83,6 @@ class spMainFrame : public wxFrame, public sigc::trackable {
     bool m_tech_details = true;
 
     // Window state.
-    int m_call_id = -1;
     int m_call_state = 0;
     bool m_hangup_requested = false;
     bool m_dial_mode = true;
@@ -114,6 +116,7 @@ class spMainFrame : public wxFrame, public sigc::trackable {
     wxWindow* m_detail_call_status = nullptr;
     wxWindow* m_detail_call_status_label = nullptr;
 
+    std::unique_ptr<spDialling> m_dialling;
     std::unique_ptr<spAboutScreenHandler> m_about_screen;
     std::unique_ptr<spPopupWindow> m_popup_window;
 };

@@ -102,7 +102,7 @@ void spMainFrame::OnUpdateLogin(wxUpdateUIEvent& event) {
     const wxString& account = GetVoipHandler().GetAccountNumber();
     if (!account.empty()) {
         event.SetText(FormatString("ID_STR_MENU_ITEM_CHANGE_ACCOUNT", {account}));
-        event.Enable(m_call_id == -1);
+        event.Enable(GetCallId() == -1);
     } else {
         event.SetText(GetStringResource().Get("ID_STR_MENU_ITEM_ENTER_ACCOUNT"));
         event.Enable(true);
@@ -110,7 +110,7 @@ void spMainFrame::OnUpdateLogin(wxUpdateUIEvent& event) {
 }
 
 void spMainFrame::OnUpdateLogout(wxUpdateUIEvent& event) {
-    event.Enable(!GetVoipHandler().GetAccountNumber().empty() && m_call_id == -1);
+    event.Enable(!GetVoipHandler().GetAccountNumber().empty() && GetCallId() == -1);
 }
 
 void spMainFrame::OnUpdateSettings(wxUpdateUIEvent& event) {

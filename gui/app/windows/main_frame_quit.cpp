@@ -1,5 +1,7 @@
 #include <wx/app.h>
 
+#include "calls/dialling.h"
+
 #include "core/gui_signals.h"
 #include "core/settings_access.h"
 #include "core/string_resource.h"
@@ -13,6 +15,9 @@
 bool spMainFrame::OnQuit(bool force) {
     trace_print(g_trace_log, TRACE_GUI, 1, "spMainFrame::OnQuit, force=%d", force ? 1 : 0);
     if (m_quitting) return true;
+    // The dial tone of a call being placed still plays inside this window's
+    // handler; the call control quits once it is over.
+    if (m_dialling && m_dialling->Calls().IsMakingCall()) return false;
     if (!force && GetVoipHandler().GetActiveCallCount() > 0) {
         const int answer = ShowMessageBox(
             GetStringResource().Get("ID_STR_UNENDED_CALLS_WARNING_MSG"),

@@ -69,7 +69,7 @@ TEST_F(KeyEventTest, DigitsLightThePadAndReachTheHubOnce) {
     EXPECT_TRUE(Send(m_five, wxEVT_KEY_DOWN, '5'));
     EXPECT_TRUE(Send(m_five, wxEVT_KEY_UP, '5'));
     EXPECT_EQ(m_heard, "5");
-    EXPECT_TRUE(Send(m_combo, wxEVT_KEY_DOWN, 'J'));
+    EXPECT_FALSE(Send(m_combo, wxEVT_KEY_DOWN, 'J'));  // the box writes it itself
     EXPECT_EQ(m_heard, "5combo:5");
     EXPECT_TRUE(Send(m_five, wxEVT_KEY_DOWN, '3', true));
     EXPECT_FALSE(Send(m_five, wxEVT_KEY_UP, WXK_SHIFT));

@@ -230,6 +230,31 @@ TEST_F(ProgramTest, FailedLoginsShowTheTextOfTheirCode) {
     }
 }
 
+TEST_F(ProgramTest, CancelWhileLoggingInStopsTheRequest) {
+    auto options = StubOptions();
+    options.failure = "silence";
+    peers::ServiceStub service(options);
+    PointAt(service);
+    peers::ChildProcess program;
+    Start(program, PROGRAM_DIR, "program.log");
+    const std::string login = desktop::WaitForWindow(kLoginTitle, 20s);
+    ASSERT_FALSE(login.empty()) << program.Log();
+    desktop::Type(login, "1001");
+    desktop::Keys(login, "Tab");
+    desktop::Type(login, "1234");
+    desktop::Keys(login, "Return");
+    const std::string window = desktop::WaitForWindow(kLoggingInTitle, 10s);
+    ASSERT_FALSE(window.empty());
+    desktop::Screenshot("logging_in");
+
+    desktop::Keys(window, "Return");  // the Cancel button has the focus
+    desktop::Screenshot("login_cancelled");
+    EXPECT_TRUE(desktop::WaitForWindow(kLoginTitle, 500ms).empty()) << "the cancelled text stays";
+    desktop::Keys(window, "Return");  // OK
+    EXPECT_FALSE(desktop::WaitForWindow(kLoginTitle, 5s).empty());
+    EXPECT_TRUE(ExitedWith(program.Stop(10s), 0));
+}
+
 TEST_F(ProgramTest, MinimalDialerStyle) {
     peers::TempDir folder("program_minimal");
     for (const auto& entry : fs::directory_iterator(PROGRAM_DIR)) {

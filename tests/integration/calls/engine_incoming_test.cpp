@@ -9,6 +9,7 @@
 #include "core/engine.h"
 #include "peers/baresip.h"
 #include "peers/net.h"
+#include "peers/sip_probe.h"
 #include "peers/temp_dir.h"
 #include "peers/wav.h"
 
@@ -128,6 +129,21 @@ TEST_F(EngineIncomingTest, CallNobodyTakesIsRefusedWith503) {
     const std::optional<std::string> closed = far.WaitEvent("CALL_CLOSED", 5s);
     ASSERT_TRUE(closed) << far.Log();
     EXPECT_NE(closed->find("503"), std::string::npos) << *closed;
+    EXPECT_EQ(LiveCalls(), 0);
+}
+
+TEST_F(EngineIncomingTest, InviteWithoutDescriptionGets488) {
+    answer = true;
+    peers::SipProbe probe;
+    peers::SipRequest invite;
+    invite.method = "INVITE";
+    invite.uri = EngineUri();
+    invite.from_user = "2003";
+    const std::optional<peers::SipMessage> response = probe.Send(invite, "127.0.0.1", sip_port);
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->code, 488);
+    Pump([] { return false; }, 100ms);
+    EXPECT_TRUE(offered.empty());
     EXPECT_EQ(LiveCalls(), 0);
 }
 

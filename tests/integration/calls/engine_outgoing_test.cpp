@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -128,6 +130,31 @@ TEST_F(EngineOutgoingTest, CallRingsConnectsCarriesVoiceAndHangsUp) {
     const std::vector<float> middle(received->samples.begin() + 4000,
                                     received->samples.end() - 2000);
     EXPECT_GT(peers::ToneShare(middle, received->sample_rate, kOurToneHz), 0.5);
+}
+
+TEST_F(EngineOutgoingTest, RingBackIsHeardWhileTheFarEndRings) {
+    peers::Kamailio proxy(Accounts());
+    peers::Baresip far(FarEnd(proxy, "manual"));
+    const int id = Dial(proxy, "1002");
+    ASSERT_TRUE(far.WaitEvent("CALL_INCOMING", 5s)) << far.Log();
+    ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_RINGING); }, 3s));
+    std::this_thread::sleep_for(1500ms);  // the ring-back's first 2 s sound
+    EXPECT_EQ(Engine::Get().Hangup(id), 0);
+    ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_ENDED); }, 3s));
+    // The kit's loudspeaker file is complete once the kit has stopped.
+    Engine::Get().Terminate();
+    const std::optional<peers::WavData> heard = peers::ReadWav(dir.path() / "loudspeaker.wav");
+    ASSERT_TRUE(heard);
+    // Half a second from where the sound starts.
+    const auto first = std::find_if(heard->samples.begin(), heard->samples.end(),
+                                    [](float sample) { return std::abs(sample) > 0.01f; });
+    const std::size_t span = static_cast<std::size_t>(heard->sample_rate / 2);
+    ASSERT_GT(static_cast<std::size_t>(heard->samples.end() - first), span) << "no ring-back";
+    const std::vector<float> ringing(first, first + static_cast<std::ptrdiff_t>(span));
+    const double ring = peers::ToneShare(ringing, heard->sample_rate, 440) +
+                        peers::ToneShare(ringing, heard->sample_rate, 480);
+    EXPECT_GT(ring, 0.6);
+    EXPECT_LT(peers::ToneShare(ringing, heard->sample_rate, 620), 0.05);
 }
 
 TEST_F(EngineOutgoingTest, BusyFarEndGivesBusyUntilHungUp) {
