@@ -12,6 +12,7 @@
 #include "sdp/sdp_text.h"
 #include "service/service_handlers.h"
 #include "session/apply_peer_media.h"
+#include "sip/header_text.h"
 #include "trace/trace.h"
 
 namespace telvane::session {
@@ -23,6 +24,11 @@ constexpr int kRingBackText = 10;
 constexpr int kBusyText = 30;
 constexpr int kCongestionText = 31;
 constexpr int kScrambleMediaBit = 0x2;
+// The service's option tags: offered in Supported, demanded in Require.
+constexpr int kOfferRateInfo = 32;
+constexpr int kRateInfoTag = 33;
+constexpr int kRequireCallDetail = 49;
+constexpr int kCallDetailTag = 50;
 
 std::string Text(const struct pl& text) {
     return std::string(text.p ? text.p : "", text.l);
@@ -237,6 +243,14 @@ bool CallSessions::SendInvite(CallObject& call, const struct sa& target,
     }
     for (const std::string& token : call.required_extensions) {
         invite.headers += "Proxy-Require: " + token + "\r\n";
+    }
+    // A tag the program set that is not a token would end the header.
+    const Parameters& params = m_engine.params();
+    if (params.Int(kOfferRateInfo) != 0 && sip::SafeToken(params.Text(kRateInfoTag))) {
+        invite.headers += "Supported: " + params.Text(kRateInfoTag) + "\r\n";
+    }
+    if (params.Int(kRequireCallDetail) != 0 && sip::SafeToken(params.Text(kCallDetailTag))) {
+        invite.headers += "Require: " + params.Text(kCallDetailTag) + "\r\n";
     }
     const int error = m_sessions.Connect(call.id(), invite);
     if (error) {

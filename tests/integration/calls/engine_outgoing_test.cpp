@@ -13,6 +13,7 @@
 #include "core/engine.h"
 #include "peers/baresip.h"
 #include "peers/kamailio.h"
+#include "peers/sip_probe.h"
 #include "peers/temp_dir.h"
 #include "peers/wav.h"
 
@@ -237,6 +238,61 @@ TEST_F(EngineOutgoingTest, UnknownUserFails) {
     ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_ENDED); }, 5s));
     EXPECT_TRUE(HasStatus(id, VRX_CALL_STAT_FAILED));
     EXPECT_EQ(LiveCalls(), 0);
+}
+
+// A far end that reads our INVITE and answers it with a final code.
+struct InviteCase {
+    const char* password;
+    int offer_rate_info;
+    int require_call_detail;
+    int answer;
+    int status;
+};
+
+TEST_F(EngineOutgoingTest, InviteCarriesServiceHeadersAndFinalCodesGiveTheirStatus) {
+    const InviteCase cases[] = {
+        {nullptr, 0, 1, 404, VRX_CALL_STAT_FAILED},
+        {"secret1", 1, 1, 480, VRX_CALL_STAT_BUSY},
+        {nullptr, 1, 0, 503, VRX_CALL_STAT_BUSY},
+        {"secret1", 0, 0, 500, VRX_CALL_STAT_BUSY},
+    };
+    const char* extensions[] = {"x-first", "x-second", nullptr};
+    for (const InviteCase& c : cases) {
+        SCOPED_TRACE(c.answer);
+        SetInt(32, c.offer_rate_info);
+        SetInt(49, c.require_call_detail);
+        peers::SipProbe far;
+        proxy_host = far.ip();
+        fixed = FixedProxy{proxy_host.c_str(), far.port()};
+        int id = 0;
+        ASSERT_GT(Engine::Get().Call(&id, "1002", &FixedProxyCallback, &fixed, "1001", c.password,
+                                     "Caller", extensions),
+                  0);
+        std::optional<peers::ReceivedSip> invite;
+        ASSERT_TRUE(Pump(
+            [&] {
+                invite = far.NextRequest(10ms, 0);
+                return invite.has_value();
+            },
+            3s));
+        ASSERT_EQ(invite->msg.method, "INVITE");
+        const peers::SipMessage& m = invite->msg;
+        EXPECT_EQ(m.Has("Alert-Info"), c.password == nullptr);
+        if (!c.password) EXPECT_EQ(m.Header("Alert-Info"), "<http://127.0.0.1/Bellcore-dr2>");
+        EXPECT_EQ(m.Headers("Proxy-Require"),
+                  (std::vector<std::string>{"x-first", "x-second"}));
+        const std::vector<std::string> supported = m.Headers("Supported");
+        EXPECT_EQ(std::count(supported.begin(), supported.end(), "x-rate-info"),
+                  c.offer_rate_info);
+        EXPECT_EQ(m.Headers("Require"), c.require_call_detail
+                                            ? std::vector<std::string>{"x-call-detail"}
+                                            : std::vector<std::string>{});
+        far.Answer(*invite, c.answer);
+        ASSERT_TRUE(Pump([&] { return HasStatus(id, c.status); }, 3s));
+        if (c.status == VRX_CALL_STAT_BUSY) EXPECT_EQ(Engine::Get().Hangup(id), 0);
+        ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_ENDED); }, 3s));
+        EXPECT_EQ(LiveCalls(), 0);
+    }
 }
 
 }  // namespace
