@@ -1,15 +1,18 @@
 #include <cstring>
 
 #include "core/engine.h"
+#include "media/call_media.h"
+#include "media/media_hook.h"
+#include "session/call_sessions.h"
 #include "trace/trace.h"
 
 namespace telvane {
 namespace {
 
+constexpr int kRecordingFormat = 63;
+
 // Per-call audio operations: lock, -1000 before Init, -998 for an unknown id,
-// then the call's voice channel. The per-call media that gives calls a
-// channel is not part of this engine yet, so these answer as for a call
-// without a channel.
+// then the call's voice channel.
 template <typename Act>
 int OnCall(Engine& engine, int id, Act&& act) {
     std::lock_guard guard(engine.lock());
@@ -19,13 +22,28 @@ int OnCall(Engine& engine, int id, Act&& act) {
     return act(*object);
 }
 
+// The call's media while it has a voice channel.
+media::CallMedia* MediaOf(CallObject& object) {
+    session::CallState* state = object.call_state.get();
+    return state && state->media.channel.has_channel() ? &state->media : nullptr;
+}
+
 }  // namespace
+
+int Engine::ApplyMicrophone(CallObject& object) {
+    media::CallMedia* media = MediaOf(object);
+    if (!media) return VRX_GIPSVE_ERROR;
+    const bool answered =
+        object.status == VRX_CALL_STAT_ANSWERED || object.status == VRX_CALL_STAT_CONNECTED;
+    const bool follows_wish = m_params.Int(param::kMicrophoneFollowsWish) != 0;
+    return media->channel.SetMute(object.mic_mute_wanted || (!follows_wish && !answered));
+}
 
 int Engine::MuteMic(int id, int mute) {
     TV_LOG(id, trace::kApi, "MuteMic(%d,%d)", id, mute);
-    return OnCall(*this, id, [mute](CallObject& o) -> int {
+    return OnCall(*this, id, [this, mute](CallObject& o) -> int {
         o.mic_mute_wanted = mute != 0;
-        return o.channel < 0 ? VRX_GIPSVE_ERROR : VRX_SUCCESS;
+        return ApplyMicrophone(o);
     });
 }
 
@@ -43,20 +61,41 @@ int Engine::AddToConference(int id, int enable) {
     });
 }
 
-int Engine::PlayWavFile(int id, const char*, int) {
-    return OnCall(*this, id, [](CallObject&) -> int { return VRX_GIPSVE_ERROR; });
+int Engine::PlayWavFile(int id, const char* file_name, int loop) {
+    return OnCall(*this, id, [&](CallObject& o) -> int {
+        media::CallMedia* media = MediaOf(o);
+        if (!media || !file_name) return VRX_GIPSVE_ERROR;
+        return media::PlayWavFile(media->channel, file_name, loop != 0);
+    });
 }
 
 int Engine::StopPlayingWavFile(int id) {
-    return OnCall(*this, id, [](CallObject&) -> int { return VRX_GIPSVE_ERROR; });
+    return OnCall(*this, id, [](CallObject& o) -> int {
+        media::CallMedia* media = MediaOf(o);
+        if (!media || !media->channel.kit().file) return VRX_GIPSVE_ERROR;
+        return media->channel.kit().file->StopPlayingFileLocally(media->channel.channel());
+    });
 }
 
-int Engine::StartRecordingCall(int id, const char*) {
-    return OnCall(*this, id, [](CallObject&) -> int { return VRX_FAILED; });
+int Engine::StartRecordingCall(int id, const char* file_name) {
+    return OnCall(*this, id, [&](CallObject& o) -> int {
+        media::CallMedia* media = MediaOf(o);
+        if (!media || !file_name) return media::kErrBadArgument;
+        const auto format = m_params.Int(kRecordingFormat) != 0
+                                ? media::CallRecorder::Format::kLinearMono
+                                : media::CallRecorder::Format::kMuLawStereo;
+        return media::StartRecording(*media, file_name, format) ? VRX_SUCCESS
+                                                                 : media::kErrBadArgument;
+    });
 }
 
 int Engine::StopRecordingCall(int id) {
-    return OnCall(*this, id, [](CallObject&) -> int { return VRX_FAILED; });
+    return OnCall(*this, id, [](CallObject& o) -> int {
+        media::CallMedia* media = MediaOf(o);
+        if (!media || !media->recorder) return media::kErrBadArgument;
+        media::StopRecording(*media);
+        return VRX_SUCCESS;
+    });
 }
 
 int Engine::SetOutputVolumeScale(int id, float) {
@@ -72,14 +111,21 @@ int Engine::GetRtcpStatistics(int id, VrxRtcpStatistics*) {
     return OnCall(*this, id, [](CallObject&) -> int { return VRX_GIPSVE_ERROR; });
 }
 
-int Engine::SetMediaProcess(int id, int direction, int) {
-    return OnCall(*this, id, [direction](CallObject& o) -> int {
-        return direction < 2 && o.channel >= 0 ? VRX_SUCCESS : VRX_FAILED;
+int Engine::SetMediaProcess(int id, int direction, int hook_kind) {
+    return OnCall(*this, id, [&](CallObject& o) -> int {
+        media::CallMedia* media = MediaOf(o);
+        if (!media) return media::kErrBadArgument;
+        // In: the microphone's audio before it is sent; out: the received
+        // audio before it is played.
+        const voicekit::ProcessingType type =
+            direction == 0 ? voicekit::kRecordingPerChannel : voicekit::kPlaybackPerChannel;
+        const int result = media::SetMediaProcessHook(*media, o.id(), direction, type, hook_kind);
+        return result < 0 ? media::kErrBadArgument : VRX_SUCCESS;
     });
 }
 
 int Engine::SetMediaHook(VrxMediaHook hook) {
-    m_media_hook.store(hook);
+    media::EngineMediaHook().store(hook);
     return VRX_SUCCESS;
 }
 

@@ -62,6 +62,7 @@ void Engine::SetStatus(CallObject& object, int status) {
     TV_LOG(object.id(), 2, "New call status old=%s new=%s", trace::StatusName(object.status),
            trace::StatusName(status));
     object.status = status;
+    ApplyMicrophone(object);
     if (object.events_on) {
         const LastResponse& last = object.last;
         m_events.CallStatus(object.id(), status, last.code, last.reason.c_str(), last.warning_code,

@@ -105,6 +105,9 @@ public:
 
     // ---- Audio and kit queries --------------------------------------------
     int MuteMic(int id, int mute);
+    // Sets the call's microphone mute: its wish, but closed before the call
+    // is answered unless the microphone is to follow the wish throughout.
+    int ApplyMicrophone(CallObject& object);
     int MuteSpeaker(int id, int mute);
     int AddToConference(int id, int enable);
     int PlayWavFile(int id, const char* file_name, int loop);
@@ -229,8 +232,6 @@ private:
 
     // The service's NOTIFYs, out-of-dialog requests and rate header.
     std::unique_ptr<service::ServiceHandlers> m_service;
-
-    std::atomic<VrxMediaHook> m_media_hook{nullptr};
 
     // Registrations, subscriptions and network checks with their SIP stack.
     std::unique_ptr<Requests> m_requests;

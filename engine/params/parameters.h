@@ -106,6 +106,7 @@ inline constexpr int kTraceFileOn = 54;
 inline constexpr int kTraceFilePath = 55;
 inline constexpr int kTraceFileMask = 56;
 inline constexpr int kCaptureFile = 57;
+inline constexpr int kMicrophoneFollowsWish = 58;
 inline constexpr int kScrambling = 59;
 }  // namespace param
 

@@ -8,6 +8,7 @@
 #include "core/engine.h"
 #include "core/libre.h"
 #include "media/channel_setup.h"
+#include "requests/requests.h"
 #include "sdp/local_description.h"
 #include "sdp/sdp_text.h"
 #include "service/service_handlers.h"
@@ -106,8 +107,10 @@ int CallSessions::SetUpChannel(CallObject& call, CallState& state) {
     // The microphone stays closed until the call is answered.
     settings.microphone_muted = true;
     const int result = media::SetUpChannel(state.media.channel, settings);
-    if (result == 0) call.rtp_port = static_cast<std::uint16_t>(state.media.channel.receive_port());
-    return result;
+    if (result != 0) return result;
+    call.rtp_port = static_cast<std::uint16_t>(state.media.channel.receive_port());
+    m_engine.ApplyMicrophone(call);
+    return 0;
 }
 
 void CallSessions::OnIncoming(const sip_msg& msg) {
@@ -236,8 +239,10 @@ bool CallSessions::SendInvite(CallObject& call, const struct sa& target,
     invite.contact_user = call.user.empty() ? "anonymous" : call.user;
     invite.sdp_offer = state->local_sdp;
     if (call.password) {
-        invite.auth_user = call.user;
-        invite.auth_password = *call.password;
+        // Credentials only for a challenger that passes the server and
+        // realm checks.
+        invite.credentials = Requests::CredentialsHandler();
+        invite.credentials_arg = m_engine.requests().CredentialsArg(call);
     } else {
         invite.headers += "Alert-Info: <http://127.0.0.1/Bellcore-dr2>\r\n";
     }
@@ -280,6 +285,10 @@ void CallSessions::OnProgress(int id, const sip_msg& msg, const std::string& sdp
         if (!sdp.empty()) OnPeerDescription(id, sdp, false);
         m_engine.SetStatus(*call, VRX_CALL_STAT_SESSION_PROGRESS);
     }
+    if (msg.scode > 100 && !m_engine.requests().ServerCheck(*call, &msg)) {
+        m_sessions.End(id);
+        m_engine.EndAndFree(*call);
+    }
 }
 
 void CallSessions::OnEstablished(int id, const sip_msg& msg) {
@@ -292,7 +301,14 @@ void CallSessions::OnEstablished(int id, const sip_msg& msg) {
     call->last.Clear();
     call->last.code = msg.scode;
     call->last.reason = Text(msg.reason);
-    if (CallState* state = StateOf(*call)) state->media.channel.SetMute(call->mic_mute_wanted);
+    if (!m_engine.requests().RealmAndServerCheck(*call, &msg, m_sessions.Authorized(id))) {
+        call->last.code = 403;
+        m_engine.SetStatus(*call, VRX_CALL_STAT_ENDED);
+        call->events_on = false;
+        m_sessions.End(id);
+        m_engine.EndAndFree(*call);
+        return;
+    }
     m_engine.SetStatus(*call, VRX_CALL_STAT_ANSWERED);
 }
 
@@ -344,9 +360,8 @@ int CallSessions::Answer(CallObject& call) {
         return VRX_ERR_INVALID_CALL_ID;
     }
     call.last.Clear();
+    // Connected: the microphone opens unless the program wants it muted.
     m_engine.SetStatus(call, VRX_CALL_STAT_CONNECTED);
-    // Answered: the microphone opens unless the program wants it muted.
-    state->media.channel.SetMute(call.mic_mute_wanted);
     m_sessions.Answer(call.id(), state->local_sdp);
     return VRX_SUCCESS;
 }

@@ -10,8 +10,9 @@ struct InviteSessions::Session {
     InviteSessions* owner = nullptr;
     int id = 0;
     struct sipsess* sess = nullptr;
-    std::optional<std::string> auth_user;
-    std::optional<std::string> auth_password;
+    CredentialsFunction credentials = nullptr;
+    void* credentials_arg = nullptr;
+    bool authorized = false;
 };
 
 namespace {
@@ -99,7 +100,7 @@ void InviteSessions::Drop(int id) {
 int InviteSessions::Connect(int id, const OutgoingInvite& invite) {
     if (!m_socket) return ENOTCONN;
     Drop(id);
-    auto* session = new Session{this, id, nullptr, invite.auth_user, invite.auth_password};
+    auto* session = new Session{this, id, nullptr, invite.credentials, invite.credentials_arg};
     struct mbuf* offer = BodyBuffer(invite.sdp_offer);
     const int error = sipsess_connect(
         &session->sess, m_socket, invite.target_uri.c_str(),
@@ -120,7 +121,7 @@ int InviteSessions::Connect(int id, const OutgoingInvite& invite) {
 int InviteSessions::Take(int id, const sip_msg& msg) {
     if (!m_socket) return ENOTCONN;
     Drop(id);
-    auto* session = new Session{this, id, nullptr, std::nullopt, std::nullopt};
+    auto* session = new Session{this, id, nullptr};
     // libre opens a server session only with a response above 100; ringing
     // at once keeps the caller's INVITE from being sent again while the
     // listeners decide.
@@ -170,6 +171,11 @@ void InviteSessions::End(int id) {
     Drop(id);
 }
 
+bool InviteSessions::Authorized(int id) const {
+    auto found = m_sessions.find(id);
+    return found != m_sessions.end() && found->second->authorized;
+}
+
 std::string InviteSessions::CallId(int id) const {
     auto found = m_sessions.find(id);
     if (found == m_sessions.end()) return {};
@@ -214,11 +220,12 @@ void InviteSessions::OnClose(int error, const sip_msg* msg, void* arg) {
     self->m_events->OnClosed(id, error, msg);
 }
 
-int InviteSessions::OnAuth(char** user, char** password, const char*, void* arg) {
+int InviteSessions::OnAuth(char** user, char** password, const char* realm, void* arg) {
     auto* session = static_cast<Session*>(arg);
-    if (!session->auth_user || !session->auth_password) return EAUTH;
-    const int error = str_dup(user, session->auth_user->c_str());
-    return error ? error : str_dup(password, session->auth_password->c_str());
+    if (!session->credentials) return EAUTH;
+    const int error = session->credentials(user, password, realm, session->credentials_arg);
+    if (!error) session->authorized = true;
+    return error;
 }
 
 }  // namespace telvane::session

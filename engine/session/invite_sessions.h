@@ -36,6 +36,10 @@ class InviteEvents {
     virtual void OnIncoming(const sip_msg& msg) = 0;
 };
 
+// libre's credential handler: user and password for a challenge's realm, or
+// an error to send none.
+using CredentialsFunction = int (*)(char** user, char** password, const char* realm, void* arg);
+
 struct OutgoingInvite {
     std::string target_uri;
     std::string from_uri;
@@ -44,8 +48,9 @@ struct OutgoingInvite {
     std::string sdp_offer;
     // Further header lines, each ending in CRLF, already checked.
     std::string headers;
-    std::optional<std::string> auth_user;
-    std::optional<std::string> auth_password;
+    // None: a challenge is not answered.
+    CredentialsFunction credentials = nullptr;
+    void* credentials_arg = nullptr;
 };
 
 // The calls' invite sessions on libre's sipsess: one listening socket on
@@ -73,6 +78,8 @@ class InviteSessions {
     // Hangs up, cancels or drops the session; no close news follows.
     void End(int id);
     bool Has(int id) const;
+    // Whether credentials went out on the session's INVITE.
+    bool Authorized(int id) const;
     // The Call-ID of the session's dialog, empty when none yet.
     std::string CallId(int id) const;
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -240,6 +241,88 @@ TEST_F(EngineOutgoingTest, UnknownUserFails) {
     EXPECT_EQ(LiveCalls(), 0);
 }
 
+double Rms(const std::vector<float>& samples, std::size_t from, std::size_t to) {
+    double sum = 0;
+    for (std::size_t i = from; i < to; ++i) sum += double{samples[i]} * samples[i];
+    return to > from ? std::sqrt(sum / static_cast<double>(to - from)) : 0;
+}
+
+std::atomic<int> hooked_frames{0};
+
+TEST_F(EngineOutgoingTest, MediaOperationsActOnTheLiveCall) {
+    peers::Kamailio proxy(Accounts());
+    peers::Baresip far(FarEnd(proxy, "auto"));
+    Engine::Get().SetMediaHook(
+        [](int, int kind, int16_t*, int, int) { hooked_frames += kind == 5 ? 1 : 0; });
+    const int id = Dial(proxy, "1002");
+    ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_ANSWERED); }, 5s)) << far.Log();
+
+    const std::filesystem::path recording = dir.path() / "call.wav";
+    EXPECT_EQ(Engine::Get().StopRecordingCall(id), -992) << "nothing is recording yet";
+    EXPECT_EQ(Engine::Get().StartRecordingCall(id, (dir.path() / "no/such/dir.wav").c_str()),
+              -992);
+    ASSERT_EQ(Engine::Get().StartRecordingCall(id, recording.c_str()), 0);
+    EXPECT_EQ(Engine::Get().SetMediaProcess(id, 0, 5), 0);
+    std::this_thread::sleep_for(2s);
+    EXPECT_EQ(Engine::Get().SetMediaProcess(id, 0, 0), 0);
+    EXPECT_EQ(Engine::Get().StopRecordingCall(id), 0);
+    EXPECT_GT(hooked_frames.load(), 50) << "the hook sees the microphone's 10 ms frames";
+    const int after_off = hooked_frames.load();
+
+    std::optional<peers::WavData> both = peers::ReadWav(recording);
+    ASSERT_TRUE(both);
+    ASSERT_GT(both->samples.size(), 8000u);
+    const std::vector<float> steady(both->samples.begin() + 4000, both->samples.end());
+    EXPECT_GT(peers::ToneShare(steady, both->sample_rate, kOurToneHz), 0.15);
+    EXPECT_GT(peers::ToneShare(steady, both->sample_rate, kFarToneHz), 0.15);
+
+    const std::filesystem::path prompt = dir.path() / "prompt.wav";
+    peers::WriteToneWav(prompt, 1500, 1, 16000);
+    EXPECT_GE(Engine::Get().PlayWavFile(id, prompt.c_str(), 0), 0);
+    EXPECT_GE(Engine::Get().StopPlayingWavFile(id), 0);
+
+    ASSERT_EQ(Engine::Get().MuteMic(id, 1), 0);
+    std::this_thread::sleep_for(2s);
+    EXPECT_EQ(Engine::Get().Hangup(id), 0);
+    ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_ENDED); }, 3s));
+    EXPECT_EQ(hooked_frames.load(), after_off) << "a hook switched off is not called";
+    EXPECT_EQ(Engine::Get().MuteMic(id, 1), VRX_ERR_INVALID_CALL_ID);
+    Engine::Get().SetMediaHook(nullptr);
+
+    std::optional<peers::WavData> heard;
+    for (const auto& file : far.Recordings()) {
+        if (file.string().find("-dec.wav") != std::string::npos) heard = peers::ReadWav(file);
+    }
+    ASSERT_TRUE(heard);
+    const std::size_t rate = static_cast<std::size_t>(heard->sample_rate);
+    const std::size_t end = heard->samples.size();
+    ASSERT_GT(end, 3 * rate);
+    const double talking = Rms(heard->samples, rate / 2, 3 * rate / 2);
+    const double muted = Rms(heard->samples, end - rate, end - rate / 4);
+    EXPECT_GT(talking, 0.05);
+    EXPECT_LT(muted, talking / 20) << "the far end hears nothing once the microphone is muted";
+}
+
+TEST_F(EngineOutgoingTest, ChallengerFailingTheServerCheckGetsNoCredentials) {
+    peers::Kamailio proxy(Accounts());  // its answers say "Server: TestProxy/5.6"
+    peers::Baresip far(FarEnd(proxy, "manual"));
+    SetInt(21, 1);
+    const std::string other = "otherproxy/";
+    Engine::Get().SetConfig(22, other.data(), static_cast<int>(other.size()));
+    const int refused = Dial(proxy, "1002");
+    ASSERT_TRUE(Pump([&] { return HasStatus(refused, VRX_CALL_STAT_ENDED); }, 5s));
+    EXPECT_TRUE(HasStatus(refused, VRX_CALL_STAT_FAILED));
+    EXPECT_FALSE(far.WaitEvent("CALL_INCOMING", 500ms)) << "the INVITE went on without credentials";
+
+    const std::string ours = "TestProxy/";
+    Engine::Get().SetConfig(22, ours.data(), static_cast<int>(ours.size()));
+    const int passed = Dial(proxy, "1002");
+    EXPECT_TRUE(far.WaitEvent("CALL_INCOMING", 5s)) << far.Log();
+    Engine::Get().Hangup(passed);
+    ASSERT_TRUE(Pump([&] { return HasStatus(passed, VRX_CALL_STAT_ENDED); }, 3s));
+    SetInt(21, 0);
+}
+
 // A far end that reads our INVITE and answers it with a final code.
 struct InviteCase {
     const char* password;
@@ -278,7 +361,9 @@ TEST_F(EngineOutgoingTest, InviteCarriesServiceHeadersAndFinalCodesGiveTheirStat
         ASSERT_EQ(invite->msg.method, "INVITE");
         const peers::SipMessage& m = invite->msg;
         EXPECT_EQ(m.Has("Alert-Info"), c.password == nullptr);
-        if (!c.password) EXPECT_EQ(m.Header("Alert-Info"), "<http://127.0.0.1/Bellcore-dr2>");
+        if (!c.password) {
+            EXPECT_EQ(m.Header("Alert-Info"), "<http://127.0.0.1/Bellcore-dr2>");
+        }
         EXPECT_EQ(m.Headers("Proxy-Require"),
                   (std::vector<std::string>{"x-first", "x-second"}));
         const std::vector<std::string> supported = m.Headers("Supported");
@@ -289,10 +374,14 @@ TEST_F(EngineOutgoingTest, InviteCarriesServiceHeadersAndFinalCodesGiveTheirStat
                                             : std::vector<std::string>{});
         far.Answer(*invite, c.answer);
         ASSERT_TRUE(Pump([&] { return HasStatus(id, c.status); }, 3s));
-        if (c.status == VRX_CALL_STAT_BUSY) EXPECT_EQ(Engine::Get().Hangup(id), 0);
+        if (c.status == VRX_CALL_STAT_BUSY) {
+            EXPECT_EQ(Engine::Get().Hangup(id), 0);
+        }
         ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_ENDED); }, 3s));
         EXPECT_EQ(LiveCalls(), 0);
     }
+    SetInt(32, 0);
+    SetInt(49, 1);
 }
 
 }  // namespace
