@@ -42,6 +42,7 @@ struct Point {
 constexpr Point kPadZero{160, 506};
 constexpr Point kPadTwo{160, 344};
 constexpr Point kDialButton{128, 568};
+constexpr Point kRecentNumbersArrow{274, 129};
 
 std::string DecipherTraceFile(const fs::path& path) {
     spBlowfish cipher;
@@ -69,7 +70,7 @@ peers::KamailioOptions ProxyOptions() {
     peers::KamailioOptions options;
     options.realm = kRealm;
     options.server = kServer;
-    options.users = {{"1001", "1234"}, {"1002", "far-end"}};
+    options.users = {{"1001", "1234"}, {"11002", "far-end"}};
     return options;
 }
 
@@ -107,7 +108,7 @@ class CallsTest : public ::testing::Test {
 
     static peers::BaresipOptions FarEndOptions(const std::string& registrar, const fs::path& audio) {
         peers::BaresipOptions options;
-        options.user = "1002";
+        options.user = "11002";  // the number with the country code the program adds
         options.password = "far-end";
         options.registrar = registrar;
         options.answer_mode = "manual";  // rings until the test answers or refuses
@@ -120,7 +121,7 @@ class CallsTest : public ::testing::Test {
         const fs::path folder = m_home.path() / "config/Varnistrale";
         fs::create_directories(folder);
         peers::WriteFile(folder / "Varnistrale.conf",
-                         "EnableTrace=1\n[Network]\nSipProxy=" + m_stub.ip() +
+                         "EnableTrace=1\n[Settings]\nShowCallLength=1\nSaveCallHistory=1\n[Network]\nSipProxy=" + m_stub.ip() +
                              "\nSipProxyPort=" + std::to_string(m_stub.port()) +
                              "\nEnableBackupSipProxy=0\n");
     }
@@ -179,12 +180,12 @@ TEST_F(CallsTest, DialTalkHangUpAndTheFailedCalls) {
     desktop::Click(main, kDialButton.x, kDialButton.y);
 
     ASSERT_TRUE(m_far.WaitEvent("CALL_INCOMING", 15s)) << TraceText() << program.Log();
-    EXPECT_NE(TraceText().find("1002\": user="), std::string::npos) << TraceText();
+    EXPECT_NE(TraceText().find("Calling \"11002\""), std::string::npos) << TraceText();
     EXPECT_TRUE(TraceShows("(VRX_CALL_STAT_RINGING)")) << TraceText();
     desktop::Screenshot("call_2_ringing");
 
     m_far.Accept();
-    EXPECT_TRUE(TraceShows("(VRX_CALL_STAT_CONNECTED)")) << TraceText();
+    EXPECT_TRUE(TraceShows("(VRX_CALL_STAT_ANSWERED)")) << TraceText();
     EXPECT_NE(TraceText().find("Rate info(call_id="), std::string::npos);
     std::this_thread::sleep_for(2500ms);  // the duration runs
     desktop::Screenshot("call_3_connected");
@@ -202,21 +203,24 @@ TEST_F(CallsTest, DialTalkHangUpAndTheFailedCalls) {
     desktop::Click(main, kDialButton.x, kDialButton.y);  // the end button now
     EXPECT_TRUE(m_far.WaitEvent("CALL_CLOSED", 10s));
     EXPECT_TRUE(TraceShows("(VRX_CALL_STAT_ENDED)")) << TraceText();
-    EXPECT_TRUE(WaitFor([&] { return CallRecords().find("1002") != std::string::npos; }, 10s))
-        << CallRecords() << TraceText();
+    EXPECT_TRUE(TraceShows("Call Detail(type=0)")) << TraceText();
     desktop::Screenshot("call_5_ended");
+    desktop::Click(main, kRecentNumbersArrow.x, kRecentNumbersArrow.y);
+    desktop::Screenshot("call_5_recent_numbers");
+    desktop::Keys(main, "Escape");
 
-    // The far end refuses the next call: busy.
+    // The far end refuses the next call: busy. The box was emptied by the call.
+    desktop::Type(main, "1002");
     desktop::Click(main, kDialButton.x, kDialButton.y);
     ASSERT_TRUE(m_far.WaitEvent("CALL_INCOMING", 15s)) << TraceText();
     m_far.Hangup();
-    EXPECT_TRUE(TraceShows("sip_code=486")) << TraceText();
+    EXPECT_TRUE(TraceShows("(VRX_CALL_STAT_BUSY), sip_code=486")) << TraceText();
     desktop::Screenshot("call_6_busy");
-    if (const std::string box = desktop::WaitForWindow(kCallingBoxTitle, 2s); !box.empty())
-        desktop::Keys(box, "Return");
+    // Busy stays on screen until the caller ends it.
+    desktop::Click(main, kDialButton.x, kDialButton.y);
+    EXPECT_TRUE(TraceShows("status=10(VRX_CALL_STAT_ENDED), sip_code=487")) << TraceText();
 
     // A number nobody has: the proxy knows no such user.
-    desktop::Keys(main, "ctrl+a BackSpace");
     desktop::Type(main, "1999");
     desktop::Click(main, kDialButton.x, kDialButton.y);
     EXPECT_TRUE(TraceShows("sip_code=404")) << TraceText();
@@ -227,5 +231,8 @@ TEST_F(CallsTest, DialTalkHangUpAndTheFailedCalls) {
 
     const int status = program.Stop(10s);
     EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_NE(Settings().find("RecentNumber1="), std::string::npos) << Settings();
     EXPECT_NE(Settings().find("1002"), std::string::npos) << "a recent number\n" << Settings();
+    const std::string records = CallRecords();
+    EXPECT_NE(records.find("<tel_number value=\"11002\"/>"), std::string::npos) << records;
 }
