@@ -136,6 +136,8 @@ class AdapterOnPeers : public ::testing::Test {
             m_heard.push_back("call " + std::to_string(call_id) + " status " +
                               std::to_string(status) + " " + std::to_string(sip_code));
         });
+        hub.m_sig_call_detail_current.connect(
+            [this](int duration) { m_heard.push_back("detail " + std::to_string(duration)); });
         hub.m_sig_rate_info.connect([this](int call_id, double, const wxString& rate, int,
                                            const wxString& country, const wxString&) {
             m_heard.push_back("rate " + std::to_string(call_id) + " " + rate.utf8_string() + " " +
@@ -290,6 +292,11 @@ TEST_F(AdapterOnPeers, PlacedCallGivesItsStatusesThroughAnsweredAndEnded) {
     EXPECT_EQ(GetVoipHandler().GetCallSlot(), -1);
     EXPECT_EQ(GetVoipHandler().GetActiveCallCount(), 0);
     EXPECT_EQ(m_statuses.back(), VRX_CALL_STAT_ENDED);
+    EXPECT_TRUE(Heard("rate " + std::to_string(call_id) + " USD 0.05 United States"))
+        << HeardText();
+    // The service's record of the finished call: its first minute is charged.
+    EXPECT_TRUE(WaitHeard("balance 2495 24.95")) << HeardText();
+    EXPECT_TRUE(Pump([&] { return m_heard.back().rfind("detail ", 0) == 0; })) << HeardText();
 }
 
 // Incoming calls straight to the engine's SIP port. The engine rejects a
