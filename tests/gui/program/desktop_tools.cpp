@@ -56,6 +56,11 @@ void Keys(const std::string& window, const std::string& keys) {
     Run("xdotool windowfocus --sync " + window + " key --delay 30 " + keys);
 }
 
+void Click(const std::string& window, int x, int y) {
+    Run("xdotool windowfocus --sync " + window + " mousemove --window " + window + " " +
+        std::to_string(x) + " " + std::to_string(y) + " click 1");
+}
+
 void Screenshot(const std::string& name) {
     std::filesystem::create_directories(ARTEFACT_DIR);
     // Let the last drawing reach the screen first.

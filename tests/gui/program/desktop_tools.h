@@ -16,6 +16,8 @@ bool WaitForWindowGone(const std::string& title, std::chrono::milliseconds timeo
 // Focuses the window and types text or presses keys (xdotool key names).
 void Type(const std::string& window, const std::string& text);
 void Keys(const std::string& window, const std::string& keys);
+// Left-clicks at x, y inside the window.
+void Click(const std::string& window, int x, int y);
 // Writes a picture of the whole screen to ARTEFACT_DIR/name.png.
 void Screenshot(const std::string& name);
 

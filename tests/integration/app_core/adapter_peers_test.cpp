@@ -136,6 +136,13 @@ class AdapterOnPeers : public ::testing::Test {
             m_heard.push_back("call " + std::to_string(call_id) + " status " +
                               std::to_string(status) + " " + std::to_string(sip_code));
         });
+        hub.m_sig_registration_status.connect(
+            [this](const wxString& account, int status, int sip_code, const wxString&) {
+                m_heard.push_back("registration " + account.utf8_string() + " " +
+                                  std::to_string(status) + " " + std::to_string(sip_code));
+            });
+        hub.m_sig_call_detail_current.connect(
+            [this](int duration) { m_heard.push_back("detail " + std::to_string(duration)); });
         hub.m_sig_rate_info.connect([this](int call_id, double, const wxString& rate, int,
                                            const wxString& country, const wxString&) {
             m_heard.push_back("rate " + std::to_string(call_id) + " " + rate.utf8_string() + " " +
@@ -290,6 +297,30 @@ TEST_F(AdapterOnPeers, PlacedCallGivesItsStatusesThroughAnsweredAndEnded) {
     EXPECT_EQ(GetVoipHandler().GetCallSlot(), -1);
     EXPECT_EQ(GetVoipHandler().GetActiveCallCount(), 0);
     EXPECT_EQ(m_statuses.back(), VRX_CALL_STAT_ENDED);
+    EXPECT_TRUE(Heard("rate " + std::to_string(call_id) + " USD 0.05 United States"))
+        << HeardText();
+    // The service's record of the finished call: its first minute is charged.
+    EXPECT_TRUE(WaitHeard("balance 2495 24.95")) << HeardText();
+    EXPECT_TRUE(Pump([&] { return m_heard.back().rfind("detail ", 0) == 0; })) << HeardText();
+}
+
+TEST_F(AdapterOnPeers, LoginRegistersThroughTheServiceAndLogoutUnregisters) {
+    peers::Kamailio kamailio({.realm = kRealm, .server = kServer, .users = {{"1001", "1234"}}});
+    peers::ServiceStub stub(StubOptions("", kamailio.hostport()));
+    PointAt(stub.ip(), stub.port());
+    g_settings.SetBool(SID_LOGIN_REGISTER, true);
+    Start();
+    QueryBalance("1234");
+    ASSERT_TRUE(WaitHeard("login succeeded")) << HeardText();
+    GetVoipHandler().SetLoggedIn(true);
+    ASSERT_TRUE(WaitHeard("registration 1001 " + std::to_string(VRX_REGISTERED) + " 200"))
+        << HeardText() << stub.Events();
+    EXPECT_EQ(kamailio.Contacts("1001").size(), 1u);
+
+    GetVoipHandler().SetLoggedIn(false);
+    EXPECT_TRUE(Heard("registration 1001 " + std::to_string(VRX_UNREGISTERED) + " 0"));
+    EXPECT_EQ(GetVoipHandler().GetRegistrationId(), -1);
+    EXPECT_TRUE(Pump([&] { return kamailio.Contacts("1001").empty(); }));
 }
 
 // Incoming calls straight to the engine's SIP port. The engine rejects a

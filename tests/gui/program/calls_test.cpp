@@ -1,0 +1,238 @@
+// The main road end to end: the real program and engine place calls through
+// the service stub and Kamailio to a baresip far end, driven by keyboard and
+// mouse under Xvfb. Screenshots of every state land in the artefact folder.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "blowfish.h"
+#include "build_settings.h"
+#include "desktop_tools.h"
+#include "peers/baresip.h"
+#include "peers/child_process.h"
+#include "peers/kamailio.h"
+#include "peers/service_stub.h"
+#include "peers/temp_dir.h"
+#include "peers/wav.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr char kLoginTitle[] = "Varnistrale - Log in";
+constexpr char kMainTitle[] = "Varnistrale - account 1001";
+constexpr char kQuitQuestionTitle[] = "Varnistrale";
+constexpr char kCallingBoxTitle[] = "Calling";
+constexpr char kRealm[] = "Varnistrale";
+constexpr char kServer[] = "Varnistrale Test Service";
+
+// Where the default skin's full main window has its controls.
+struct Point {
+    int x;
+    int y;
+};
+constexpr Point kPadZero{160, 506};
+constexpr Point kPadTwo{160, 344};
+constexpr Point kDialButton{128, 568};
+constexpr Point kRecentNumbersArrow{274, 129};
+
+std::string DecipherTraceFile(const fs::path& path) {
+    spBlowfish cipher;
+    cipher.SetKey(reinterpret_cast<const std::uint8_t*>(build_settings::kTraceKey),
+                  std::strlen(build_settings::kTraceKey));
+    std::string bytes = peers::ReadFile(path);
+    bytes.resize(bytes.size() / 8 * 8);
+    for (std::size_t i = 0; i < bytes.size(); i += 8) {
+        auto* block = reinterpret_cast<std::uint8_t*>(bytes.data() + i);
+        cipher.CryptBlock(block, block, spBlowfish::kDecipher);
+    }
+    return bytes;
+}
+
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(100ms);
+    }
+    return true;
+}
+
+peers::KamailioOptions ProxyOptions() {
+    peers::KamailioOptions options;
+    options.realm = kRealm;
+    options.server = kServer;
+    options.users = {{"1001", "1234"}, {"11002", "far-end"}};
+    return options;
+}
+
+}  // namespace
+
+// Peers are declared so that the far end goes first and Kamailio last.
+class CallsTest : public ::testing::Test {
+  protected:
+    CallsTest() {
+        const char* names[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME",
+                               "XDG_RUNTIME_DIR"};
+        const char* folders[] = {"", "config", "data", "state", "run"};
+        for (std::size_t k = 0; k < std::size(names); ++k) {
+            const fs::path folder = m_home.path() / folders[k];
+            fs::create_directories(folder);
+            chmod(folder.c_str(), 0700);
+            setenv(names[k], folder.c_str(), 1);
+        }
+        setenv("VOICEKIT_AUDIO_DEVICE", "null", 1);  // no sound hardware here
+    }
+
+    static peers::ServiceStubOptions StubOptions(const std::string& upstream) {
+        peers::ServiceStubOptions options;
+        options.upstream = upstream;
+        options.realm = kRealm;
+        options.server = kServer;
+        options.rate.time_left = "600";
+        peers::StubAccount account;
+        account.pin = "1234";
+        account.balance = 2500;
+        account.caller_name = "Demo User";
+        options.accounts["1001"] = account;
+        return options;
+    }
+
+    static peers::BaresipOptions FarEndOptions(const std::string& registrar, const fs::path& audio) {
+        peers::BaresipOptions options;
+        options.user = "11002";  // the number with the country code the program adds
+        options.password = "far-end";
+        options.registrar = registrar;
+        options.answer_mode = "manual";  // rings until the test answers or refuses
+        peers::WriteToneWav(audio, 440, 30);
+        options.audio_in = audio;
+        return options;
+    }
+
+    void WriteSettings() {
+        const fs::path folder = m_home.path() / "config/Varnistrale";
+        fs::create_directories(folder);
+        peers::WriteFile(folder / "Varnistrale.conf",
+                         "EnableTrace=1\n[Settings]\nShowCallLength=1\nSaveCallHistory=1\n[Network]\nSipProxy=" + m_stub.ip() +
+                             "\nSipProxyPort=" + std::to_string(m_stub.port()) +
+                             "\nEnableBackupSipProxy=0\n");
+    }
+
+    std::string Settings() const {
+        return peers::ReadFile(m_home.path() / "config/Varnistrale/Varnistrale.conf");
+    }
+
+    std::string TraceText() const {
+        std::string text;
+        std::error_code error;
+        for (const auto& entry :
+             fs::directory_iterator(m_home.path() / "state/Varnistrale/logs", error))
+            text += DecipherTraceFile(entry.path());
+        return text;
+    }
+
+    bool TraceShows(const std::string& text, std::chrono::milliseconds timeout = 10s) const {
+        return WaitFor([&] { return TraceText().find(text) != std::string::npos; }, timeout);
+    }
+
+    // The call records file of the account, wherever the data folder keeps it.
+    std::string CallRecords() const {
+        std::error_code error;
+        for (const auto& entry :
+             fs::recursive_directory_iterator(m_home.path() / "data", error))
+            if (entry.path().filename() == "cdr_list.xml") return peers::ReadFile(entry.path());
+        return {};
+    }
+
+    peers::TempDir m_home{"calls_gui"};
+    peers::Kamailio m_proxy{ProxyOptions()};
+    peers::ServiceStub m_stub{StubOptions(m_proxy.hostport())};
+    peers::Baresip m_far{FarEndOptions(m_proxy.hostport(), m_home.path() / "far.wav")};
+};
+
+TEST_F(CallsTest, DialTalkHangUpAndTheFailedCalls) {
+    WriteSettings();
+    peers::ChildProcess program;
+    program.Start({std::string(PROGRAM_DIR) + "/Varnistrale"}, m_home.path() / "program.log");
+    const std::string login = desktop::WaitForWindow(kLoginTitle, 20s);
+    ASSERT_FALSE(login.empty()) << program.Log();
+    desktop::Type(login, "1001");
+    desktop::Keys(login, "Tab");
+    desktop::Type(login, "1234");
+    desktop::Keys(login, "Return");
+    const std::string main = desktop::WaitForWindow(kMainTitle, 20s);
+    ASSERT_FALSE(main.empty()) << program.Log();
+    desktop::Screenshot("call_0_main");
+
+    // "10" from the keyboard, "02" from the dial pad.
+    desktop::Type(main, "10");
+    desktop::Click(main, kPadZero.x, kPadZero.y);
+    desktop::Click(main, kPadTwo.x, kPadTwo.y);
+    desktop::Screenshot("call_1_number");
+    desktop::Click(main, kDialButton.x, kDialButton.y);
+
+    ASSERT_TRUE(m_far.WaitEvent("CALL_INCOMING", 15s)) << TraceText() << program.Log();
+    EXPECT_NE(TraceText().find("Calling \"11002\""), std::string::npos) << TraceText();
+    EXPECT_TRUE(TraceShows("(VRX_CALL_STAT_RINGING)")) << TraceText();
+    desktop::Screenshot("call_2_ringing");
+
+    m_far.Accept();
+    EXPECT_TRUE(TraceShows("(VRX_CALL_STAT_ANSWERED)")) << TraceText();
+    EXPECT_NE(TraceText().find("Rate info(call_id="), std::string::npos);
+    std::this_thread::sleep_for(2500ms);  // the duration runs
+    desktop::Screenshot("call_3_connected");
+
+    // Quitting with the call up asks; declining keeps the call.
+    desktop::Keys(main, "alt+a x");
+    const std::string question = desktop::WaitForWindow(kQuitQuestionTitle, 5s);
+    EXPECT_FALSE(question.empty());
+    desktop::Screenshot("call_4_quit_question");
+    if (!question.empty()) desktop::Keys(question, "Escape");
+    EXPECT_TRUE(desktop::WaitForWindowGone(kQuitQuestionTitle, 5s));
+    EXPECT_FALSE(m_far.WaitEvent("CALL_CLOSED", 1s)) << "the declined quit kept the call";
+    EXPECT_TRUE(program.Running());
+
+    desktop::Click(main, kDialButton.x, kDialButton.y);  // the end button now
+    EXPECT_TRUE(m_far.WaitEvent("CALL_CLOSED", 10s));
+    EXPECT_TRUE(TraceShows("(VRX_CALL_STAT_ENDED)")) << TraceText();
+    EXPECT_TRUE(TraceShows("Call Detail(type=0)")) << TraceText();
+    desktop::Screenshot("call_5_ended");
+    desktop::Click(main, kRecentNumbersArrow.x, kRecentNumbersArrow.y);
+    desktop::Screenshot("call_5_recent_numbers");
+    desktop::Keys(main, "Escape");
+
+    // The far end refuses the next call: busy. The box was emptied by the call.
+    desktop::Type(main, "1002");
+    desktop::Click(main, kDialButton.x, kDialButton.y);
+    ASSERT_TRUE(m_far.WaitEvent("CALL_INCOMING", 15s)) << TraceText();
+    m_far.Hangup();
+    EXPECT_TRUE(TraceShows("(VRX_CALL_STAT_BUSY), sip_code=486")) << TraceText();
+    desktop::Screenshot("call_6_busy");
+    // Busy stays on screen until the caller ends it.
+    desktop::Click(main, kDialButton.x, kDialButton.y);
+    EXPECT_TRUE(TraceShows("status=10(VRX_CALL_STAT_ENDED), sip_code=487")) << TraceText();
+
+    // A number nobody has: the proxy knows no such user.
+    desktop::Type(main, "1999");
+    desktop::Click(main, kDialButton.x, kDialButton.y);
+    EXPECT_TRUE(TraceShows("sip_code=404")) << TraceText();
+    const std::string failed = desktop::WaitForWindow(kCallingBoxTitle, 5s);
+    EXPECT_FALSE(failed.empty());
+    desktop::Screenshot("call_7_failed");
+    if (!failed.empty()) desktop::Keys(failed, "Return");
+
+    const int status = program.Stop(10s);
+    EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_NE(Settings().find("RecentNumber1="), std::string::npos) << Settings();
+    EXPECT_NE(Settings().find("1002"), std::string::npos) << "a recent number\n" << Settings();
+    const std::string records = CallRecords();
+    EXPECT_NE(records.find("<tel_number value=\"11002\"/>"), std::string::npos) << records;
+}
