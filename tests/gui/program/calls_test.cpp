@@ -44,6 +44,20 @@ constexpr Point kPadTwo{160, 344};
 constexpr Point kDialButton{128, 568};
 constexpr Point kRecentNumbersArrow{274, 129};
 
+// Screen areas of two call values while the main window sits where it
+// first opens (centred on the 1280x800 display).
+constexpr char kDurationValue[] = "90x18+670+309";
+constexpr char kRateValue[] = "90x18+670+261";
+
+// How many pixels of an area differ between two screenshots.
+long ScreenDifference(const std::string& first, const std::string& second, const char* area) {
+    const std::string dir = ARTEFACT_DIR;
+    const std::string out = desktop::Run("compare -metric AE '" + dir + "/" + first + ".png[" +
+                                         area + "]' '" + dir + "/" + second + ".png[" + area +
+                                         "]' null: 2>&1");
+    return out.empty() ? -1 : std::atol(out.c_str());
+}
+
 std::string DecipherTraceFile(const fs::path& path) {
     spBlowfish cipher;
     cipher.SetKey(reinterpret_cast<const std::uint8_t*>(build_settings::kTraceKey),
@@ -187,8 +201,12 @@ TEST_F(CallsTest, DialTalkHangUpAndTheFailedCalls) {
     m_far.Accept();
     EXPECT_TRUE(TraceShows("(VRX_CALL_STAT_ANSWERED)")) << TraceText();
     EXPECT_NE(TraceText().find("Rate info(call_id="), std::string::npos);
-    std::this_thread::sleep_for(2500ms);  // the duration runs
+    // The duration runs on screen, not only in the label's text.
     desktop::Screenshot("call_3_connected");
+    std::this_thread::sleep_for(1600ms);
+    desktop::Screenshot("call_3_connected_later");
+    EXPECT_GT(ScreenDifference("call_3_connected", "call_3_connected_later", kDurationValue), 0);
+    EXPECT_EQ(ScreenDifference("call_3_connected", "call_3_connected_later", kRateValue), 0);
 
     // Quitting with the call up asks; declining keeps the call.
     desktop::Keys(main, "alt+a x");
