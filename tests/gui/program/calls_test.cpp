@@ -52,9 +52,9 @@ constexpr char kRateValue[] = "90x18+670+261";
 // How many pixels of an area differ between two screenshots.
 long ScreenDifference(const std::string& first, const std::string& second, const char* area) {
     const std::string dir = ARTEFACT_DIR;
-    const std::string out = desktop::Run("compare -metric AE '" + dir + "/" + first + ".png[" +
-                                         area + "]' '" + dir + "/" + second + ".png[" + area +
-                                         "]' null: 2>&1");
+    const std::string out =
+        desktop::Run("compare -metric AE '" + dir + "/" + first + ".png[" + area + "]' '" + dir +
+                     "/" + second + ".png[" + area + "]' null: 2>&1");
     return out.empty() ? -1 : std::atol(out.c_str());
 }
 
@@ -120,7 +120,8 @@ class CallsTest : public ::testing::Test {
         return options;
     }
 
-    static peers::BaresipOptions FarEndOptions(const std::string& registrar, const fs::path& audio) {
+    static peers::BaresipOptions FarEndOptions(const std::string& registrar,
+                                               const fs::path& audio) {
         peers::BaresipOptions options;
         options.user = "11002";  // the number with the country code the program adds
         options.password = "far-end";
@@ -134,10 +135,11 @@ class CallsTest : public ::testing::Test {
     void WriteSettings() {
         const fs::path folder = m_home.path() / "config/Varnistrale";
         fs::create_directories(folder);
-        peers::WriteFile(folder / "Varnistrale.conf",
-                         "EnableTrace=1\n[Settings]\nShowCallLength=1\nSaveCallHistory=1\n[Network]\nSipProxy=" + m_stub.ip() +
-                             "\nSipProxyPort=" + std::to_string(m_stub.port()) +
-                             "\nEnableBackupSipProxy=0\n");
+        peers::WriteFile(
+            folder / "Varnistrale.conf",
+            "EnableTrace=1\n[Settings]\nShowCallLength=1\nSaveCallHistory=1\n[Network]\nSipProxy=" +
+                m_stub.ip() + "\nSipProxyPort=" + std::to_string(m_stub.port()) +
+                "\nEnableBackupSipProxy=0\n");
     }
 
     std::string Settings() const {
@@ -160,8 +162,7 @@ class CallsTest : public ::testing::Test {
     // The call records file of the account, wherever the data folder keeps it.
     std::string CallRecords() const {
         std::error_code error;
-        for (const auto& entry :
-             fs::recursive_directory_iterator(m_home.path() / "data", error))
+        for (const auto& entry : fs::recursive_directory_iterator(m_home.path() / "data", error))
             if (entry.path().filename() == "cdr_list.xml") return peers::ReadFile(entry.path());
         return {};
     }
