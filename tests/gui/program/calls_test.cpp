@@ -221,6 +221,13 @@ TEST_F(CallsTest, DialTalkHangUpAndTheFailedCalls) {
 
     desktop::Click(main, kDialButton.x, kDialButton.y);  // the end button now
     EXPECT_TRUE(m_far.WaitEvent("CALL_CLOSED", 10s));
+    // Voice reached the far end for the length of the call (silence: the
+    // program has no sound device here).
+    std::size_t received = 0;
+    for (const auto& file : m_far.Recordings())
+        if (file.string().find("-dec.wav") != std::string::npos)
+            if (auto wav = peers::ReadWav(file)) received = wav->samples.size();
+    EXPECT_GT(received, 8000u * 2) << "samples the far end got";
     EXPECT_TRUE(TraceShows("(VRX_CALL_STAT_ENDED)")) << TraceText();
     EXPECT_TRUE(TraceShows("Call Detail(type=0)")) << TraceText();
     desktop::Screenshot("call_5_ended");
