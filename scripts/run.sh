@@ -35,8 +35,10 @@ chmod 600 "$conf"
 
 ready="$home/demo-ready"
 rm -f "$ready"
+# The program puts the selected country code (1 on a fresh start) before the
+# number typed, so "dial 1002" reaches the far end as 11002.
 build/tests/support/demo/demo_service --ip 127.0.0.1 --port "$port" --account "$account" \
-  --pin "$pin" --realm Varnistrale --server "Varnistrale Demo Service" \
+  --pin "$pin" --callee 11002 --realm Varnistrale --server "Varnistrale Demo Service" \
   --ready-file "$ready" >"$home/demo-service.log" 2>&1 &
 demo_pid=$!
 trap 'kill -TERM "$demo_pid" 2>/dev/null || true; wait "$demo_pid" 2>/dev/null || true' EXIT

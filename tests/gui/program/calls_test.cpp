@@ -44,6 +44,20 @@ constexpr Point kPadTwo{160, 344};
 constexpr Point kDialButton{128, 568};
 constexpr Point kRecentNumbersArrow{274, 129};
 
+// Screen areas of two call values while the main window sits where it
+// first opens (centred on the 1280x800 display).
+constexpr char kDurationValue[] = "90x18+670+309";
+constexpr char kRateValue[] = "90x18+670+261";
+
+// How many pixels of an area differ between two screenshots.
+long ScreenDifference(const std::string& first, const std::string& second, const char* area) {
+    const std::string dir = ARTEFACT_DIR;
+    const std::string out =
+        desktop::Run("compare -metric AE '" + dir + "/" + first + ".png[" + area + "]' '" + dir +
+                     "/" + second + ".png[" + area + "]' null: 2>&1");
+    return out.empty() ? -1 : std::atol(out.c_str());
+}
+
 std::string DecipherTraceFile(const fs::path& path) {
     spBlowfish cipher;
     cipher.SetKey(reinterpret_cast<const std::uint8_t*>(build_settings::kTraceKey),
@@ -106,7 +120,8 @@ class CallsTest : public ::testing::Test {
         return options;
     }
 
-    static peers::BaresipOptions FarEndOptions(const std::string& registrar, const fs::path& audio) {
+    static peers::BaresipOptions FarEndOptions(const std::string& registrar,
+                                               const fs::path& audio) {
         peers::BaresipOptions options;
         options.user = "11002";  // the number with the country code the program adds
         options.password = "far-end";
@@ -120,10 +135,11 @@ class CallsTest : public ::testing::Test {
     void WriteSettings() {
         const fs::path folder = m_home.path() / "config/Varnistrale";
         fs::create_directories(folder);
-        peers::WriteFile(folder / "Varnistrale.conf",
-                         "EnableTrace=1\n[Settings]\nShowCallLength=1\nSaveCallHistory=1\n[Network]\nSipProxy=" + m_stub.ip() +
-                             "\nSipProxyPort=" + std::to_string(m_stub.port()) +
-                             "\nEnableBackupSipProxy=0\n");
+        peers::WriteFile(
+            folder / "Varnistrale.conf",
+            "EnableTrace=1\n[Settings]\nShowCallLength=1\nSaveCallHistory=1\n[Network]\nSipProxy=" +
+                m_stub.ip() + "\nSipProxyPort=" + std::to_string(m_stub.port()) +
+                "\nEnableBackupSipProxy=0\n");
     }
 
     std::string Settings() const {
@@ -146,8 +162,7 @@ class CallsTest : public ::testing::Test {
     // The call records file of the account, wherever the data folder keeps it.
     std::string CallRecords() const {
         std::error_code error;
-        for (const auto& entry :
-             fs::recursive_directory_iterator(m_home.path() / "data", error))
+        for (const auto& entry : fs::recursive_directory_iterator(m_home.path() / "data", error))
             if (entry.path().filename() == "cdr_list.xml") return peers::ReadFile(entry.path());
         return {};
     }
@@ -187,8 +202,12 @@ TEST_F(CallsTest, DialTalkHangUpAndTheFailedCalls) {
     m_far.Accept();
     EXPECT_TRUE(TraceShows("(VRX_CALL_STAT_ANSWERED)")) << TraceText();
     EXPECT_NE(TraceText().find("Rate info(call_id="), std::string::npos);
-    std::this_thread::sleep_for(2500ms);  // the duration runs
+    // The duration runs on screen, not only in the label's text.
     desktop::Screenshot("call_3_connected");
+    std::this_thread::sleep_for(1600ms);
+    desktop::Screenshot("call_3_connected_later");
+    EXPECT_GT(ScreenDifference("call_3_connected", "call_3_connected_later", kDurationValue), 0);
+    EXPECT_EQ(ScreenDifference("call_3_connected", "call_3_connected_later", kRateValue), 0);
 
     // Quitting with the call up asks; declining keeps the call.
     desktop::Keys(main, "alt+a x");
@@ -202,6 +221,13 @@ TEST_F(CallsTest, DialTalkHangUpAndTheFailedCalls) {
 
     desktop::Click(main, kDialButton.x, kDialButton.y);  // the end button now
     EXPECT_TRUE(m_far.WaitEvent("CALL_CLOSED", 10s));
+    // Voice reached the far end for the length of the call (silence: the
+    // program has no sound device here).
+    std::size_t received = 0;
+    for (const auto& file : m_far.Recordings())
+        if (file.string().find("-dec.wav") != std::string::npos)
+            if (auto wav = peers::ReadWav(file)) received = wav->samples.size();
+    EXPECT_GT(received, 8000u * 2) << "samples the far end got";
     EXPECT_TRUE(TraceShows("(VRX_CALL_STAT_ENDED)")) << TraceText();
     EXPECT_TRUE(TraceShows("Call Detail(type=0)")) << TraceText();
     desktop::Screenshot("call_5_ended");
