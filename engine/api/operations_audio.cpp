@@ -85,7 +85,7 @@ int Engine::StartRecordingCall(int id, const char* file_name) {
                                 ? media::CallRecorder::Format::kLinearMono
                                 : media::CallRecorder::Format::kMuLawStereo;
         return media::StartRecording(*media, file_name, format) ? VRX_SUCCESS
-                                                                 : media::kErrBadArgument;
+                                                                : media::kErrBadArgument;
     });
 }
 

@@ -259,8 +259,7 @@ TEST_F(EngineOutgoingTest, MediaOperationsActOnTheLiveCall) {
 
     const std::filesystem::path recording = dir.path() / "call.wav";
     EXPECT_EQ(Engine::Get().StopRecordingCall(id), -992) << "nothing is recording yet";
-    EXPECT_EQ(Engine::Get().StartRecordingCall(id, (dir.path() / "no/such/dir.wav").c_str()),
-              -992);
+    EXPECT_EQ(Engine::Get().StartRecordingCall(id, (dir.path() / "no/such/dir.wav").c_str()), -992);
     ASSERT_EQ(Engine::Get().StartRecordingCall(id, recording.c_str()), 0);
     EXPECT_EQ(Engine::Get().SetMediaProcess(id, 0, 5), 0);
     std::this_thread::sleep_for(2s);
@@ -364,11 +363,9 @@ TEST_F(EngineOutgoingTest, InviteCarriesServiceHeadersAndFinalCodesGiveTheirStat
         if (!c.password) {
             EXPECT_EQ(m.Header("Alert-Info"), "<http://127.0.0.1/Bellcore-dr2>");
         }
-        EXPECT_EQ(m.Headers("Proxy-Require"),
-                  (std::vector<std::string>{"x-first", "x-second"}));
+        EXPECT_EQ(m.Headers("Proxy-Require"), (std::vector<std::string>{"x-first", "x-second"}));
         const std::vector<std::string> supported = m.Headers("Supported");
-        EXPECT_EQ(std::count(supported.begin(), supported.end(), "x-rate-info"),
-                  c.offer_rate_info);
+        EXPECT_EQ(std::count(supported.begin(), supported.end(), "x-rate-info"), c.offer_rate_info);
         EXPECT_EQ(m.Headers("Require"), c.require_call_detail
                                             ? std::vector<std::string>{"x-call-detail"}
                                             : std::vector<std::string>{});

@@ -3,7 +3,11 @@
 
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <thread>
+
+#include "peers/sip_probe.h"
 
 namespace {
 
@@ -63,6 +67,26 @@ TEST(Driver, BindsEveryOrdinalAndRunsAScript) {
 TEST(Driver, UnknownCommandStops) {
     EXPECT_EQ(RunDriver("bind\nfrobnicate\nbind\n"),
               "bound 93\nerror unknown command: frobnicate\n");
+}
+
+TEST(Driver, CallPeerSendsItsInviteToTheGivenProxy) {
+    peers::SipProbe far;
+    std::optional<peers::ReceivedSip> invite;
+    std::thread answering([&] {
+        invite = far.NextRequest(std::chrono::seconds(5), 0);
+        if (invite) far.Answer(*invite, 486);
+    });
+    const std::string output = RunDriver(
+        "bind\nset 8 int 0\nset 16 int 0\nlisten\ninit\n"
+        "call 1002 " +
+        far.ip() + " " + std::to_string(far.port()) + " 1001\nwait 1500\nterminate\n");
+    answering.join();
+    ASSERT_TRUE(invite) << output;
+    EXPECT_EQ(invite->msg.method, "INVITE");
+    EXPECT_EQ(invite->msg.uri.rfind("sip:1002@" + far.ip() + ":" + std::to_string(far.port()), 0),
+              0u)
+        << invite->msg.uri;
+    EXPECT_NE(output.find("status=9 code=486"), std::string::npos) << output;
 }
 
 }  // namespace
