@@ -9,8 +9,6 @@
 namespace telvane {
 namespace {
 
-constexpr int kRecordingFormat = 63;
-
 // Per-call audio operations: lock, -1000 before Init, -998 for an unknown id,
 // then the call's voice channel.
 template <typename Act>
@@ -81,7 +79,7 @@ int Engine::StartRecordingCall(int id, const char* file_name) {
     return OnCall(*this, id, [&](CallObject& o) -> int {
         media::CallMedia* media = MediaOf(o);
         if (!media || !file_name) return media::kErrBadArgument;
-        const auto format = m_params.Int(kRecordingFormat) != 0
+        const auto format = m_params.Int(param::kRecordingFormat) != 0
                                 ? media::CallRecorder::Format::kLinearMono
                                 : media::CallRecorder::Format::kMuLawStereo;
         return media::StartRecording(*media, file_name, format) ? VRX_SUCCESS

@@ -19,12 +19,6 @@
 namespace telvane {
 namespace {
 
-// Parameters read here.
-constexpr int kServerCheckOn = 21;
-constexpr int kServerPrefix = 22;
-constexpr int kRealmCheckOn = 23;
-constexpr int kRealmText = 24;
-constexpr int kFirstBackOff = 28;
 constexpr int kNatKeepAliveSeconds = 30;
 
 constexpr std::size_t kProxyBufferSize = 256;
@@ -154,7 +148,7 @@ int Requests::Run(CallObject& object, int state) {
 }
 
 bool Requests::StartState(CallObject& object) {
-    object.backoff_ms = m_engine.params().Number(kFirstBackOff);
+    object.backoff_ms = m_engine.params().Number(param::kBackOffFirstMs);
     object.proxy_host.clear();
     object.events_on = true;
     object.callback_state = 0;
@@ -392,7 +386,7 @@ void Requests::OnRegistered(int id, const struct sip_msg* msg, bool authorized) 
     }
     TV_LOG(id, 2, "onSuccess");
     RecordMessage(*object, msg);
-    object->backoff_ms = m_engine.params().Number(kFirstBackOff);
+    object->backoff_ms = m_engine.params().Number(param::kBackOffFirstMs);
     slot.target = msg->src;
     if (pl_isset(&msg->from.uri.user)) {
         object->user.assign(msg->from.uri.user.p, msg->from.uri.user.l);
@@ -635,14 +629,14 @@ void Requests::OnReap(void* arg) {
 
 bool Requests::ServerCheck(const CallObject& object, const struct sip_msg* msg) const {
     const Parameters& params = m_engine.params();
-    if (!object.password || !params.Flag(kServerCheckOn)) return true;
-    return sip::ServerCheckMessage(object.id(), msg, params.Text(kServerPrefix));
+    if (!object.password || !params.Flag(param::kServerCheckOn)) return true;
+    return sip::ServerCheckMessage(object.id(), msg, params.Text(param::kServerCheckPrefix));
 }
 
 bool Requests::RealmAndServerCheck(const CallObject& object, const struct sip_msg* msg,
                                    bool authorized) const {
     if (!object.password) return true;
-    if (m_engine.params().Flag(kRealmCheckOn) && !authorized) {
+    if (m_engine.params().Flag(param::kRealmCheckOn) && !authorized) {
         TV_LOG(object.id(), 2, "Checking realm but no ProxyAuthorization/Authorization");
         return false;
     }
@@ -663,23 +657,23 @@ int Requests::Credentials(char** user, char** password, const char* realm, void*
     const Parameters& params = self.m_engine.params();
     // A REGISTER's challenger was checked before its challenge came here;
     // a SUBSCRIBE's is the one the stack saw last.
-    if (object.kind != VRX_KIND_REGISTRATION && object.password && params.Flag(kServerCheckOn)) {
+    if (object.kind != VRX_KIND_REGISTRATION && object.password && params.Flag(param::kServerCheckOn)) {
         const sip::ChallengeSeen& seen = self.m_stack->last_challenge();
         std::string checked;
         const auto result = sip::CheckServerText(seen.user_agent, seen.server,
-                                                 params.Text(kServerPrefix), &checked);
+                                                 params.Text(param::kServerCheckPrefix), &checked);
         if (result == sip::ServerCheckResult::kNoHeader) {
             TV_LOG(object.id(), 2, "Checking server but no Server or UserAgent");
         } else if (result == sip::ServerCheckResult::kWrongStart) {
             TV_LOG(object.id(), 2, "Server/UserAgent \"%s\" should start with \"%s\"",
-                   checked.c_str(), params.Text(kServerPrefix).c_str());
+                   checked.c_str(), params.Text(param::kServerCheckPrefix).c_str());
         }
         if (result != sip::ServerCheckResult::kPassed) {
             slot.refused_challenge = true;
             return EAUTH;
         }
     }
-    if (params.Flag(kRealmCheckOn) && Lowered(realm ? realm : "") != params.Text(kRealmText)) {
+    if (params.Flag(param::kRealmCheckOn) && Lowered(realm ? realm : "") != params.Text(param::kRealm)) {
         TV_LOG(object.id(), 2, "No credentials for realm \"%s\"", realm ? realm : "");
         slot.refused_challenge = true;
         return EAUTH;

@@ -15,7 +15,6 @@ namespace {
 static_assert(CallTable::kSlots == 64, "one subscription mark per slot");
 
 // Engine parameter: the name of the rate header.
-constexpr int kRateHeaderParameter = 34;
 
 std::string_view View(const struct pl& text) {
     return text.p ? std::string_view(text.p, text.l) : std::string_view{};
@@ -114,7 +113,7 @@ int ServiceHandlers::OnSubscriptionNotify(CallObject& object, const struct sip_m
 
 void ServiceHandlers::ReadRate(CallObject& call, const struct sip_msg* response) {
     if (call.rate_reported || !response) return;
-    const std::string& name = m_engine.params().Text(kRateHeaderParameter);
+    const std::string& name = m_engine.params().Text(param::kRateHeaderName);
     if (name.empty()) return;
     const struct sip_hdr* header = sip_msg_xhdr(response, name.c_str());
     if (!header) return;

@@ -21,15 +21,8 @@ namespace {
 
 constexpr int kResponseTimeoutSeconds = 30;
 // Tone texts of the ring-back, busy and congestion tones.
-constexpr int kRingBackText = 10;
-constexpr int kBusyText = 30;
-constexpr int kCongestionText = 31;
 constexpr int kScrambleMediaBit = 0x2;
 // The service's option tags: offered in Supported, demanded in Require.
-constexpr int kOfferRateInfo = 32;
-constexpr int kRateInfoTag = 33;
-constexpr int kRequireCallDetail = 49;
-constexpr int kCallDetailTag = 50;
 
 std::string Text(const struct pl& text) {
     return std::string(text.p ? text.p : "", text.l);
@@ -251,11 +244,11 @@ bool CallSessions::SendInvite(CallObject& call, const struct sa& target,
     }
     // A tag the program set that is not a token would end the header.
     const Parameters& params = m_engine.params();
-    if (params.Int(kOfferRateInfo) != 0 && sip::SafeToken(params.Text(kRateInfoTag))) {
-        invite.headers += "Supported: " + params.Text(kRateInfoTag) + "\r\n";
+    if (params.Int(param::kOfferRateInfo) != 0 && sip::SafeToken(params.Text(param::kRateInfoTag))) {
+        invite.headers += "Supported: " + params.Text(param::kRateInfoTag) + "\r\n";
     }
-    if (params.Int(kRequireCallDetail) != 0 && sip::SafeToken(params.Text(kCallDetailTag))) {
-        invite.headers += "Require: " + params.Text(kCallDetailTag) + "\r\n";
+    if (params.Int(param::kRequireCallDetail) != 0 && sip::SafeToken(params.Text(param::kCallDetailTag))) {
+        invite.headers += "Require: " + params.Text(param::kCallDetailTag) + "\r\n";
     }
     const int error = m_sessions.Connect(call.id(), invite);
     if (error) {
@@ -279,7 +272,7 @@ void CallSessions::OnProgress(int id, const sip_msg& msg, const std::string& sdp
     if (msg.scode == 100) {
         m_engine.SetStatus(*call, VRX_CALL_STAT_TRYING);
     } else if (msg.scode == 180) {
-        PlayTone(*call, kRingBackText, "440+480;2;4");
+        PlayTone(*call, param::kRingBackTone, "440+480;2;4");
         m_engine.SetStatus(*call, VRX_CALL_STAT_RINGING);
     } else if (msg.scode == 183) {
         if (!sdp.empty()) OnPeerDescription(id, sdp, false);
@@ -330,7 +323,7 @@ void CallSessions::OnClosed(int id, int error, const sip_msg* msg) {
         if (!busy && !congested) {
             m_engine.SetStatus(*call, VRX_CALL_STAT_FAILED);
         } else {
-            const int text = busy ? kBusyText : kCongestionText;
+            const int text = busy ? param::kBusyTone : param::kCongestionTone;
             m_engine.SetStatus(*call, VRX_CALL_STAT_BUSY);
             if (!m_engine.params().Text(text).empty()) {
                 // The tone plays until the program hangs up.
