@@ -12,8 +12,6 @@
 #include <functional>
 #include <thread>
 
-#include "blowfish.h"
-#include "build_settings.h"
 #include "desktop_tools.h"
 #include "peers/baresip.h"
 #include "peers/child_process.h"
@@ -21,6 +19,7 @@
 #include "peers/service_stub.h"
 #include "peers/temp_dir.h"
 #include "peers/wav.h"
+#include "trace_file.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -56,19 +55,6 @@ long ScreenDifference(const std::string& first, const std::string& second, const
         desktop::Run("compare -metric AE '" + dir + "/" + first + ".png[" + area + "]' '" + dir +
                      "/" + second + ".png[" + area + "]' null: 2>&1");
     return out.empty() ? -1 : std::atol(out.c_str());
-}
-
-std::string DecipherTraceFile(const fs::path& path) {
-    spBlowfish cipher;
-    cipher.SetKey(reinterpret_cast<const std::uint8_t*>(build_settings::kTraceKey),
-                  std::strlen(build_settings::kTraceKey));
-    std::string bytes = peers::ReadFile(path);
-    bytes.resize(bytes.size() / 8 * 8);
-    for (std::size_t i = 0; i < bytes.size(); i += 8) {
-        auto* block = reinterpret_cast<std::uint8_t*>(bytes.data() + i);
-        cipher.CryptBlock(block, block, spBlowfish::kDecipher);
-    }
-    return bytes;
 }
 
 bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
@@ -151,7 +137,7 @@ class CallsTest : public ::testing::Test {
         std::error_code error;
         for (const auto& entry :
              fs::directory_iterator(m_home.path() / "state/Varnistrale/logs", error))
-            text += DecipherTraceFile(entry.path());
+            text += test_trace::DecipherFile(entry.path().string());
         return text;
     }
 

@@ -8,12 +8,11 @@
 #include <memory>
 #include <thread>
 
-#include "blowfish.h"
-#include "build_settings.h"
 #include "desktop_tools.h"
 #include "peers/child_process.h"
 #include "peers/service_stub.h"
 #include "peers/temp_dir.h"
+#include "trace_file.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -23,19 +22,6 @@ namespace {
 constexpr char kLoginTitle[] = "Varnistrale - Log in";
 constexpr char kLoggingInTitle[] = "Varnistrale - Logging in";
 constexpr char kMainTitleOnline[] = "Varnistrale - account 1001";
-
-std::string DecipherTraceFile(const fs::path& path) {
-    spBlowfish cipher;
-    cipher.SetKey(reinterpret_cast<const std::uint8_t*>(build_settings::kTraceKey),
-                  std::strlen(build_settings::kTraceKey));
-    std::string bytes = peers::ReadFile(path);
-    bytes.resize(bytes.size() / 8 * 8);
-    for (std::size_t i = 0; i < bytes.size(); i += 8) {
-        auto* block = reinterpret_cast<std::uint8_t*>(bytes.data() + i);
-        cipher.CryptBlock(block, block, spBlowfish::kDecipher);
-    }
-    return bytes;
-}
 
 bool ExitedWith(int status, int code) {
     return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == code;
@@ -97,7 +83,7 @@ class ProgramTest : public ::testing::Test {
         const fs::path logs = m_home.path() / "state/Varnistrale/logs";
         std::error_code error;
         for (const auto& entry : fs::directory_iterator(logs, error))
-            text += DecipherTraceFile(entry.path());
+            text += test_trace::DecipherFile(entry.path().string());
         return text;
     }
 

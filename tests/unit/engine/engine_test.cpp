@@ -9,10 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "blowfish.h"
-#include "build_settings.h"
 #include "core/engine.h"
 #include "fake_kit.h"
+#include "trace_file.h"
 
 namespace telvane {
 namespace {
@@ -271,8 +270,6 @@ TEST_F(EngineTest, BackOffDoublesUpToTheLimit) {
 namespace telvane {
 namespace {
 
-std::string DecipheredTrace(const std::string& path);
-
 TEST_F(EngineTest, PasswordsNeverReachTheTrace) {
     const std::string path = ::testing::TempDir() + "engine_password_trace.vrx";
     Engine::Get().SetConfig(param::kTraceFilePath, path.c_str(), static_cast<int>(path.size()));
@@ -288,24 +285,12 @@ TEST_F(EngineTest, PasswordsNeverReachTheTrace) {
                             "application", "x-simple-account-summary", 0, -1);
     const char off = 0;
     Engine::Get().SetConfig(param::kTraceFileOn, &off, 1);
-    const std::string text = DecipheredTrace(path);
+    const std::string text = test_trace::DecipherFile(path);
     EXPECT_EQ(text.find("s3cr3t-pw"), std::string::npos) << text;
     EXPECT_NE(text.find("Call(?,5551234,?,?,1001,****,Name..."), std::string::npos) << text;
     EXPECT_NE(text.find("Register(?,?,?,1001,****..."), std::string::npos) << text;
     EXPECT_NE(text.find("Subscribe(?,?,?,1001,****,x-account-summary..."), std::string::npos);
     std::remove(path.c_str());
-}
-
-std::string DecipheredTrace(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), {});
-    spBlowfish cipher;
-    cipher.SetKey(reinterpret_cast<const std::uint8_t*>(build_settings::kTraceKey),
-                  sizeof build_settings::kTraceKey - 1);
-    for (std::size_t i = 0; i + 8 <= bytes.size(); i += 8) {
-        cipher.CryptBlock(&bytes[i], &bytes[i], spBlowfish::kDecipher);
-    }
-    return std::string(bytes.begin(), bytes.end());
 }
 
 }  // namespace

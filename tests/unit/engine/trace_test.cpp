@@ -13,9 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "blowfish.h"
-#include "build_settings.h"
 #include "trace/status_names.h"
+#include "trace_file.h"
 #include "trace/trace.h"
 
 namespace telvane::trace {
@@ -60,16 +59,10 @@ TEST(TraceStatusNames, NineAndUnknownArePrintedAsQuestionMarks) {
 }
 
 std::string Decipher(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), {});
-    spBlowfish cipher;
-    const auto* key = reinterpret_cast<const std::uint8_t*>(build_settings::kTraceKey);
-    EXPECT_TRUE(cipher.SetKey(key, sizeof build_settings::kTraceKey - 1));
+    std::string bytes = test_trace::ReadBytes(path);
     EXPECT_EQ(bytes.size() % 8, 0u);
-    for (std::size_t i = 0; i + 8 <= bytes.size(); i += 8) {
-        cipher.CryptBlock(&bytes[i], &bytes[i], spBlowfish::kDecipher);
-    }
-    return std::string(bytes.begin(), bytes.end());
+    EXPECT_TRUE(test_trace::Decipher(bytes));
+    return bytes;
 }
 
 TEST(TraceFile, LinesDecipherWithTheirPrefixAndMaskApplies) {

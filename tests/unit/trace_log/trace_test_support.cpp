@@ -10,8 +10,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "blowfish.h"
-#include "build_settings.h"
+#include "trace_file.h"
 
 namespace fs = std::filesystem;
 
@@ -46,15 +45,8 @@ void WriteFileBytes(const std::string& path, const std::string& bytes) {
 }
 
 std::string DecipherTraceFile(const std::string& path) {
-    spBlowfish cipher;
-    EXPECT_TRUE(cipher.SetKey(reinterpret_cast<const std::uint8_t*>(build_settings::kTraceKey),
-                              std::strlen(build_settings::kTraceKey)));
     std::string bytes = ReadFileBytes(path);
     EXPECT_EQ(bytes.size() % 8, 0u) << path;
-    bytes.resize(bytes.size() / 8 * 8);
-    for (std::size_t i = 0; i < bytes.size(); i += 8) {
-        auto* block = reinterpret_cast<std::uint8_t*>(bytes.data() + i);
-        cipher.CryptBlock(block, block, spBlowfish::kDecipher);
-    }
+    EXPECT_TRUE(test_trace::Decipher(bytes));
     return bytes;
 }
