@@ -225,10 +225,18 @@ TEST_F(EngineOutgoingTest, HundredCallsInARowLeaveNothingBehind) {
         ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_ENDED); }, 5s)) << round;
         ASSERT_EQ(LiveCalls(), 0) << round;
         if (round == 0) {
+            // The kit lets go of a channel's sockets on its own threads just
+            // after the ended status: count once that has settled.
+            Pump([] { return false; }, 300ms);
             descriptors = Entries("/proc/self/fd");
             threads = Entries("/proc/self/task");
         }
     }
+    Pump(
+        [&] {
+            return Entries("/proc/self/fd") == descriptors && Entries("/proc/self/task") == threads;
+        },
+        3s);
     EXPECT_EQ(Entries("/proc/self/fd"), descriptors);
     EXPECT_EQ(Entries("/proc/self/task"), threads);
 }
