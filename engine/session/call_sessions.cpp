@@ -3,11 +3,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <ctime>
 
 #include "core/engine.h"
 #include "core/libre.h"
 #include "media/channel_setup.h"
+#include "requests/record.h"
 #include "requests/requests.h"
 #include "sdp/local_description.h"
 #include "sdp/sdp_text.h"
@@ -163,19 +165,18 @@ bool CallSessions::OnPeerDescription(int id, const std::string& text, bool offer
     TV_LOG(id, 2, offer ? "onOffer" : "onAnswer");
     CallObject* call = m_engine.calls().Find(id);
     CallState* state = call ? StateOf(*call) : nullptr;
+    if (!state) return false;
+    // A far end that gave its description with the early media may leave
+    // it out of the 2xx; the media already runs on it.
+    if (!offer && text.empty() && state->early_media) return true;
     const std::optional<sdp::Session> peer = sdp::Parse(text);
-    if (!state || !peer) return false;
-    const std::vector<sdp::ListCodec> codecs = CodecsOf(*call);
-    const ApplyResult result =
-        ApplyPeerDescription(state->media, *peer, codecs, sdp::ApplySettings{}, HoldState{},
-                             RtcpSettings{true, LocalUserName()});
-    if (!result.accepted) return false;
+    if (!peer || !ApplyDescription(*call, *state, *peer)) return false;
     if (offer) {
         sdp::LocalSide local;
         local.local_address = LocalAddressToward(sdp::PeerAddressOf(*peer));
         local.rtp_port = call->rtp_port;
         local.now_seconds = static_cast<std::int64_t>(std::time(nullptr));
-        local.codecs = codecs;
+        local.codecs = CodecsOf(*call);
         state->local_sdp = sdp::ToText(sdp::BuildAnswer(local, *peer));
     }
     return true;
@@ -275,13 +276,39 @@ void CallSessions::OnProgress(int id, const sip_msg& msg, const std::string& sdp
         PlayTone(*call, param::kRingBackTone, "440+480;2;4");
         m_engine.SetStatus(*call, VRX_CALL_STAT_RINGING);
     } else if (msg.scode == 183) {
-        if (!sdp.empty()) OnPeerDescription(id, sdp, false);
         m_engine.SetStatus(*call, VRX_CALL_STAT_SESSION_PROGRESS);
     }
     if (msg.scode > 100 && !m_engine.requests().ServerCheck(*call, &msg)) {
         m_sessions.End(id);
         m_engine.EndAndFree(*call);
+        return;
     }
+    if (!sdp.empty() && !OnEarlyMedia(*call, sdp)) {
+        call->last.Clear();
+        call->last.code = 488;
+        call->last.reason = "Not Acceptable Here";
+        m_sessions.End(id);
+        m_engine.EndAndFree(*call);
+    }
+}
+
+bool CallSessions::OnEarlyMedia(CallObject& call, const std::string& sdp) {
+    TV_LOG(call.id(), 2, "onEarlyMedia");
+    CallState* state = StateOf(call);
+    const std::optional<sdp::Session> peer = sdp::Parse(sdp);
+    // The far end's early audio (an announcement, its own ring-back) plays
+    // in place of ours from here on.
+    if (!state || !peer || !ApplyDescription(call, *state, *peer)) return false;
+    state->early_media = true;
+    return true;
+}
+
+bool CallSessions::ApplyDescription(CallObject& call, CallState& state,
+                                    const sdp::Session& peer) {
+    const ApplyResult result =
+        ApplyPeerDescription(state.media, peer, CodecsOf(call), sdp::ApplySettings{}, HoldState{},
+                             RtcpSettings{true, LocalUserName()});
+    return result.accepted;
 }
 
 void CallSessions::OnEstablished(int id, const sip_msg& msg) {
@@ -313,6 +340,9 @@ void CallSessions::OnClosed(int id, int error, const sip_msg* msg) {
     if (msg && !msg->req) {
         call->last.code = msg->scode;
         call->last.reason = Text(msg->reason);
+    } else if (!msg && error == ETIMEDOUT) {
+        // No answer at all within the transaction's time.
+        RecordError(*call, error);
     }
     TV_LOG(id, 2, "session closed (%d)", error);
     call->request_sent = false;

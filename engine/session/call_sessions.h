@@ -30,6 +30,8 @@ struct CallState {
     int id;
     media::CallMedia media;
     std::string local_sdp;
+    // The far end's description from a provisional response is applied.
+    bool early_media = false;
 };
 
 // The engine's calls on their invite sessions: incoming calls offered to
@@ -68,6 +70,10 @@ class CallSessions : private InviteEvents {
     void OnEstablished(int id, const sip_msg& msg) override;
     void OnClosed(int id, int error, const sip_msg* msg) override;
     void OnIncoming(const sip_msg& msg) override;
+    // Starts the call's media on a provisional response's description;
+    // false when it cannot be used.
+    bool OnEarlyMedia(CallObject& call, const std::string& sdp);
+    bool ApplyDescription(CallObject& call, CallState& state, const sdp::Session& peer);
 
     CallState* StateOf(CallObject& call) const;
     media::KitLog LogFor(int id) const;

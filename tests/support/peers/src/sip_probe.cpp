@@ -188,17 +188,24 @@ std::optional<SipMessage> SipProbe::Send(const SipRequest& request, const std::s
 }
 
 void SipProbe::Answer(const ReceivedSip& request, int code, const std::string& reason) {
+    Answer(request, code, reason, AnswerParts{});
+}
+
+void SipProbe::Answer(const ReceivedSip& request, int code, const std::string& reason,
+                      const AnswerParts& parts) {
     const SipMessage& m = request.msg;
     std::string text =
         "SIP/2.0 " + std::to_string(code) + " " + (reason.empty() ? Reason(code) : reason) + "\r\n";
     for (const auto& via : m.Headers("Via")) text += "Via: " + via + "\r\n";
     text += "From: " + m.Header("From") + "\r\n";
     std::string to = m.Header("To");
-    if (!HeaderParam(to, "tag")) to += ";tag=" + Token();
+    if (!HeaderParam(to, "tag")) to += ";tag=" + (parts.to_tag.empty() ? Token() : parts.to_tag);
     text += "To: " + to + "\r\n";
     text += "Call-ID: " + m.Header("Call-ID") + "\r\n";
     text += "CSeq: " + m.Header("CSeq") + "\r\n";
-    text += "Content-Length: 0\r\n\r\n";
+    for (const auto& [name, value] : parts.headers) text += name + ": " + value + "\r\n";
+    if (!parts.body.empty()) text += "Content-Type: " + parts.content_type + "\r\n";
+    text += "Content-Length: " + std::to_string(parts.body.size()) + "\r\n\r\n" + parts.body;
     SendRaw(text, request.ip, request.port);
 }
 

@@ -29,6 +29,14 @@ struct SipRequest {
     std::string call_id{};  // generated when empty
 };
 
+// What a response carries beyond the headers copied from its request.
+struct AnswerParts {
+    std::string to_tag{};  // a new one when empty; keep it for one dialog
+    std::vector<std::pair<std::string, std::string>> headers{};  // Contact ...
+    std::string content_type{};
+    std::string body{};
+};
+
 struct ReceivedSip {
     SipMessage msg;
     std::string ip;
@@ -58,6 +66,8 @@ class SipProbe {
     std::optional<ReceivedSip> NextRequest(std::chrono::milliseconds timeout,
                                            int answer_code = 200);
     void Answer(const ReceivedSip& request, int code, const std::string& reason = "");
+    void Answer(const ReceivedSip& request, int code, const std::string& reason,
+                const AnswerParts& parts);
 
     // CANCEL of the INVITE that Send is waiting for, from another thread.
     void Cancel();

@@ -1,0 +1,109 @@
+#pragma once
+// The engine on the real kit's file device, with every status event kept:
+// the ground for tests that place calls and read what the program sees.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "api/fixed_proxy.h"
+#include "core/engine.h"
+#include "peers/temp_dir.h"
+#include "peers/wav.h"
+
+namespace telvane {
+
+struct StatusEvent {
+    int id;
+    int status;
+    int code;
+};
+
+class EngineCallTest : public ::testing::Test {
+  protected:
+    static inline std::vector<StatusEvent> statuses;
+
+    void SetUp() override {
+        statuses.clear();
+        peers::WriteToneWav(dir.path() / "microphone.wav", 700, 30, 16000);
+        ::setenv("VOICEKIT_AUDIO_DEVICE", "file", 1);
+        ::setenv("VOICEKIT_AUDIO_IN", (dir.path() / "microphone.wav").c_str(), 1);
+        ::setenv("VOICEKIT_AUDIO_OUT", loudspeaker().c_str(), 1);
+        listener.OnCallStatus = [](void*, int id, int status, int code, const char*, int,
+                                   const char*, const char*) {
+            statuses.push_back({id, status, code});
+        };
+        Engine::Get().AddListener(&listener);
+        SetInt(param::kSipPortMin, 0);
+        SetInt(param::kRtpPortMin, 0);
+        ASSERT_EQ(Engine::Get().Init(nullptr), 0);
+    }
+    void TearDown() override {
+        Engine::Get().Terminate();
+        Engine::Get().RemoveListener(&listener);
+        ::unsetenv("VOICEKIT_AUDIO_DEVICE");
+        ::unsetenv("VOICEKIT_AUDIO_IN");
+        ::unsetenv("VOICEKIT_AUDIO_OUT");
+    }
+
+    static void SetInt(int id, int value) { Engine::Get().SetConfig(id, &value, 4); }
+    static bool Pump(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < end) {
+            Engine::Get().ProcessEvents();
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    static bool HasStatus(int id, int status) {
+        for (const StatusEvent& event : statuses) {
+            if (event.id == id && event.status == status) return true;
+        }
+        return false;
+    }
+    // The call's statuses in the order they came.
+    static std::vector<int> StatusesOf(int id) {
+        std::vector<int> out;
+        for (const StatusEvent& event : statuses) {
+            if (event.id == id) out.push_back(event.status);
+        }
+        return out;
+    }
+    // The code that came with the call's `status`; -1 when it did not come.
+    static int CodeWith(int id, int status) {
+        for (const StatusEvent& event : statuses) {
+            if (event.id == id && event.status == status) return event.code;
+        }
+        return -1;
+    }
+    static int LiveCalls() {
+        int ids[64];
+        return Engine::Get().ListCalls(ids, 64);
+    }
+    // A call to `destination` through the proxy at ip:port, as CallPeer
+    // places it; the call's id.
+    int Dial(const std::string& ip, int port, const char* destination,
+             const char* password = nullptr) {
+        proxy_host = ip;
+        fixed = FixedProxy{proxy_host.c_str(), port};
+        int id = 0;
+        EXPECT_GT(Engine::Get().Call(&id, destination, &FixedProxyCallback, &fixed, "1001",
+                                     password, "Caller", nullptr),
+                  0);
+        return id;
+    }
+    std::filesystem::path loudspeaker() const { return dir.path() / "loudspeaker.wav"; }
+
+    peers::TempDir dir;
+    VrxCallListener listener{};
+    std::string proxy_host;
+    FixedProxy fixed{};
+};
+
+}  // namespace telvane
