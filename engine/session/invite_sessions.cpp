@@ -204,7 +204,9 @@ int InviteSessions::OnAnswer(const sip_msg* msg, void* arg) {
 
 void InviteSessions::OnProgress(const sip_msg* msg, void* arg) {
     auto* session = static_cast<Session*>(arg);
-    session->owner->m_events->OnProgress(session->id, *msg, Body(*msg));
+    // Only a description starts early media; another body is not looked at.
+    const bool sdp = msg_ctype_cmp(&msg->ctyp, "application", "sdp");
+    session->owner->m_events->OnProgress(session->id, *msg, sdp ? Body(*msg) : std::string());
 }
 
 void InviteSessions::OnEstablished(const sip_msg* msg, void* arg) {

@@ -20,7 +20,7 @@ class InviteEvents {
   public:
     virtual ~InviteEvents() = default;
     // A provisional response (100, 180, 183 ...) to our INVITE; `sdp` is
-    // its body when it carries one (early media).
+    // its SDP body when it carries one (early media).
     virtual void OnProgress(int id, const sip_msg& msg, const std::string& sdp) = 0;
     // The peer's description: the answer in a 2xx, or a new offer. False
     // refuses it (488 to a request).

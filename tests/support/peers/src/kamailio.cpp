@@ -73,7 +73,9 @@ std::string Kamailio::StartOnce(std::chrono::milliseconds timeout) {
                       {{"IP", m_options.ip},
                        {"PORT", std::to_string(m_options.port)},
                        {"CTL_SOCKET", (m_dir / "ctl.sock").string()},
-                       {"PASSWORDS", PasswordRoute(m_options.users)}},
+                       {"PASSWORDS", PasswordRoute(m_options.users)},
+                       {"FR_TIMER", std::to_string(m_options.fr_timer_ms)},
+                       {"FR_INV_TIMER", std::to_string(m_options.fr_inv_timer_ms)}},
                       cfg);
     std::vector<std::string> argv = {"kamailio",
                                      "-f",

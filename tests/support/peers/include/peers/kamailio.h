@@ -23,6 +23,11 @@ struct KamailioOptions {
     // User-Agent of requests it makes).
     std::string server = "TestProxy/5.6";
     std::map<std::string, std::string> users{};  // user -> password
+    // Transaction timers: how long a relayed request waits for the first
+    // provisional answer, and an INVITE for its final one, before Kamailio
+    // answers 408 itself.
+    int fr_timer_ms = 4000;
+    int fr_inv_timer_ms = 60000;
     // Non-zero: every request is answered with this code (408, 503 ...).
     int fail_code = 0;
     std::string fail_reason = "Service Unavailable";
