@@ -75,6 +75,7 @@ class Baresip {
     void Stop();
     std::string Log() const { return m_process.Log(); }
     bool Running() { return m_process.Running(); }
+    pid_t pid() const { return m_process.pid(); }
 
   private:
     // Empty when started, else the log of the failed start.
