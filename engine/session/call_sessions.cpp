@@ -273,7 +273,11 @@ void CallSessions::OnProgress(int id, const sip_msg& msg, const std::string& sdp
     if (msg.scode == 100) {
         m_engine.SetStatus(*call, VRX_CALL_STAT_TRYING);
     } else if (msg.scode == 180) {
-        PlayTone(*call, param::kRingBackTone, "440+480;2;4");
+        // Once the far end's early media runs, what the caller hears is
+        // the far end's: a 180 that comes after it (proxies may reorder
+        // provisional responses) starts no ring-back over it.
+        const CallState* state = StateOf(*call);
+        if (!state || !state->early_media) PlayTone(*call, param::kRingBackTone, "440+480;2;4");
         m_engine.SetStatus(*call, VRX_CALL_STAT_RINGING);
     } else if (msg.scode == 183) {
         m_engine.SetStatus(*call, VRX_CALL_STAT_SESSION_PROGRESS);

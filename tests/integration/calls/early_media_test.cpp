@@ -6,6 +6,8 @@
 #include <string>
 
 #include "engine_call_fixture.h"
+#include "peers/baresip.h"
+#include "peers/kamailio.h"
 #include "peers/rtp_tone.h"
 #include "peers/sip_probe.h"
 
@@ -175,6 +177,41 @@ TEST_F(EarlyMediaTest, UnusableEarlyDescriptionEndsTheCall) {
     const std::optional<peers::ReceivedSip> cancel = Await("CANCEL");
     ASSERT_TRUE(cancel) << "the far end learns that the call is over";
     far.Answer(*invite, 487, "Request Terminated", Dialog());
+}
+
+// baresip's early answer: 180, then at once 183 with its description but
+// no sound until it answers. Either order of the two leaves no ring-back.
+TEST_F(EarlyMediaTest, FarEndsEarlyDescriptionStopsTheRingBackAndTheAnswerConnects) {
+    peers::KamailioOptions accounts;
+    accounts.users = {{"1001", "secret1"}, {"1002", "secret2"}};
+    peers::Kamailio proxy(accounts);
+    peers::BaresipOptions options;
+    options.user = "1002";
+    options.password = "secret2";
+    options.registrar = proxy.hostport();
+    options.answer_mode = "early";
+    options.tone_hz = kAnnouncementHz;
+    peers::Baresip baresip(options);
+
+    const int id = Dial(proxy.ip(), proxy.port(), "1002", "secret1");
+    ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_SESSION_PROGRESS); }, 5s))
+        << baresip.Log();
+    Pump([] { return false; }, 1s);
+    // Kamailio may pass the two on in either order.
+    EXPECT_TRUE(HasStatus(id, VRX_CALL_STAT_RINGING));
+    baresip.Accept();
+    ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_ANSWERED); }, 3s)) << baresip.Log();
+    Pump([] { return false; }, 1500ms);
+    EXPECT_EQ(Engine::Get().Hangup(id), 0);
+    EXPECT_TRUE(baresip.WaitEvent("CALL_CLOSED", 3s)) << baresip.Log();
+    ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_ENDED); }, 3s));
+    EXPECT_EQ(LiveCalls(), 0);
+
+    const std::optional<peers::WavData> heard = Heard();
+    ASSERT_TRUE(heard);
+    EXPECT_LT(SecondsOfTone(*heard, 440) + SecondsOfTone(*heard, 480), 0.5)
+        << "the ring-back stops once the description is applied";
+    EXPECT_GT(SecondsOfTone(*heard, kAnnouncementHz), 1.0) << "the answered call is heard";
 }
 
 }  // namespace

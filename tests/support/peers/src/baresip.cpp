@@ -69,8 +69,9 @@ Baresip::Baresip(BaresipOptions options, std::chrono::milliseconds timeout)
     : m_options(std::move(options)), m_dir("baresip") {
     RequireSafeWord(m_options.user, "user name");
     if (!m_options.password.empty()) RequireSafeWord(m_options.password, "password");
-    if (m_options.answer_mode != "auto" && m_options.answer_mode != "manual")
-        throw std::invalid_argument("answer mode must be auto or manual");
+    if (m_options.answer_mode != "auto" && m_options.answer_mode != "manual" &&
+        m_options.answer_mode != "early")
+        throw std::invalid_argument("answer mode must be auto, manual or early");
     std::filesystem::create_directories(recordings_dir());
     if (m_options.audio_in.empty()) {
         m_options.audio_in = m_dir / "tone.wav";

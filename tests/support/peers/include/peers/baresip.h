@@ -24,7 +24,9 @@ struct BaresipOptions {
     // "ip:port" of the registrar; empty: no registration, the account is
     // baresip's own address.
     std::string registrar{};
-    std::string answer_mode = "auto";  // "auto" or "manual"
+    // "auto", "manual", or "early": 180, then 183 with its description
+    // (its stream stays silent until answered), then wait like "manual".
+    std::string answer_mode = "auto";
     std::string codecs = "PCMU";
     // Audio sent into calls: this file (8 kHz mono 16-bit WAV), or when
     // empty a generated tone of `tone_hz` lasting `audio_seconds`.
