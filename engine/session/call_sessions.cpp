@@ -307,8 +307,7 @@ bool CallSessions::OnEarlyMedia(CallObject& call, const std::string& sdp) {
     return true;
 }
 
-bool CallSessions::ApplyDescription(CallObject& call, CallState& state,
-                                    const sdp::Session& peer) {
+bool CallSessions::ApplyDescription(CallObject& call, CallState& state, const sdp::Session& peer) {
     const ApplyResult result =
         ApplyPeerDescription(state.media, peer, CodecsOf(call), sdp::ApplySettings{}, HoldState{},
                              RtcpSettings{true, LocalUserName()});

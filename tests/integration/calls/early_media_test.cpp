@@ -29,8 +29,9 @@ double SecondsOfTone(const peers::WavData& heard, double hz) {
     const std::size_t block = static_cast<std::size_t>(heard.sample_rate / 50);
     int blocks = 0;
     for (std::size_t at = 0; at + block <= heard.samples.size(); at += block) {
-        const std::vector<float> part(heard.samples.begin() + static_cast<std::ptrdiff_t>(at),
-                                      heard.samples.begin() + static_cast<std::ptrdiff_t>(at + block));
+        const std::vector<float> part(
+            heard.samples.begin() + static_cast<std::ptrdiff_t>(at),
+            heard.samples.begin() + static_cast<std::ptrdiff_t>(at + block));
         double energy = 0;
         for (float sample : part) energy += double{sample} * sample;
         if (energy / static_cast<double>(block) > 1e-4 &&

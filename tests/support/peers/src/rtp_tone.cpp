@@ -131,7 +131,7 @@ void RtpTone::Run(const std::string& ip, uint16_t port) {
     auto next = std::chrono::steady_clock::now();
     for (uint32_t sequence = 0; !m_stop; ++sequence) {
         uint8_t packet[12 + kPacketSamples];
-        packet[0] = 0x80;                        // version 2
+        packet[0] = 0x80;                         // version 2
         packet[1] = sequence == 0 ? 0x80 : 0x00;  // marker on the first, PCMU
         PutBig(packet + 2, sequence & 0xffff, 2);
         PutBig(packet + 4, sequence * kPacketSamples, 4);
