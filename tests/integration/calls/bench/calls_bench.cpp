@@ -114,6 +114,9 @@ int main(int argc, char** argv) {
     caller_options.password = "secret3";
     caller_options.registrar = registrar;
     caller_options.answer_mode = "manual";
+    // The engine records nothing here; neither does the caller it is
+    // weighed against.
+    caller_options.record = false;
     peers::Baresip caller(caller_options);
 
     telvane::Engine& engine = telvane::Engine::Get();
