@@ -1,17 +1,17 @@
 // Benchmark (not a test): call set-up time and CPU of a G.711 call, the
-// engine side by side with baresip placing the same call through the same
-// Kamailio to the same baresip far end.
-//   cmake --build build --target calls_bench && build/tests/integration/calls/bench/calls_bench
+// engine side by side with baresip placing the same calls, in turn, through
+// the same Kamailio to the same baresip far end. Set-up is timed where both
+// callers meet the same clock: at the proxy, from the first INVITE in to the
+// 200 passed back and to the caller's ACK of it.
+//   cmake --build build --target calls_bench && build/tests/integration/calls/bench/calls_bench [calls]
 #include <sys/resource.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,14 +22,18 @@
 #include "peers/kamailio.h"
 #include "peers/temp_dir.h"
 #include "peers/wav.h"
+#include "wire_setup.h"
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int kSetUpRounds = 20;
+constexpr int kDefaultCalls = 50;
 constexpr auto kCallLength = 5s;
+const std::string kOurUser = "1001";
+const std::string kFarUser = "1002";
+const std::string kTheirUser = "1003";
 
 std::vector<std::pair<int, int>> g_statuses;
 
@@ -45,9 +49,8 @@ bool Pump(int id, int status, std::chrono::milliseconds timeout) {
     return false;
 }
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
+double Ms(Clock::duration duration) {
+    return std::chrono::duration<double, std::milli>(duration).count();
 }
 
 double OwnCpuSeconds() {
@@ -57,37 +60,39 @@ double OwnCpuSeconds() {
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// The pid of the baresip whose command line names `folder`.
-pid_t PidOf(const std::filesystem::path& folder) {
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream in(entry.path() / "cmdline");
-        std::string cmdline((std::istreambuf_iterator<char>(in)), {});
-        if (cmdline.find("baresip") != std::string::npos &&
-            cmdline.find(folder.string()) != std::string::npos) {
-            return static_cast<pid_t>(std::stoi(name));
-        }
+// CPU time of another process's threads to the nanosecond (its clock-tick
+// totals in /proc/PID/stat are too coarse for a few seconds of a call).
+double ProcessCpuSeconds(pid_t pid) {
+    double nanoseconds = 0;
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks)) {
+        std::ifstream in(task.path() / "schedstat");
+        double on_cpu = 0;
+        if (in >> on_cpu) nanoseconds += on_cpu;
     }
-    return -1;
+    return nanoseconds / 1e9;
 }
 
-double ProcessCpuSeconds(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), {});
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string field;
-    double ticks = 0;
-    for (int index = 3; fields >> field; ++index) {
-        if (index == 14 || index == 15) ticks += std::stod(field);
-        if (index == 15) break;
-    }
-    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+void PrintRow(const char* name, const std::vector<bench::WireSetUp>& ours,
+              const std::vector<bench::WireSetUp>& theirs,
+              const std::function<double(const bench::WireSetUp&)>& field) {
+    std::vector<double> our_values;
+    std::vector<double> their_values;
+    for (const auto& set_up : ours) our_values.push_back(field(set_up));
+    for (const auto& set_up : theirs) their_values.push_back(field(set_up));
+    std::printf("  %-26s %8.2f %8.2f   %8.2f %8.2f\n", name, bench::Percentile(our_values, 0.5),
+                bench::Percentile(our_values, 0.9), bench::Percentile(their_values, 0.5),
+                bench::Percentile(their_values, 0.9));
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const int calls = argc > 1 ? std::atoi(argv[1]) : kDefaultCalls;
+    if (calls <= 0) {
+        std::fprintf(stderr, "usage: calls_bench [calls]\n");
+        return 2;
+    }
     peers::TempDir dir("calls-bench");
     peers::WriteToneWav(dir.path() / "microphone.wav", 700, 60, 16000);
     setenv("VOICEKIT_AUDIO_DEVICE", "file", 1);
@@ -95,19 +100,23 @@ int main() {
     setenv("VOICEKIT_AUDIO_OUT", (dir.path() / "loudspeaker.wav").c_str(), 1);
 
     peers::KamailioOptions accounts;
-    accounts.users = {{"1001", "secret1"}, {"1002", "secret2"}, {"1003", "secret3"}};
+    accounts.users = {{kOurUser, "secret1"}, {kFarUser, "secret2"}, {kTheirUser, "secret3"}};
+    accounts.timing_log = true;
     peers::Kamailio proxy(accounts);
-    const std::string registrar = proxy.ip() + ":" + std::to_string(proxy.port());
+    const std::string registrar = proxy.hostport();
     peers::BaresipOptions far_options;
-    far_options.user = "1002";
+    far_options.user = kFarUser;
     far_options.password = "secret2";
     far_options.registrar = registrar;
     peers::Baresip far(far_options);
     peers::BaresipOptions caller_options;
-    caller_options.user = "1003";
+    caller_options.user = kTheirUser;
     caller_options.password = "secret3";
     caller_options.registrar = registrar;
     caller_options.answer_mode = "manual";
+    // The engine records nothing here; neither does the caller it is
+    // weighed against.
+    caller_options.record = false;
     peers::Baresip caller(caller_options);
 
     telvane::Engine& engine = telvane::Engine::Get();
@@ -124,40 +133,53 @@ int main() {
     }
     const std::string host = proxy.ip();
     telvane::FixedProxy fixed{host.c_str(), proxy.port()};
-    const std::string far_uri = "sip:1002@" + registrar;
+    const std::string far_uri = "sip:" + kFarUser + "@" + registrar;
 
-    std::vector<double> ours;
-    std::vector<double> theirs;
-    for (int round = 0; round < kSetUpRounds; ++round) {
+    // Each caller's own view (API call to answered; control-socket dial to
+    // established), which includes its control path.
+    std::vector<double> our_answered;
+    std::vector<double> their_established;
+    auto our_call = [&] {
         int id = 0;
         const auto start = Clock::now();
-        engine.Call(&id, "1002", &telvane::FixedProxyCallback, &fixed, "1001", "secret1", nullptr,
-                    nullptr);
-        if (!Pump(id, VRX_CALL_STAT_ANSWERED, 5s)) {
-            std::fprintf(stderr, "engine call %d not answered\n", round);
-            return 1;
-        }
-        ours.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        engine.Call(&id, kFarUser.c_str(), &telvane::FixedProxyCallback, &fixed, kOurUser.c_str(),
+                    "secret1", nullptr, nullptr);
+        if (!Pump(id, VRX_CALL_STAT_ANSWERED, 5s)) return false;
+        our_answered.push_back(Ms(Clock::now() - start));
         engine.Hangup(id);
         Pump(id, VRX_CALL_STAT_ENDED, 5s);
         far.WaitEvent("CALL_CLOSED", 2s);
-
+        return true;
+    };
+    auto their_call = [&] {
         const auto dial = Clock::now();
         caller.Dial(far_uri);
-        if (!caller.WaitEvent("CALL_ESTABLISHED", 5s)) {
-            std::fprintf(stderr, "baresip call %d not answered\n", round);
-            return 1;
-        }
-        theirs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - dial).count());
+        if (!caller.WaitEvent("CALL_ESTABLISHED", 5s)) return false;
+        their_established.push_back(Ms(Clock::now() - dial));
         caller.Hangup();
         caller.WaitEvent("CALL_CLOSED", 2s);
         far.WaitEvent("CALL_CLOSED", 2s);
+        return true;
+    };
+    // Each caller goes first in every other round, so neither always finds
+    // the far end just back from the other's call.
+    for (int round = 0; round < calls; ++round) {
+        const bool ours_first = round % 2 == 0;
+        for (bool ours : {ours_first, !ours_first}) {
+            if (!(ours ? our_call() : their_call())) {
+                std::fprintf(stderr, "%s call %d not answered\n", ours ? "engine" : "baresip",
+                             round);
+                return 1;
+            }
+        }
     }
+
+    const auto timings = peers::ParseTimingLog(proxy.Log());
 
     // CPU of one G.711 call of the same length on each side.
     int id = 0;
-    engine.Call(&id, "1002", &telvane::FixedProxyCallback, &fixed, "1001", "secret1", nullptr,
-                nullptr);
+    engine.Call(&id, kFarUser.c_str(), &telvane::FixedProxyCallback, &fixed, kOurUser.c_str(),
+                "secret1", nullptr, nullptr);
     Pump(id, VRX_CALL_STAT_ANSWERED, 5s);
     const double our_start = OwnCpuSeconds();
     std::this_thread::sleep_for(kCallLength);
@@ -166,21 +188,39 @@ int main() {
     Pump(id, VRX_CALL_STAT_ENDED, 5s);
     far.WaitEvent("CALL_CLOSED", 2s);
 
-    const pid_t caller_pid = PidOf(caller.recordings_dir().parent_path());
     caller.Dial(far_uri);
     caller.WaitEvent("CALL_ESTABLISHED", 5s);
-    const double their_start = caller_pid > 0 ? ProcessCpuSeconds(caller_pid) : 0;
+    const double their_start = ProcessCpuSeconds(caller.pid());
     std::this_thread::sleep_for(kCallLength);
-    const double their_cpu = caller_pid > 0 ? ProcessCpuSeconds(caller_pid) - their_start : -1;
+    const double their_cpu = ProcessCpuSeconds(caller.pid()) - their_start;
     caller.Hangup();
+    caller.WaitEvent("CALL_CLOSED", 2s);
 
     engine.Terminate();
     engine.RemoveListener(&listener);
+
+    const auto ours = bench::WireSetUps(timings, kOurUser);
+    const auto theirs = bench::WireSetUps(timings, kTheirUser);
+    std::printf("call set-up at the proxy, ms (%zu engine calls, %zu baresip calls, in turn):\n",
+                ours.size(), theirs.size());
+    std::printf("  %-26s %8s %8s   %8s %8s\n", "", "engine", "", "baresip", "");
+    std::printf("  %-26s %8s %8s   %8s %8s\n", "", "median", "p90", "median", "p90");
+    using bench::WireSetUp;
+    PrintRow("INVITE -> 200", ours, theirs, [](const WireSetUp& s) { return s.to_ok_ms; });
+    PrintRow("INVITE -> ACK (connected)", ours, theirs,
+             [](const WireSetUp& s) { return s.to_ack_ms; });
+    PrintRow("caller: 407 -> INVITE", ours, theirs,
+             [](const WireSetUp& s) { return s.challenge_turn_ms; });
+    PrintRow("caller: 200 -> ACK", ours, theirs, [](const WireSetUp& s) { return s.ok_turn_ms; });
+    PrintRow("far end: INVITE -> 200", ours, theirs,
+             [](const WireSetUp& s) { return s.far_turn_ms; });
+    std::printf("  %-26s %8.2f %8.2f   %8.2f %8.2f\n", "own view (API / control)",
+                bench::Percentile(our_answered, 0.5), bench::Percentile(our_answered, 0.9),
+                bench::Percentile(their_established, 0.5),
+                bench::Percentile(their_established, 0.9));
     const double seconds = std::chrono::duration<double>(kCallLength).count();
-    std::printf("call set-up, INVITE to answered, median of %d through Kamailio:\n", kSetUpRounds);
-    std::printf("  engine   %.2f ms\n  baresip  %.2f ms\n", Median(ours), Median(theirs));
-    std::printf("CPU per second of a G.711 call (%.0f s call):\n", seconds);
-    std::printf("  engine   %.2f ms/s\n  baresip  %.2f ms/s\n", 1000 * our_cpu / seconds,
-                their_cpu < 0 ? -1.0 : 1000 * their_cpu / seconds);
+    std::printf("CPU per second of a G.711 call (%.0f s call), ms/s:\n", seconds);
+    std::printf("  engine   %.2f\n  baresip  %.2f\n", 1000 * our_cpu / seconds,
+                1000 * their_cpu / seconds);
     return 0;
 }

@@ -96,6 +96,7 @@ std::string Kamailio::StartOnce(std::chrono::milliseconds timeout) {
         defines.push_back("FAIL_CODE=" + std::to_string(m_options.fail_code));
         defines.push_back("FAIL_REASON=" + Quoted(m_options.fail_reason));
     }
+    if (m_options.timing_log) defines.push_back("TIMING_LOG");
     for (const auto& d : defines) argv.insert(argv.end(), {"-A", d});
     auto log_file = m_dir / "kamailio.log";
     std::filesystem::remove(log_file);
@@ -142,6 +143,18 @@ std::vector<std::string> Kamailio::Contacts(const std::string& user) {
     for (std::sregex_iterator it(out.begin(), out.end(), kAddress), end; it != end; ++it)
         contacts.push_back((*it)[1].str());
     return contacts;
+}
+
+std::vector<KamailioTiming> ParseTimingLog(const std::string& log) {
+    static const std::regex kLine(R"(timing (\d+)\.(\d{6}) (\S+) (\S+) (\d+) (\S+))");
+    std::vector<KamailioTiming> timings;
+    for (std::sregex_iterator it(log.begin(), log.end(), kLine), end; it != end; ++it) {
+        const auto& match = *it;
+        timings.push_back({std::stoll(match[1].str()) * 1000000 + std::stoll(match[2].str()),
+                           match[3].str(), match[4].str(), std::stoi(match[5].str()),
+                           match[6].str()});
+    }
+    return timings;
 }
 
 }  // namespace peers

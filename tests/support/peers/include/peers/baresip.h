@@ -31,6 +31,8 @@ struct BaresipOptions {
     std::filesystem::path audio_in{};
     double tone_hz = 1000;
     double audio_seconds = 120;
+    // Records both directions of each call (sndfile) into recordings_dir().
+    bool record = true;
 };
 
 struct BaresipReply {
@@ -75,6 +77,7 @@ class Baresip {
     void Stop();
     std::string Log() const { return m_process.Log(); }
     bool Running() { return m_process.Running(); }
+    pid_t pid() const { return m_process.pid(); }
 
   private:
     // Empty when started, else the log of the failed start.

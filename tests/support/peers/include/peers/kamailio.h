@@ -26,7 +26,22 @@ struct KamailioOptions {
     // Non-zero: every request is answered with this code (408, 503 ...).
     int fail_code = 0;
     std::string fail_reason = "Service Unavailable";
+    // Logs a "timing" line, wall-clock seconds to the microsecond, for each
+    // INVITE and ACK received and each final INVITE reply passed back:
+    // "timing SECONDS METHOD-OR-CODE FROM-USER CSEQ CALL-ID". Off by default,
+    // as it writes to the log on every call.
+    bool timing_log = false;
 };
+
+// One "timing" line of a Kamailio log written with `timing_log`.
+struct KamailioTiming {
+    int64_t microseconds = 0;  // since the epoch
+    std::string what;  // "INVITE", "ACK" or the reply's code
+    std::string from_user;
+    int cseq = 0;
+    std::string call_id;
+};
+std::vector<KamailioTiming> ParseTimingLog(const std::string& log);
 
 class Kamailio {
   public:
