@@ -114,6 +114,9 @@ int main(int argc, char** argv) {
     caller_options.password = "secret3";
     caller_options.registrar = registrar;
     caller_options.answer_mode = "manual";
+    // The engine records nothing here; neither does the caller it is
+    // weighed against.
+    caller_options.record = false;
     peers::Baresip caller(caller_options);
 
     telvane::Engine& engine = telvane::Engine::Get();
@@ -136,30 +139,39 @@ int main(int argc, char** argv) {
     // established), which includes its control path.
     std::vector<double> our_answered;
     std::vector<double> their_established;
-    for (int round = 0; round < calls; ++round) {
+    auto our_call = [&] {
         int id = 0;
         const auto start = Clock::now();
         engine.Call(&id, kFarUser.c_str(), &telvane::FixedProxyCallback, &fixed, kOurUser.c_str(),
                     "secret1", nullptr, nullptr);
-        if (!Pump(id, VRX_CALL_STAT_ANSWERED, 5s)) {
-            std::fprintf(stderr, "engine call %d not answered\n", round);
-            return 1;
-        }
+        if (!Pump(id, VRX_CALL_STAT_ANSWERED, 5s)) return false;
         our_answered.push_back(Ms(Clock::now() - start));
         engine.Hangup(id);
         Pump(id, VRX_CALL_STAT_ENDED, 5s);
         far.WaitEvent("CALL_CLOSED", 2s);
-
+        return true;
+    };
+    auto their_call = [&] {
         const auto dial = Clock::now();
         caller.Dial(far_uri);
-        if (!caller.WaitEvent("CALL_ESTABLISHED", 5s)) {
-            std::fprintf(stderr, "baresip call %d not answered\n", round);
-            return 1;
-        }
+        if (!caller.WaitEvent("CALL_ESTABLISHED", 5s)) return false;
         their_established.push_back(Ms(Clock::now() - dial));
         caller.Hangup();
         caller.WaitEvent("CALL_CLOSED", 2s);
         far.WaitEvent("CALL_CLOSED", 2s);
+        return true;
+    };
+    // Each caller goes first in every other round, so neither always finds
+    // the far end just back from the other's call.
+    for (int round = 0; round < calls; ++round) {
+        const bool ours_first = round % 2 == 0;
+        for (bool ours : {ours_first, !ours_first}) {
+            if (!(ours ? our_call() : their_call())) {
+                std::fprintf(stderr, "%s call %d not answered\n", ours ? "engine" : "baresip",
+                             round);
+                return 1;
+            }
+        }
     }
 
     const auto timings = peers::ParseTimingLog(proxy.Log());

@@ -101,6 +101,7 @@ std::string Baresip::StartOnce(std::chrono::milliseconds timeout) {
                        {"AUDIO_IN", std::filesystem::absolute(audio).string()},
                        {"SINK", "sink" + std::to_string(m_sip_port)},
                        {"RECORDINGS", recordings_dir().string()},
+                       {"RECORDING_MODULE", m_options.record ? "module\t\t\tsndfile.so" : ""},
                        {"CTRL_PORT", std::to_string(m_ctrl_port)}},
                       m_dir / "config");
     std::string aor = m_options.registrar.empty() ? m_options.ip + ":" + std::to_string(m_sip_port)

@@ -33,6 +33,8 @@ struct BaresipOptions {
     std::filesystem::path audio_in{};
     double tone_hz = 1000;
     double audio_seconds = 120;
+    // Records both directions of each call (sndfile) into recordings_dir().
+    bool record = true;
 };
 
 struct BaresipReply {
