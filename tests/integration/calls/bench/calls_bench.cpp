@@ -2,8 +2,9 @@
 // engine side by side with baresip placing the same calls, in turn, through
 // the same Kamailio to the same baresip far end. Set-up is timed where both
 // callers meet the same clock: at the proxy, from the first INVITE in to the
-// 200 passed back and to the caller's ACK of it.
-//   cmake --build build --target calls_bench && build/tests/integration/calls/bench/calls_bench [calls]
+// 200 passed back and to the caller's ACK of it. The argument is the number
+// of calls per caller (50 when absent).
+//   cmake --build build --target calls_bench && build/tests/integration/calls/bench/calls_bench
 #include <sys/resource.h>
 
 #include <chrono>
