@@ -46,8 +46,9 @@ int Engine::MuteMic(int id, int mute) {
 }
 
 int Engine::MuteSpeaker(int id, int mute) {
-    return OnCall(*this, id, [mute](CallObject& o) -> int {
+    return OnCall(*this, id, [this, mute](CallObject& o) -> int {
         o.speaker_muted = mute != 0;
+        if (m_call_sessions) m_call_sessions->ApplyPlayout(o);
         return VRX_SUCCESS;
     });
 }
@@ -61,17 +62,14 @@ int Engine::AddToConference(int id, int enable) {
 
 int Engine::PlayWavFile(int id, const char* file_name, int loop) {
     return OnCall(*this, id, [&](CallObject& o) -> int {
-        media::CallMedia* media = MediaOf(o);
-        if (!media || !file_name) return VRX_GIPSVE_ERROR;
-        return media::PlayWavFile(media->channel, file_name, loop != 0);
+        if (!m_call_sessions || !file_name) return VRX_GIPSVE_ERROR;
+        return m_call_sessions->PlayWavFile(o, file_name, loop != 0);
     });
 }
 
 int Engine::StopPlayingWavFile(int id) {
-    return OnCall(*this, id, [](CallObject& o) -> int {
-        media::CallMedia* media = MediaOf(o);
-        if (!media || !media->channel.kit().file) return VRX_GIPSVE_ERROR;
-        return media->channel.kit().file->StopPlayingFileLocally(media->channel.channel());
+    return OnCall(*this, id, [this](CallObject& o) -> int {
+        return m_call_sessions ? m_call_sessions->StopPlayingWavFile(o) : VRX_GIPSVE_ERROR;
     });
 }
 

@@ -199,6 +199,10 @@ bool Requests::AskCallback(CallObject& object) {
         object.request_state = kResolve;
         return true;
     }
+    // A call refused as busy or congested everywhere it was tried ends the
+    // busy way, with its tone, rather than silently.
+    session::CallSessions* calls = m_engine.call_sessions();
+    if (object.kind == VRX_KIND_OUTGOING_CALL && calls && calls->EndAsBusy(object)) return false;
     Release(object);
     return false;
 }
@@ -444,6 +448,19 @@ int Requests::RefreshNow(CallObject& object, int registration_time) {
     if (!slot.registration) return VRX_SUCCESS;
     slot.registration->RefreshNow(object.registration_time);
     return VRX_SUCCESS;
+}
+
+const CallObject* Requests::RegistrationFor(const struct sa& source, const std::string& user) {
+    for (int index = 0; index < CallTable::kSlots; ++index) {
+        const CallObject& object = m_engine.calls().slot(index);
+        const Slot& slot = m_slots[static_cast<std::size_t>(index)];
+        if (object.in_use && object.kind == VRX_KIND_REGISTRATION && slot.registration &&
+            slot.registration->registered() && sa_cmp(&slot.target, &source, SA_ALL) &&
+            UriUser(object.user) == user) {
+            return &object;
+        }
+    }
+    return nullptr;
 }
 
 // ---- Subscriptions and the network check ---------------------------------

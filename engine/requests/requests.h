@@ -53,6 +53,9 @@ class Requests {
     bool End(CallObject& object);
     // Registration refresh now, with a new time when it is above 0.
     int RefreshNow(CallObject& object, int registration_time);
+    // The registration that an INVITE from `source` for `user` came
+    // through: live, and its last answer came from that same address.
+    const CallObject* RegistrationFor(const struct sa& source, const std::string& user);
     // The object's slot is being released: its SIP handles go too.
     void Forget(CallObject& object);
 

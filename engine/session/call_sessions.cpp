@@ -8,6 +8,7 @@
 #include "core/engine.h"
 #include "core/libre.h"
 #include "media/channel_setup.h"
+#include "requests/record.h"
 #include "requests/requests.h"
 #include "sdp/local_description.h"
 #include "sdp/sdp_text.h"
@@ -81,6 +82,7 @@ int CallSessions::Open(struct sip* stack) {
 
 void CallSessions::Close() {
     m_sessions.Close();
+    m_local_sounds.reset();
 }
 
 CallState* CallSessions::StateOf(CallObject& call) const {
@@ -121,9 +123,19 @@ void CallSessions::OnIncoming(const sip_msg& msg) {
     }
     const int id = call->id();
     call->kind = VRX_KIND_INCOMING_CALL;
-    // An incoming call names no registration here: its proxy stays unknown
-    // and nothing builds a URI toward it.
-    call->proxy_port = -1;
+    // A call that came through one of our registrations goes back through
+    // that registration's proxy; any other has no proxy, and nothing builds
+    // a URI toward it.
+    const CallObject* registration =
+        m_engine.requests().RegistrationFor(msg.src, Text(msg.to.uri.user));
+    int registration_id = 0;
+    if (registration) {
+        call->proxy_host = registration->proxy_host;
+        call->proxy_port = registration->proxy_port;
+        registration_id = registration->id();
+    } else {
+        call->proxy_port = -1;
+    }
     call->codec_list = &m_engine.codecs().full;
     auto state = std::make_shared<CallState>(m_sessions, id, m_kit, LogFor(id));
     call->call_state = state;
@@ -153,7 +165,7 @@ void CallSessions::OnIncoming(const sip_msg& msg) {
     event.caller_name = caller_name.c_str();
     event.caller_id = caller_id.c_str();
     event.caller_ip_address = offer->connection_address.c_str();
-    event.registration_id = 0;
+    event.registration_id = registration_id;
     event.response_timeout = kResponseTimeoutSeconds;
     call->events_on = true;
     m_engine.events().IncomingCall(event);
@@ -167,9 +179,10 @@ bool CallSessions::OnPeerDescription(int id, const std::string& text, bool offer
     if (!state || !peer) return false;
     const std::vector<sdp::ListCodec> codecs = CodecsOf(*call);
     const ApplyResult result =
-        ApplyPeerDescription(state->media, *peer, codecs, sdp::ApplySettings{}, HoldState{},
+        ApplyPeerDescription(state->media, *peer, codecs, sdp::ApplySettings{}, HoldOf(*call),
                              RtcpSettings{true, LocalUserName()});
     if (!result.accepted) return false;
+    state->held_by_peer = result.held_by_peer;
     if (offer) {
         sdp::LocalSide local;
         local.local_address = LocalAddressToward(sdp::PeerAddressOf(*peer));
@@ -195,7 +208,45 @@ void CallSessions::PlayTone(CallObject& call, int text_parameter, const char* de
     CallState* state = StateOf(call);
     if (!state) return;
     media::PlayProgressTone(state->media, m_engine.params().Text(text_parameter), default_text);
-    state->media.channel.SetPlayout(true);
+    ApplyPlayout(call);
+}
+
+HoldState CallSessions::HoldOf(const CallObject& call) {
+    HoldState hold;
+    hold.speaker_muted = call.speaker_muted;
+    return hold;
+}
+
+void CallSessions::ApplyPlayout(CallObject& call) {
+    CallState* state = StateOf(call);
+    if (state) state->media.channel.SetPlayout(PlayoutWanted(HoldOf(call), state->held_by_peer));
+}
+
+int CallSessions::PlayWavFile(CallObject& call, const std::string& file, bool loop) {
+    CallState* state = StateOf(call);
+    if (!state || !state->media.channel.has_channel() || !m_kit.file) return -1;
+    media::ChannelContext* channel = &state->media.channel;
+    if (!PlayoutWanted(HoldOf(call), state->held_by_peer)) {
+        if (!m_local_sounds) {
+            m_local_sounds = std::make_unique<media::ChannelContext>(m_kit, LogFor(0));
+        }
+        if (!m_local_sounds->has_channel()) {
+            if (m_local_sounds->Create() < 0) return -1;
+            m_local_sounds->SetPlayout(true);
+        }
+        channel = m_local_sounds.get();
+    }
+    return media::PlayWavFile(*channel, file, loop);
+}
+
+int CallSessions::StopPlayingWavFile(CallObject& call) {
+    CallState* state = StateOf(call);
+    if (!state || !state->media.channel.has_channel() || !m_kit.file) return -1;
+    int result = m_kit.file->StopPlayingFileLocally(state->media.channel.channel());
+    if (m_local_sounds && m_local_sounds->has_channel()) {
+        result = m_kit.file->StopPlayingFileLocally(m_local_sounds->channel());
+    }
+    return result;
 }
 
 int CallSessions::PrepareOutgoing(CallObject& call) {
@@ -309,34 +360,50 @@ void CallSessions::OnClosed(int id, int error, const sip_msg* msg) {
     TV_LOG(id, 2, "onTerminated");
     CallObject* call = m_engine.calls().Find(id);
     if (!call) return;
-    call->last.Clear();
-    if (msg && !msg->req) {
-        call->last.code = msg->scode;
-        call->last.reason = Text(msg->reason);
-    }
     TV_LOG(id, 2, "session closed (%d)", error);
     call->request_sent = false;
-    const int code = call->last.code;
-    if (call->kind == VRX_KIND_OUTGOING_CALL && code >= 300) {
-        const bool busy = code == 486 || code == 600;
-        const bool congested = code == 480 || code == 500 || code == 503;
-        if (!busy && !congested) {
-            m_engine.SetStatus(*call, VRX_CALL_STAT_FAILED);
-        } else {
-            const int text = busy ? param::kBusyTone : param::kCongestionTone;
-            m_engine.SetStatus(*call, VRX_CALL_STAT_BUSY);
-            if (!m_engine.params().Text(text).empty()) {
-                // The tone plays until the program hangs up.
-                PlayTone(*call, text, busy ? "480+620;0.5;0.5" : "480+620;0.25;0.25");
-                if (CallState* state = StateOf(*call)) {
-                    state->media.channel.SetSending(false);
-                    state->media.channel.SetListening(false);
-                }
-                return;
-            }
+    const bool outgoing = call->kind == VRX_KIND_OUTGOING_CALL;
+    const bool answered =
+        call->status == VRX_CALL_STAT_ANSWERED || call->status == VRX_CALL_STAT_CONNECTED;
+    if (msg) {
+        RecordMessage(*call, msg);
+    } else if (outgoing && !answered && error) {
+        // No final response came: a transaction timeout counts as 408.
+        RecordError(*call, error);
+    } else {
+        call->last.Clear();
+    }
+    if (outgoing && !answered && call->last.code >= 300) {
+        TV_LOG(id, 2, "onFailure");
+        m_engine.SetStatus(*call, VRX_CALL_STAT_FAILED);
+        if (call->proxy_callback) {
+            // Another address or another proxy may still take the call.
+            m_engine.requests().Run(*call, Requests::kAfterFailure);
+            return;
         }
+        if (EndAsBusy(*call)) return;
     }
     m_engine.EndAndFree(*call);
+}
+
+bool CallSessions::EndAsBusy(CallObject& call) {
+    const int code = call.last.code;
+    const bool busy = code == 486 || code == 600;
+    const bool congested = code == 480 || code == 500 || code == 503;
+    if (call.kind != VRX_KIND_OUTGOING_CALL || (!busy && !congested)) return false;
+    m_engine.SetStatus(call, VRX_CALL_STAT_BUSY);
+    const int text = busy ? param::kBusyTone : param::kCongestionTone;
+    if (m_engine.params().Text(text).empty()) {
+        m_engine.EndAndFree(call);
+        return true;
+    }
+    // The tone plays until the program hangs up.
+    PlayTone(call, text, busy ? "480+620;0.5;0.5" : "480+620;0.25;0.25");
+    if (CallState* state = StateOf(call)) {
+        state->media.channel.SetSending(false);
+        state->media.channel.SetListening(false);
+    }
+    return true;
 }
 
 int CallSessions::Ring(CallObject& call) {

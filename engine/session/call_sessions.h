@@ -7,6 +7,7 @@
 
 #include "media/call_media.h"
 #include "sdp/local_description.h"
+#include "session/apply_peer_media.h"
 #include "session/invite_sessions.h"
 
 namespace telvane {
@@ -30,6 +31,7 @@ struct CallState {
     int id;
     media::CallMedia media;
     std::string local_sdp;
+    bool held_by_peer = false;
 };
 
 // The engine's calls on their invite sessions: incoming calls offered to
@@ -60,6 +62,17 @@ class CallSessions : private InviteEvents {
     // Ends the call's session when it has one (BYE or CANCEL), reports
     // status 10 and frees the call. False when it has none.
     bool Hangup(CallObject& call);
+    // A call that no proxy will take any more, refused as busy or
+    // congested: status 9, and the busy or congestion tone plays until the
+    // program hangs up. False for other endings, which the caller reports.
+    bool EndAsBusy(CallObject& call);
+
+    // Playout follows the hold state and the loudspeaker mute.
+    void ApplyPlayout(CallObject& call);
+    // A WAV file on the call's channel, or on the shared local player when
+    // the call's own playout is off, so that it is still heard.
+    int PlayWavFile(CallObject& call, const std::string& file, bool loop);
+    int StopPlayingWavFile(CallObject& call);
 
   private:
     void OnProgress(int id, const sip_msg& msg, const std::string& sdp) override;
@@ -74,10 +87,13 @@ class CallSessions : private InviteEvents {
     int SetUpChannel(CallObject& call, CallState& state);
     std::vector<sdp::ListCodec> CodecsOf(const CallObject& call) const;
     void PlayTone(CallObject& call, int text_parameter, const char* default_text);
+    static HoldState HoldOf(const CallObject& call);
 
     Engine& m_engine;
     media::KitInterfaces m_kit;
     InviteSessions m_sessions;
+    // Made on first use, playout on; goes when the sessions close.
+    std::unique_ptr<media::ChannelContext> m_local_sounds;
 };
 
 }  // namespace telvane::session

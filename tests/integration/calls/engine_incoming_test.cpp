@@ -6,8 +6,10 @@
 #include <thread>
 #include <vector>
 
+#include "api/fixed_proxy.h"
 #include "core/engine.h"
 #include "peers/baresip.h"
+#include "peers/kamailio.h"
 #include "peers/net.h"
 #include "peers/sip_probe.h"
 #include "peers/temp_dir.h"
@@ -28,12 +30,14 @@ class EngineIncomingTest : public ::testing::Test {
     static inline std::vector<int> offered;
     static inline std::vector<std::pair<int, int>> statuses;  // id, status
     static inline std::vector<std::string> callers;
+    static inline std::vector<int> registrations;
 
     void SetUp() override {
         answer = false;
         offered.clear();
         statuses.clear();
         callers.clear();
+        registrations.clear();
         peers::WriteToneWav(dir.path() / "microphone.wav", kOurToneHz, 30, 16000);
         ::setenv("VOICEKIT_AUDIO_DEVICE", "file", 1);
         ::setenv("VOICEKIT_AUDIO_IN", (dir.path() / "microphone.wav").c_str(), 1);
@@ -41,6 +45,7 @@ class EngineIncomingTest : public ::testing::Test {
         listener.OnIncomingCall = [](void*, int id, const VrxIncomingCallEvent* event) {
             offered.push_back(id);
             callers.push_back(event->caller_id ? event->caller_id : "");
+            registrations.push_back(event->registration_id);
             if (answer) {
                 EXPECT_EQ(Engine::Get().Answer(id), 0);
             }
@@ -118,6 +123,35 @@ TEST_F(EngineIncomingTest, AnsweredCallCarriesVoiceAndDigitsAndEndsOnTheFarHangu
     const std::vector<float> middle(received->samples.begin() + 4000,
                                     received->samples.end() - 2000);
     EXPECT_GT(peers::ToneShare(middle, received->sample_rate, kOurToneHz), 0.5);
+}
+
+// A call that reaches us through our registration names it; one that
+// comes straight from a peer names none.
+TEST_F(EngineIncomingTest, CallThroughOurRegistrationNamesIt) {
+    peers::KamailioOptions accounts;
+    accounts.users = {{"1001", "secret1"}, {"1002", "secret2"}};
+    peers::Kamailio proxy(accounts);
+    FixedProxy registrar{proxy.ip().c_str(), proxy.port()};
+    int registration = 0;
+    ASSERT_GT(Engine::Get().Register(&registration, &FixedProxyCallback, &registrar, "1001",
+                                     "secret1", 60, nullptr, nullptr, nullptr, nullptr, 0),
+              0);
+    ASSERT_TRUE(Pump([&] { return HasStatus(registration, VRX_REGISTERED); }, 5s));
+
+    peers::BaresipOptions options;
+    options.user = "1002";
+    options.password = "secret2";
+    options.registrar = proxy.hostport();
+    peers::Baresip far(options);
+    far.Dial("sip:1001@" + proxy.hostport());
+    ASSERT_TRUE(Pump([] { return !offered.empty(); }, 5s)) << far.Log();
+    EXPECT_EQ(registrations.front(), registration);
+    ASSERT_TRUE(far.WaitEvent("CALL_CLOSED", 5s)) << far.Log();  // nobody took it
+
+    peers::Baresip direct(peers::BaresipOptions{});
+    direct.Dial(EngineUri());
+    ASSERT_TRUE(Pump([] { return offered.size() == 2; }, 5s)) << direct.Log();
+    EXPECT_EQ(registrations.back(), 0);
 }
 
 TEST_F(EngineIncomingTest, CallNobodyTakesIsRefusedWith503) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -13,15 +14,19 @@
 #include "api/fixed_proxy.h"
 #include "core/engine.h"
 #include "peers/baresip.h"
+#include "peers/dns_server.h"
 #include "peers/kamailio.h"
+#include "peers/net.h"
 #include "peers/sip_probe.h"
 #include "peers/temp_dir.h"
 #include "peers/wav.h"
+#include "proxy_script.h"
 
 namespace telvane {
 namespace {
 
 using namespace std::chrono_literals;
+using testsupport::ProxyScript;
 
 constexpr double kOurToneHz = 700;
 constexpr double kFarToneHz = 1000;
@@ -80,6 +85,20 @@ class EngineOutgoingTest : public ::testing::Test {
                                               "secret1", "Caller", nullptr);
         EXPECT_GT(result, 0);
         return id;
+    }
+
+    static int DialThrough(ProxyScript& script, const char* destination) {
+        int id = 0;
+        EXPECT_GT(Engine::Get().Call(&id, destination, &ProxyScript::Callback, &script, "1001",
+                                     "secret1", "Caller", nullptr),
+                  0);
+        return id;
+    }
+    static bool StatusBefore(int id, int first, int then) {
+        auto at = [&](int status) {
+            return std::find(statuses.begin(), statuses.end(), std::make_pair(id, status));
+        };
+        return at(first) != statuses.end() && at(first) < at(then);
     }
 
     peers::TempDir dir;
@@ -170,6 +189,73 @@ TEST_F(EngineOutgoingTest, BusyFarEndGivesBusyUntilHungUp) {
     EXPECT_EQ(Engine::Get().Hangup(id), 0);
     ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_ENDED); }, 3s));
     EXPECT_EQ(LiveCalls(), 0);
+}
+
+TEST_F(EngineOutgoingTest, RefusedCallGoesBackToTheProxyCallbackBeforeItIsBusy) {
+    peers::Kamailio proxy(Accounts());
+    peers::Baresip far(FarEnd(proxy, "manual"));
+    const ProxyScript::Answer kamailio{ProxyCallback_OK, proxy.ip(), proxy.port()};
+    ProxyScript script({kamailio, kamailio});
+    const int id = DialThrough(script, "1002");
+    ASSERT_TRUE(far.WaitEvent("CALL_INCOMING", 5s)) << far.Log();
+    far.Hangup();  // 486 Busy Here
+    ASSERT_TRUE(far.WaitEvent("CALL_INCOMING", 5s)) << "the callback's proxy is tried again";
+    far.Accept();
+    ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_ANSWERED); }, 5s)) << far.Log();
+    EXPECT_TRUE(StatusBefore(id, VRX_CALL_STAT_FAILED, VRX_CALL_STAT_ANSWERED));
+    EXPECT_FALSE(HasStatus(id, VRX_CALL_STAT_BUSY));
+    const auto asked = script.asked();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].last_code, 486);
+    EXPECT_FALSE(asked[1].reason.empty());
+    EXPECT_EQ(Engine::Get().Hangup(id), 0);
+    ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_ENDED); }, 3s));
+
+    // Once the callback gives up, the refusal ends the call as busy.
+    ProxyScript once({kamailio});
+    const int busy = DialThrough(once, "1002");
+    ASSERT_TRUE(far.WaitEvent("CALL_INCOMING", 5s)) << far.Log();
+    far.Hangup();
+    ASSERT_TRUE(Pump([&] { return HasStatus(busy, VRX_CALL_STAT_BUSY); }, 5s));
+    EXPECT_TRUE(StatusBefore(busy, VRX_CALL_STAT_FAILED, VRX_CALL_STAT_BUSY));
+    EXPECT_EQ(once.asked().size(), 2u);
+    EXPECT_EQ(Engine::Get().Hangup(busy), 0);
+    ASSERT_TRUE(Pump([&] { return HasStatus(busy, VRX_CALL_STAT_ENDED); }, 3s));
+    EXPECT_EQ(LiveCalls(), 0);
+}
+
+// The addresses of a proxy name are tried in turn on 503 before the
+// callback hears of it; its next proxy then takes the call.
+TEST_F(EngineOutgoingTest, UnavailableAddressesOfAProxyNameAreWalkedBeforeTheCallback) {
+    const std::string net = "127.0." + std::to_string(100 + ::getpid() % 150) + ".";
+    const std::vector<std::string> ips{net + "11", net + "12"};
+    const std::uint16_t port = peers::FreeCommonUdpPort(ips);
+    peers::Kamailio a({.ip = ips[0], .port = port, .fail_code = 503});
+    peers::Kamailio b({.ip = ips[1], .port = port, .fail_code = 503});
+    peers::DnsOptions names{.ip = net + "2", .port = 53};
+    for (const std::string& ip : ips) names.a_records.emplace("proxy.sip.test", ip);
+    peers::DnsServer dns(names);
+    Engine::Get().SetConfig(param::kDnsServers, dns.ip().data(), static_cast<int>(dns.ip().size()));
+
+    peers::Kamailio proxy(Accounts());
+    peers::Baresip far(FarEnd(proxy, "auto"));
+    ProxyScript script({{ProxyCallback_OK, "proxy.sip.test", port},
+                        {ProxyCallback_OK, proxy.ip(), proxy.port()}});
+    const int id = DialThrough(script, "1002");
+    ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_ANSWERED); }, 8s)) << far.Log();
+    for (peers::Kamailio* refusing : {&a, &b}) {
+        // Each refused exactly one INVITE.
+        const std::string refused = refusing->Rpc({"stats.get_statistics", "5xx_replies"});
+        const std::size_t equals = refused.find('=');
+        EXPECT_EQ(equals == std::string::npos ? -1 : std::atoi(refused.c_str() + equals + 1), 1)
+            << refusing->hostport() << refused;
+    }
+    const auto asked = script.asked();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].last_code, 503);
+    EXPECT_EQ(Engine::Get().Hangup(id), 0);
+    ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_ENDED); }, 3s));
+    Engine::Get().SetConfig(param::kDnsServers, "", 0);
 }
 
 TEST_F(EngineOutgoingTest, HangupBeforeAnswerCancels) {
@@ -308,6 +394,51 @@ TEST_F(EngineOutgoingTest, MediaOperationsActOnTheLiveCall) {
     const double muted = Rms(heard->samples, end - rate, end - rate / 4);
     EXPECT_GT(talking, 0.05);
     EXPECT_LT(muted, talking / 20) << "the far end hears nothing once the microphone is muted";
+}
+
+// Per 100 ms window of what the loudspeaker played: the share of each tone.
+std::vector<std::pair<double, double>> ToneWindows(const peers::WavData& heard, double first_hz,
+                                                   double second_hz) {
+    std::vector<std::pair<double, double>> windows;
+    const std::size_t span = static_cast<std::size_t>(heard.sample_rate / 10);
+    for (std::size_t at = 0; at + span <= heard.samples.size(); at += span) {
+        const std::vector<float> window(heard.samples.begin() + static_cast<std::ptrdiff_t>(at),
+                                        heard.samples.begin() + static_cast<std::ptrdiff_t>(at + span));
+        windows.emplace_back(peers::ToneShare(window, heard.sample_rate, first_hz),
+                             peers::ToneShare(window, heard.sample_rate, second_hz));
+    }
+    return windows;
+}
+
+TEST_F(EngineOutgoingTest, MutedLoudspeakerSilencesTheCallButNotAPromptPlayedToIt) {
+    constexpr double kPromptHz = 1500;
+    peers::Kamailio proxy(Accounts());
+    peers::Baresip far(FarEnd(proxy, "auto"));
+    const int id = Dial(proxy, "1002");
+    ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_ANSWERED); }, 5s)) << far.Log();
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_EQ(Engine::Get().MuteSpeaker(id, 1), 0);
+    std::this_thread::sleep_for(500ms);
+    const std::filesystem::path prompt = dir.path() / "prompt.wav";
+    peers::WriteToneWav(prompt, kPromptHz, 1, 16000);
+    EXPECT_GE(Engine::Get().PlayWavFile(id, prompt.c_str(), 0), 0);
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(Engine::Get().Hangup(id), 0);
+    ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_ENDED); }, 3s));
+    Engine::Get().Terminate();  // the loudspeaker file is complete
+
+    const std::optional<peers::WavData> heard = peers::ReadWav(dir.path() / "loudspeaker.wav");
+    ASSERT_TRUE(heard);
+    const auto windows = ToneWindows(*heard, kFarToneHz, kPromptHz);
+    const auto far_heard = std::find_if(windows.begin(), windows.end(),
+                                        [](const auto& w) { return w.first > 0.5; });
+    ASSERT_NE(far_heard, windows.end()) << "the far end is heard before the mute";
+    const auto prompt_heard = std::find_if(far_heard, windows.end(),
+                                           [](const auto& w) { return w.second > 0.5; });
+    ASSERT_NE(prompt_heard, windows.end()) << "the prompt sounds although the call is muted";
+    for (auto w = prompt_heard; w != windows.end(); ++w) {
+        EXPECT_LT(w->first, 0.1) << "far end heard while muted, window " << (w - windows.begin());
+    }
 }
 
 TEST_F(EngineOutgoingTest, ChallengerFailingTheServerCheckGetsNoCredentials) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine_binding.h"
+#include "proxy_script.h"
 
 namespace siptest {
 
@@ -65,35 +66,7 @@ class EngineUnderTest {
 int SetInt(int id, std::int64_t value, int width = 4);
 int SetText(int id, const std::string& text);
 
-// A proxy callback that answers from a script and records each call.
-class ProxyScript {
-  public:
-    struct Answer {
-        int result = ProxyCallback_Failed;
-        std::string host;
-        int port = 5060;
-    };
-    struct Asked {
-        int last_code = 0;
-        std::string reason;
-        int warning_code = 0;
-        std::string warning_host;
-        std::string warning_text;
-        std::chrono::steady_clock::time_point at;
-    };
-
-    explicit ProxyScript(std::vector<Answer> answers) : m_answers(std::move(answers)) {}
-    static int Callback(int id, int last_code, const char* reason, int warning_code,
-                        const char* warning_host, const char* warning_text, char* proxy_buffer,
-                        int proxy_buffer_size, int* proxy_port, int* local_sip_port, void* context,
-                        int* callback_state);
-    std::vector<Asked> asked();
-
-  private:
-    std::mutex m_mutex;
-    std::vector<Answer> m_answers;
-    std::vector<Asked> m_asked;
-};
+using testsupport::ProxyScript;
 
 // Pumps `engine` until `done` holds or the time is up.
 template <typename Done>
