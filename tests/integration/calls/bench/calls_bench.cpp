@@ -2,8 +2,9 @@
 // engine side by side with baresip placing the same calls, in turn, through
 // the same Kamailio to the same baresip far end. Set-up is timed where both
 // callers meet the same clock: at the proxy, from the first INVITE in to the
-// 200 passed back and to the caller's ACK of it.
-//   cmake --build build --target calls_bench && build/tests/integration/calls/bench/calls_bench [calls]
+// 200 passed back and to the caller's ACK of it. The argument is the number
+// of calls per caller (50 when absent).
+//   cmake --build build --target calls_bench && build/tests/integration/calls/bench/calls_bench
 #include <sys/resource.h>
 
 #include <chrono>
@@ -30,7 +31,8 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr int kDefaultCalls = 50;
-constexpr auto kCallLength = 5s;
+constexpr int kCpuWindows = 3;
+constexpr auto kCpuWindow = 5s;
 const std::string kOurUser = "1001";
 const std::string kFarUser = "1002";
 const std::string kTheirUser = "1003";
@@ -176,25 +178,44 @@ int main(int argc, char** argv) {
 
     const auto timings = peers::ParseTimingLog(proxy.Log());
 
-    // CPU of one G.711 call of the same length on each side.
-    int id = 0;
-    engine.Call(&id, kFarUser.c_str(), &telvane::FixedProxyCallback, &fixed, kOurUser.c_str(),
-                "secret1", nullptr, nullptr);
-    Pump(id, VRX_CALL_STAT_ANSWERED, 5s);
-    const double our_start = OwnCpuSeconds();
-    std::this_thread::sleep_for(kCallLength);
-    const double our_cpu = OwnCpuSeconds() - our_start;
-    engine.Hangup(id);
-    Pump(id, VRX_CALL_STAT_ENDED, 5s);
-    far.WaitEvent("CALL_CLOSED", 2s);
-
-    caller.Dial(far_uri);
-    caller.WaitEvent("CALL_ESTABLISHED", 5s);
-    const double their_start = ProcessCpuSeconds(caller.pid());
-    std::this_thread::sleep_for(kCallLength);
-    const double their_cpu = ProcessCpuSeconds(caller.pid()) - their_start;
-    caller.Hangup();
-    caller.WaitEvent("CALL_CLOSED", 2s);
+    // CPU of G.711 calls of the same length on each side, a few windows in
+    // turn: one window on a shared machine says little.
+    std::vector<double> our_cpu;
+    std::vector<double> their_cpu;
+    const double window = std::chrono::duration<double>(kCpuWindow).count();
+    auto our_window = [&] {
+        int id = 0;
+        engine.Call(&id, kFarUser.c_str(), &telvane::FixedProxyCallback, &fixed, kOurUser.c_str(),
+                    "secret1", nullptr, nullptr);
+        if (!Pump(id, VRX_CALL_STAT_ANSWERED, 5s)) return false;
+        const double start = OwnCpuSeconds();
+        std::this_thread::sleep_for(kCpuWindow);
+        our_cpu.push_back(1000 * (OwnCpuSeconds() - start) / window);
+        engine.Hangup(id);
+        Pump(id, VRX_CALL_STAT_ENDED, 5s);
+        far.WaitEvent("CALL_CLOSED", 2s);
+        return true;
+    };
+    auto their_window = [&] {
+        caller.Dial(far_uri);
+        if (!caller.WaitEvent("CALL_ESTABLISHED", 5s)) return false;
+        const double start = ProcessCpuSeconds(caller.pid());
+        std::this_thread::sleep_for(kCpuWindow);
+        their_cpu.push_back(1000 * (ProcessCpuSeconds(caller.pid()) - start) / window);
+        caller.Hangup();
+        caller.WaitEvent("CALL_CLOSED", 2s);
+        far.WaitEvent("CALL_CLOSED", 2s);
+        return true;
+    };
+    for (int round = 0; round < kCpuWindows; ++round) {
+        const bool ours_first = round % 2 == 0;
+        for (bool ours : {ours_first, !ours_first}) {
+            if (!(ours ? our_window() : their_window())) {
+                std::fprintf(stderr, "%s call for CPU not answered\n", ours ? "engine" : "baresip");
+                return 1;
+            }
+        }
+    }
 
     engine.Terminate();
     engine.RemoveListener(&listener);
@@ -218,9 +239,12 @@ int main(int argc, char** argv) {
                 bench::Percentile(our_answered, 0.5), bench::Percentile(our_answered, 0.9),
                 bench::Percentile(their_established, 0.5),
                 bench::Percentile(their_established, 0.9));
-    const double seconds = std::chrono::duration<double>(kCallLength).count();
-    std::printf("CPU per second of a G.711 call (%.0f s call), ms/s:\n", seconds);
-    std::printf("  engine   %.2f\n  baresip  %.2f\n", 1000 * our_cpu / seconds,
-                1000 * their_cpu / seconds);
+    std::printf("CPU per second of a G.711 call, ms/s (%d calls of %.0f s each, in turn):\n",
+                kCpuWindows, window);
+    std::printf("  %-26s %8s %8s %8s\n", "", "median", "min", "max");
+    for (const auto& [name, values] : {std::pair{"engine", &our_cpu}, {"baresip", &their_cpu}}) {
+        std::printf("  %-26s %8.2f %8.2f %8.2f\n", name, bench::Percentile(*values, 0.5),
+                    bench::Percentile(*values, 0), bench::Percentile(*values, 1));
+    }
     return 0;
 }

@@ -41,7 +41,7 @@ struct KamailioOptions {
 // One "timing" line of a Kamailio log written with `timing_log`.
 struct KamailioTiming {
     int64_t microseconds = 0;  // since the epoch
-    std::string what;  // "INVITE", "ACK" or the reply's code
+    std::string what;          // "INVITE", "ACK" or the reply's code
     std::string from_user;
     int cseq = 0;
     std::string call_id;
