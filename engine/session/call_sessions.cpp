@@ -368,6 +368,8 @@ void CallSessions::OnEstablished(int id, const sip_msg& msg) {
     TV_LOG(id, 2, "onConnected");
     CallObject* call = m_engine.calls().Find(id);
     if (!call || call->kind != VRX_KIND_OUTGOING_CALL) return;
+    // From here on every answer must carry its description.
+    if (CallState* state = StateOf(*call)) state->early_media = false;
     m_engine.service().ReadRate(*call, &msg);
     call->request_sent = false;
     call->proxy_callback = nullptr;

@@ -22,6 +22,7 @@ struct StatusEvent {
     int id;
     int status;
     int code;
+    std::string reason;
 };
 
 class EngineCallTest : public ::testing::Test {
@@ -34,9 +35,9 @@ class EngineCallTest : public ::testing::Test {
         ::setenv("VOICEKIT_AUDIO_DEVICE", "file", 1);
         ::setenv("VOICEKIT_AUDIO_IN", (dir.path() / "microphone.wav").c_str(), 1);
         ::setenv("VOICEKIT_AUDIO_OUT", loudspeaker().c_str(), 1);
-        listener.OnCallStatus = [](void*, int id, int status, int code, const char*, int,
+        listener.OnCallStatus = [](void*, int id, int status, int code, const char* reason, int,
                                    const char*, const char*) {
-            statuses.push_back({id, status, code});
+            statuses.push_back({id, status, code, reason ? reason : ""});
         };
         Engine::Get().AddListener(&listener);
         SetInt(param::kSipPortMin, 0);
@@ -81,6 +82,13 @@ class EngineCallTest : public ::testing::Test {
             if (event.id == id && event.status == status) return event.code;
         }
         return -1;
+    }
+    // The reason text that came with the call's `status`.
+    static std::string ReasonWith(int id, int status) {
+        for (const StatusEvent& event : statuses) {
+            if (event.id == id && event.status == status) return event.reason;
+        }
+        return {};
     }
     static int LiveCalls() {
         int ids[64];

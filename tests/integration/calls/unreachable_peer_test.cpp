@@ -22,6 +22,7 @@ TEST_F(UnreachablePeerTest, CallToAClosedPortFailsWithRequestTimeout) {
     EXPECT_EQ(seen[seen.size() - 2], VRX_CALL_STAT_FAILED);
     EXPECT_EQ(CodeWith(id, VRX_CALL_STAT_FAILED), 408);
     EXPECT_EQ(CodeWith(id, VRX_CALL_STAT_ENDED), 408);
+    EXPECT_EQ(ReasonWith(id, VRX_CALL_STAT_ENDED), "Request Timeout");
     EXPECT_EQ(LiveCalls(), 0);
 }
 
