@@ -2,14 +2,21 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
 
+#include "peers/baresip.h"
+#include "peers/kamailio.h"
 #include "peers/sip_probe.h"
+#include "peers/temp_dir.h"
+#include "peers/wav.h"
 
 namespace {
+
+using namespace std::chrono_literals;
 
 std::string RunDriver(const std::string& script) {
     const std::string path = ::testing::TempDir() + "driver_script_" + std::to_string(getpid());
@@ -87,6 +94,71 @@ TEST(Driver, CallPeerSendsItsInviteToTheGivenProxy) {
               0u)
         << invite->msg.uri;
     EXPECT_NE(output.find("status=9 code=486"), std::string::npos) << output;
+}
+
+// The real library in its own process, scripted: a call to baresip through
+// Kamailio carries voice both ways and a digit, and ends on both sides.
+TEST(Driver, CallThroughTheProxyCarriesVoiceAndDigitsAndEnds) {
+    constexpr double kOurToneHz = 700;
+    constexpr double kFarToneHz = 1000;
+    peers::TempDir dir;
+    peers::WriteToneWav(dir.path() / "microphone.wav", kOurToneHz, 30, 16000);
+    ::setenv("VOICEKIT_AUDIO_DEVICE", "file", 1);
+    ::setenv("VOICEKIT_AUDIO_IN", (dir.path() / "microphone.wav").c_str(), 1);
+    ::setenv("VOICEKIT_AUDIO_OUT", (dir.path() / "loudspeaker.wav").c_str(), 1);
+    peers::KamailioOptions accounts;
+    accounts.users = {{"1001", "secret1"}, {"1002", "secret2"}};
+    peers::Kamailio proxy(accounts);
+    peers::BaresipOptions far_options;
+    far_options.user = "1002";
+    far_options.password = "secret2";
+    far_options.registrar = proxy.hostport();
+    far_options.answer_mode = "auto";
+    far_options.tone_hz = kFarToneHz;
+    peers::Baresip far(far_options);
+
+    const std::string output = RunDriver(
+        "bind\nset 8 int 0\nset 16 int 0\nlisten\ninit\n"
+        "call 1002 " + proxy.ip() + " " + std::to_string(proxy.port()) +
+        " 1001 secret1 Caller\n"
+        "wait 2000\nop 6 $last 52\nwait 1000\nhangup $last\nwait 500\nlist\nterminate\n");
+    ::unsetenv("VOICEKIT_AUDIO_DEVICE");
+    ::unsetenv("VOICEKIT_AUDIO_IN");
+    ::unsetenv("VOICEKIT_AUDIO_OUT");
+
+    std::size_t at = 0;
+    for (const char* status : {"status=3 ", "status=5 ", "status=6 ", "status=10 "}) {
+        at = output.find(status, at);
+        ASSERT_NE(at, std::string::npos) << status << " in order\n" << output;
+    }
+    EXPECT_NE(output.find("list 0\n"), std::string::npos) << "the slot is free\n" << output;
+    const std::optional<std::string> digit = far.WaitEvent("CALL_DTMF_START", 3s);
+    ASSERT_TRUE(digit) << far.Log();
+    EXPECT_EQ(peers::JsonField(*digit, "param"), "4");
+    EXPECT_TRUE(far.WaitEvent("CALL_CLOSED", 3s)) << far.Log();
+
+    std::optional<peers::WavData> far_heard;
+    for (const auto& file : far.Recordings()) {
+        if (file.string().find("-dec.wav") != std::string::npos) far_heard = peers::ReadWav(file);
+    }
+    ASSERT_TRUE(far_heard);
+    ASSERT_GT(far_heard->samples.size(), 8000u);
+    const std::vector<float> far_middle(far_heard->samples.begin() + 4000,
+                                        far_heard->samples.end() - 2000);
+    EXPECT_GT(peers::ToneShare(far_middle, far_heard->sample_rate, kOurToneHz), 0.5);
+
+    const std::optional<peers::WavData> we_heard = peers::ReadWav(dir.path() / "loudspeaker.wav");
+    ASSERT_TRUE(we_heard);
+    // The far end's tone fills most of the three seconds the call lasted.
+    const std::size_t span = static_cast<std::size_t>(we_heard->sample_rate / 10);
+    int windows = 0;
+    for (std::size_t from = 0; from + span <= we_heard->samples.size(); from += span) {
+        const std::vector<float> window(
+            we_heard->samples.begin() + static_cast<std::ptrdiff_t>(from),
+            we_heard->samples.begin() + static_cast<std::ptrdiff_t>(from + span));
+        if (peers::ToneShare(window, we_heard->sample_rate, kFarToneHz) > 0.5) ++windows;
+    }
+    EXPECT_GT(windows, 20) << "100 ms windows carrying the far end's tone";
 }
 
 }  // namespace
