@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "engine_call_fixture.h"
@@ -46,8 +47,8 @@ double SecondsOfTone(const peers::WavData& heard, double hz) {
 class EarlyMediaTest : public EngineCallTest {
   protected:
     // The engine's INVITE, taken and answered with 100 and a 183 carrying
-    // a description of `codec`; the tone starts toward the engine's offer.
-    peers::ReceivedSip Progress(int id, const std::string& codec = "0") {
+    // a PCMU description; the tone starts toward the engine's offer.
+    peers::ReceivedSip Progress(int id) {
         std::optional<peers::ReceivedSip> invite;
         EXPECT_TRUE(Pump(
             [&] {
@@ -59,7 +60,7 @@ class EarlyMediaTest : public EngineCallTest {
         far.Answer(*invite, 100, "Trying");
         peers::AnswerParts early = Dialog();
         early.content_type = "application/sdp";
-        early.body = Description(far.ip(), tone.port(), codec);
+        early.body = Description(far.ip(), tone.port(), "0");
         far.Answer(*invite, 183, "Session Progress", early);
         const peers::SdpAudio ours = peers::SdpAudioOf(invite->msg.body);
         tone.Start(ours.ip, ours.port);
