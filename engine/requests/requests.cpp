@@ -674,7 +674,8 @@ int Requests::Credentials(char** user, char** password, const char* realm, void*
     const Parameters& params = self.m_engine.params();
     // A REGISTER's challenger was checked before its challenge came here;
     // a SUBSCRIBE's is the one the stack saw last.
-    if (object.kind != VRX_KIND_REGISTRATION && object.password && params.Flag(param::kServerCheckOn)) {
+    if (object.kind != VRX_KIND_REGISTRATION && object.password &&
+        params.Flag(param::kServerCheckOn)) {
         const sip::ChallengeSeen& seen = self.m_stack->last_challenge();
         std::string checked;
         const auto result = sip::CheckServerText(seen.user_agent, seen.server,
@@ -690,7 +691,8 @@ int Requests::Credentials(char** user, char** password, const char* realm, void*
             return EAUTH;
         }
     }
-    if (params.Flag(param::kRealmCheckOn) && Lowered(realm ? realm : "") != params.Text(param::kRealm)) {
+    if (params.Flag(param::kRealmCheckOn) &&
+        Lowered(realm ? realm : "") != params.Text(param::kRealm)) {
         TV_LOG(object.id(), 2, "No credentials for realm \"%s\"", realm ? realm : "");
         slot.refused_challenge = true;
         return EAUTH;

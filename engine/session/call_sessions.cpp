@@ -293,10 +293,12 @@ bool CallSessions::SendInvite(CallObject& call, const struct sa& target,
     }
     // A tag the program set that is not a token would end the header.
     const Parameters& params = m_engine.params();
-    if (params.Int(param::kOfferRateInfo) != 0 && sip::SafeToken(params.Text(param::kRateInfoTag))) {
+    if (params.Int(param::kOfferRateInfo) != 0 &&
+        sip::SafeToken(params.Text(param::kRateInfoTag))) {
         invite.headers += "Supported: " + params.Text(param::kRateInfoTag) + "\r\n";
     }
-    if (params.Int(param::kRequireCallDetail) != 0 && sip::SafeToken(params.Text(param::kCallDetailTag))) {
+    if (params.Int(param::kRequireCallDetail) != 0 &&
+        sip::SafeToken(params.Text(param::kCallDetailTag))) {
         invite.headers += "Require: " + params.Text(param::kCallDetailTag) + "\r\n";
     }
     const int error = m_sessions.Connect(call.id(), invite);

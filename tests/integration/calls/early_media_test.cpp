@@ -24,24 +24,6 @@ std::string Description(const std::string& ip, uint16_t port, const std::string&
            std::to_string(port) + " RTP/AVP " + codec + "\r\na=sendrecv\r\n";
 }
 
-// Seconds of the recording that carry the tone: 20 ms blocks where it holds
-// most of the energy.
-double SecondsOfTone(const peers::WavData& heard, double hz) {
-    const std::size_t block = static_cast<std::size_t>(heard.sample_rate / 50);
-    int blocks = 0;
-    for (std::size_t at = 0; at + block <= heard.samples.size(); at += block) {
-        const std::vector<float> part(
-            heard.samples.begin() + static_cast<std::ptrdiff_t>(at),
-            heard.samples.begin() + static_cast<std::ptrdiff_t>(at + block));
-        double energy = 0;
-        for (float sample : part) energy += double{sample} * sample;
-        if (energy / static_cast<double>(block) > 1e-4 &&
-            peers::ToneShare(part, heard.sample_rate, hz) > 0.5)
-            ++blocks;
-    }
-    return blocks / 50.0;
-}
-
 // A far end scripted by hand: it takes the engine's INVITE, answers 183
 // with its own description and sends an announcement tone from there.
 class EarlyMediaTest : public EngineCallTest {
@@ -49,13 +31,8 @@ class EarlyMediaTest : public EngineCallTest {
     // The engine's INVITE, taken and answered with 100 and a 183 carrying
     // a PCMU description; the tone starts toward the engine's offer.
     peers::ReceivedSip Progress(int id) {
-        std::optional<peers::ReceivedSip> invite;
-        EXPECT_TRUE(Pump(
-            [&] {
-                invite = far.NextRequest(10ms, 0);
-                return invite.has_value();
-            },
-            3s));
+        std::optional<peers::ReceivedSip> invite = NextRequest(far);
+        EXPECT_TRUE(invite);
         if (!invite) throw std::runtime_error("no INVITE");
         far.Answer(*invite, 100, "Trying");
         peers::AnswerParts early = Dialog();
@@ -142,14 +119,15 @@ TEST_P(EarlyMediaFinalTest, FarEndsEarlyAudioIsHeardWithoutRingBackUntilTheFinal
 
     const std::optional<peers::WavData> heard = Heard();
     ASSERT_TRUE(heard);
-    const double announcement = SecondsOfTone(*heard, kAnnouncementHz);
+    const double announcement = peers::SecondsOfTone(*heard, kAnnouncementHz);
     EXPECT_GT(announcement, 1.0) << "the early audio plays before any answer";
     if (c.code == 200) {
         EXPECT_GT(announcement, 2.3) << "and goes on once answered";
     } else {
         EXPECT_LT(announcement, 2.3) << "and stops with the failure";
     }
-    EXPECT_LT(SecondsOfTone(*heard, 440) + SecondsOfTone(*heard, 480), 0.1) << "no ring-back";
+    EXPECT_LT(peers::SecondsOfTone(*heard, 440) + peers::SecondsOfTone(*heard, 480), 0.1)
+        << "no ring-back";
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, EarlyMediaFinalTest,
@@ -162,13 +140,8 @@ INSTANTIATE_TEST_SUITE_P(Answers, EarlyMediaFinalTest,
 
 TEST_F(EarlyMediaTest, UnusableEarlyDescriptionEndsTheCall) {
     const int id = Dial(far.ip(), far.port(), "1002");
-    std::optional<peers::ReceivedSip> invite;
-    ASSERT_TRUE(Pump(
-        [&] {
-            invite = far.NextRequest(10ms, 0);
-            return invite.has_value();
-        },
-        3s));
+    std::optional<peers::ReceivedSip> invite = NextRequest(far);
+    ASSERT_TRUE(invite);
     peers::AnswerParts early = Dialog();
     early.content_type = "application/sdp";
     early.body = Description(far.ip(), tone.port(), "99") + "a=rtpmap:99 X-NONE/8000\r\n";
@@ -184,18 +157,10 @@ TEST_F(EarlyMediaTest, UnusableEarlyDescriptionEndsTheCall) {
 // baresip's early answer: 180, then at once 183 with its description but
 // no sound until it answers. Either order of the two leaves no ring-back.
 TEST_F(EarlyMediaTest, FarEndsEarlyDescriptionStopsTheRingBackAndTheAnswerConnects) {
-    peers::KamailioOptions accounts;
-    accounts.users = {{"1001", "secret1"}, {"1002", "secret2"}};
-    peers::Kamailio proxy(accounts);
-    peers::BaresipOptions options;
-    options.user = "1002";
-    options.password = "secret2";
-    options.registrar = proxy.hostport();
-    options.answer_mode = "early";
-    options.tone_hz = kAnnouncementHz;
-    peers::Baresip baresip(options);
+    peers::Kamailio proxy(Accounts());
+    peers::Baresip baresip(FarEnd(proxy, "early", kAnnouncementHz));
 
-    const int id = Dial(proxy.ip(), proxy.port(), "1002", "secret1");
+    const int id = Dial(proxy, "1002");
     ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_SESSION_PROGRESS); }, 5s))
         << baresip.Log();
     Pump([] { return false; }, 1s);
@@ -211,9 +176,9 @@ TEST_F(EarlyMediaTest, FarEndsEarlyDescriptionStopsTheRingBackAndTheAnswerConnec
 
     const std::optional<peers::WavData> heard = Heard();
     ASSERT_TRUE(heard);
-    EXPECT_LT(SecondsOfTone(*heard, 440) + SecondsOfTone(*heard, 480), 0.5)
+    EXPECT_LT(peers::SecondsOfTone(*heard, 440) + peers::SecondsOfTone(*heard, 480), 0.5)
         << "the ring-back stops once the description is applied";
-    EXPECT_GT(SecondsOfTone(*heard, kAnnouncementHz), 1.0) << "the answered call is heard";
+    EXPECT_GT(peers::SecondsOfTone(*heard, kAnnouncementHz), 1.0) << "the answered call is heard";
 }
 
 }  // namespace

@@ -4,19 +4,38 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "api/fixed_proxy.h"
 #include "core/engine.h"
+#include "peers/baresip.h"
+#include "peers/kamailio.h"
+#include "peers/sip_probe.h"
 #include "peers/temp_dir.h"
 #include "peers/wav.h"
 
 namespace telvane {
+
+// Kamailio with the two accounts of the call tests: 1001 calls, 1002 answers.
+inline peers::KamailioOptions Accounts() {
+    return {.users = {{"1001", "secret1"}, {"1002", "secret2"}}};
+}
+
+// baresip as 1002, registered at `proxy`, sending a tone of `tone_hz`.
+inline peers::BaresipOptions FarEnd(const peers::Kamailio& proxy, const std::string& answer_mode,
+                                    double tone_hz = 1000) {
+    return {.password = "secret2",
+            .registrar = proxy.hostport(),
+            .answer_mode = answer_mode,
+            .tone_hz = tone_hz};
+}
 
 struct StatusEvent {
     int id;
@@ -39,9 +58,10 @@ class EngineCallTest : public ::testing::Test {
                                    const char*, const char*) {
             statuses.push_back({id, status, code, reason ? reason : ""});
         };
-        Engine::Get().AddListener(&listener);
         SetInt(param::kSipPortMin, 0);
         SetInt(param::kRtpPortMin, 0);
+        BeforeInit();
+        Engine::Get().AddListener(&listener);
         ASSERT_EQ(Engine::Get().Init(nullptr), 0);
     }
     void TearDown() override {
@@ -51,6 +71,9 @@ class EngineCallTest : public ::testing::Test {
         ::unsetenv("VOICEKIT_AUDIO_IN");
         ::unsetenv("VOICEKIT_AUDIO_OUT");
     }
+
+    // What a test's fixture sets up on top, before the engine starts.
+    virtual void BeforeInit() {}
 
     static void SetInt(int id, int value) { Engine::Get().SetConfig(id, &value, 4); }
     static bool Pump(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
@@ -67,6 +90,15 @@ class EngineCallTest : public ::testing::Test {
             if (event.id == id && event.status == status) return true;
         }
         return false;
+    }
+    // Whether `first` came, and before `then` (or with `then` not come).
+    static bool StatusBefore(int id, int first, int then) {
+        auto at = [&](int status) {
+            return std::find_if(statuses.begin(), statuses.end(), [&](const StatusEvent& event) {
+                return event.id == id && event.status == status;
+            });
+        };
+        return at(first) != statuses.end() && at(first) < at(then);
     }
     // The call's statuses in the order they came.
     static std::vector<int> StatusesOf(int id) {
@@ -90,6 +122,18 @@ class EngineCallTest : public ::testing::Test {
         }
         return {};
     }
+    // The next request `far` receives, taken unanswered while the engine's
+    // events are delivered.
+    static std::optional<peers::ReceivedSip> NextRequest(peers::SipProbe& far) {
+        std::optional<peers::ReceivedSip> request;
+        Pump(
+            [&] {
+                request = far.NextRequest(std::chrono::milliseconds(10), 0);
+                return request.has_value();
+            },
+            std::chrono::seconds(3));
+        return request;
+    }
     static int LiveCalls() {
         int ids[64];
         return Engine::Get().ListCalls(ids, 64);
@@ -105,6 +149,10 @@ class EngineCallTest : public ::testing::Test {
                                      password, "Caller", nullptr),
                   0);
         return id;
+    }
+    // A call through the test Kamailio as 1001 with its password.
+    int Dial(const peers::Kamailio& proxy, const char* destination) {
+        return Dial(proxy.ip(), proxy.port(), destination, "secret1");
     }
     std::filesystem::path loudspeaker() const { return dir.path() / "loudspeaker.wav"; }
 

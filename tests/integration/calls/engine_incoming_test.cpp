@@ -6,8 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "api/fixed_proxy.h"
-#include "core/engine.h"
+#include "engine_call_fixture.h"
 #include "peers/baresip.h"
 #include "peers/kamailio.h"
 #include "peers/net.h"
@@ -24,24 +23,18 @@ constexpr double kOurToneHz = 700;
 
 // The engine itself with the real kit on its file device, taking calls
 // from baresip on its SIP port.
-class EngineIncomingTest : public ::testing::Test {
+class EngineIncomingTest : public EngineCallTest {
   protected:
     static inline bool answer = false;
     static inline std::vector<int> offered;
-    static inline std::vector<std::pair<int, int>> statuses;  // id, status
     static inline std::vector<std::string> callers;
     static inline std::vector<int> registrations;
 
-    void SetUp() override {
+    void BeforeInit() override {
         answer = false;
         offered.clear();
-        statuses.clear();
         callers.clear();
         registrations.clear();
-        peers::WriteToneWav(dir.path() / "microphone.wav", kOurToneHz, 30, 16000);
-        ::setenv("VOICEKIT_AUDIO_DEVICE", "file", 1);
-        ::setenv("VOICEKIT_AUDIO_IN", (dir.path() / "microphone.wav").c_str(), 1);
-        ::setenv("VOICEKIT_AUDIO_OUT", (dir.path() / "loudspeaker.wav").c_str(), 1);
         listener.OnIncomingCall = [](void*, int id, const VrxIncomingCallEvent* event) {
             offered.push_back(id);
             callers.push_back(event->caller_id ? event->caller_id : "");
@@ -50,47 +43,12 @@ class EngineIncomingTest : public ::testing::Test {
                 EXPECT_EQ(Engine::Get().Answer(id), 0);
             }
         };
-        listener.OnCallStatus = [](void*, int id, int status, int, const char*, int, const char*,
-                                   const char*) { statuses.emplace_back(id, status); };
-        Engine::Get().AddListener(&listener);
         sip_port = peers::FreeUdpPort();
         SetInt(param::kSipPortMin, sip_port);
         SetInt(param::kSipPortMax, sip_port);
-        SetInt(param::kRtpPortMin, 0);
-        ASSERT_EQ(Engine::Get().Init(nullptr), 0);
     }
-    void TearDown() override {
-        Engine::Get().Terminate();
-        Engine::Get().RemoveListener(&listener);
-        ::unsetenv("VOICEKIT_AUDIO_DEVICE");
-        ::unsetenv("VOICEKIT_AUDIO_IN");
-        ::unsetenv("VOICEKIT_AUDIO_OUT");
-    }
-    static void SetInt(int id, int value) { Engine::Get().SetConfig(id, &value, 4); }
     std::string EngineUri() const { return "sip:1001@127.0.0.1:" + std::to_string(sip_port); }
-    // Delivers events until `done` or the time is over.
-    static bool Pump(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-        const auto end = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < end) {
-            Engine::Get().ProcessEvents();
-            if (done()) return true;
-            std::this_thread::sleep_for(10ms);
-        }
-        return false;
-    }
-    static bool HasStatus(int id, int status) {
-        for (const auto& [who, what] : statuses) {
-            if (who == id && what == status) return true;
-        }
-        return false;
-    }
-    static int LiveCalls() {
-        int ids[64];
-        return Engine::Get().ListCalls(ids, 64);
-    }
 
-    peers::TempDir dir;
-    VrxCallListener listener{};
     int sip_port = 0;
 };
 
@@ -128,9 +86,7 @@ TEST_F(EngineIncomingTest, AnsweredCallCarriesVoiceAndDigitsAndEndsOnTheFarHangu
 // A call that reaches us through our registration names it; one that
 // comes straight from a peer names none.
 TEST_F(EngineIncomingTest, CallThroughOurRegistrationNamesIt) {
-    peers::KamailioOptions accounts;
-    accounts.users = {{"1001", "secret1"}, {"1002", "secret2"}};
-    peers::Kamailio proxy(accounts);
+    peers::Kamailio proxy(Accounts());
     FixedProxy registrar{proxy.ip().c_str(), proxy.port()};
     int registration = 0;
     ASSERT_GT(Engine::Get().Register(&registration, &FixedProxyCallback, &registrar, "1001",
@@ -138,11 +94,7 @@ TEST_F(EngineIncomingTest, CallThroughOurRegistrationNamesIt) {
               0);
     ASSERT_TRUE(Pump([&] { return HasStatus(registration, VRX_REGISTERED); }, 5s));
 
-    peers::BaresipOptions options;
-    options.user = "1002";
-    options.password = "secret2";
-    options.registrar = proxy.hostport();
-    peers::Baresip far(options);
+    peers::Baresip far(FarEnd(proxy, "manual"));
     far.Dial("sip:1001@" + proxy.hostport());
     ASSERT_TRUE(Pump([] { return !offered.empty(); }, 5s)) << far.Log();
     EXPECT_EQ(registrations.front(), registration);

@@ -11,8 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "api/fixed_proxy.h"
-#include "core/engine.h"
+#include "engine_call_fixture.h"
 #include "peers/baresip.h"
 #include "peers/dns_server.h"
 #include "peers/kamailio.h"
@@ -32,61 +31,9 @@ constexpr double kOurToneHz = 700;
 constexpr double kFarToneHz = 1000;
 
 // The engine calling baresip through Kamailio, the real kit on its file
-// device.
-class EngineOutgoingTest : public ::testing::Test {
+// device; its microphone plays kOurToneHz and the far end kFarToneHz.
+class EngineOutgoingTest : public EngineCallTest {
   protected:
-    static inline std::vector<std::pair<int, int>> statuses;  // id, status
-
-    void SetUp() override {
-        statuses.clear();
-        peers::WriteToneWav(dir.path() / "microphone.wav", kOurToneHz, 30, 16000);
-        ::setenv("VOICEKIT_AUDIO_DEVICE", "file", 1);
-        ::setenv("VOICEKIT_AUDIO_IN", (dir.path() / "microphone.wav").c_str(), 1);
-        ::setenv("VOICEKIT_AUDIO_OUT", (dir.path() / "loudspeaker.wav").c_str(), 1);
-        listener.OnCallStatus = [](void*, int id, int status, int, const char*, int, const char*,
-                                   const char*) { statuses.emplace_back(id, status); };
-        Engine::Get().AddListener(&listener);
-        SetInt(param::kSipPortMin, 0);
-        SetInt(param::kRtpPortMin, 0);
-        ASSERT_EQ(Engine::Get().Init(nullptr), 0);
-    }
-    void TearDown() override {
-        Engine::Get().Terminate();
-        Engine::Get().RemoveListener(&listener);
-        ::unsetenv("VOICEKIT_AUDIO_DEVICE");
-        ::unsetenv("VOICEKIT_AUDIO_IN");
-        ::unsetenv("VOICEKIT_AUDIO_OUT");
-    }
-    static void SetInt(int id, int value) { Engine::Get().SetConfig(id, &value, 4); }
-    static bool Pump(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-        const auto end = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < end) {
-            Engine::Get().ProcessEvents();
-            if (done()) return true;
-            std::this_thread::sleep_for(10ms);
-        }
-        return false;
-    }
-    static bool HasStatus(int id, int status) {
-        for (const auto& [who, what] : statuses) {
-            if (who == id && what == status) return true;
-        }
-        return false;
-    }
-    static int LiveCalls() {
-        int ids[64];
-        return Engine::Get().ListCalls(ids, 64);
-    }
-    int Dial(const peers::Kamailio& proxy, const char* destination) {
-        proxy_host = proxy.ip();
-        fixed = FixedProxy{proxy_host.c_str(), proxy.port()};
-        int id = 0;
-        const int result = Engine::Get().Call(&id, destination, &FixedProxyCallback, &fixed, "1001",
-                                              "secret1", "Caller", nullptr);
-        EXPECT_GT(result, 0);
-        return id;
-    }
-
     static int DialThrough(ProxyScript& script, const char* destination) {
         int id = 0;
         EXPECT_GT(Engine::Get().Call(&id, destination, &ProxyScript::Callback, &script, "1001",
@@ -94,34 +41,7 @@ class EngineOutgoingTest : public ::testing::Test {
                   0);
         return id;
     }
-    static bool StatusBefore(int id, int first, int then) {
-        auto at = [&](int status) {
-            return std::find(statuses.begin(), statuses.end(), std::make_pair(id, status));
-        };
-        return at(first) != statuses.end() && at(first) < at(then);
-    }
-
-    peers::TempDir dir;
-    VrxCallListener listener{};
-    std::string proxy_host;
-    FixedProxy fixed{};
 };
-
-peers::KamailioOptions Accounts() {
-    peers::KamailioOptions options;
-    options.users = {{"1001", "secret1"}, {"1002", "secret2"}};
-    return options;
-}
-
-peers::BaresipOptions FarEnd(const peers::Kamailio& proxy, const std::string& mode) {
-    peers::BaresipOptions options;
-    options.user = "1002";
-    options.password = "secret2";
-    options.registrar = proxy.ip() + ":" + std::to_string(proxy.port());
-    options.answer_mode = mode;
-    options.tone_hz = kFarToneHz;
-    return options;
-}
 
 TEST_F(EngineOutgoingTest, CallRingsConnectsCarriesVoiceAndHangsUp) {
     peers::Kamailio proxy(Accounts());
@@ -239,8 +159,8 @@ TEST_F(EngineOutgoingTest, UnavailableAddressesOfAProxyNameAreWalkedBeforeTheCal
 
     peers::Kamailio proxy(Accounts());
     peers::Baresip far(FarEnd(proxy, "auto"));
-    ProxyScript script({{ProxyCallback_OK, "proxy.sip.test", port},
-                        {ProxyCallback_OK, proxy.ip(), proxy.port()}});
+    ProxyScript script(
+        {{ProxyCallback_OK, "proxy.sip.test", port}, {ProxyCallback_OK, proxy.ip(), proxy.port()}});
     const int id = DialThrough(script, "1002");
     ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_ANSWERED); }, 8s)) << far.Log();
     for (peers::Kamailio* refusing : {&a, &b}) {
@@ -396,20 +316,6 @@ TEST_F(EngineOutgoingTest, MediaOperationsActOnTheLiveCall) {
     EXPECT_LT(muted, talking / 20) << "the far end hears nothing once the microphone is muted";
 }
 
-// Per 100 ms window of what the loudspeaker played: the share of each tone.
-std::vector<std::pair<double, double>> ToneWindows(const peers::WavData& heard, double first_hz,
-                                                   double second_hz) {
-    std::vector<std::pair<double, double>> windows;
-    const std::size_t span = static_cast<std::size_t>(heard.sample_rate / 10);
-    for (std::size_t at = 0; at + span <= heard.samples.size(); at += span) {
-        const std::vector<float> window(heard.samples.begin() + static_cast<std::ptrdiff_t>(at),
-                                        heard.samples.begin() + static_cast<std::ptrdiff_t>(at + span));
-        windows.emplace_back(peers::ToneShare(window, heard.sample_rate, first_hz),
-                             peers::ToneShare(window, heard.sample_rate, second_hz));
-    }
-    return windows;
-}
-
 TEST_F(EngineOutgoingTest, MutedLoudspeakerSilencesTheCallButNotAPromptPlayedToIt) {
     constexpr double kPromptHz = 1500;
     peers::Kamailio proxy(Accounts());
@@ -429,15 +335,17 @@ TEST_F(EngineOutgoingTest, MutedLoudspeakerSilencesTheCallButNotAPromptPlayedToI
 
     const std::optional<peers::WavData> heard = peers::ReadWav(dir.path() / "loudspeaker.wav");
     ASSERT_TRUE(heard);
-    const auto windows = ToneWindows(*heard, kFarToneHz, kPromptHz);
-    const auto far_heard = std::find_if(windows.begin(), windows.end(),
-                                        [](const auto& w) { return w.first > 0.5; });
-    ASSERT_NE(far_heard, windows.end()) << "the far end is heard before the mute";
-    const auto prompt_heard = std::find_if(far_heard, windows.end(),
-                                           [](const auto& w) { return w.second > 0.5; });
-    ASSERT_NE(prompt_heard, windows.end()) << "the prompt sounds although the call is muted";
-    for (auto w = prompt_heard; w != windows.end(); ++w) {
-        EXPECT_LT(w->first, 0.1) << "far end heard while muted, window " << (w - windows.begin());
+    const std::vector<double> far_share = peers::ToneShares(*heard, kFarToneHz, 0.1);
+    const std::vector<double> prompt_share = peers::ToneShares(*heard, kPromptHz, 0.1);
+    auto above = [](double share) { return share > 0.5; };
+    const auto far_heard = std::find_if(far_share.begin(), far_share.end(), above);
+    ASSERT_NE(far_heard, far_share.end()) << "the far end is heard before the mute";
+    const auto prompt_heard = std::find_if(prompt_share.begin() + (far_heard - far_share.begin()),
+                                           prompt_share.end(), above);
+    ASSERT_NE(prompt_heard, prompt_share.end()) << "the prompt sounds although the call is muted";
+    for (std::size_t block = static_cast<std::size_t>(prompt_heard - prompt_share.begin());
+         block < far_share.size(); ++block) {
+        EXPECT_LT(far_share[block], 0.1) << "far end heard while muted, block " << block;
     }
 }
 
@@ -489,13 +397,8 @@ TEST_F(EngineOutgoingTest, InviteCarriesServiceHeadersAndFinalCodesGiveTheirStat
         ASSERT_GT(Engine::Get().Call(&id, "1002", &FixedProxyCallback, &fixed, "1001", c.password,
                                      "Caller", extensions),
                   0);
-        std::optional<peers::ReceivedSip> invite;
-        ASSERT_TRUE(Pump(
-            [&] {
-                invite = far.NextRequest(10ms, 0);
-                return invite.has_value();
-            },
-            3s));
+        std::optional<peers::ReceivedSip> invite = NextRequest(far);
+        ASSERT_TRUE(invite);
         ASSERT_EQ(invite->msg.method, "INVITE");
         const peers::SipMessage& m = invite->msg;
         EXPECT_EQ(m.Has("Alert-Info"), c.password == nullptr);

@@ -15,12 +15,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-peers::KamailioOptions Accounts() {
-    peers::KamailioOptions options;
-    options.users = {{"1001", "secret1"}, {"1002", "secret2"}};
-    return options;
-}
-
 using UnansweredCallTest = EngineCallTest;
 
 // Kamailio gives up on a far end that rings and never answers.
@@ -28,14 +22,8 @@ TEST_F(UnansweredCallTest, NoAnswerEndsWithRequestTimeoutAndStopsTheRingBack) {
     peers::KamailioOptions options = Accounts();
     options.fr_inv_timer_ms = 1000;
     peers::Kamailio proxy(options);
-    peers::BaresipOptions far_options;
-    far_options.user = "1002";
-    far_options.password = "secret2";
-    far_options.registrar = proxy.hostport();
-    far_options.answer_mode = "manual";
-    peers::Baresip far(far_options);
-
-    const int id = Dial(proxy.ip(), proxy.port(), "1002", "secret1");
+    peers::Baresip far(FarEnd(proxy, "manual"));
+    const int id = Dial(proxy, "1002");
     ASSERT_TRUE(far.WaitEvent("CALL_INCOMING", 5s)) << far.Log();
     ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_RINGING); }, 3s));
     ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_ENDED); }, 5s));
@@ -83,7 +71,7 @@ TEST_F(UnansweredCallTest, DeadRegisteredContactEndsWithRequestTimeout) {
     }
     ASSERT_EQ(proxy.Contacts("1002").size(), 1u);
 
-    const int id = Dial(proxy.ip(), proxy.port(), "1002", "secret1");
+    const int id = Dial(proxy, "1002");
     ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_ENDED); }, 5s));
     EXPECT_TRUE(HasStatus(id, VRX_CALL_STAT_TRYING));
     EXPECT_EQ(CodeWith(id, VRX_CALL_STAT_FAILED), 408);

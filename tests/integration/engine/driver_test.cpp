@@ -106,20 +106,16 @@ TEST(Driver, CallThroughTheProxyCarriesVoiceAndDigitsAndEnds) {
     ::setenv("VOICEKIT_AUDIO_DEVICE", "file", 1);
     ::setenv("VOICEKIT_AUDIO_IN", (dir.path() / "microphone.wav").c_str(), 1);
     ::setenv("VOICEKIT_AUDIO_OUT", (dir.path() / "loudspeaker.wav").c_str(), 1);
-    peers::KamailioOptions accounts;
-    accounts.users = {{"1001", "secret1"}, {"1002", "secret2"}};
-    peers::Kamailio proxy(accounts);
-    peers::BaresipOptions far_options;
-    far_options.user = "1002";
-    far_options.password = "secret2";
-    far_options.registrar = proxy.hostport();
-    far_options.answer_mode = "auto";
-    far_options.tone_hz = kFarToneHz;
-    peers::Baresip far(far_options);
+    peers::Kamailio proxy({.users = {{"1001", "secret1"}, {"1002", "secret2"}}});
+    peers::Baresip far({.password = "secret2",
+                        .registrar = proxy.hostport(),
+                        .answer_mode = "auto",
+                        .tone_hz = kFarToneHz});
 
     const std::string output = RunDriver(
         "bind\nset 8 int 0\nset 16 int 0\nlisten\ninit\n"
-        "call 1002 " + proxy.ip() + " " + std::to_string(proxy.port()) +
+        "call 1002 " +
+        proxy.ip() + " " + std::to_string(proxy.port()) +
         " 1001 secret1 Caller\n"
         "wait 2000\nop 6 $last 52\nwait 1000\nhangup $last\nwait 500\nlist\nterminate\n");
     ::unsetenv("VOICEKIT_AUDIO_DEVICE");
@@ -150,15 +146,7 @@ TEST(Driver, CallThroughTheProxyCarriesVoiceAndDigitsAndEnds) {
     const std::optional<peers::WavData> we_heard = peers::ReadWav(dir.path() / "loudspeaker.wav");
     ASSERT_TRUE(we_heard);
     // The far end's tone fills most of the three seconds the call lasted.
-    const std::size_t span = static_cast<std::size_t>(we_heard->sample_rate / 10);
-    int windows = 0;
-    for (std::size_t from = 0; from + span <= we_heard->samples.size(); from += span) {
-        const std::vector<float> window(
-            we_heard->samples.begin() + static_cast<std::ptrdiff_t>(from),
-            we_heard->samples.begin() + static_cast<std::ptrdiff_t>(from + span));
-        if (peers::ToneShare(window, we_heard->sample_rate, kFarToneHz) > 0.5) ++windows;
-    }
-    EXPECT_GT(windows, 20) << "100 ms windows carrying the far end's tone";
+    EXPECT_GT(peers::SecondsOfTone(*we_heard, kFarToneHz), 2.0);
 }
 
 }  // namespace

@@ -78,4 +78,28 @@ double ToneShare(const std::vector<float>& samples, int sample_rate, double hz) 
     return std::min(1.0, 2 * power / (energy * static_cast<double>(samples.size())));
 }
 
+std::vector<double> ToneShares(const WavData& heard, double hz, double block_seconds) {
+    std::vector<double> shares;
+    const std::size_t block = static_cast<std::size_t>(heard.sample_rate * block_seconds);
+    if (block == 0) return shares;
+    for (std::size_t at = 0; at + block <= heard.samples.size(); at += block) {
+        const std::vector<float> part(
+            heard.samples.begin() + static_cast<std::ptrdiff_t>(at),
+            heard.samples.begin() + static_cast<std::ptrdiff_t>(at + block));
+        double energy = 0;
+        for (float sample : part) energy += double{sample} * sample;
+        const bool silent = energy / static_cast<double>(block) <= 1e-4;
+        shares.push_back(silent ? 0 : ToneShare(part, heard.sample_rate, hz));
+    }
+    return shares;
+}
+
+double SecondsOfTone(const WavData& heard, double hz) {
+    constexpr double kBlockSeconds = 0.02;
+    const std::vector<double> shares = ToneShares(heard, hz, kBlockSeconds);
+    return kBlockSeconds *
+           static_cast<double>(std::count_if(shares.begin(), shares.end(),
+                                             [](double share) { return share > 0.5; }));
+}
+
 }  // namespace peers

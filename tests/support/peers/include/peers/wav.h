@@ -26,4 +26,11 @@ std::optional<WavData> ReadWav(const std::filesystem::path& file);
 // 0 .. 1: a clean tone gives close to 1, silence or another tone close to 0.
 double ToneShare(const std::vector<float>& samples, int sample_rate, double hz);
 
+// ToneShare of each block of `block_seconds`, in order; 0 for a block that
+// is close to silence.
+std::vector<double> ToneShares(const WavData& heard, double hz, double block_seconds = 0.02);
+
+// Seconds of the recording where `hz` holds most of the energy.
+double SecondsOfTone(const WavData& heard, double hz);
+
 }  // namespace peers
