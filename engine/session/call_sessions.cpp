@@ -268,6 +268,11 @@ bool CallSessions::SendInvite(CallObject& call, const struct sa& target,
     local.now_seconds = static_cast<std::int64_t>(std::time(nullptr));
     local.codecs = CodecsOf(call);
     state->local_sdp = sdp::ToText(sdp::BuildOffer(local));
+    // Another attempt after a failure starts over: nothing of the earlier
+    // far end's description holds any more.
+    state->early_media = false;
+    state->held_by_peer = false;
+    state->media.channel.SetSending(false);
 
     OutgoingInvite invite;
     invite.target_uri = request_uri;
