@@ -55,6 +55,7 @@ TEST(TraceFileBlock, PaddingToWholeBlocksWithCrLf) {
 TEST(TraceStatusNames, NineAndUnknownArePrintedAsQuestionMarks) {
     EXPECT_STREQ(StatusName(9), "?");
     EXPECT_STREQ(StatusName(17), "?");
+    EXPECT_STREQ(StatusName(-992), "?") << "result codes are not statuses";
     EXPECT_STREQ(StatusName(10), "VRX_CALL_STAT_ENDED");
 }
 
