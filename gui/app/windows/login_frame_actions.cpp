@@ -279,18 +279,9 @@ void spLoginFrame::OnClose(wxCloseEvent&) {
 }
 
 void spLoginFrame::RestorePlacement() {
-    const wxRect rect =
-        RestoreWindowPlacement(*this, SettingInt(SID_LOGIN_X), SettingInt(SID_LOGIN_Y));
-    trace_print(g_trace_log, TRACE_GUI, 1, "Login window position restored: (%d,%d)-%dx%d", rect.x,
-                rect.y, rect.width, rect.height);
+    RestorePlacementFromSettings(*this, SID_LOGIN_X, "Login");
 }
 
 void spLoginFrame::SavePlacement() {
-    const wxRect rect = NormalWindowRect(*this);
-    g_settings.SetInt(SID_LOGIN_X, rect.x);
-    g_settings.SetInt(SID_LOGIN_Y, rect.y);
-    g_settings.SetInt(SID_LOGIN_W, rect.width);
-    g_settings.SetInt(SID_LOGIN_H, rect.height);
-    trace_print(g_trace_log, TRACE_GUI, 1, "Login window position saved: (%d,%d)-%dx%d", rect.x,
-                rect.y, rect.width, rect.height);
+    SavePlacementToSettings(*this, SID_LOGIN_X, "Login");
 }

@@ -207,20 +207,11 @@ void spMainFrame::OnShowMainWindow(bool show) {
 }
 
 void spMainFrame::RestorePlacement() {
-    const wxRect rect =
-        RestoreWindowPlacement(*this, SettingInt(SID_MAIN_X), SettingInt(SID_MAIN_Y));
-    trace_print(g_trace_log, TRACE_GUI, 1, "Main window position restored: (%d,%d)-%dx%d", rect.x,
-                rect.y, rect.width, rect.height);
+    RestorePlacementFromSettings(*this, SID_MAIN_X, "Main");
 }
 
 void spMainFrame::SavePlacement() {
-    const wxRect rect = NormalWindowRect(*this);
-    g_settings.SetInt(SID_MAIN_X, rect.x);
-    g_settings.SetInt(SID_MAIN_Y, rect.y);
-    g_settings.SetInt(SID_MAIN_W, rect.width);
-    g_settings.SetInt(SID_MAIN_H, rect.height);
-    trace_print(g_trace_log, TRACE_GUI, 1, "Main window position saved: (%d,%d)-%dx%d", rect.x,
-                rect.y, rect.width, rect.height);
+    SavePlacementToSettings(*this, SID_MAIN_X, "Main");
 }
 
 void spMainFrame::OnLoggedIn() {

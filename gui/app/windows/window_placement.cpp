@@ -2,6 +2,9 @@
 
 #include <wx/toplevel.h>
 
+#include "core/settings_access.h"
+#include "trace/trace_log.h"
+
 wxRect RestoreWindowPlacement(wxTopLevelWindow& window, long x, long y) {
     if (x == -1 && y == -1) {
         window.Centre(wxBOTH);
@@ -13,4 +16,25 @@ wxRect RestoreWindowPlacement(wxTopLevelWindow& window, long x, long y) {
 
 wxRect NormalWindowRect(const wxTopLevelWindow& window) {
     return window.GetRect();
+}
+
+// The helpers below count on each window's four ids standing in a row.
+static_assert(SID_MAIN_Y == SID_MAIN_X + 1 && SID_MAIN_H == SID_MAIN_X + 3);
+static_assert(SID_LOGIN_Y == SID_LOGIN_X + 1 && SID_LOGIN_H == SID_LOGIN_X + 3);
+
+void RestorePlacementFromSettings(wxTopLevelWindow& window, int first_id, const char* name) {
+    const wxRect rect =
+        RestoreWindowPlacement(window, SettingInt(first_id), SettingInt(first_id + 1));
+    trace_print(g_trace_log, TRACE_GUI, 1, "%s window position restored: (%d,%d)-%dx%d", name,
+                rect.x, rect.y, rect.width, rect.height);
+}
+
+void SavePlacementToSettings(const wxTopLevelWindow& window, int first_id, const char* name) {
+    const wxRect rect = NormalWindowRect(window);
+    g_settings.SetInt(first_id, rect.x);
+    g_settings.SetInt(first_id + 1, rect.y);
+    g_settings.SetInt(first_id + 2, rect.width);
+    g_settings.SetInt(first_id + 3, rect.height);
+    trace_print(g_trace_log, TRACE_GUI, 1, "%s window position saved: (%d,%d)-%dx%d", name, rect.x,
+                rect.y, rect.width, rect.height);
 }

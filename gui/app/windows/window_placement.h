@@ -11,3 +11,9 @@ wxRect RestoreWindowPlacement(wxTopLevelWindow& window, long x, long y);
 
 // The window's normal rectangle (position and size while not minimised).
 wxRect NormalWindowRect(const wxTopLevelWindow& window);
+
+// A window's placement kept in the settings store: four ids in a row from
+// `first_id` (x, y, width, height). `name` starts the log line ("Main",
+// "Login").
+void RestorePlacementFromSettings(wxTopLevelWindow& window, int first_id, const char* name);
+void SavePlacementToSettings(const wxTopLevelWindow& window, int first_id, const char* name);
