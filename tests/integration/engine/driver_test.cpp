@@ -109,18 +109,27 @@ TEST(Driver, CallThroughTheProxyCarriesVoiceAndDigitsAndEnds) {
     peers::Kamailio proxy({.users = {{"1001", "secret1"}, {"1002", "secret2"}}});
     peers::Baresip far({.password = "secret2",
                         .registrar = proxy.hostport(),
-                        .answer_mode = "auto",
+                        .answer_mode = "manual",
                         .tone_hz = kFarToneHz});
 
-    const std::string output = RunDriver(
-        "bind\nset 8 int 0\nset 16 int 0\nlisten\ninit\n"
-        "call 1002 " +
-        proxy.ip() + " " + std::to_string(proxy.port()) +
-        " 1001 secret1 Caller\n"
-        "wait 2000\nop 6 $last 52\nwait 1000\nhangup $last\nwait 500\nlist\nterminate\n");
+    // The far end rings, so that the ringing status surely comes, and
+    // answers while the script waits.
+    std::string output;
+    std::thread driver([&] {
+        output = RunDriver(
+            "bind\nset 8 int 0\nset 16 int 0\nlisten\ninit\n"
+            "call 1002 " +
+            proxy.ip() + " " + std::to_string(proxy.port()) +
+            " 1001 secret1 Caller\n"
+            "wait 2000\nop 6 $last 52\nwait 1000\nhangup $last\nwait 500\nlist\nterminate\n");
+    });
+    const bool rang = far.WaitEvent("CALL_INCOMING", 5s).has_value();
+    if (rang) far.Accept();
+    driver.join();
     ::unsetenv("VOICEKIT_AUDIO_DEVICE");
     ::unsetenv("VOICEKIT_AUDIO_IN");
     ::unsetenv("VOICEKIT_AUDIO_OUT");
+    ASSERT_TRUE(rang) << output << far.Log();
 
     std::size_t at = 0;
     for (const char* status : {"status=3 ", "status=5 ", "status=6 ", "status=10 "}) {
