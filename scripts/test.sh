@@ -19,11 +19,12 @@ for arg in "$@"; do
 done
 
 scripts/install-deps.sh
+scripts/check-format.sh
 
 jobs=$(nproc)
 build() {  # build DIR [cmake args...]
   local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  cmake -S . -B "$dir" -G Ninja -DTELVANE_WERROR=ON "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
 }
 

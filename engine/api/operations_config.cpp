@@ -7,8 +7,8 @@ namespace telvane {
 
 void Engine::ApplyCodecPreferences() {
     std::int64_t bandwidth = m_params.Number(param::kBandwidthClass);
-    const std::string text = m_codecs.ApplyPreferences(
-        m_kit.get(), static_cast<int>(bandwidth), m_params.Text(param::kCodecPreferences));
+    const std::string text = m_codecs.ApplyPreferences(m_kit.get(), static_cast<int>(bandwidth),
+                                                       m_params.Text(param::kCodecPreferences));
     m_params.SetText(param::kCodecPreferences, text);
 }
 
@@ -42,7 +42,8 @@ int Engine::SetConfig(int id, const void* data, int length) {
     if (id == param::kEchoMode || id == param::kEchoOn || id == param::kGainControl) {
         if (length == 0) return VRX_FAILED;
         std::int32_t value = 0;
-        std::memcpy(&value, data, std::min<std::size_t>(sizeof value, static_cast<std::size_t>(length)));
+        std::memcpy(&value, data,
+                    std::min<std::size_t>(sizeof value, static_cast<std::size_t>(length)));
         if (id == param::kGainControl) {
             m_agc_wanted = value != 0;
             if (!m_kit) return VRX_SUCCESS;

@@ -36,7 +36,7 @@ enum class TransportType { kUdp, kTcp, kTls, kDtls };
 
 // One local SIP port the engine serves.
 struct TransportEntry {
-    std::uint16_t port = 0;          // bound
+    std::uint16_t port = 0;  // bound
     std::uint16_t configured_min = 0;
 };
 inline constexpr std::size_t kMaxTransports = 32;
@@ -45,7 +45,7 @@ inline constexpr std::size_t kMaxTransports = 32;
 // the lock, the parameters, the object table, the event queue, the voice kit
 // and the engine thread running libre's main loop.
 class Engine final : private IncomingCallHooks, private SipDatagramSink {
-public:
+  public:
     static Engine& Get();
 
     Engine();
@@ -171,7 +171,7 @@ public:
     void ScheduleWork(CallObject& object);
     std::thread::id engine_thread_id() const { return m_thread_id.load(); }
 
-private:
+  private:
     // IncomingCallHooks
     void ClearTaken(int call_id) override;
     void RejectIfUntaken(int call_id) override;

@@ -1,10 +1,10 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "core/engine.h"
-#include "core/libre.h"
 #include "core/deployment.h"
+#include "core/engine.h"
 #include "core/host_facts.h"
+#include "core/libre.h"
 #include "service/service_handlers.h"
 #include "trace/trace.h"
 

@@ -4,14 +4,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <ctime>
 #include <cstdlib>
+#include <ctime>
 
 #include "core/engine.h"
 #include "core/libre.h"
-#include "requests/requests.h"
 #include "core/port_probe.h"
 #include "params/user_agent.h"
+#include "requests/requests.h"
 #include "service/service_handlers.h"
 #include "trace/trace.h"
 
@@ -72,10 +72,10 @@ int Engine::ThreadStartUp() {
     m_transports.push_back({static_cast<std::uint16_t>(port),
                             static_cast<std::uint16_t>(minimum > 0 ? minimum : port)});
     TV_LOG(0, 2, "SIP port %d", port);
-    const int err = m_sip.Create(m_dns_servers, UserAgentText(m_params),
-                                 stream_socket ? SipStack::Transport::kTcp
-                                               : SipStack::Transport::kUdp,
-                                 static_cast<std::uint16_t>(port), this);
+    const int err =
+        m_sip.Create(m_dns_servers, UserAgentText(m_params),
+                     stream_socket ? SipStack::Transport::kTcp : SipStack::Transport::kUdp,
+                     static_cast<std::uint16_t>(port), this);
     if (err) {
         // Someone took the port between the probe and the bind.
         TV_LOG(0, 2, "SIP stack on port %d failed (%d)", port, err);

@@ -43,7 +43,9 @@ VoiceEngineHolder::~VoiceEngineHolder() {
     if (m_engine) voicekit::VoiceEngine::Delete(m_engine);
 }
 
-int VoiceEngineHolder::Init() { return m_interfaces.base ? m_interfaces.base->Init() : -1; }
+int VoiceEngineHolder::Init() {
+    return m_interfaces.base ? m_interfaces.base->Init() : -1;
+}
 
 int VoiceEngineHolder::Terminate() {
     return m_interfaces.base ? m_interfaces.base->Terminate() : -1;

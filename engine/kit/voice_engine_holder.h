@@ -10,7 +10,7 @@ namespace telvane {
 // at Terminate (the base last, then the instance). A call through a missing
 // interface answers -1.
 class VoiceEngineHolder final : public VoiceKit {
-public:
+  public:
     struct Interfaces {
         voicekit::VEBase* base = nullptr;
         voicekit::VECodec* codec = nullptr;
@@ -45,7 +45,7 @@ public:
     int LastError() override;
     media::KitInterfaces MediaInterfaces() const override;
 
-private:
+  private:
     voicekit::VoiceEngine* m_engine = nullptr;
     Interfaces m_interfaces;
 };

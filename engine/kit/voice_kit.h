@@ -22,7 +22,7 @@ struct KitCodec {
 // table, the echo canceller and gain control, its last error. Calls through a
 // missing kit answer -1, as calls through a missing kit interface do.
 class VoiceKit {
-public:
+  public:
     virtual ~VoiceKit() = default;
 
     virtual int Init() = 0;

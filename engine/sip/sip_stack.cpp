@@ -48,7 +48,9 @@ void OnTrace(bool sent, enum sip_transp, const struct sa* source, const struct s
 
 }  // namespace
 
-SipStack::~SipStack() { Destroy(); }
+SipStack::~SipStack() {
+    Destroy();
+}
 
 int SipStack::Create(const std::vector<in_addr>& dns_servers, const std::string& user_agent,
                      Transport transport, std::uint16_t port, SipDatagramSink* sink) {
@@ -72,7 +74,9 @@ int SipStack::Create(const std::vector<in_addr>& dns_servers, const std::string&
     return err;
 }
 
-int SipStack::AddPort(std::uint16_t port) { return m_sip ? AddTransports(port) : EINVAL; }
+int SipStack::AddPort(std::uint16_t port) {
+    return m_sip ? AddTransports(port) : EINVAL;
+}
 
 int SipStack::AddTransports(std::uint16_t port) {
     // The port was free on every address when it was probed; each address

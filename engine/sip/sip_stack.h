@@ -15,7 +15,7 @@ namespace telvane {
 // Told of every SIP datagram the stack sends or receives (IPv4 addresses,
 // the datagram's bytes), under the engine lock.
 class SipDatagramSink {
-public:
+  public:
     virtual ~SipDatagramSink() = default;
     virtual void OnSipDatagram(bool sent, const sockaddr_in& source, const sockaddr_in& destination,
                                const std::uint8_t* bytes, std::size_t length) = 0;
@@ -25,7 +25,7 @@ public:
 // Built by the engine thread at start-up, dropped by Terminate once the
 // loop has stopped. Guarded by the engine lock.
 class SipStack {
-public:
+  public:
     enum class Transport { kUdp, kTcp };
 
     SipStack() = default;
@@ -40,10 +40,14 @@ public:
     // Another local port for the same transport kind, on every address.
     int AddPort(std::uint16_t port);
 
-    struct sip* sip() const { return m_sip; }
-    struct dnsc* dns() const { return m_dns; }
+    struct sip* sip() const {
+        return m_sip;
+    }
+    struct dnsc* dns() const {
+        return m_dns;
+    }
 
-private:
+  private:
     int AddTransports(std::uint16_t port);
 
     Transport m_transport = Transport::kUdp;

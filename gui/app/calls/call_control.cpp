@@ -6,10 +6,10 @@
 
 #include <ctime>
 
+#include <telvane/telvane.h>
 #include "brand/global_settings.h"
 #include "calls/skinned_bitmaps.h"
 #include "core/gui_signals.h"
-#include <telvane/telvane.h>
 #include "core/settings_access.h"
 #include "core/string_resource.h"
 #include "core/voip_handler.h"
@@ -32,8 +32,8 @@ const wxString& String(const char* id) {
 }  // namespace
 
 spCallControl::spCallControl(wxWindow* window, spInputBoxHandler* input_box,
-                             spInputTextboxHandler* input_textbox,
-                             spCountryCodeSelector* selector, Hooks hooks)
+                             spInputTextboxHandler* input_textbox, spCountryCodeSelector* selector,
+                             Hooks hooks)
     : m_window(window),
       m_input_box(input_box),
       m_input_textbox(input_textbox),
@@ -92,8 +92,9 @@ void spCallControl::OnCallButton() {
     if (m_making_call || m_call_id != -1) return;
 
     const bool plain_number = m_style.minimal && !m_style.keypad;
-    const wxString number = plain_number ? (m_input_textbox ? m_input_textbox->GetNumber() : wxString())
-                                         : (m_input_box ? m_input_box->GetNumber() : wxString());
+    const wxString number = plain_number
+                                ? (m_input_textbox ? m_input_textbox->GetNumber() : wxString())
+                                : (m_input_box ? m_input_box->GetNumber() : wxString());
     if (number.empty()) {
         Message(String("ID_STR_NULL_PHONE_NUMBER"), String("ID_STR_PHONE_NUMBER"),
                 wxOK | wxICON_ERROR);
@@ -152,8 +153,8 @@ void spCallControl::PlaceCall(const wxString& dial_string) {
     if (result < 0) {
         wxString message;
         if (result == VRX_ERR_TOO_MANY_CALLS) {
-            message = wxString::Format(String("ID_STR_VOIP_CALL_ERROR_TOO_MANY_CALLS"),
-                                       dial_string, 1);
+            message =
+                wxString::Format(String("ID_STR_VOIP_CALL_ERROR_TOO_MANY_CALLS"), dial_string, 1);
         } else if (result == VRX_FAILED_TO_ALLOCATE_PORT_IN_RANGE) {
             message = wxString::Format(String("ID_STR_VOIP_CALL_ERROR_VOICE_PORTS"), dial_string);
         } else {
@@ -210,8 +211,7 @@ void spCallControl::OnDigit(char digit) {
 void spCallControl::ToggleCallMode() {
     if (m_hooks.show_call_face) m_hooks.show_call_face(m_dial_mode);
     if (!m_dial_mode && SettingBool(SID_ENABLE_TRACE) && SettingBool(SID_ENABLE_PCP_TRACE)) {
-        Message(wxString::Format("CALL_ID = %d", m_call_id), wxString(),
-                wxYES_NO | wxICON_WARNING);
+        Message(wxString::Format("CALL_ID = %d", m_call_id), wxString(), wxYES_NO | wxICON_WARNING);
         GetVoipHandler().EnablePacketCapture(false, m_call_id);
         GetVoipHandler().EnablePacketCapture(true, -1);
     }
@@ -220,9 +220,12 @@ void spCallControl::ToggleCallMode() {
 
 namespace {
 const char* const kLabelIds[] = {
-    "ID_STATIC_DIVIDER_ONE",         "ID_STATIC_CALLING_DESTINATION_LABEL",
-    "ID_STATIC_COST_PER_MINUTE_LABEL", "ID_STATIC_DIVIDER_TWO",
-    "ID_STATIC_CALL_TO_LABEL",       "ID_STATIC_CALL_DURATION_LABEL",
+    "ID_STATIC_DIVIDER_ONE",
+    "ID_STATIC_CALLING_DESTINATION_LABEL",
+    "ID_STATIC_COST_PER_MINUTE_LABEL",
+    "ID_STATIC_DIVIDER_TWO",
+    "ID_STATIC_CALL_TO_LABEL",
+    "ID_STATIC_CALL_DURATION_LABEL",
     "ID_STATIC_MINUTES_REMAINING_LABEL",
 };
 const char* const kValueIds[] = {

@@ -52,8 +52,7 @@ class spCallControl : public wxEvtHandler, public sigc::trackable {
     void SetStyle(const Style& style) { m_style = style; }
     // Replaces the message box and the sound questions, for tests of the
     // assembled window.
-    void SetHooksForTest(
-        std::function<int(const wxString&, const wxString&, long)> message_box) {
+    void SetHooksForTest(std::function<int(const wxString&, const wxString&, long)> message_box) {
         m_hooks.message_box = std::move(message_box);
         m_hooks.check_sound_ready = [] { return true; };
         m_hooks.play_dial_tone = [](const wxString&, int) {};
@@ -69,8 +68,7 @@ class spCallControl : public wxEvtHandler, public sigc::trackable {
     void OnGuiMakeCall(const wxString& dial_string, const wxString& contact_name);
     void OnDigit(char digit);
     void OnCallStatus(int call_id, int status, int sip_code, const wxString& reason,
-                      int warning_code, const wxString& warning_host,
-                      const wxString& warning_text);
+                      int warning_code, const wxString& warning_host, const wxString& warning_text);
     void OnBalance(int value, const wxString& text);
     void OnRateInfo(int call_id, double rate, const wxString& rate_text, int seconds_left,
                     const wxString& destination, const wxString& plan);

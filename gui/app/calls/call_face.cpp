@@ -46,7 +46,8 @@ void spCallFace::Show(bool call_face) {
 void spCallFace::ShowCallScreen(bool show) {
     wxFrame* frame = m_parts.frame;
     wxWindow* panel = m_parts.call_details_panel;
-    if (!m_parts.minimal || frame == nullptr || panel == nullptr || panel->IsShown() == show) return;
+    if (!m_parts.minimal || frame == nullptr || panel == nullptr || panel->IsShown() == show)
+        return;
     wxWindow* history = Find("ID_BITMAPBUTTON_CALLHISTORY");
     wxWindow* local_history = Find("ID_BITMAPBUTTON_LOCAL_CALLHISTORY");
     if (show) {

@@ -43,7 +43,8 @@ bool Answered(int state) {
 }  // namespace
 
 void spCallControl::ShowStatus(const wxString& text_id) {
-    const char* target = m_style.minimal ? "ID_STATIC_DETAIL_CALL_STATUS" : "ID_STATIC_CALL_DURATION";
+    const char* target =
+        m_style.minimal ? "ID_STATIC_DETAIL_CALL_STATUS" : "ID_STATIC_CALL_DURATION";
     SetText(target, String(text_id));
 }
 
@@ -125,14 +126,13 @@ void spCallControl::AddUnansweredRecentCall() {
 void spCallControl::GreyCallValues() {
     wxColour colour = wxTheColourDatabase->Find("GREY");
     wxWindow* duration_label = Find("ID_STATIC_CALL_DURATION_LABEL");
-    if (!colour.IsOk() ||
-        (duration_label && duration_label->GetForegroundColour() == *wxWHITE)) {
+    if (!colour.IsOk() || (duration_label && duration_label->GetForegroundColour() == *wxWHITE)) {
         colour = wxTheColourDatabase->Find("LIGHT GREY");
     }
     if (wxWindow* ended = Find("ID_STATIC_CALL_ENDED_COLOR")) colour = ended->GetForegroundColour();
-    for (const char* id : {"ID_STATIC_CALLING_DESTINATION", "ID_STATIC_COST_PER_MINUTE",
-                           "ID_STATIC_CALL_TO", "ID_STATIC_CALL_DURATION", "ID_STATIC_CALL_STARTED",
-                           "ID_STATIC_MINUTES_REMAINING"}) {
+    for (const char* id :
+         {"ID_STATIC_CALLING_DESTINATION", "ID_STATIC_COST_PER_MINUTE", "ID_STATIC_CALL_TO",
+          "ID_STATIC_CALL_DURATION", "ID_STATIC_CALL_STARTED", "ID_STATIC_MINUTES_REMAINING"}) {
         if (wxWindow* value = Find(id)) {
             value->SetForegroundColour(colour);
             value->Refresh();

@@ -31,8 +31,8 @@ spDialComposition FormatCallNumber(const wxString& number, const wxString& cc,
     return result;
 }
 
-spDialComposition ComposeDialString(const wxString& number, const wxString& cc,
-                                    bool plain_number, bool format_call, bool country_choice) {
+spDialComposition ComposeDialString(const wxString& number, const wxString& cc, bool plain_number,
+                                    bool format_call, bool country_choice) {
     if (plain_number) {
         spDialComposition result;
         result.dial_string = number;
@@ -62,7 +62,8 @@ wxString FormatDuration(std::int64_t seconds) {
     const std::int64_t rest = seconds % 3600;
     if (hours != 0) {
         return wxString::Format("%lld:%02lld:%02lld", static_cast<long long>(hours),
-                                static_cast<long long>(rest / 60), static_cast<long long>(rest % 60));
+                                static_cast<long long>(rest / 60),
+                                static_cast<long long>(rest % 60));
     }
     return wxString::Format("%02lld:%02lld", static_cast<long long>(rest / 60),
                             static_cast<long long>(rest % 60));
@@ -70,7 +71,8 @@ wxString FormatDuration(std::int64_t seconds) {
 
 wxString FormatMinutesLeft(std::int64_t seconds_left, std::int64_t seconds) {
     if (seconds_left == -1) return "500+";
-    const std::int64_t left = seconds_left < 0 ? 0 : std::max<std::int64_t>(seconds_left - seconds, 0);
+    const std::int64_t left =
+        seconds_left < 0 ? 0 : std::max<std::int64_t>(seconds_left - seconds, 0);
     return wxString::Format("%lld", static_cast<long long>(left / 60));
 }
 

@@ -18,14 +18,13 @@ struct spDialComposition {
 
 // The prefix rewriting of brands that format calls; cc is the code in the
 // country-code box.
-spDialComposition FormatCallNumber(const wxString& number, const wxString& cc,
-                                   bool country_choice);
+spDialComposition FormatCallNumber(const wxString& number, const wxString& cc, bool country_choice);
 
 // The dial string of the dial button: the number as typed in the minimal
 // layout without keypad, the prefix rewriting when format_call is set,
 // else "+", the code (1 when none is chosen), a blank and the number.
-spDialComposition ComposeDialString(const wxString& number, const wxString& cc,
-                                    bool plain_number, bool format_call, bool country_choice);
+spDialComposition ComposeDialString(const wxString& number, const wxString& cc, bool plain_number,
+                                    bool format_call, bool country_choice);
 
 // "1:02:05" from one hour on, else "01:05".
 wxString FormatDuration(std::int64_t seconds);

@@ -44,14 +44,16 @@ wxString RecentCallWhen(const wxString& date, std::int64_t duration_seconds) {
     std::int64_t start = hours * 3600 + minutes * 60 + seconds - duration_seconds;
     start %= 24 * 3600;
     if (start < 0) start += 24 * 3600;
-    return day_part + wxString::Format("%02d:%02d", static_cast<int>(start / 3600),
-                                       static_cast<int>(start % 3600 / 60)) +
+    return day_part +
+           wxString::Format("%02d:%02d", static_cast<int>(start / 3600),
+                            static_cast<int>(start % 3600 / 60)) +
            " GMT";
 }
 
 wxString RecentCallLabel(const wxString& number, const wxString& location,
                          const wxString& country_code, const wxString& duration_text,
-                         const wxString& date, const wxString& cost, std::int64_t duration_seconds) {
+                         const wxString& date, const wxString& cost,
+                         std::int64_t duration_seconds) {
     const wxString sign = country_code.empty() ? " " : "+";
     const wxString code = PadRight(country_code, 3);
     const wxString digits = PadRight(NormalizeDialString(number), 10);
@@ -84,8 +86,8 @@ spRecentEntry DialledNumberEntry(const wxString& dial_string, const wxString& co
 
 wxString StoredRecentEntry(const spRecentEntry& entry, bool recent_calls) {
     if (recent_calls) return entry.label;
-    return entry.label + "|" + (entry.country_code.empty() ? "" : "+") + entry.country_code +
-           "|" + entry.number;
+    return entry.label + "|" + (entry.country_code.empty() ? "" : "+") + entry.country_code + "|" +
+           entry.number;
 }
 
 std::optional<spRecentEntry> ParseRecentEntry(const wxString& stored, bool recent_calls) {
@@ -98,8 +100,8 @@ std::optional<spRecentEntry> ParseRecentEntry(const wxString& stored, bool recen
         const int last_blank = sign_code_number.Find(' ', true);
         const wxString code_part =
             last_blank == wxNOT_FOUND ? wxString() : sign_code_number.Left(last_blank);
-        entry.number = last_blank == wxNOT_FOUND ? sign_code_number
-                                                 : sign_code_number.Mid(last_blank + 1);
+        entry.number =
+            last_blank == wxNOT_FOUND ? sign_code_number : sign_code_number.Mid(last_blank + 1);
         entry.country_code = AfterFirstPlus(code_part).Strip(wxString::both);
         entry.label = stored;
         key_field = fields[3];

@@ -38,9 +38,9 @@ spCountryCodeSelector::~spCountryCodeSelector() {
 }
 
 bool spCountryCodeSelector::Init(wxWindow* parent) {
-    m_combo = parent ? wxDynamicCast(parent->FindWindow(XRCID("ID_COMBOBOX_COUNTRY_CODE")),
-                                     wxComboBox)
-                     : nullptr;
+    m_combo = parent
+                  ? wxDynamicCast(parent->FindWindow(XRCID("ID_COMBOBOX_COUNTRY_CODE")), wxComboBox)
+                  : nullptr;
     if (m_combo == nullptr) return false;
     m_combo->Bind(wxEVT_COMBOBOX, &spCountryCodeSelector::OnSelected, this);
     m_combo->Bind(wxEVT_CHAR, &spCountryCodeSelector::OnKey, this);

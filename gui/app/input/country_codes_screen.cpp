@@ -19,10 +19,11 @@ constexpr int kRowHeight = 18;
 
 wxTextCtrl* Cell(wxWindow* parent, const wxString& name, const wxString& text, int width,
                  long alignment, const wxFont& font, const wxColour& colour) {
-    auto* cell = new wxTextCtrl(parent, wxID_ANY, text, wxDefaultPosition, wxSize(width, kRowHeight),
-                                wxTE_READONLY | wxTE_MULTILINE | wxTE_WORDWRAP | wxTE_NO_VSCROLL |
-                                    wxBORDER_NONE | alignment,
-                                wxDefaultValidator, name);
+    auto* cell =
+        new wxTextCtrl(parent, wxID_ANY, text, wxDefaultPosition, wxSize(width, kRowHeight),
+                       wxTE_READONLY | wxTE_MULTILINE | wxTE_WORDWRAP | wxTE_NO_VSCROLL |
+                           wxBORDER_NONE | alignment,
+                       wxDefaultValidator, name);
     cell->SetFont(font);
     cell->SetForegroundColour(colour);
     cell->SetMinSize(wxSize(width, kRowHeight));
@@ -49,7 +50,8 @@ void spCountryCodesScreenHandler::Show(wxWindow* parent, spCountryCodeSelector* 
     }
     dialog->SetName("CountryCodesScreen");
 
-    auto* panel = wxDynamicCast(dialog->FindWindow(XRCID("ID_PANEL_COUNTRY_CODES")), wxScrolledWindow);
+    auto* panel =
+        wxDynamicCast(dialog->FindWindow(XRCID("ID_PANEL_COUNTRY_CODES")), wxScrolledWindow);
     wxWindow* name_label = dialog->FindWindow(XRCID("ID_STATIC_COUNTRY_NAME_LABEL"));
     wxWindow* code_label = dialog->FindWindow(XRCID("ID_STATIC_COUNTRY_CODES_LABEL"));
     if (name_label) name_label->SetLabel(GetStringResource().Get("ID_STR_COUNTRY_NAME_LABEL"));

@@ -37,7 +37,8 @@ spInputBoxHandler::~spInputBoxHandler() {
 
 int spInputBoxHandler::ListSize() const {
     const long size = SettingInt(SID_RECENT_NUMBER_DROPDOWN_SIZE);
-    return static_cast<int>(std::clamp<long>(size, 0, SID_RECENT_NUMBER_LAST - SID_RECENT_NUMBER_FIRST + 1));
+    return static_cast<int>(
+        std::clamp<long>(size, 0, SID_RECENT_NUMBER_LAST - SID_RECENT_NUMBER_FIRST + 1));
 }
 
 bool spInputBoxHandler::RecentCalls() const {
@@ -45,9 +46,9 @@ bool spInputBoxHandler::RecentCalls() const {
 }
 
 bool spInputBoxHandler::Init(wxWindow* main_window) {
-    m_combo = main_window
-                  ? wxDynamicCast(main_window->FindWindow(XRCID("ID_COMBOBOX_INPUT_BOX")), wxComboBox)
-                  : nullptr;
+    m_combo = main_window ? wxDynamicCast(main_window->FindWindow(XRCID("ID_COMBOBOX_INPUT_BOX")),
+                                          wxComboBox)
+                          : nullptr;
     if (m_combo == nullptr) return false;
     m_combo->Bind(wxEVT_COMBOBOX, &spInputBoxHandler::OnSelected, this);
     m_combo->SetMaxLength(SettingInt(SID_MAX_PHONE_NO_CHARS));
@@ -121,8 +122,7 @@ bool spInputBoxHandler::AddDialledNumber(const wxString& dial_string,
 }
 
 bool spInputBoxHandler::AddRecentCall(const wxString& number, const wxString& location,
-                                      const wxString& country_code,
-                                      std::int64_t duration_seconds,
+                                      const wxString& country_code, std::int64_t duration_seconds,
                                       const wxString& duration_text, const wxString& date,
                                       const wxString& cost) {
     if (m_combo == nullptr) return false;

@@ -28,8 +28,7 @@ class spInputBoxHandler : public wxEvtHandler, public sigc::trackable {
     bool AddDialledNumber(const wxString& dial_string, const wxString& contact_name);
     bool AddRecentCall(const wxString& number, const wxString& location,
                        const wxString& country_code, std::int64_t duration_seconds,
-                       const wxString& duration_text, const wxString& date,
-                       const wxString& cost);
+                       const wxString& duration_text, const wxString& date, const wxString& cost);
     void ClearRecentNumbers();
 
     void OnDigit(char digit);

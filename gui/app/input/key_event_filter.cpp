@@ -63,16 +63,35 @@ void FilterKeyEvent(wxKeyEvent& event, spKeyFilter& filter, wxWindow* main_windo
 
     spGuiSignals& hub = GetGuiSignals();
     switch (action.signal) {
-        case spKeySignal::kNone: break;
-        case spKeySignal::kCloseScreen: hub.m_sig_close_screen.emit(input.screen); break;
-        case spKeySignal::kLoginHotKey: hub.m_sig_login_hot_key.emit(event); break;
-        case spKeySignal::kLoginArrowKey: hub.m_sig_login_arrow_key.emit(event); break;
-        case spKeySignal::kLoginEnterKey: hub.m_sig_login_enter_key.emit(event); break;
-        case spKeySignal::kHotKeyDial: hub.m_sig_hot_key_dial.emit(); break;
-        case spKeySignal::kHotKeyCallHistory: hub.m_sig_hot_key_call_history.emit(); break;
-        case spKeySignal::kHotKeyEndCall: hub.m_sig_hot_key_end_call.emit(); break;
-        case spKeySignal::kDigit: hub.m_sig_digit.emit(action.digit); break;
-        case spKeySignal::kDigitComboFocus: hub.m_sig_digit_combo_focus.emit(action.digit); break;
+        case spKeySignal::kNone:
+            break;
+        case spKeySignal::kCloseScreen:
+            hub.m_sig_close_screen.emit(input.screen);
+            break;
+        case spKeySignal::kLoginHotKey:
+            hub.m_sig_login_hot_key.emit(event);
+            break;
+        case spKeySignal::kLoginArrowKey:
+            hub.m_sig_login_arrow_key.emit(event);
+            break;
+        case spKeySignal::kLoginEnterKey:
+            hub.m_sig_login_enter_key.emit(event);
+            break;
+        case spKeySignal::kHotKeyDial:
+            hub.m_sig_hot_key_dial.emit();
+            break;
+        case spKeySignal::kHotKeyCallHistory:
+            hub.m_sig_hot_key_call_history.emit();
+            break;
+        case spKeySignal::kHotKeyEndCall:
+            hub.m_sig_hot_key_end_call.emit();
+            break;
+        case spKeySignal::kDigit:
+            hub.m_sig_digit.emit(action.digit);
+            break;
+        case spKeySignal::kDigitComboFocus:
+            hub.m_sig_digit_combo_focus.emit(action.digit);
+            break;
     }
     // A digit typed into a combo box goes on to the box, which writes it
     // itself once the key passes (the toolkit's own handling comes after

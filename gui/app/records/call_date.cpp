@@ -115,8 +115,9 @@ spRecordDate FormatRecordDate(std::time_t when) {
     localtime_r(&when, &local);
     const int hour12 = local.tm_hour % 12 == 0 ? 12 : local.tm_hour % 12;
     spRecordDate date;
-    date.time = wxString::Format("%02d %s %02d:%02d %s", local.tm_mday, kEnglishMonths[local.tm_mon],
-                                 hour12, local.tm_min, local.tm_hour < 12 ? "AM" : "PM");
+    date.time =
+        wxString::Format("%02d %s %02d:%02d %s", local.tm_mday, kEnglishMonths[local.tm_mon],
+                         hour12, local.tm_min, local.tm_hour < 12 ? "AM" : "PM");
     date.year = wxString::Format("%04d", local.tm_year + 1900);
     return date;
 }
@@ -154,7 +155,7 @@ bool IsWithinDaysToKeep(const wxString& time, const wxString& year, long days_to
                         std::time_t now) {
     const auto when = ParseRecordDate(time, year);
     if (!when) return true;
-    const std::int64_t limit = static_cast<std::int64_t>(now) -
-                               static_cast<std::int64_t>(days_to_keep) * 24 * 60 * 60;
+    const std::int64_t limit =
+        static_cast<std::int64_t>(now) - static_cast<std::int64_t>(days_to_keep) * 24 * 60 * 60;
     return static_cast<std::int64_t>(*when) > limit;
 }

@@ -17,9 +17,12 @@ struct FieldSlot {
 };
 
 const FieldSlot kFields[] = {
-    {"number", &spCDR::number},         {"time", &spCDR::time},
-    {"year", &spCDR::year},             {"location", &spCDR::location},
-    {"tel_number", &spCDR::tel_number}, {"amount", &spCDR::amount},
+    {"number", &spCDR::number},
+    {"time", &spCDR::time},
+    {"year", &spCDR::year},
+    {"location", &spCDR::location},
+    {"tel_number", &spCDR::tel_number},
+    {"amount", &spCDR::amount},
     {"duration", &spCDR::duration},
 };
 
@@ -44,13 +47,27 @@ spCDR ReadRecord(const wxXmlNode* record_node) {
 void AppendEscaped(std::string& out, const wxString& text) {
     for (const char c : text.utf8_string()) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\t': out += "&#9;"; break;
-            case '\n': out += "&#10;"; break;
-            case '\r': out += "&#13;"; break;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\t':
+                out += "&#9;";
+                break;
+            case '\n':
+                out += "&#10;";
+                break;
+            case '\r':
+                out += "&#13;";
+                break;
             default:
                 if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) out += c;
         }

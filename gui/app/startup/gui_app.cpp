@@ -17,6 +17,10 @@
 #include "core/settings_access.h"
 #include "core/string_resource.h"
 #include "core/voip_handler.h"
+#include "dialling/key_filter.h"
+#include "input/key_event_filter.h"
+#include "input/pad_button.h"
+#include "records/cdr_list_handler.h"
 #include "settings/setting_schema.h"
 #include "settings/settings_config.h"
 #include "sliders/volume_slider_messages.h"
@@ -26,10 +30,6 @@
 #include "trace/log_directory.h"
 #include "trace/trace_log.h"
 #include "windows/main_frame.h"
-#include "dialling/key_filter.h"
-#include "input/key_event_filter.h"
-#include "input/pad_button.h"
-#include "records/cdr_list_handler.h"
 #include "xrc/handlers.h"
 
 GUI& GetApp() {

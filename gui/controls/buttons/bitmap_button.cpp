@@ -22,7 +22,7 @@ wxBEGIN_EVENT_TABLE(spBitmapButton, wxControl)
     EVT_KEY_DOWN(spBitmapButton::OnKeyDown)
     EVT_KEY_UP(spBitmapButton::OnKeyUp)
 wxEND_EVENT_TABLE()
-// clang-format on
+    // clang-format on
 
     bool spBitmapButton::Create(wxWindow* parent, wxWindowID id, const wxBitmap& normal,
                                 const wxBitmap& pressed, const wxPoint& pos, const wxSize& size,

@@ -9,7 +9,7 @@ wxBEGIN_EVENT_TABLE(spAudioMeter, wxControl)
     EVT_PAINT(spAudioMeter::OnPaint)
     EVT_ERASE_BACKGROUND(spAudioMeter::OnEraseBackground)
 wxEND_EVENT_TABLE()
-// clang-format on
+    // clang-format on
 
     spAudioMeter::spAudioMeter() {
     const wxColour dark_green(0, 128, 0);

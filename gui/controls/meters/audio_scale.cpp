@@ -13,7 +13,7 @@ wxBEGIN_EVENT_TABLE(spAudioScale, wxControl)
     EVT_LEFT_DOWN(spAudioScale::OnLeftDown)
     EVT_LEFT_DCLICK(spAudioScale::OnLeftDown)
 wxEND_EVENT_TABLE()
-// clang-format on
+    // clang-format on
 
     bool spAudioScale::Create(wxWindow* parent, wxWindowID id, int range, const wxPoint& pos,
                               const wxSize& size, long style, const wxValidator& validator,

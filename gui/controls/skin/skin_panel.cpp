@@ -8,7 +8,7 @@ wxIMPLEMENT_DYNAMIC_CLASS(spSkinPanel, wxPanel);
 wxBEGIN_EVENT_TABLE(spSkinPanel, wxPanel)
     EVT_ERASE_BACKGROUND(spSkinPanel::OnEraseBackground)
 wxEND_EVENT_TABLE()
-// clang-format on
+    // clang-format on
 
     void spSkinPanel::SetBackgroundBitmap(const wxBitmap& image, int alignment) {
     if (!image.IsSameAs(m_background)) m_background = image;

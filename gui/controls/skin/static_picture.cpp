@@ -12,7 +12,7 @@ wxIMPLEMENT_DYNAMIC_CLASS(wxStaticPicture, wxControl);
 wxBEGIN_EVENT_TABLE(wxStaticPicture, wxControl)
     EVT_PAINT(wxStaticPicture::OnPaint)
 wxEND_EVENT_TABLE()
-// clang-format on
+    // clang-format on
 
     bool wxStaticPicture::Create(wxWindow* parent, wxWindowID id, const wxBitmap& image,
                                  const wxPoint& pos, const wxSize& size, long style,

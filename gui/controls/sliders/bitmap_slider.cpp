@@ -16,7 +16,7 @@ wxBEGIN_EVENT_TABLE(spBitmapSlider, wxControl)
     EVT_LEFT_UP(spBitmapSlider::OnLeftUp)
     EVT_MOUSE_CAPTURE_LOST(spBitmapSlider::OnCaptureLost)
 wxEND_EVENT_TABLE()
-// clang-format on
+    // clang-format on
 
     bool spBitmapSlider::Create(wxWindow* parent, wxWindowID id, const wxBitmap& background,
                                 const wxBitmap& thumb, int range, const wxPoint& pos,

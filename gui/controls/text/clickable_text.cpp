@@ -16,7 +16,7 @@ wxBEGIN_EVENT_TABLE(spClickableText, wxControl)
     EVT_LEFT_DOWN(spClickableText::OnLeftDown)
     EVT_LEFT_DCLICK(spClickableText::OnLeftDown)
 wxEND_EVENT_TABLE()
-// clang-format on
+    // clang-format on
 
     bool spClickableText::Create(wxWindow* parent, wxWindowID id, const wxString& label,
                                  const wxPoint& pos, const wxSize& size, long style,

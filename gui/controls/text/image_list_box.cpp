@@ -15,7 +15,7 @@ wxBEGIN_EVENT_TABLE(spImageListBox, wxControl)
     EVT_SET_FOCUS(spImageListBox::OnFocus)
     EVT_KILL_FOCUS(spImageListBox::OnFocus)
 wxEND_EVENT_TABLE()
-// clang-format on
+    // clang-format on
 
     bool spImageListBox::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos,
                                 const wxSize& size, long style, const wxValidator& validator,

@@ -15,8 +15,8 @@
 #include "core/country_codes.h"
 #include "core/engine_api.h"
 #include "core/gui_signals.h"
-#include "core/string_resource.h"
 #include "core/service_sources.h"
+#include "core/string_resource.h"
 #include "core/voip_handler.h"
 #include "fake_engine/fake_engine.h"
 #include "gui_env.h"
@@ -39,11 +39,16 @@ FakeEngine* FakeState() {
 }
 
 const char* const kTextIds[] = {
-    "ID_STATIC_CALLING_DESTINATION", "ID_STATIC_COST_PER_MINUTE",
-    "ID_STATIC_CALL_TO",             "ID_STATIC_CALL_DURATION",
-    "ID_STATIC_CALL_STARTED",        "ID_STATIC_MINUTES_REMAINING",
-    "ID_STATIC_CALL_DURATION_LABEL", "ID_STATIC_CALL_STARTED_LABEL",
-    "ID_STATIC_BALANCE",             "ID_STATIC_CALLING_DESTINATION_LABEL",
+    "ID_STATIC_CALLING_DESTINATION",
+    "ID_STATIC_COST_PER_MINUTE",
+    "ID_STATIC_CALL_TO",
+    "ID_STATIC_CALL_DURATION",
+    "ID_STATIC_CALL_STARTED",
+    "ID_STATIC_MINUTES_REMAINING",
+    "ID_STATIC_CALL_DURATION_LABEL",
+    "ID_STATIC_CALL_STARTED_LABEL",
+    "ID_STATIC_BALANCE",
+    "ID_STATIC_CALLING_DESTINATION_LABEL",
 };
 
 struct Shown {

@@ -30,16 +30,17 @@ struct Faces {
 
 TEST(CallFace, FullLayoutTurnsTheDialButtonIntoTheEndButton) {
     wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "main");
-    new wxButton(frame, XRCID("ID_BITMAPBUTTON_DIAL"), "dial", wxDefaultPosition, wxDefaultSize,
-                 0, wxDefaultValidator, "dial");
+    new wxButton(frame, XRCID("ID_BITMAPBUTTON_DIAL"), "dial", wxDefaultPosition, wxDefaultSize, 0,
+                 wxDefaultValidator, "dial");
     Faces faces;
     spCallFace::Parts parts;
     parts.frame = frame;
     spCallFace face(parts, faces.Hook());
     face.Show(true);
     face.Show(false);
-    EXPECT_EQ(faces.bitmaps, (std::vector<std::string>{"dial ID_BITMAP_END_UP ID_BITMAP_END_DOWN",
-                                                      "dial ID_BITMAP_DIAL_UP ID_BITMAP_DIAL_DOWN"}));
+    EXPECT_EQ(faces.bitmaps,
+              (std::vector<std::string>{"dial ID_BITMAP_END_UP ID_BITMAP_END_DOWN",
+                                        "dial ID_BITMAP_DIAL_UP ID_BITMAP_DIAL_DOWN"}));
     frame->Destroy();
     Pump(std::chrono::milliseconds(5));
 }
@@ -53,8 +54,9 @@ TEST(CallFace, MinimalLayoutSwapsInTheCallDetailsPanel) {
     frame->SetSizer(sizer);
     wxComboBox* input = new wxComboBox(main_panel, XRCID("ID_COMBOBOX_INPUT_BOX"), "");
     wxButton* five = new wxButton(main_panel, XRCID("ID_BITMAPBUTTON_5"), "5", wxPoint(0, 40));
-    wxButton* history = new wxButton(main_panel, XRCID("ID_BITMAPBUTTON_CALLHISTORY"), "h",
-                                     wxPoint(0, 80), wxDefaultSize, 0, wxDefaultValidator, "history");
+    wxButton* history =
+        new wxButton(main_panel, XRCID("ID_BITMAPBUTTON_CALLHISTORY"), "h", wxPoint(0, 80),
+                     wxDefaultSize, 0, wxDefaultValidator, "history");
     wxStaticText* balance =
         new wxStaticText(main_panel, XRCID("ID_STATIC_BALANCE"), "$1", wxPoint(100, 100));
     wxPanel* details = new wxPanel(frame, XRCID("ID_PANEL_CALLDETAILS"));

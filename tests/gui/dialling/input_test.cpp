@@ -32,13 +32,14 @@ class InputTest : public ::testing::Test {
     void SetUp() override {
         CreateSettingsConfig("Test Phone", "Test Vendor", m_home.Files());
         ASSERT_TRUE(g_settings.Init(m_table.data()));
-        m_home.LoadBrand({{"APP_NAME", "Test Phone"},
-                          {"DIAL_PAD_LETTER_MAPPING", "abc:2 def:3 ghi:4 jkl:5 mno:6 pqrs:7 tuv:8 wxyz:9"},
-                          {"DEFAULT_COUNTRY_CODE", "1"},
-                          {"DEFAULT_COUNTRY", "United States"},
-                          {"COUNTRY_CHOICE", "1"},
-                          {"DIALER_TYPE", "full"},
-                          {"KEYPAD", "true"}});
+        m_home.LoadBrand(
+            {{"APP_NAME", "Test Phone"},
+             {"DIAL_PAD_LETTER_MAPPING", "abc:2 def:3 ghi:4 jkl:5 mno:6 pqrs:7 tuv:8 wxyz:9"},
+             {"DEFAULT_COUNTRY_CODE", "1"},
+             {"DEFAULT_COUNTRY", "United States"},
+             {"COUNTRY_CHOICE", "1"},
+             {"DIALER_TYPE", "full"},
+             {"KEYPAD", "true"}});
         m_frame = new wxFrame(nullptr, wxID_ANY, "test", wxPoint(20, 20), wxSize(400, 300));
         m_combo = new wxComboBox(m_frame, XRCID("ID_COMBOBOX_INPUT_BOX"), "", wxPoint(0, 0));
         m_country = new wxComboBox(m_frame, XRCID("ID_COMBOBOX_COUNTRY_CODE"), "", wxPoint(0, 40));
@@ -193,8 +194,9 @@ TEST_F(InputTest, RecentCallsReplaceShortEntriesAndFillTheBoxOnSelection) {
     box.AddRecentCall("2071234567", "United Kingdom", "44", 65, "01:05",
                       "Sat, 05 Mar 2011 19:30:00 GMT", "$0.12");
     ASSERT_EQ(Items().size(), 1u);
-    EXPECT_EQ(Items()[0],
-              " 05 Mar 2011 19:28 GMT | 01:05 | United Kingdom            | +44  2071234567 | $0.12");
+    EXPECT_EQ(
+        Items()[0],
+        " 05 Mar 2011 19:28 GMT | 01:05 | United Kingdom            | +44  2071234567 | $0.12");
     wxString stored;
     g_settings.GetString(SID_RECENT_NUMBER_FIRST, stored, false);
     EXPECT_EQ(stored, Items()[0]);

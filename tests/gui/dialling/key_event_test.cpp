@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "buttons/bitmap_button.h"
 #include "core/gui_signals.h"
 #include "gui_env.h"
-#include "buttons/bitmap_button.h"
 #include "input/key_event_filter.h"
 #include "input/pad_button.h"
 #include "temp_home.h"
@@ -22,9 +22,10 @@ namespace {
 class KeyEventTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        m_home.LoadBrand({{"DIAL_PAD_LETTER_MAPPING", "abc:2 def:3 ghi:4 jkl:5 mno:6 pqrs:7 tuv:8 wxyz:9"},
-                          {"DIALER_TYPE", "full"},
-                          {"KEYPAD", "true"}});
+        m_home.LoadBrand(
+            {{"DIAL_PAD_LETTER_MAPPING", "abc:2 def:3 ghi:4 jkl:5 mno:6 pqrs:7 tuv:8 wxyz:9"},
+             {"DIALER_TYPE", "full"},
+             {"KEYPAD", "true"}});
         m_main = new wxFrame(nullptr, wxID_ANY, "main", wxPoint(20, 20), wxSize(300, 200),
                              wxDEFAULT_FRAME_STYLE, "DialScreen");
         m_combo = new wxComboBox(m_main, XRCID("ID_COMBOBOX_INPUT_BOX"), "", wxPoint(0, 0));
@@ -32,8 +33,10 @@ class KeyEventTest : public ::testing::Test {
         m_pound = new wxButton(m_main, XRCID("ID_BITMAPBUTTON_POUND"), "#", wxPoint(60, 40));
         m_main->Show();
         GetGuiSignals().m_sig_digit.connect([this](char c) { m_heard += c; });
-        GetGuiSignals().m_sig_digit_combo_focus.connect([this](char c) { m_heard += "combo:" + std::string(1, c); });
-        GetGuiSignals().m_sig_close_screen.connect([this](const wxString& s) { m_closed.push_back(s); });
+        GetGuiSignals().m_sig_digit_combo_focus.connect(
+            [this](char c) { m_heard += "combo:" + std::string(1, c); });
+        GetGuiSignals().m_sig_close_screen.connect(
+            [this](const wxString& s) { m_closed.push_back(s); });
         Pump();
     }
     void TearDown() override {

@@ -74,11 +74,10 @@ class MainWindowTest : public ::testing::Test {
         m_frame->Move(10, 10);
         m_frame->Show();
         m_dialling = std::make_unique<spDialling>(m_frame, nullptr);
-        m_dialling->Calls().SetHooksForTest(
-            [this](const wxString& message, const wxString&, long) {
-                m_messages.push_back(message);
-                return wxOK;
-            });
+        m_dialling->Calls().SetHooksForTest([this](const wxString& message, const wxString&, long) {
+            m_messages.push_back(message);
+            return wxOK;
+        });
         GetCDRListHandler().LoginAs("1001");
         Pump(std::chrono::milliseconds(100));
     }
@@ -135,7 +134,8 @@ class MainWindowTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(MainWindowTest, DialPadToConnectedAndBackWithTheCallInTheRecords) {
-    for (const char* id : {"ID_BITMAPBUTTON_2", "ID_BITMAPBUTTON_0", "ID_BITMAPBUTTON_7"}) Click(id);
+    for (const char* id : {"ID_BITMAPBUTTON_2", "ID_BITMAPBUTTON_0", "ID_BITMAPBUTTON_7"})
+        Click(id);
     for (const char c : std::string("1234567")) GetGuiSignals().m_sig_digit.emit(c);
     auto* input = wxDynamicCast(m_frame->FindWindow(XRCID("ID_COMBOBOX_INPUT_BOX")), wxComboBox);
     EXPECT_EQ(input->GetValue(), "2071234567");
@@ -148,7 +148,8 @@ TEST_F(MainWindowTest, DialPadToConnectedAndBackWithTheCallInTheRecords) {
     EXPECT_EQ(Text("ID_STATIC_CALL_TO"), "+44 2071234567");
     Shot("02_dialling");
     Status(VRX_CALL_STAT_RINGING, 180);
-    EXPECT_EQ(Text("ID_STATIC_CALL_DURATION"), GetStringResource().Get("ID_STR_CALL_STATUS_RINGING"));
+    EXPECT_EQ(Text("ID_STATIC_CALL_DURATION"),
+              GetStringResource().Get("ID_STR_CALL_STATUS_RINGING"));
     Shot("03_ringing");
     Status(VRX_CALL_STAT_CONNECTED, 200);
     GetGuiSignals().m_sig_rate_info.emit(id, 0.02, "$0.020", 600, "United Kingdom", "");
@@ -192,7 +193,8 @@ TEST_F(MainWindowTest, FailedCallShowsItsMessage) {
     m_dialling->Selector().SetCodeText("44");
     Click("ID_BITMAPBUTTON_DIAL");
     Status(VRX_CALL_STAT_ENDED, 404, "Not Found");
-    EXPECT_EQ(Text("ID_STATIC_CALL_DURATION"), GetStringResource().Get("ID_STR_CALL_STATUS_FAILED"));
+    EXPECT_EQ(Text("ID_STATIC_CALL_DURATION"),
+              GetStringResource().Get("ID_STR_CALL_STATUS_FAILED"));
     Shot("07_failed");
     ASSERT_EQ(m_messages.size(), 1u);
     EXPECT_TRUE(m_messages[0].StartsWith(GetStringResource().Get("ID_STR_CALL_TERM_MSG_4")));

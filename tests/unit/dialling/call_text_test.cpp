@@ -77,9 +77,8 @@ TEST(CallText, TerminationGroupsAndStatusTexts) {
     const struct {
         int code;
         int group;
-    } cases[] = {{400, 1}, {401, 1}, {199, 1}, {0, 1},   {402, 2}, {403, 3}, {404, 4},
-                 {606, 4}, {480, 5}, {487, 6}, {486, 7}, {502, 8}, {600, 8}, {408, 9},
-                 {491, 9}, {503, 9}};
+    } cases[] = {{400, 1}, {401, 1}, {199, 1}, {0, 1},   {402, 2}, {403, 3}, {404, 4}, {606, 4},
+                 {480, 5}, {487, 6}, {486, 7}, {502, 8}, {600, 8}, {408, 9}, {491, 9}, {503, 9}};
     for (const auto& c : cases) EXPECT_EQ(TerminationGroup(c.code), c.group) << c.code;
 
     EXPECT_EQ(StatusTextForSipCode(180), "ID_STR_CALL_STATUS_RINGING");

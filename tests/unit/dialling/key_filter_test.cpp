@@ -35,8 +35,8 @@ spKeyInput Input(const Row& row) {
     in.control = modifiers.Contains("c");
     in.shift = modifiers.Contains("s");
     in.screen = row.screen;
-    in.top_is_main = in.screen == "DialScreen" || in.screen == "CallDetailsScreen" ||
-                     in.screen == "MainScreen";
+    in.top_is_main =
+        in.screen == "DialScreen" || in.screen == "CallDetailsScreen" || in.screen == "MainScreen";
     const wxString style = row.style;
     in.minimal = style.StartsWith("minimal");
     in.keypad = style.EndsWith("+keypad");
@@ -46,8 +46,8 @@ spKeyInput Input(const Row& row) {
 class KeyFilterTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        m_home.LoadBrand({{"DIAL_PAD_LETTER_MAPPING",
-                           "abc:2 def:3 ghi:4 jkl:5 mno:6 pqrs:7 tuv:8 wxyz:9"}});
+        m_home.LoadBrand(
+            {{"DIAL_PAD_LETTER_MAPPING", "abc:2 def:3 ghi:4 jkl:5 mno:6 pqrs:7 tuv:8 wxyz:9"}});
     }
     TempHome m_home;
     spKeyFilter m_filter;
@@ -60,39 +60,61 @@ TEST_F(KeyFilterTest, DecisionsByScreenKeyModifiersAndStyle) {
     const Row rows[] = {
         {"Alt alone", D, WXK_ALT, "a", "DialScreen", "minimal", Sig::kNone, 0, "", "", false},
         {"Control alone", D, WXK_CONTROL, "c", "DialScreen", "full", Sig::kNone, 0, "", "", false},
-        {"Alt+D dials, down", D, 'D', "a", "DialScreen", "minimal", Sig::kHotKeyDial, 0, "", "", false},
-        {"Alt+D dials, up", U, 'D', "a", "DialScreen", "minimal", Sig::kHotKeyDial, 0, "", "", false},
-        {"Alt+d either case", D, 'd', "a", "DialScreen", "minimal", Sig::kHotKeyDial, 0, "", "", false},
+        {"Alt+D dials, down", D, 'D', "a", "DialScreen", "minimal", Sig::kHotKeyDial, 0, "", "",
+         false},
+        {"Alt+D dials, up", U, 'D', "a", "DialScreen", "minimal", Sig::kHotKeyDial, 0, "", "",
+         false},
+        {"Alt+d either case", D, 'd', "a", "DialScreen", "minimal", Sig::kHotKeyDial, 0, "", "",
+         false},
         {"Alt+D char event", C, 'D', "a", "DialScreen", "minimal", Sig::kNone, 0, "", "", false},
         {"Alt+D full style", D, 'D', "a", "DialScreen", "full", Sig::kNone, 0, "", "", false},
-        {"Control+Alt+D", D, 'D', "ac", "DialScreen", "minimal", Sig::kHotKeyDial, 0, "", "", false},
+        {"Control+Alt+D", D, 'D', "ac", "DialScreen", "minimal", Sig::kHotKeyDial, 0, "", "",
+         false},
         {"Control+D", D, 'D', "c", "DialScreen", "minimal", Sig::kNone, 0, "", "", false},
-        {"Alt+C history", D, 'C', "a", "DialScreen", "minimal", Sig::kHotKeyCallHistory, 0, "", "", false},
-        {"Alt+E end call", D, 'E', "a", "CallDetailsScreen", "minimal", Sig::kHotKeyEndCall, 0, "", "", false},
-        {"Alt+E on dial screen", D, 'E', "a", "DialScreen", "minimal", Sig::kNone, 0, "", "", false},
-        {"Alt+K closes About", D, 'K', "a", "AboutScreen", "minimal", Sig::kCloseScreen, 0, "", "", false},
-        {"Alt+K closes countries", U, 'k', "a", "CountryCodesScreen", "minimal", Sig::kCloseScreen, 0, "", "", false},
+        {"Alt+C history", D, 'C', "a", "DialScreen", "minimal", Sig::kHotKeyCallHistory, 0, "", "",
+         false},
+        {"Alt+E end call", D, 'E', "a", "CallDetailsScreen", "minimal", Sig::kHotKeyEndCall, 0, "",
+         "", false},
+        {"Alt+E on dial screen", D, 'E', "a", "DialScreen", "minimal", Sig::kNone, 0, "", "",
+         false},
+        {"Alt+K closes About", D, 'K', "a", "AboutScreen", "minimal", Sig::kCloseScreen, 0, "", "",
+         false},
+        {"Alt+K closes countries", U, 'k', "a", "CountryCodesScreen", "minimal", Sig::kCloseScreen,
+         0, "", "", false},
         {"Alt+K settings", D, 'K', "a", "SettingsScreen", "minimal", Sig::kNone, 0, "", "", false},
         {"Alt+5 main full", D, '5', "a", "DialScreen", "full", Sig::kNone, 0, "", "", false},
-        {"Control+5 main", D, '5', "c", "DialScreen", "minimal+keypad", Sig::kNone, 0, "", "", false},
-        {"digit full", D, '5', "", "DialScreen", "full", Sig::kDigit, '5', "ID_BITMAPBUTTON_5", "", true},
-        {"digit full up", U, '5', "", "DialScreen", "full", Sig::kNone, 0, "", "ID_BITMAPBUTTON_5", true},
+        {"Control+5 main", D, '5', "c", "DialScreen", "minimal+keypad", Sig::kNone, 0, "", "",
+         false},
+        {"digit full", D, '5', "", "DialScreen", "full", Sig::kDigit, '5', "ID_BITMAPBUTTON_5", "",
+         true},
+        {"digit full up", U, '5', "", "DialScreen", "full", Sig::kNone, 0, "", "ID_BITMAPBUTTON_5",
+         true},
         {"digit char event", C, '5', "", "DialScreen", "full", Sig::kNone, 0, "", "", false},
         {"Shift+2", D, '2', "s", "DialScreen", "full", Sig::kNone, 0, "", "", false},
-        {"Shift+3", D, '3', "s", "DialScreen", "full", Sig::kDigit, '#', "ID_BITMAPBUTTON_POUND", "", true},
-        {"Shift+8", D, '8', "s", "DialScreen", "full", Sig::kDigit, '*', "ID_BITMAPBUTTON_STAR", "", true},
-        {"star key", D, '*', "", "DialScreen", "full", Sig::kDigit, '*', "ID_BITMAPBUTTON_STAR", "", true},
-        {"keypad 7", D, WXK_NUMPAD7, "", "DialScreen", "full", Sig::kDigit, '7', "ID_BITMAPBUTTON_7", "", true},
-        {"keypad *", D, WXK_NUMPAD_MULTIPLY, "", "DialScreen", "full", Sig::kDigit, '*', "ID_BITMAPBUTTON_STAR", "", true},
-        {"letter full", D, 'E', "", "DialScreen", "full", Sig::kDigit, '3', "ID_BITMAPBUTTON_3", "", true},
-        {"letter keypad", D, 'E', "", "DialScreen", "minimal+keypad", Sig::kDigit, '3', "ID_BITMAPBUTTON_3", "", true},
+        {"Shift+3", D, '3', "s", "DialScreen", "full", Sig::kDigit, '#', "ID_BITMAPBUTTON_POUND",
+         "", true},
+        {"Shift+8", D, '8', "s", "DialScreen", "full", Sig::kDigit, '*', "ID_BITMAPBUTTON_STAR", "",
+         true},
+        {"star key", D, '*', "", "DialScreen", "full", Sig::kDigit, '*', "ID_BITMAPBUTTON_STAR", "",
+         true},
+        {"keypad 7", D, WXK_NUMPAD7, "", "DialScreen", "full", Sig::kDigit, '7',
+         "ID_BITMAPBUTTON_7", "", true},
+        {"keypad *", D, WXK_NUMPAD_MULTIPLY, "", "DialScreen", "full", Sig::kDigit, '*',
+         "ID_BITMAPBUTTON_STAR", "", true},
+        {"letter full", D, 'E', "", "DialScreen", "full", Sig::kDigit, '3', "ID_BITMAPBUTTON_3", "",
+         true},
+        {"letter keypad", D, 'E', "", "DialScreen", "minimal+keypad", Sig::kDigit, '3',
+         "ID_BITMAPBUTTON_3", "", true},
         {"letter minimal", D, 'E', "", "DialScreen", "minimal", Sig::kDigit, 'E', "", "", true},
         {"letter minimal up", U, 'E', "", "DialScreen", "minimal", Sig::kNone, 0, "", "", true},
         {"digit minimal", D, '9', "", "DialScreen", "minimal", Sig::kDigit, '9', "", "", true},
         {"digit in settings", D, '5', "", "SettingsScreen", "full", Sig::kNone, 0, "", "", false},
-        {"Enter closes About", D, WXK_RETURN, "", "AboutScreen", "minimal", Sig::kCloseScreen, 0, "", "", false},
-        {"Escape closes history", D, WXK_ESCAPE, "", "CallHistoryScreen", "minimal", Sig::kCloseScreen, 0, "", "", false},
-        {"Escape up", U, WXK_ESCAPE, "", "CallHistoryScreen", "minimal", Sig::kNone, 0, "", "", false},
+        {"Enter closes About", D, WXK_RETURN, "", "AboutScreen", "minimal", Sig::kCloseScreen, 0,
+         "", "", false},
+        {"Escape closes history", D, WXK_ESCAPE, "", "CallHistoryScreen", "minimal",
+         Sig::kCloseScreen, 0, "", "", false},
+        {"Escape up", U, WXK_ESCAPE, "", "CallHistoryScreen", "minimal", Sig::kNone, 0, "", "",
+         false},
         {"Escape full", D, WXK_ESCAPE, "", "AboutScreen", "full", Sig::kNone, 0, "", "", false},
         {"other key", D, WXK_F5, "", "DialScreen", "full", Sig::kNone, 0, "", "", false},
     };

@@ -9,17 +9,18 @@ namespace {
 class RecentNumbersTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        m_home.LoadBrand({{"DIAL_PAD_LETTER_MAPPING",
-                           "abc:2 def:3 ghi:4 jkl:5 mno:6 pqrs:7 tuv:8 wxyz:9"}});
+        m_home.LoadBrand(
+            {{"DIAL_PAD_LETTER_MAPPING", "abc:2 def:3 ghi:4 jkl:5 mno:6 pqrs:7 tuv:8 wxyz:9"}});
     }
     TempHome m_home;
 };
 }  // namespace
 
 TEST_F(RecentNumbersTest, RecentCallLabels) {
-    EXPECT_EQ(RecentCallLabel("2071234567", "United Kingdom", "44", "01:05",
-                              "Sat, 05 Mar 2011 19:30:00 GMT", "$0.12", 65),
-              " 05 Mar 2011 19:28 GMT | 01:05 | United Kingdom            | +44  2071234567 | $0.12");
+    EXPECT_EQ(
+        RecentCallLabel("2071234567", "United Kingdom", "44", "01:05",
+                        "Sat, 05 Mar 2011 19:30:00 GMT", "$0.12", 65),
+        " 05 Mar 2011 19:28 GMT | 01:05 | United Kingdom            | +44  2071234567 | $0.12");
     // Started the day before: the hour wraps.
     EXPECT_EQ(RecentCallWhen("Sun, 06 Mar 2011 00:00:30 GMT", 60), " 06 Mar 2011 23:59 GMT");
     EXPECT_EQ(RecentCallWhen("no date", 60), "");

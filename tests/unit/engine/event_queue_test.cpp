@@ -28,7 +28,8 @@ struct Recorder {
             auto* self = static_cast<Recorder*>(c);
             self->seen.push_back("status " + std::to_string(id) + " " + std::to_string(status) +
                                  " " + std::to_string(code) + " " + (reason ? reason : "null") +
-                                 " " + (host ? host : "null") + " [" + (text ? text : "null") + "]");
+                                 " " + (host ? host : "null") + " [" + (text ? text : "null") +
+                                 "]");
             if (self->queue) self->nested_result = self->queue->ProcessEvents();
         };
         listener.OnIncomingCall = [](void* c, int id, const VrxIncomingCallEvent* e) {
@@ -42,7 +43,7 @@ struct Recorder {
 };
 
 class EventQueueTest : public testing::Test {
-protected:
+  protected:
     EngineLock lock;
     Hooks hooks;
     EventQueue queue{lock, hooks};
@@ -87,9 +88,8 @@ TEST_F(EventQueueTest, NotifiedEventsReachListenersWithStringsAsGiven) {
     EXPECT_EQ(notified, 2);
     EXPECT_TRUE(recorder.seen.empty());
     EXPECT_EQ(queue.ProcessEvents(), VRX_SUCCESS);
-    const std::vector<std::string> expected = {
-        "status 257 5 180 Ringing null []", "detail 5",
-        "status 257 6 200 OK null [null]", "detail 5"};
+    const std::vector<std::string> expected = {"status 257 5 180 Ringing null []", "detail 5",
+                                               "status 257 6 200 OK null [null]", "detail 5"};
     EXPECT_EQ(recorder.seen, expected);
     EXPECT_TRUE(queue.ring().Empty());
 }
@@ -225,24 +225,42 @@ TEST(EventDelivery, EachKindReachesItsOperationAndDetailCode) {
     static std::vector<std::string> seen;
     seen.clear();
     VrxCallListener l{};
-    l.OnIncomingCall = [](void*, int id, const VrxIncomingCallEvent*) { seen.push_back("incoming " + std::to_string(id)); };
-    l.OnCallStatus = [](void*, int id, int, int, const char*, int, const char*, const char*) { seen.push_back("status " + std::to_string(id)); };
-    l.OnHoldStatus = [](void*, int id, int flags) { seen.push_back("hold " + std::to_string(id) + " " + std::to_string(flags)); };
-    l.OnVoicemailStatus = [](void*, int id, int w, int n, int o) { seen.push_back("voicemail " + std::to_string(id) + " " + std::to_string(w) + std::to_string(n) + std::to_string(o)); };
-    l.OnUcfStatus = [](void*, int id, int on) { seen.push_back("ucf " + std::to_string(id) + " " + std::to_string(on)); };
-    l.OnEngineNotify = [](void*, int id, const char* e, const char* t, const char* s, const char* c) {
+    l.OnIncomingCall = [](void*, int id, const VrxIncomingCallEvent*) {
+        seen.push_back("incoming " + std::to_string(id));
+    };
+    l.OnCallStatus = [](void*, int id, int, int, const char*, int, const char*, const char*) {
+        seen.push_back("status " + std::to_string(id));
+    };
+    l.OnHoldStatus = [](void*, int id, int flags) {
+        seen.push_back("hold " + std::to_string(id) + " " + std::to_string(flags));
+    };
+    l.OnVoicemailStatus = [](void*, int id, int w, int n, int o) {
+        seen.push_back("voicemail " + std::to_string(id) + " " + std::to_string(w) +
+                       std::to_string(n) + std::to_string(o));
+    };
+    l.OnUcfStatus = [](void*, int id, int on) {
+        seen.push_back("ucf " + std::to_string(id) + " " + std::to_string(on));
+    };
+    l.OnEngineNotify = [](void*, int id, const char* e, const char* t, const char* s,
+                          const char* c) {
         seen.push_back("notify " + std::to_string(id) + " " + e + " " + t + "/" + s + " " + c);
     };
-    l.OnRendezvousStatus = [](void*, int added, const char* name, const char* d, const char* a, int port) {
-        seen.push_back("discovery " + std::to_string(added) + " " + name + " " + (d ? d : "null") + " " + a + ":" + std::to_string(port));
+    l.OnRendezvousStatus = [](void*, int added, const char* name, const char* d, const char* a,
+                              int port) {
+        seen.push_back("discovery " + std::to_string(added) + " " + name + " " + (d ? d : "null") +
+                       " " + a + ":" + std::to_string(port));
     };
     l.OnBalanceQueryResult = [](void*, int id, const VrxBalanceEvent* e) {
-        seen.push_back("balance " + std::to_string(id) + " " + std::to_string(e->balance) + " " + e->currency + " " + e->caller_name);
+        seen.push_back("balance " + std::to_string(id) + " " + std::to_string(e->balance) + " " +
+                       e->currency + " " + e->caller_name);
     };
     l.OnRateInfo = [](void*, int id, const VrxRateInfoEvent* e) {
-        seen.push_back("rate " + std::to_string(id) + " " + e->plan + " " + std::to_string(e->increment_rate) + " " + e->country);
+        seen.push_back("rate " + std::to_string(id) + " " + e->plan + " " +
+                       std::to_string(e->increment_rate) + " " + e->country);
     };
-    l.OnCallDetail = [](void*, int code, const void*) { seen.push_back("detail " + std::to_string(code)); };
+    l.OnCallDetail = [](void*, int code, const void*) {
+        seen.push_back("detail " + std::to_string(code));
+    };
     queue.AddListener(&l);
     static std::string sip_text;
     queue.SetSipMessageCallback([](const VrxSipMessageEvent* m) { sip_text = m->text; });
@@ -275,12 +293,25 @@ TEST(EventDelivery, EachKindReachesItsOperationAndDetailCode) {
     const char datagram[] = "OPTIONS sip:x SIP/2.0";
     queue.SipMessage(address, address, datagram, sizeof datagram - 1, 1);
 
-    const std::vector<std::string> expected = {
-        "incoming 1", "detail 4", "status 2", "detail 5", "voicemail 3 123", "detail 7",
-        "ucf 4 1", "detail 6", "notify 5 p-ucf application/p-ucf body", "detail 9",
-        "hold 6 3", "detail 8", "discovery 1 phone null 127.0.0.1:5060", "detail 10",
-        "balance 8 1234 EUR Ana", "detail 2", "rate 9 basic 0.500000 Spain", "detail 3",
-        "detail 11"};
+    const std::vector<std::string> expected = {"incoming 1",
+                                               "detail 4",
+                                               "status 2",
+                                               "detail 5",
+                                               "voicemail 3 123",
+                                               "detail 7",
+                                               "ucf 4 1",
+                                               "detail 6",
+                                               "notify 5 p-ucf application/p-ucf body",
+                                               "detail 9",
+                                               "hold 6 3",
+                                               "detail 8",
+                                               "discovery 1 phone null 127.0.0.1:5060",
+                                               "detail 10",
+                                               "balance 8 1234 EUR Ana",
+                                               "detail 2",
+                                               "rate 9 basic 0.500000 Spain",
+                                               "detail 3",
+                                               "detail 11"};
     EXPECT_EQ(seen, expected);
     EXPECT_EQ(sip_text, datagram);
 }

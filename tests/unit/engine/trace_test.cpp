@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "trace/status_names.h"
-#include "trace_file.h"
 #include "trace/trace.h"
+#include "trace_file.h"
 
 namespace telvane::trace {
 namespace {
@@ -28,10 +28,9 @@ struct MaskCase {
 
 TEST(TraceRouting, MaskTable) {
     const MaskCase cases[] = {
-        {0x100, 0x6700, true},  {0x200, 0x6700, true},  {0x400, 0x6700, true},
-        {0x4000, 0x6700, true}, {2, 0x6700, false},     {0, 0x6700, true},
-        {2, 2, true},           {0, 2, true},           {0x100, 2, false},
-        {0x4000, 2, false},     {3, 2, false},          {0x102, 0x100, true},
+        {0x100, 0x6700, true}, {0x200, 0x6700, true}, {0x400, 0x6700, true}, {0x4000, 0x6700, true},
+        {2, 0x6700, false},    {0, 0x6700, true},     {2, 2, true},          {0, 2, true},
+        {0x100, 2, false},     {0x4000, 2, false},    {3, 2, false},         {0x102, 0x100, true},
     };
     for (const MaskCase& c : cases) {
         EXPECT_EQ(LinePasses(c.level, c.mask), c.passes)
@@ -87,7 +86,7 @@ TEST(TraceFile, LinesDecipherWithTheirPrefixAndMaskApplies) {
 }
 
 class TraceViewerTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         base = "telvane-trace-test-" + std::to_string(getpid());
         setenv("TELVANE_TRACE_VIEWER", base.c_str(), 1);
@@ -106,7 +105,8 @@ protected:
         if (fd < 0) return nullptr;
         fchmod(fd, mode);
         EXPECT_EQ(ftruncate(fd, sizeof(ViewerBlock)), 0);
-        void* mapping = mmap(nullptr, sizeof(ViewerBlock), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        void* mapping =
+            mmap(nullptr, sizeof(ViewerBlock), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
         close(fd);
         return mapping == MAP_FAILED ? nullptr : static_cast<ViewerBlock*>(mapping);
     }
@@ -138,7 +138,8 @@ TEST_F(TraceViewerTest, ViewerReadsLinesFromTheSharedRing) {
     for (std::uint32_t i = block->read_index; i != block->write_index; i = (i + 1) % 16384) {
         line.push_back(static_cast<char>(block->ring[i]));
     }
-    EXPECT_TRUE(std::regex_match(line, std::regex(std::string("\\d\\d:\\d\\d:\\d\\d\\.\\d\\d 0 257 Hold\\(257\\)") + '\0')))
+    EXPECT_TRUE(std::regex_match(
+        line, std::regex(std::string("\\d\\d:\\d\\d:\\d\\d\\.\\d\\d 0 257 Hold\\(257\\)") + '\0')))
         << line;
     std::uint32_t message = 0;
     EXPECT_EQ(recv(socket_fd, &message, sizeof message, MSG_DONTWAIT), 4);

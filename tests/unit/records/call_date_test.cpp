@@ -48,9 +48,9 @@ TEST(CallDate, ServiceDateBecomesLocalRecordFields) {
 TEST(CallDate, UnreadableServiceDatesGiveNow) {
     ScopedTimeZone zone("UTC0");
     const std::time_t now = Utc(2012, 2, 29, 13, 45);
-    for (const char* text : {"", "05 Mar 2011 19:30:00", "Sat, 05 Foo 2011 19:30:00",
-                             "Sat, 31 Feb 2011 19:30:00", "Sat, 05 Mar 2011 24:00:00",
-                             "Sat, 05 Mar 2011 19:30"}) {
+    for (const char* text :
+         {"", "05 Mar 2011 19:30:00", "Sat, 05 Foo 2011 19:30:00", "Sat, 31 Feb 2011 19:30:00",
+          "Sat, 05 Mar 2011 24:00:00", "Sat, 05 Mar 2011 19:30"}) {
         const spCDR fields = spCDRListHandler::FormatCallDate(text, now);
         EXPECT_EQ(fields.time, "29 Feb 01:45 PM") << text;
         EXPECT_EQ(fields.year, "2012") << text;
@@ -106,7 +106,8 @@ TEST(CallDate, AgeLimitAcrossDaylightSavingChange) {
 class LanguageSwitchTest : public RecordsTest {
   protected:
     static void SetUpTestSuite() {
-        s_dir = std::filesystem::temp_directory_path() / ("records-locales-" + std::to_string(getpid()));
+        s_dir = std::filesystem::temp_directory_path() /
+                ("records-locales-" + std::to_string(getpid()));
         std::filesystem::create_directories(s_dir);
         for (const char* name : {"en_US", "es_ES"}) {
             const std::string command = "localedef -i " + std::string(name) + " -f UTF-8 '" +

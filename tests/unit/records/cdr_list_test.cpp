@@ -128,9 +128,9 @@ TEST(RecordsPath, AccountNames) {
         const char* name;
         bool safe;
     } cases[] = {
-        {"1001", true},   {"john.doe", true}, {"", false},     {"a/b", false},
-        {"..", false},    {"x..y", false},    {"a\nb", false}, {"tab\there", false},
-        {"del\x7f", false},
+        {"1001", true},  {"john.doe", true},   {"", false},
+        {"a/b", false},  {"..", false},        {"x..y", false},
+        {"a\nb", false}, {"tab\there", false}, {"del\x7f", false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(IsSafeAccountName(wxString::FromUTF8(c.name)), c.safe) << c.name;

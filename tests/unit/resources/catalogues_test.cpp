@@ -19,14 +19,15 @@ namespace {
 // The catalogues of one language, found the way start-up finds them: the
 // locale folder as lookup prefix, catalogues by domain name.
 std::unique_ptr<wxTranslations> Translations(const std::string& lang) {
-    wxFileTranslationsLoader::AddCatalogLookupPathPrefix(wxString::FromUTF8(ResourcePath("locale")));
+    wxFileTranslationsLoader::AddCatalogLookupPathPrefix(
+        wxString::FromUTF8(ResourcePath("locale")));
     auto translations = std::make_unique<wxTranslations>();
     translations->SetLanguage(wxString::FromUTF8(lang));
     return translations;
 }
 
 class Catalogues : public ::testing::Test {
-protected:
+  protected:
     wxInitializer init_;
 };
 
@@ -51,7 +52,8 @@ TEST_F(Catalogues, SpanishTranslatesEveryProgramTextWithTheSameArguments) {
     ASSERT_TRUE(spanish->AddCatalog("messages"));
     for (const auto& [id, signature] : ReadFixture("string_ids.txt")) {
         const auto& english = strings.values[id];
-        const wxString* translated = spanish->GetTranslatedString(wxString::FromUTF8(english), "messages");
+        const wxString* translated =
+            spanish->GetTranslatedString(wxString::FromUTF8(english), "messages");
         ASSERT_NE(translated, nullptr) << id << ": " << english;
         EXPECT_TRUE(FitsSignature(Conversions(translated->utf8_string()), signature))
             << id << ": \"" << translated->utf8_string() << "\" takes " << signature;
@@ -76,7 +78,8 @@ void CollectLayoutTexts(const wxXmlNode* node, std::vector<wxString>& texts) {
 TEST_F(Catalogues, SpanishTranslatesEveryLayoutText) {
     auto brand = LoadKeyValueFile(ResourcePath("Settings.xrc"));
     std::vector<wxString> texts;
-    for (const std::string& file : {brand.values["GUI_RESOURCE_FILENAME"], std::string("skin_minimal.xrc")}) {
+    for (const std::string& file :
+         {brand.values["GUI_RESOURCE_FILENAME"], std::string("skin_minimal.xrc")}) {
         wxXmlDocument layout;
         ASSERT_TRUE(layout.Load(wxString::FromUTF8(ResourcePath(file)))) << file;
         CollectLayoutTexts(layout.GetRoot(), texts);
@@ -108,7 +111,8 @@ TEST_F(Catalogues, SpanishCountryNamesKeepTheirCodes) {
         ASSERT_TRUE(std::regex_match(it->second, english_parts, entry));
         ASSERT_TRUE(std::regex_match(text, spanish_parts, entry)) << text;
         EXPECT_EQ(spanish_parts[2], english_parts[2]) << text;
-        EXPECT_TRUE(names.insert(wxString::FromUTF8(spanish_parts[1].str()).Lower().utf8_string()).second)
+        EXPECT_TRUE(
+            names.insert(wxString::FromUTF8(spanish_parts[1].str()).Lower().utf8_string()).second)
             << text;
     }
     EXPECT_GE(names.size(), 200u);

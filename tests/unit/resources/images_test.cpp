@@ -14,7 +14,7 @@ using namespace resources_test;
 namespace {
 
 class Images : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         wxLog::EnableLogging(false);
         if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxInitAllImageHandlers();

@@ -13,7 +13,7 @@ using namespace resources_test;
 namespace {
 
 class KeyValueFiles : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         brand_ = new KeyValueFile(LoadKeyValueFile(ResourcePath("Settings.xrc")));
         strings_ = new KeyValueFile(
@@ -49,14 +49,15 @@ TEST_F(KeyValueFiles, BrandFileHoldsEveryKeyWithAValue) {
 }
 
 TEST_F(KeyValueFiles, FilesNamedByTheBrandExist) {
-    for (const char* key : {"GUI_RESOURCE_FILENAME", "STR_RESOURCE_FILENAME", "APP_ICON_FILENAME"}) {
+    for (const char* key :
+         {"GUI_RESOURCE_FILENAME", "STR_RESOURCE_FILENAME", "APP_ICON_FILENAME"}) {
         EXPECT_TRUE(wxFileName::FileExists(ResourcePath(brand_->values[key]))) << key;
     }
     EXPECT_TRUE(wxFileName::DirExists(ResourcePath(brand_->values["LOCALE_DIR"])));
     // Local documents are formats filled with the program folder.
     for (const char* key : {"LOCAL_ABOUT_FILE", "LOCAL_LICENSE_FILE", "LOCAL_HELP_FILE"}) {
-        const auto path = wxString::Format(wxString::FromUTF8(brand_->values[key]),
-                                           wxString(RESOURCES_DIR));
+        const auto path =
+            wxString::Format(wxString::FromUTF8(brand_->values[key]), wxString(RESOURCES_DIR));
         EXPECT_TRUE(wxFileName::FileExists(path)) << key;
     }
 }
@@ -108,8 +109,9 @@ TEST_F(KeyValueFiles, CountryListIsCompleteAndWellFormed) {
         EXPECT_TRUE(names.insert(folded).second) << it->second;
     }
     EXPECT_GE(count, 200);
-    const auto total = std::count_if(strings_->values.begin(), strings_->values.end(),
-                                     [](const auto& kv) { return kv.first.rfind("ID_COUNTRY_NAME_", 0) == 0; });
+    const auto total =
+        std::count_if(strings_->values.begin(), strings_->values.end(),
+                      [](const auto& kv) { return kv.first.rfind("ID_COUNTRY_NAME_", 0) == 0; });
     EXPECT_EQ(total, count) << "an entry after a gap would never be listed";
     EXPECT_EQ(strings_->values["ID_COUNTRY_NAME_001"].rfind("Afghanistan (93)", 0), 0u);
 }

@@ -14,8 +14,8 @@ namespace {
 
 // Property elements whose text names a picture file.
 const std::set<wxString> kBitmapProperties = {
-    "bitmap", "up", "down", "hover", "focus", "disabled", "checked", "unchecked",
-    "bgbmp", "trackbar_bmp", "bgbmp_disabled", "trackbar_bmp_disabled"};
+    "bitmap",  "up",        "down",  "hover",        "focus",          "disabled",
+    "checked", "unchecked", "bgbmp", "trackbar_bmp", "bgbmp_disabled", "trackbar_bmp_disabled"};
 
 struct LayoutCase {
     const char* file;     // empty: the one the brand file names
@@ -23,7 +23,7 @@ struct LayoutCase {
 };
 
 class Layout : public ::testing::TestWithParam<LayoutCase> {
-protected:
+  protected:
     void SetUp() override {
         const auto brand = LoadKeyValueFile(ResourcePath("Settings.xrc"));
         const std::string file = GetParam().file;

@@ -15,7 +15,7 @@ namespace {
 // The shipped files read by the program's own loader and used by its dial
 // string functions, as start-up and the country selector will use them.
 class ShippedFilesInServices : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(LoadXrcStringMap(wxString::FromUTF8(ResourcePath("Settings.xrc")), brand_));
         ASSERT_TRUE(LoadXrcStringMap(wxString::FromUTF8(ResourcePath("strings.xrc")), strings_));

@@ -29,7 +29,9 @@ Sound ReadSound(const std::string& relative) {
     return sound;
 }
 
-double Seconds(const Sound& s) { return static_cast<double>(s.info.frames) / s.info.samplerate; }
+double Seconds(const Sound& s) {
+    return static_cast<double>(s.info.frames) / s.info.samplerate;
+}
 
 // Relative power of one frequency (Goertzel).
 double Power(const Sound& s, double freq) {
@@ -44,9 +46,9 @@ double Power(const Sound& s, double freq) {
 }
 
 TEST(Sounds, ProgramSoundsAreShortMono16BitPcm) {
-    for (const char* name : {"resource/dialtone.wav", "resource/lcl_ring.wav",
-                             "resource/remote_hold.wav", "resource/remote_off_hold.wav",
-                             "resource/startup.wav"}) {
+    for (const char* name :
+         {"resource/dialtone.wav", "resource/lcl_ring.wav", "resource/remote_hold.wav",
+          "resource/remote_off_hold.wav", "resource/startup.wav"}) {
         Sound s = ReadSound(name);
         ASSERT_TRUE(s.opened) << name;
         EXPECT_EQ(s.info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16) << name;

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
 
 // Placeholder until the first area lands its tests; proves the harness runs.
-TEST(Harness, Runs) { EXPECT_EQ(1 + 1, 2); }
+TEST(Harness, Runs) {
+    EXPECT_EQ(1 + 1, 2);
+}
