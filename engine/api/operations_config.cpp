@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "core/engine.h"
+#include "requests/requests.h"
 #include "trace/trace.h"
 
 namespace telvane {
@@ -80,6 +81,13 @@ void Engine::ApplyParameterSideEffects(int id, std::int64_t /*old_number*/) {
         case param::kTraceFilePath:
             trace::Trace::Get().ReopenFile(m_params.Flag(param::kTraceFileOn),
                                            m_params.Text(param::kTraceFilePath));
+            break;
+        case param::kUserAgent:
+        case param::kUserAgentSuffix:
+        case param::kAppendOsVersion:
+        case param::kAdvertiseTimer:
+            // Built once the engine thread has its stack; from then on at once.
+            if (initialised() && m_requests) m_requests->ApplyProfile();
             break;
         case param::kTraceFileMask:
             trace::Trace::Get().SetFileMask(static_cast<std::uint32_t>(m_params.Int(id)));

@@ -143,6 +143,7 @@ class Engine final : private IncomingCallHooks, private SipDatagramSink {
     const CodecLists& codecs() const { return m_codecs; }
     VoiceKit* kit() const { return m_kit.get(); }
     const std::vector<TransportEntry>& transports() const { return m_transports; }
+    TransportType transport_type() const { return m_transport_type; }
     SipStack& sip() { return m_sip; }
     service::ServiceHandlers& service() { return *m_service; }
     VoiceKit* kit() { return m_kit.get(); }

@@ -103,6 +103,7 @@ inline constexpr int kStreamTransport = 35;
 inline constexpr int kSecureTransport = 36;
 inline constexpr int kLanguage = 37;
 inline constexpr int kAppendOsVersion = 38;
+inline constexpr int kPacketTime = 39;
 inline constexpr int kAdvertiseTimer = 40;
 inline constexpr int kTunnel = 41;
 inline constexpr int kKeepAliveSeconds = 46;

@@ -40,6 +40,9 @@ class Requests {
     sip::RequestStack* stack() const { return m_stack.get(); }
     // Every datagram the stack received, before the stack handles it.
     void NoteReceived(const std::uint8_t* bytes, std::size_t length);
+    // The User-Agent and Supported texts from the parameters as they are
+    // now, for every request from here on.
+    void ApplyProfile();
 
     // True for the kinds whose requests are built here.
     static bool Handles(const CallObject& object);
@@ -105,8 +108,8 @@ class Requests {
 
     static int Credentials(char** user, char** password, const char* realm, void* arg);
     int KeepAliveSeconds() const;
-    // The Supported tags of the parameters as they are now.
-    void ApplySupported();
+    // The transport parameter of the URIs the engine builds.
+    const char* Transport() const;
 
     // libre objects are dropped outside their own callbacks.
     void Bury(std::shared_ptr<void> handle);

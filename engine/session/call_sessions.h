@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -55,15 +56,23 @@ class CallSessions : private InviteEvents {
     // Sends the call's INVITE to `target` (the proxy's address); false
     // when it could not be sent.
     bool SendInvite(CallObject& call, const struct sa& target, const std::string& request_uri,
-                    const std::string& to_uri, const std::string& from_uri);
+                    const std::string& from_uri);
+    // The User-Agent of the sessions' own messages (BYE, responses).
+    void SetUserAgent(const std::string& text) { m_sessions.SetUserAgent(text); }
 
     // -998 without a live incoming session.
     int Ring(CallObject& call);
     int Answer(CallObject& call);
     int Reject(CallObject& call, int code);
     // Ends the call's session when it has one (BYE or CANCEL), reports
-    // status 10 and frees the call. False when it has none.
+    // status 10 and frees the call. False when it has none. A call that
+    // rings out waits for its INVITE's final response, which ends it.
     bool Hangup(CallObject& call);
+    // A received datagram: the final response to a cancelled INVITE ends
+    // its call with that response's code and reason.
+    void NoteReceived(const std::uint8_t* bytes, std::size_t length);
+    // No final response came to a cancelled INVITE in time.
+    void CancelWaitOver(CallObject& call);
     // A call that no proxy will take any more, refused as busy or
     // congested: status 9, and the busy or congestion tone plays until the
     // program hangs up. False for other endings, which the caller reports.
@@ -94,12 +103,16 @@ class CallSessions : private InviteEvents {
     std::vector<sdp::ListCodec> CodecsOf(const CallObject& call) const;
     void PlayTone(CallObject& call, int text_parameter, const char* default_text);
     static HoldState HoldOf(const CallObject& call);
+    // The end of a cancelled INVITE: `msg` its final response, or none.
+    void EndCancelled(CallObject& call, const sip_msg* msg);
 
     Engine& m_engine;
     media::KitInterfaces m_kit;
     InviteSessions m_sessions;
     // Made on first use, playout on; goes when the sessions close.
     std::unique_ptr<media::ChannelContext> m_local_sounds;
+    // Cancelled INVITEs by Call-ID, each with its call's id.
+    std::map<std::string, int> m_cancelling;
 };
 
 }  // namespace telvane::session
