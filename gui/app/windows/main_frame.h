@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "settings/settings_screen.h"
 #include "windows/about_screen.h"
 #include "windows/popup_window.h"
 
@@ -119,4 +120,5 @@ class spMainFrame : public wxFrame, public sigc::trackable {
     std::unique_ptr<spDialling> m_dialling;
     std::unique_ptr<spAboutScreenHandler> m_about_screen;
     std::unique_ptr<spPopupWindow> m_popup_window;
+    std::unique_ptr<spSettingsScreenHandler> m_settings_screen;
 };
