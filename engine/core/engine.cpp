@@ -59,8 +59,8 @@ int Engine::WakeUp(int value) {
 
 void Engine::SetStatus(CallObject& object, int status) {
     if (object.status == status) return;
-    TV_LOG(object.id(), 2, "New call status old=%s new=%s", trace::StatusName(object.status),
-           trace::StatusName(status));
+    TV_LOG(object.id(), VRX_TRACE_DETAIL, "New call status old=%s new=%s",
+           trace::StatusName(object.status), trace::StatusName(status));
     object.status = status;
     ApplyMicrophone(object);
     if (object.events_on) {
@@ -86,7 +86,7 @@ int Engine::EndObject(CallObject& object) {
     object.end_in_progress = true;
     object.proxy_callback = nullptr;
     if (Requests::Handles(object) && m_requests->End(object)) return VRX_SUCCESS;
-    // A call with a session: BYE or CANCEL, then status 10 and the release.
+    // A call with a session: BYE or CANCEL, then VRX_CALL_STAT_ENDED and the release.
     if (m_call_sessions && m_call_sessions->Hangup(object)) return VRX_SUCCESS;
     // Nothing of this object has reached the network: it ends here.
     object.last.Clear();
@@ -103,7 +103,7 @@ void Engine::ClearTaken(int call_id) {
 void Engine::RejectIfUntaken(int call_id) {
     CallObject* object = m_calls.Find(call_id);
     if (!object || object->taken) return;
-    TV_LOG(call_id, 2, "Incoming call not taken by any listener: rejected with 503");
+    TV_LOG(call_id, VRX_TRACE_DETAIL, "Incoming call not taken by any listener: rejected with 503");
     object->taken = true;
     object->last.Clear();
     object->last.code = 503;

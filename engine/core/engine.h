@@ -31,7 +31,8 @@ namespace service {
 class ServiceHandlers;
 }
 
-// SIP transports the engine can run (parameters 35 and 36).
+// SIP transports the engine can run (VRX_PARAM_STREAM_TRANSPORT and
+// VRX_PARAM_SECURE_TRANSPORT).
 enum class TransportType { kUdp, kTcp, kTls, kDtls };
 
 // One local SIP port the engine serves.
@@ -152,7 +153,7 @@ class Engine final : private IncomingCallHooks, private SipDatagramSink {
     int WakeUp(int value);
     // Status change of an object, with its event while events are on.
     void SetStatus(CallObject& object, int status);
-    // Reports status 10 with the object's last response and frees it.
+    // Reports VRX_CALL_STAT_ENDED with the object's last response and frees it.
     void EndAndFree(CallObject& object);
     // Ends an object as Hangup does; without anything in flight that is
     // 487 "Request Cancelled" and the release at once.
@@ -163,7 +164,8 @@ class Engine final : private IncomingCallHooks, private SipDatagramSink {
     // above the range's maximum. Wakes the engine thread for a new one.
     int ChooseLocalPort(int wanted_port);
     // Puts the object on the timer list for a retry after its back-off and
-    // doubles the back-off, never beyond parameter 29.
+    // doubles the back-off, never beyond
+    // VRX_PARAM_BACK_OFF_LARGEST_MS.
     void BackOff(CallObject& object);
     // Keeps the engine timer armed for the earliest object deadline.
     void ArmTimers();

@@ -60,8 +60,8 @@ class Requests {
     void Forget(CallObject& object);
 
     // The challenger checks, for every request that carries a password:
-    // the answer's User-Agent or Server must start with parameter 22 when
-    // parameter 21 is set; with parameter 23 set, a 2xx must answer a
+    // the answer's User-Agent or Server must start with the server-check prefix
+    // when the server check is on; with the realm check on, a 2xx must answer a
     // request that carried credentials.
     bool ServerCheck(const CallObject& object, const struct sip_msg* msg) const;
     bool RealmAndServerCheck(const CallObject& object, const struct sip_msg* msg,

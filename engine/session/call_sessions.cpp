@@ -90,15 +90,15 @@ CallState* CallSessions::StateOf(CallObject& call) const {
 }
 
 media::KitLog CallSessions::LogFor(int id) const {
-    return [id](const std::string& line) { TV_LOG(id, 0x4000, "%s", line.c_str()); };
+    return [id](const std::string& line) { TV_LOG(id, VRX_TRACE_VOICE_KIT, "%s", line.c_str()); };
 }
 
 int CallSessions::SetUpChannel(CallObject& call, CallState& state) {
     const Parameters& params = m_engine.params();
     media::ChannelSettings settings;
-    settings.rtp_port_min = params.Int(param::kRtpPortMin);
-    settings.rtp_port_max = params.Int(param::kRtpPortMax);
-    settings.scramble_media = (params.Int(param::kScrambling) & kScrambleMediaBit) != 0;
+    settings.rtp_port_min = params.Int(VRX_PARAM_RTP_PORT_MIN);
+    settings.rtp_port_max = params.Int(VRX_PARAM_RTP_PORT_MAX);
+    settings.scramble_media = (params.Int(VRX_PARAM_SCRAMBLING) & kScrambleMediaBit) != 0;
     // The microphone stays closed until the call is answered.
     settings.microphone_muted = true;
     const int result = media::SetUpChannel(state.media.channel, settings);
@@ -109,7 +109,7 @@ int CallSessions::SetUpChannel(CallObject& call, CallState& state) {
 }
 
 void CallSessions::OnIncoming(const sip_msg& msg) {
-    TV_LOG(0, 2, "onNewSession");
+    TV_LOG(0, VRX_TRACE_DETAIL, "onNewSession");
     const bool has_sdp =
         msg_ctype_cmp(&msg.ctyp, "application", "sdp") && msg.mb && mbuf_get_left(msg.mb) > 0;
     if (!has_sdp) {
@@ -172,7 +172,7 @@ void CallSessions::OnIncoming(const sip_msg& msg) {
 }
 
 bool CallSessions::OnPeerDescription(int id, const std::string& text, bool offer) {
-    TV_LOG(id, 2, offer ? "onOffer" : "onAnswer");
+    TV_LOG(id, VRX_TRACE_DETAIL, offer ? "onOffer" : "onAnswer");
     CallObject* call = m_engine.calls().Find(id);
     CallState* state = call ? StateOf(*call) : nullptr;
     if (!state) return false;
@@ -298,17 +298,17 @@ bool CallSessions::SendInvite(CallObject& call, const struct sa& target,
     }
     // A tag the program set that is not a token would end the header.
     const Parameters& params = m_engine.params();
-    if (params.Int(param::kOfferRateInfo) != 0 &&
-        sip::SafeToken(params.Text(param::kRateInfoTag))) {
-        invite.headers += "Supported: " + params.Text(param::kRateInfoTag) + "\r\n";
+    if (params.Int(VRX_PARAM_OFFER_RATE_INFO) != 0 &&
+        sip::SafeToken(params.Text(VRX_PARAM_RATE_INFO_TAG))) {
+        invite.headers += "Supported: " + params.Text(VRX_PARAM_RATE_INFO_TAG) + "\r\n";
     }
-    if (params.Int(param::kRequireCallDetail) != 0 &&
-        sip::SafeToken(params.Text(param::kCallDetailTag))) {
-        invite.headers += "Require: " + params.Text(param::kCallDetailTag) + "\r\n";
+    if (params.Int(VRX_PARAM_REQUIRE_CALL_DETAIL) != 0 &&
+        sip::SafeToken(params.Text(VRX_PARAM_CALL_DETAIL_TAG))) {
+        invite.headers += "Require: " + params.Text(VRX_PARAM_CALL_DETAIL_TAG) + "\r\n";
     }
     const int error = m_sessions.Connect(call.id(), invite);
     if (error) {
-        TV_LOG(call.id(), 2, "INVITE could not be sent: %d", error);
+        TV_LOG(call.id(), VRX_TRACE_DETAIL, "INVITE could not be sent: %d", error);
         return false;
     }
     call.request_sent = true;
@@ -318,7 +318,7 @@ bool CallSessions::SendInvite(CallObject& call, const struct sa& target,
 }
 
 void CallSessions::OnProgress(int id, const sip_msg& msg, const std::string& sdp) {
-    TV_LOG(id, 2, "onProvisional");
+    TV_LOG(id, VRX_TRACE_DETAIL, "onProvisional");
     CallObject* call = m_engine.calls().Find(id);
     if (!call) return;
     call->last.Clear();
@@ -332,7 +332,7 @@ void CallSessions::OnProgress(int id, const sip_msg& msg, const std::string& sdp
         // the far end's: a 180 that comes after it (proxies may reorder
         // provisional responses) starts no ring-back over it.
         const CallState* state = StateOf(*call);
-        if (!state || !state->early_media) PlayTone(*call, param::kRingBackTone, "440+480;2;4");
+        if (!state || !state->early_media) PlayTone(*call, VRX_PARAM_RING_BACK_TONE, "440+480;2;4");
         m_engine.SetStatus(*call, VRX_CALL_STAT_RINGING);
     } else if (msg.scode == 183) {
         m_engine.SetStatus(*call, VRX_CALL_STAT_SESSION_PROGRESS);
@@ -352,7 +352,7 @@ void CallSessions::OnProgress(int id, const sip_msg& msg, const std::string& sdp
 }
 
 bool CallSessions::OnEarlyMedia(CallObject& call, const std::string& sdp) {
-    TV_LOG(call.id(), 2, "onEarlyMedia");
+    TV_LOG(call.id(), VRX_TRACE_DETAIL, "onEarlyMedia");
     CallState* state = StateOf(call);
     const std::optional<sdp::Session> peer = sdp::Parse(sdp);
     // The far end's early audio (an announcement, its own ring-back) plays
@@ -372,7 +372,7 @@ bool CallSessions::ApplyDescription(CallObject& call, CallState& state, const sd
 }
 
 void CallSessions::OnEstablished(int id, const sip_msg& msg) {
-    TV_LOG(id, 2, "onConnected");
+    TV_LOG(id, VRX_TRACE_DETAIL, "onConnected");
     CallObject* call = m_engine.calls().Find(id);
     if (!call || call->kind != VRX_KIND_OUTGOING_CALL) return;
     // From here on every answer must carry its description.
@@ -395,10 +395,10 @@ void CallSessions::OnEstablished(int id, const sip_msg& msg) {
 }
 
 void CallSessions::OnClosed(int id, int error, const sip_msg* msg) {
-    TV_LOG(id, 2, "onTerminated");
+    TV_LOG(id, VRX_TRACE_DETAIL, "onTerminated");
     CallObject* call = m_engine.calls().Find(id);
     if (!call) return;
-    TV_LOG(id, 2, "session closed (%d)", error);
+    TV_LOG(id, VRX_TRACE_DETAIL, "session closed (%d)", error);
     call->request_sent = false;
     const bool outgoing = call->kind == VRX_KIND_OUTGOING_CALL;
     const bool answered =
@@ -412,7 +412,7 @@ void CallSessions::OnClosed(int id, int error, const sip_msg* msg) {
         call->last.Clear();
     }
     if (outgoing && !answered && call->last.code >= 300) {
-        TV_LOG(id, 2, "onFailure");
+        TV_LOG(id, VRX_TRACE_DETAIL, "onFailure");
         m_engine.SetStatus(*call, VRX_CALL_STAT_FAILED);
         if (call->proxy_callback) {
             // Another address or another proxy may still take the call.
@@ -430,7 +430,7 @@ bool CallSessions::EndAsBusy(CallObject& call) {
     const bool congested = code == 480 || code == 500 || code == 503;
     if (call.kind != VRX_KIND_OUTGOING_CALL || (!busy && !congested)) return false;
     m_engine.SetStatus(call, VRX_CALL_STAT_BUSY);
-    const int text = busy ? param::kBusyTone : param::kCongestionTone;
+    const int text = busy ? VRX_PARAM_BUSY_TONE : VRX_PARAM_CONGESTION_TONE;
     if (m_engine.params().Text(text).empty()) {
         m_engine.EndAndFree(call);
         return true;

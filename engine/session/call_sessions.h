@@ -57,15 +57,15 @@ class CallSessions : private InviteEvents {
     bool SendInvite(CallObject& call, const struct sa& target, const std::string& request_uri,
                     const std::string& to_uri, const std::string& from_uri);
 
-    // -998 without a live incoming session.
+    // VRX_ERR_INVALID_CALL_ID without a live incoming session.
     int Ring(CallObject& call);
     int Answer(CallObject& call);
     int Reject(CallObject& call, int code);
     // Ends the call's session when it has one (BYE or CANCEL), reports
-    // status 10 and frees the call. False when it has none.
+    // VRX_CALL_STAT_ENDED and frees the call. False when it has none.
     bool Hangup(CallObject& call);
     // A call that no proxy will take any more, refused as busy or
-    // congested: status 9, and the busy or congestion tone plays until the
+    // congested: VRX_CALL_STAT_BUSY, and the busy or congestion tone plays until the
     // program hangs up. False for other endings, which the caller reports.
     bool EndAsBusy(CallObject& call);
 

@@ -58,8 +58,8 @@ class EngineCallTest : public ::testing::Test {
                                    const char*, const char*) {
             statuses.push_back({id, status, code, reason ? reason : ""});
         };
-        SetInt(param::kSipPortMin, 0);
-        SetInt(param::kRtpPortMin, 0);
+        SetInt(VRX_PARAM_SIP_PORT_MIN, 0);
+        SetInt(VRX_PARAM_RTP_PORT_MIN, 0);
         BeforeInit();
         Engine::Get().AddListener(&listener);
         ASSERT_EQ(Engine::Get().Init(nullptr), 0);

@@ -44,8 +44,8 @@ class EngineIncomingTest : public EngineCallTest {
             }
         };
         sip_port = peers::FreeUdpPort();
-        SetInt(param::kSipPortMin, sip_port);
-        SetInt(param::kSipPortMax, sip_port);
+        SetInt(VRX_PARAM_SIP_PORT_MIN, sip_port);
+        SetInt(VRX_PARAM_SIP_PORT_MAX, sip_port);
     }
     std::string EngineUri() const { return "sip:1001@127.0.0.1:" + std::to_string(sip_port); }
 

@@ -155,7 +155,8 @@ TEST_F(EngineOutgoingTest, UnavailableAddressesOfAProxyNameAreWalkedBeforeTheCal
     peers::DnsOptions names{.ip = net + "2", .port = 53};
     for (const std::string& ip : ips) names.a_records.emplace("proxy.sip.test", ip);
     peers::DnsServer dns(names);
-    Engine::Get().SetConfig(param::kDnsServers, dns.ip().data(), static_cast<int>(dns.ip().size()));
+    Engine::Get().SetConfig(VRX_PARAM_DNS_SERVERS, dns.ip().data(),
+                            static_cast<int>(dns.ip().size()));
 
     peers::Kamailio proxy(Accounts());
     peers::Baresip far(FarEnd(proxy, "auto"));
@@ -175,7 +176,7 @@ TEST_F(EngineOutgoingTest, UnavailableAddressesOfAProxyNameAreWalkedBeforeTheCal
     EXPECT_EQ(asked[1].last_code, 503);
     EXPECT_EQ(Engine::Get().Hangup(id), 0);
     ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_ENDED); }, 3s));
-    Engine::Get().SetConfig(param::kDnsServers, "", 0);
+    Engine::Get().SetConfig(VRX_PARAM_DNS_SERVERS, "", 0);
 }
 
 TEST_F(EngineOutgoingTest, HangupBeforeAnswerCancels) {

@@ -74,7 +74,7 @@ class OutOfDialogNotify : public testing::Test {
         Engine& engine = Engine::Get();
         engine.AddListener(&listener);
         int zero = 0;
-        engine.SetConfig(param::kSipPortMin, &zero, 4);
+        engine.SetConfig(VRX_PARAM_SIP_PORT_MIN, &zero, 4);
         ASSERT_EQ(engine.Init(nullptr), 0);
         sip_port = engine.transports().at(0).port;
     }
