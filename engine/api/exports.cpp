@@ -7,8 +7,8 @@
 
 #include <exception>
 
-#include "api/fixed_proxy.h"
 #include "core/engine.h"
+#include "requests/fixed_proxy.h"
 
 using telvane::Engine;
 using telvane::FixedProxy;

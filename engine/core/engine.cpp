@@ -1,5 +1,5 @@
 #include "core/engine.h"
-#include "core/libre.h"
+#include "base/libre.h"
 #include "requests/requests.h"
 
 #include <sys/socket.h>
@@ -30,7 +30,7 @@ Engine::Engine()
       m_work_timer(std::make_unique<struct tmr>()),
       m_poll_timer(std::make_unique<struct tmr>()),
       m_service(std::make_unique<service::ServiceHandlers>(*this)),
-      m_requests(std::make_unique<Requests>(*this)) {
+      m_requests(std::make_unique<Requests>(*this, *m_service)) {
     tmr_init(m_engine_timer.get());
     tmr_init(m_work_timer.get());
     tmr_init(m_poll_timer.get());

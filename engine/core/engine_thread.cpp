@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "base/libre.h"
 #include "core/engine.h"
-#include "core/libre.h"
-#include "core/port_probe.h"
+#include "host/port_probe.h"
 #include "params/user_agent.h"
 #include "requests/requests.h"
 #include "service/service_handlers.h"

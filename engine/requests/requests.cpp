@@ -7,7 +7,10 @@
 #include <cctype>
 #include <cstring>
 
-#include "core/engine.h"
+#include "base/engine_lock.h"
+#include "calls/call_table.h"
+#include "calls/object_owner.h"
+#include "params/parameters.h"
 #include "params/user_agent.h"
 #include "requests/record.h"
 #include "requests/uri_text.h"
@@ -61,7 +64,8 @@ struct Requests::Slot {
     bool HasRequest() const { return registration || subscription || check; }
 };
 
-Requests::Requests(Engine& engine) : m_engine(engine), m_slots(CallTable::kSlots) {
+Requests::Requests(ObjectOwner& engine, service::ServiceHandlers& service)
+    : m_engine(engine), m_service(service), m_slots(CallTable::kSlots) {
     tmr_init(&m_reap_timer);
     for (int index = 0; index < CallTable::kSlots; ++index) {
         m_auth_targets[static_cast<std::size_t>(index)] = {this, index};
@@ -201,8 +205,8 @@ bool Requests::AskCallback(CallObject& object) {
     }
     // A call refused as busy or congested everywhere it was tried ends the
     // busy way, with its tone, rather than silently.
-    session::CallSessions* calls = m_engine.call_sessions();
-    if (object.kind == VRX_KIND_OUTGOING_CALL && calls && calls->EndAsBusy(object)) return false;
+    if (object.kind == VRX_KIND_OUTGOING_CALL && m_call_sender && m_call_sender->EndAsBusy(object))
+        return false;
     Release(object);
     return false;
 }
@@ -506,7 +510,7 @@ int Requests::OnNotify(int id, const struct sip_msg* msg) {
     if (!object) return 200;
     object->request_sent = false;
     RecordMessage(*object, msg);
-    return m_engine.service().OnSubscriptionNotify(*object, msg);
+    return m_service.OnSubscriptionNotify(*object, msg);
 }
 
 void Requests::OnSubscriptionClosed(int id, int error, const struct sip_msg* msg) {
@@ -541,8 +545,8 @@ bool Requests::SendInvite(CallObject& object) {
     const std::string to_uri = UriText(object.destination, object.proxy_host, object.proxy_port);
     const std::string from_uri =
         UriText(object.user, m_stack->LocalAddressToward(slot.target), object.local_sip_port);
-    session::CallSessions* calls = m_engine.call_sessions();
-    if (!calls || !calls->SendInvite(object, slot.target, request_uri, to_uri, from_uri)) {
+    if (!m_call_sender ||
+        !m_call_sender->SendInvite(object, slot.target, request_uri, to_uri, from_uri)) {
         Release(object);
     }
     return false;

@@ -4,8 +4,11 @@
 
 #include <string_view>
 
-#include "core/engine.h"
-#include "core/libre.h"
+#include "base/libre.h"
+#include "calls/call_table.h"
+#include "calls/object_owner.h"
+#include "events/event_queue.h"
+#include "params/parameters.h"
 #include "service/service_events.h"
 #include "trace/trace.h"
 

@@ -5,9 +5,13 @@
 
 #include <ctime>
 
-#include "core/engine.h"
-#include "core/libre.h"
+#include "base/libre.h"
+#include "calls/call_table.h"
+#include "calls/object_owner.h"
+#include "events/event_queue.h"
+#include "kit/codec_lists.h"
 #include "media/channel_setup.h"
+#include "params/parameters.h"
 #include "requests/record.h"
 #include "requests/requests.h"
 #include "sdp/local_description.h"
@@ -69,8 +73,9 @@ std::vector<sdp::ListCodec> ListOf(const CallObject& call, const CodecLists& lis
 
 }  // namespace
 
-CallSessions::CallSessions(Engine& engine, const media::KitInterfaces& kit)
-    : m_engine(engine), m_kit(kit) {}
+CallSessions::CallSessions(ObjectOwner& engine, Requests& requests,
+                           service::ServiceHandlers& service, const media::KitInterfaces& kit)
+    : m_engine(engine), m_requests(requests), m_service(service), m_kit(kit) {}
 
 CallSessions::~CallSessions() {
     Close();
@@ -126,8 +131,7 @@ void CallSessions::OnIncoming(const sip_msg& msg) {
     // A call that came through one of our registrations goes back through
     // that registration's proxy; any other has no proxy, and nothing builds
     // a URI toward it.
-    const CallObject* registration =
-        m_engine.requests().RegistrationFor(msg.src, Text(msg.to.uri.user));
+    const CallObject* registration = m_requests.RegistrationFor(msg.src, Text(msg.to.uri.user));
     int registration_id = 0;
     if (registration) {
         call->proxy_host = registration->proxy_host;
@@ -289,7 +293,7 @@ bool CallSessions::SendInvite(CallObject& call, const struct sa& target,
         // Credentials only for a challenger that passes the server and
         // realm checks.
         invite.credentials = Requests::CredentialsHandler();
-        invite.credentials_arg = m_engine.requests().CredentialsArg(call);
+        invite.credentials_arg = m_requests.CredentialsArg(call);
     } else {
         invite.headers += "Alert-Info: <http://127.0.0.1/Bellcore-dr2>\r\n";
     }
@@ -324,7 +328,7 @@ void CallSessions::OnProgress(int id, const sip_msg& msg, const std::string& sdp
     call->last.Clear();
     call->last.code = msg.scode;
     call->last.reason = Text(msg.reason);
-    m_engine.service().ReadRate(*call, &msg);
+    m_service.ReadRate(*call, &msg);
     if (msg.scode == 100) {
         m_engine.SetStatus(*call, VRX_CALL_STAT_TRYING);
     } else if (msg.scode == 180) {
@@ -337,7 +341,7 @@ void CallSessions::OnProgress(int id, const sip_msg& msg, const std::string& sdp
     } else if (msg.scode == 183) {
         m_engine.SetStatus(*call, VRX_CALL_STAT_SESSION_PROGRESS);
     }
-    if (msg.scode > 100 && !m_engine.requests().ServerCheck(*call, &msg)) {
+    if (msg.scode > 100 && !m_requests.ServerCheck(*call, &msg)) {
         m_sessions.End(id);
         m_engine.EndAndFree(*call);
         return;
@@ -377,13 +381,13 @@ void CallSessions::OnEstablished(int id, const sip_msg& msg) {
     if (!call || call->kind != VRX_KIND_OUTGOING_CALL) return;
     // From here on every answer must carry its description.
     if (CallState* state = StateOf(*call)) state->early_media = false;
-    m_engine.service().ReadRate(*call, &msg);
+    m_service.ReadRate(*call, &msg);
     call->request_sent = false;
     call->proxy_callback = nullptr;
     call->last.Clear();
     call->last.code = msg.scode;
     call->last.reason = Text(msg.reason);
-    if (!m_engine.requests().RealmAndServerCheck(*call, &msg, m_sessions.Authorized(id))) {
+    if (!m_requests.RealmAndServerCheck(*call, &msg, m_sessions.Authorized(id))) {
         call->last.code = 403;
         m_engine.SetStatus(*call, VRX_CALL_STAT_ENDED);
         call->events_on = false;
@@ -416,7 +420,7 @@ void CallSessions::OnClosed(int id, int error, const sip_msg* msg) {
         m_engine.SetStatus(*call, VRX_CALL_STAT_FAILED);
         if (call->proxy_callback) {
             // Another address or another proxy may still take the call.
-            m_engine.requests().Run(*call, Requests::kAfterFailure);
+            m_requests.Run(*call, Requests::kAfterFailure);
             return;
         }
         if (EndAsBusy(*call)) return;

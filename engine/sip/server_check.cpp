@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "core/libre.h"
+#include "base/libre.h"
 #include "trace/trace.h"
 
 namespace telvane::sip {

@@ -13,13 +13,13 @@
 #include <thread>
 #include <vector>
 
-#include "api/fixed_proxy.h"
 #include "core/engine.h"
 #include "peers/baresip.h"
 #include "peers/kamailio.h"
 #include "peers/sip_probe.h"
 #include "peers/temp_dir.h"
 #include "peers/wav.h"
+#include "requests/fixed_proxy.h"
 
 namespace telvane {
 

@@ -157,7 +157,7 @@ TEST_F(TraceViewerTest, BlockOpenToOthersIsNotAttached) {
 }  // namespace
 }  // namespace telvane::trace
 
-#include "core/host_facts.h"
+#include "host/host_facts.h"
 
 namespace telvane {
 namespace {

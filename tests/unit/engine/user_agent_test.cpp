@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "core/deployment.h"
+#include "host/deployment.h"
 #include "params/user_agent.h"
 
 namespace telvane {

@@ -17,12 +17,12 @@
 #include <thread>
 #include <vector>
 
-#include "api/fixed_proxy.h"
 #include "core/engine.h"
 #include "peers/baresip.h"
 #include "peers/kamailio.h"
 #include "peers/temp_dir.h"
 #include "peers/wav.h"
+#include "requests/fixed_proxy.h"
 #include "wire_setup.h"
 
 using namespace std::chrono_literals;

@@ -1,4 +1,4 @@
-#include "params/codec_lists.h"
+#include "kit/codec_lists.h"
 
 #include <cctype>
 

@@ -1,7 +1,7 @@
 #include <algorithm>
 
 #include "core/engine.h"
-#include "core/port_probe.h"
+#include "host/port_probe.h"
 #include "trace/trace.h"
 
 namespace telvane {

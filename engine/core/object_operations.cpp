@@ -1,7 +1,7 @@
 #include <cstring>
 
-#include "api/fixed_proxy.h"
 #include "core/engine.h"
+#include "requests/fixed_proxy.h"
 #include "requests/requests.h"
 #include "requests/uri_text.h"
 #include "sip/header_text.h"

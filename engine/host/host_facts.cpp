@@ -1,4 +1,4 @@
-#include "core/host_facts.h"
+#include "host/host_facts.h"
 
 #include <ifaddrs.h>
 #include <link.h>
