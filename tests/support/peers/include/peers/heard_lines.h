@@ -15,6 +15,10 @@
 namespace peers {
 
 class HeardLines {
+    static auto StartsWith(const std::string& prefix) {
+        return [&prefix](const std::string& line) { return line.rfind(prefix, 0) == 0; };
+    }
+
   public:
     void Add(std::string line) {
         std::lock_guard guard(m_mutex);
@@ -60,10 +64,6 @@ class HeardLines {
     std::size_t Count(const std::string& prefix) const { return Starting(prefix).size(); }
 
   private:
-    static auto StartsWith(const std::string& prefix) {
-        return [&prefix](const std::string& line) { return line.rfind(prefix, 0) == 0; };
-    }
-
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<std::string> m_lines;
