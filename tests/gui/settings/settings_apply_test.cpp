@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <functional>
 
-#include "core/engine_params.h"
 #include "core/settings_access.h"
 #include "core/string_resource.h"
 #include "core/voip_handler.h"
@@ -215,15 +214,14 @@ TEST_F(SettingsApplyTest, OkStoresEveryValueAndTellsTheEngine) {
     EXPECT_EQ(m_quits + m_logouts, 0);
     EXPECT_EQ(m_sound_devices.size(), 1u);
 
-    using namespace engine_param;
-    EXPECT_EQ(EngineWrites(kEchoCancellation), std::vector<int>{0});
-    EXPECT_EQ(EngineWrites(kGainControl), std::vector<int>{0});
-    EXPECT_EQ(EngineWrites(kVad), std::vector<int>{0});
-    EXPECT_EQ(EngineWrites(kControlPortFirst), std::vector<int>{5060});
-    EXPECT_EQ(EngineWrites(kControlPortLast), std::vector<int>{5069});
-    EXPECT_EQ(EngineWrites(kVoicePortFirst), std::vector<int>{10000});
-    EXPECT_EQ(EngineWrites(kVoicePortLast), std::vector<int>{10099});
-    EXPECT_EQ(EngineWrites(kBandwidth), std::vector<int>{3});
+    EXPECT_EQ(EngineWrites(VRX_PARAM_ECHO_ON), std::vector<int>{0});
+    EXPECT_EQ(EngineWrites(VRX_PARAM_GAIN_CONTROL), std::vector<int>{0});
+    EXPECT_EQ(EngineWrites(VRX_PARAM_VOICE_ACTIVITY), std::vector<int>{0});
+    EXPECT_EQ(EngineWrites(VRX_PARAM_SIP_PORT_MIN), std::vector<int>{5060});
+    EXPECT_EQ(EngineWrites(VRX_PARAM_SIP_PORT_MAX), std::vector<int>{5069});
+    EXPECT_EQ(EngineWrites(VRX_PARAM_RTP_PORT_MIN), std::vector<int>{10000});
+    EXPECT_EQ(EngineWrites(VRX_PARAM_RTP_PORT_MAX), std::vector<int>{10099});
+    EXPECT_EQ(EngineWrites(VRX_PARAM_BANDWIDTH_CLASS), std::vector<int>{3});
     EXPECT_EQ(GetVoipHandler().GetAccountNumber(), "1001");
     EXPECT_EQ(GetVoipHandler().GetPassword(), "4321");
 
@@ -264,7 +262,8 @@ TEST_F(SettingsApplyTest, OkStoresEveryValueAndTellsTheEngine) {
         ClickOk();
         EXPECT_TRUE(boxes.shown.empty());
     }
-    for (int parameter : {kControlPortFirst, kControlPortLast, kVoicePortFirst, kVoicePortLast})
+    for (int parameter : {VRX_PARAM_SIP_PORT_MIN, VRX_PARAM_SIP_PORT_MAX, VRX_PARAM_RTP_PORT_MIN,
+                          VRX_PARAM_RTP_PORT_MAX})
         EXPECT_EQ(EngineWrites(parameter), std::vector<int>{0}) << parameter;
     EXPECT_EQ(m_applied, 2);
 }

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/engine_params.h"
 #include "core/settings_access.h"
 #include "core/string_resource.h"
 #include "core/voip_handler.h"
@@ -233,8 +232,8 @@ TEST_F(SettingsWindowTest, TraceButtonsActAtOnceEvenWhenCancelled) {
     Click("ID_BUTTON_START_LOG");
     EXPECT_TRUE(g_trace_log.IsEnabled());
     EXPECT_TRUE(SettingBool(SID_ENABLE_TRACE));
-    EXPECT_EQ(EngineWrites(engine_param::kTraceOn), std::vector<int>{1});
-    EXPECT_EQ(m_engine->Count("SetConfig " + std::to_string(engine_param::kCaptureFile)), 1)
+    EXPECT_EQ(EngineWrites(VRX_PARAM_TRACE_FILE_ON), std::vector<int>{1});
+    EXPECT_EQ(m_engine->Count("SetConfig " + std::to_string(VRX_PARAM_CAPTURE_FILE)), 1)
         << "the capture box is checked: capture starts with the trace";
     EXPECT_FALSE(Enabled("ID_BUTTON_START_LOG"));
     EXPECT_TRUE(Enabled("ID_BUTTON_STOP_LOG"));
@@ -254,7 +253,7 @@ TEST_F(SettingsWindowTest, TraceButtonsActAtOnceEvenWhenCancelled) {
     ForgetEngineWrites();
     Click("ID_BUTTON_STOP_LOG");
     EXPECT_FALSE(g_trace_log.IsEnabled());
-    EXPECT_EQ(EngineWrites(engine_param::kTraceOn), std::vector<int>{0});
+    EXPECT_EQ(EngineWrites(VRX_PARAM_TRACE_FILE_ON), std::vector<int>{0});
     ClickCancel();
     ReopenStore();
     EXPECT_FALSE(SettingBool(SID_ENABLE_TRACE));
