@@ -1,4 +1,4 @@
-#include "params/codec_lists.h"
+#include "kit/codec_lists.h"
 
 #include <algorithm>
 #include <cctype>
@@ -73,10 +73,12 @@ std::string CodecLists::ApplyPreferences(VoiceKit* kit, int bandwidth_class,
         preferred.clear();
         std::string result;
         if (wanted.size() > 255) wanted.resize(255);
-        TV_LOG(0, 0x4000, "GIPSVE_GetNofCodecs() returns %d", kit ? kit->NumOfCodecs() : -1);
+        TV_LOG(0, VRX_TRACE_VOICE_KIT, "GIPSVE_GetNofCodecs() returns %d",
+               kit ? kit->NumOfCodecs() : -1);
         for (const std::string& word : Words(wanted)) {
             if (!KitHas(codecs, word)) {
-                TV_LOG(0, 0x4000, "Codec preference %s skipped: the voice kit has no such codec",
+                TV_LOG(0, VRX_TRACE_VOICE_KIT,
+                       "Codec preference %s skipped: the voice kit has no such codec",
                        word.c_str());
                 continue;
             }
