@@ -552,8 +552,9 @@ bool Requests::SendInvite(CallObject& object) {
     // proxy's name gave, so that libre sends it there and looks up nothing.
     const std::string request_uri =
         UriText(object.destination, target, sa_port(&slot.target), Transport());
-    const std::string from_uri = UriText(object.user, m_stack->LocalAddressToward(slot.target),
-                                         object.local_sip_port, Transport());
+    const std::string local_address = m_stack->LocalAddressToward(slot.target);
+    const std::string from_uri =
+        UriText(object.user, local_address, object.local_sip_port, Transport());
     // The service's rate tag joins the profile's option tags; a tag the
     // program set that is not a token would end the header.
     const Parameters& params = m_engine.params();
@@ -562,7 +563,7 @@ bool Requests::SendInvite(CallObject& object) {
     const std::string headers =
         m_stack->CommonHeaders(rate_tag ? params.Text(VRX_PARAM_RATE_INFO_TAG) : "");
     if (!m_call_sender ||
-        !m_call_sender->SendInvite(object, slot.target, request_uri, from_uri, headers)) {
+        !m_call_sender->SendInvite(object, request_uri, local_address, from_uri, headers)) {
         Release(object);
     }
     return false;

@@ -24,12 +24,13 @@ class ServiceHandlers;
 // The call side of the request state machine, served by the call sessions.
 class CallSender {
   public:
-    // Sends the call's INVITE to `target` (the proxy's address); false
-    // when it could not be sent.
-    // The request URI is also the call's To; `common_headers` are the
-    // User-Agent and Supported lines.
-    virtual bool SendInvite(CallObject& call, const struct sa& target,
-                            const std::string& request_uri, const std::string& from_uri,
+    // Sends the call's INVITE to its request URI (the proxy's address),
+    // which is also its To; false when it could not be sent.
+    // `local_address` is the address the SIP stack sends from toward the
+    // proxy, which From names and the SDP offer names too;
+    // `common_headers` are the User-Agent and Supported lines.
+    virtual bool SendInvite(CallObject& call, const std::string& request_uri,
+                            const std::string& local_address, const std::string& from_uri,
                             const std::string& common_headers) = 0;
     // The User-Agent of the sessions' own messages (BYE, responses).
     virtual void SetUserAgent(const std::string& text) = 0;

@@ -1,8 +1,5 @@
 #include "session/call_sessions.h"
 
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstring>
 #include <ctime>
 #include <string_view>
@@ -30,9 +27,8 @@ namespace {
 constexpr int kResponseTimeoutSeconds = 30;
 // How long a cancelled INVITE may take to end: its transaction's own limit.
 constexpr std::int64_t kCancelWaitMs = 34000;
-// Tone texts of the ring-back, busy and congestion tones.
+// The bit of VRX_PARAM_SCRAMBLING that covers RTP and RTCP.
 constexpr int kScrambleMediaBit = 0x2;
-// The service's option tags: offered in Supported, demanded in Require.
 
 std::string Text(const struct pl& text) {
     return std::string(text.p ? text.p : "", text.l);
@@ -43,26 +39,6 @@ std::string SourceText(const sip_msg& msg) {
     char address[64] = {};
     sa_ntop(&msg.src, address, sizeof address);
     return std::string(address) + ":" + std::to_string(sa_port(&msg.src));
-}
-
-// This host's address on the route toward `destination`: the kernel's
-// route choice for a datagram socket connected there (nothing is sent).
-std::string LocalAddressToward(const std::string& destination) {
-    struct sa peer;
-    if (destination.empty() || sa_set_str(&peer, destination.c_str(), 9) != 0) return "127.0.0.1";
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return "127.0.0.1";
-    std::string text = "127.0.0.1";
-    struct sa local;
-    local.len = sizeof local.u;
-    if (::connect(fd, &peer.u.sa, peer.len) == 0 &&
-        ::getsockname(fd, &local.u.sa, &local.len) == 0) {
-        char address[64] = {};
-        sa_ntop(&local, address, sizeof address);
-        text = address;
-    }
-    ::close(fd);
-    return text;
 }
 
 std::vector<sdp::ListCodec> ListOf(const CallObject& call, const CodecLists& lists, VoiceKit* kit) {
@@ -114,6 +90,7 @@ int CallSessions::SetUpChannel(CallObject& call, CallState& state) {
     const int result = media::SetUpChannel(state.media.channel, settings);
     if (result != 0) return result;
     call.rtp_port = static_cast<std::uint16_t>(state.media.channel.receive_port());
+    m_engine.calls().PublishChannel(call, state.media.channel.channel());
     m_engine.ApplyMicrophone(call);
     return 0;
 }
@@ -147,6 +124,7 @@ void CallSessions::OnIncoming(const sip_msg& msg) {
     }
     call->codec_list = &m_engine.codecs().full;
     auto state = std::make_shared<CallState>(m_sessions, id, m_kit, LogFor(id));
+    state->local_address = sip::AddressText(msg.dst);
     call->call_state = state;
     const std::string body = InviteSessions::Body(msg);
     const std::optional<sdp::Session> offer = sdp::Parse(body);
@@ -192,7 +170,7 @@ bool CallSessions::OnPeerDescription(int id, const std::string& text, bool offer
     if (!peer || !ApplyDescription(*call, *state, *peer)) return false;
     if (offer) {
         sdp::LocalSide local;
-        local.local_address = LocalAddressToward(sdp::PeerAddressOf(*peer));
+        local.local_address = state->local_address;
         local.rtp_port = call->rtp_port;
         local.now_seconds = static_cast<std::int64_t>(std::time(nullptr));
         local.codecs = CodecsOf(*call);
@@ -265,15 +243,14 @@ int CallSessions::PrepareOutgoing(CallObject& call) {
     return result;
 }
 
-bool CallSessions::SendInvite(CallObject& call, const struct sa& target,
-                              const std::string& request_uri, const std::string& from_uri,
+bool CallSessions::SendInvite(CallObject& call, const std::string& request_uri,
+                              const std::string& local_address, const std::string& from_uri,
                               const std::string& common_headers) {
     CallState* state = StateOf(call);
     if (!state) return false;
-    char address[64] = {};
-    sa_ntop(&target, address, sizeof address);
+    state->local_address = local_address;
     sdp::LocalSide local;
-    local.local_address = LocalAddressToward(address);
+    local.local_address = local_address;
     local.rtp_port = call.rtp_port;
     local.now_seconds = static_cast<std::int64_t>(std::time(nullptr));
     local.codecs = CodecsOf(call);
