@@ -3,12 +3,15 @@
 // and in a conference of three.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern "C" {
@@ -312,6 +315,107 @@ TEST_F(CodecCallTest, CallTakenOutOfTheConferenceHearsOnlyTheMicrophone) {
     EXPECT_GT(
         2 * voicekit::testing::TonePower(heard.data(), heard.size(), kOurToneHz, 16000) / total,
         0.9);
+}
+
+TEST_F(CodecCallTest, VolumesAndScalesTakeTheirRangesClamped) {
+    SetText(VRX_PARAM_CODEC_PREFERENCES, "PCMU");
+    FarEnd far(dir.path(), "far", 1000);
+    const int id = CallAndAnswer(far, "1002", "PCMU", 0, "", false);
+    ASSERT_GT(id, 0);
+    struct VolumeCase {
+        int set;
+        int reads;
+    };
+    for (const VolumeCase& c :
+         {VolumeCase{-5, 0}, VolumeCase{0, 0}, VolumeCase{100, 100}, VolumeCase{255, 255},
+          VolumeCase{256, 255}, VolumeCase{9999, 255}}) {
+        EXPECT_EQ(Engine::Get().SetSpeakerVolume(c.set), 0) << c.set;
+        EXPECT_EQ(Engine::Get().GetSpeakerVolume(), c.reads) << c.set;
+        EXPECT_EQ(Engine::Get().SetMicVolume(c.set), 0) << c.set;
+        EXPECT_EQ(Engine::Get().GetMicVolume(), c.reads) << c.set;
+    }
+    struct ScaleCase {
+        float set;
+        float reads;
+    };
+    for (const ScaleCase& c : {ScaleCase{-1.0f, 0.0f}, ScaleCase{0.0f, 0.0f}, ScaleCase{0.5f, 0.5f},
+                               ScaleCase{10.0f, 10.0f}, ScaleCase{25.0f, 10.0f}}) {
+        EXPECT_EQ(Engine::Get().SetOutputVolumeScale(id, c.set), 0) << c.set;
+        float scale = -2;
+        EXPECT_EQ(Engine::Get().GetOutputVolumeScale(id, &scale), 0) << c.set;
+        EXPECT_FLOAT_EQ(scale, c.reads) << c.set;
+    }
+    float scale = 0;
+    EXPECT_EQ(Engine::Get().GetOutputVolumeScale(id + 4096, &scale), VRX_ERR_INVALID_CALL_ID);
+    EXPECT_FLOAT_EQ(scale, -1.0f);
+    EXPECT_EQ(Engine::Get().GetOutputVolumeScale(id, nullptr), VRX_GIPSVE_ERROR);
+    EXPECT_EQ(Engine::Get().GetRtcpStatistics(id, nullptr), VRX_GIPSVE_ERROR);
+    RunAndEnd({id}, 100ms);
+    // The kit is gone: volumes and levels answer -1, as the other kit queries.
+    EXPECT_EQ(Engine::Get().GetSpeakerVolume(), VRX_GIPSVE_ERROR);
+    EXPECT_EQ(Engine::Get().SetMicVolume(10), VRX_GIPSVE_ERROR);
+    EXPECT_EQ(Engine::Get().GetInputLevel(), VRX_GIPSVE_ERROR);
+    EXPECT_EQ(Engine::Get().GetOutputLevel(0), VRX_GIPSVE_ERROR);
+    EXPECT_EQ(Engine::Get().GetOutputLevel(id), VRX_ERR_NOT_INITIALIZED);
+}
+
+// The gains act on the sound: the loudspeaker gets the far end's tone at
+// speaker volume times output scale, the far end the microphone at the
+// microphone volume.
+TEST_F(CodecCallTest, GainsActOnWhatIsHeardAndSent) {
+    SetText(VRX_PARAM_CODEC_PREFERENCES, "PCMU");
+    FarEnd far(dir.path(), "far", 1000);
+    const int id = CallAndAnswer(far, "1002", "PCMU", 0, "", false);
+    ASSERT_GT(id, 0);
+    ASSERT_EQ(Engine::Get().SetSpeakerVolume(128), 0);  // about a half
+    ASSERT_EQ(Engine::Get().SetOutputVolumeScale(id, 0.5f), 0);
+    ASSERT_EQ(Engine::Get().SetMicVolume(51), 0);  // a fifth
+    const auto here = Steady(RunAndEnd({id}, 2000ms), 16000);
+    const auto there = Steady(far.Heard(), 16000);
+    ASSERT_FALSE(here.empty());
+    ASSERT_FALSE(there.empty());
+    auto amplitude = [](const std::vector<std::int16_t>& samples) {
+        return std::sqrt(2 * voicekit::testing::MeanPower(samples.data(), samples.size()));
+    };
+    EXPECT_NEAR(amplitude(here), 8000 * 0.5 * 128 / 255, 300);
+    EXPECT_NEAR(amplitude(there), 0.3 * 32767 * 51 / 255, 300);
+}
+
+// Levels are read from another thread all through a call and the engine's
+// end, without the engine lock.
+TEST_F(CodecCallTest, LevelsReadFromAnotherThreadFollowTheSound) {
+    SetText(VRX_PARAM_CODEC_PREFERENCES, "PCMU");
+    FarEnd far(dir.path(), "far", 1000);
+    const int id = CallAndAnswer(far, "1002", "PCMU", 0, "", false);
+    ASSERT_GT(id, 0);
+    std::atomic<bool> stop{false};
+    std::atomic<int> highest_input{-1};
+    std::atomic<int> highest_output{-1};
+    std::atomic<int> out_of_range{0};
+    std::thread reader([&] {
+        while (!stop) {
+            const int input = Engine::Get().GetInputLevel();
+            const int output = Engine::Get().GetOutputLevel(id);
+            const int mixed = Engine::Get().GetOutputLevel(0);
+            for (int level : {input, output, mixed}) {
+                if (level > 9 ||
+                    (level < 0 && level != VRX_GIPSVE_ERROR && level != VRX_ERR_NOT_INITIALIZED &&
+                     level != VRX_ERR_INVALID_CALL_ID)) {
+                    ++out_of_range;
+                }
+            }
+            highest_input = std::max(highest_input.load(), input);
+            highest_output = std::max(highest_output.load(), output);
+        }
+    });
+    RunAndEnd({id}, 1500ms);
+    stop = true;
+    reader.join();
+    EXPECT_EQ(out_of_range, 0);
+    // The microphone's tone peaks at -10.5 dBFS, the far end's at -12.3:
+    // both level 7 on the 5 dB steps.
+    EXPECT_EQ(highest_input, 7);
+    EXPECT_EQ(highest_output, 7);
 }
 
 }  // namespace
