@@ -34,8 +34,9 @@ class ObjectOwner {
     virtual const CodecLists& codecs() const = 0;
     virtual VoiceKit* kit() = 0;
     virtual const std::vector<TransportEntry>& transports() const = 0;
-    // Whether the engine's SIP runs over a stream (TCP) rather than UDP.
-    virtual bool stream_transport() const = 0;
+    // The engine's SIP transport as a URI's transport parameter names it:
+    // "udp", "tcp" or "tls".
+    virtual const char* transport_param() const = 0;
 
     // Status change of an object, with its event while events are on.
     virtual void SetStatus(CallObject& object, int status) = 0;

@@ -22,6 +22,7 @@
 #include "session/call_sessions.h"
 #include "session/touch_tone_feedback.h"
 #include "sip/sip_stack.h"
+#include "sip/sip_tls.h"
 #include "telvane/telvane.h"
 
 struct tmr;
@@ -136,7 +137,7 @@ class Engine final : public ObjectOwner, private IncomingCallHooks, private SipD
     session::CallSessions* call_sessions() { return m_call_sessions.get(); }
     const CodecLists& codecs() const override { return m_codecs; }
     const std::vector<TransportEntry>& transports() const override { return m_transports; }
-    bool stream_transport() const override { return m_transport_type == TransportType::kTcp; }
+    const char* transport_param() const override;
     SipStack& sip() { return m_sip; }
     service::ServiceHandlers& service() { return *m_service; }
     VoiceKit* kit() override { return m_kit.get(); }
@@ -200,6 +201,7 @@ class Engine final : public ObjectOwner, private IncomingCallHooks, private SipD
     std::vector<TransportEntry> m_transports;
     TransportType m_transport_type = TransportType::kUdp;
     std::vector<in_addr> m_dns_servers;
+    std::unique_ptr<sip::SipTls> m_tls;
     SipStack m_sip;
     GatewayPin m_gateway_pin;
     bool m_agc_wanted = false;

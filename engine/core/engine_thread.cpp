@@ -53,12 +53,25 @@ int Engine::ThreadStartUp() {
     const bool secure = m_params.Flag(VRX_PARAM_SECURE_TRANSPORT);
     m_transport_type = stream ? (secure ? TransportType::kTls : TransportType::kTcp)
                               : (secure ? TransportType::kDtls : TransportType::kUdp);
-    if (m_transport_type == TransportType::kTls || m_transport_type == TransportType::kDtls) {
-        // No secure transport on this stack: the engine speaks UDP instead.
-        TV_LOG(0, VRX_TRACE_DETAIL, "Secure SIP transport not available, using UDP");
-        m_transport_type = TransportType::kUdp;
+    if (m_transport_type == TransportType::kDtls) {
+        // No proxy speaks SIP over DTLS; plain UDP instead would hand the
+        // user's credentials to the network while they believe them secured.
+        TV_LOG(0, VRX_TRACE_ESSENTIAL, "SIP over DTLS is not supported: not started");
+        return VRX_ERR_NOT_SUPPORTED;
     }
-    const bool stream_socket = m_transport_type == TransportType::kTcp;
+    if (m_transport_type == TransportType::kTls) {
+        std::string error;
+        m_tls = sip::SipTls::Create(m_params.Text(VRX_PARAM_TLS_CA_FILE), &error);
+        if (!m_tls) {
+            TV_LOG(0, VRX_TRACE_ESSENTIAL, "SIP over TLS not started: %s", error.c_str());
+            return VRX_FAILED;
+        }
+    }
+    const bool stream_socket = m_transport_type != TransportType::kUdp;
+    const SipStack::Transport transport = m_transport_type == TransportType::kTls
+                                              ? SipStack::Transport::kTls
+                                          : stream_socket ? SipStack::Transport::kTcp
+                                                          : SipStack::Transport::kUdp;
 
     const int minimum = m_params.Int(VRX_PARAM_SIP_PORT_MIN);
     const int maximum = m_params.Int(VRX_PARAM_SIP_PORT_MAX);
@@ -72,10 +85,9 @@ int Engine::ThreadStartUp() {
     m_transports.clear();
     m_transports.push_back({static_cast<std::uint16_t>(port),
                             static_cast<std::uint16_t>(minimum > 0 ? minimum : port)});
-    TV_LOG(0, VRX_TRACE_DETAIL, "SIP port %d", port);
-    const int err = m_sip.Create(
-        m_dns_servers, stream_socket ? SipStack::Transport::kTcp : SipStack::Transport::kUdp,
-        static_cast<std::uint16_t>(port), this);
+    TV_LOG(0, VRX_TRACE_DETAIL, "SIP port %d (%s)", port, transport_param());
+    const int err = m_sip.Create(m_dns_servers, transport, static_cast<std::uint16_t>(port), this,
+                                 m_tls ? m_tls->tls() : nullptr);
     if (err) {
         // Someone took the port between the probe and the bind.
         TV_LOG(0, VRX_TRACE_DETAIL, "SIP stack on port %d failed (%d)", port, err);
@@ -84,7 +96,7 @@ int Engine::ThreadStartUp() {
     if (m_call_sessions && m_call_sessions->Open(m_sip.sip()) != 0) return VRX_FAILED;
     // Before any subscription listener: that one answers every NOTIFY.
     if (m_service->Listen(m_sip.sip()) != 0) return VRX_FAILED;
-    if (m_requests->Open(m_sip.sip(), m_sip.dns()) != 0) return VRX_FAILED;
+    if (m_requests->Open(m_sip.sip(), m_sip.dns(), m_tls.get()) != 0) return VRX_FAILED;
 
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     m_params.SetNumber(VRX_PARAM_BEHIND_NAT, 1);
@@ -94,6 +106,19 @@ int Engine::ThreadStartUp() {
     }
     ArmTimers();
     return VRX_SUCCESS;
+}
+
+const char* Engine::transport_param() const {
+    switch (m_transport_type) {
+        case TransportType::kTcp:
+            return "tcp";
+        case TransportType::kTls:
+            return "tls";
+        case TransportType::kDtls:
+            return "dtls";
+        default:
+            return "udp";
+    }
 }
 
 void Engine::OpenWakeSocket() {

@@ -13,7 +13,7 @@ int Engine::ChooseLocalPort(int wanted_port) {
         if (m_transports[index].port == port) return static_cast<int>(index);
     }
     if (m_transports.size() >= kMaxTransports) return 0;
-    const bool stream = m_transport_type == TransportType::kTcp;
+    const bool stream = m_transport_type != TransportType::kUdp;
     const int found = ProbeSipPort(port, 0, stream);
     const int minimum = m_params.Int(VRX_PARAM_SIP_PORT_MIN);
     const int maximum = m_params.Int(VRX_PARAM_SIP_PORT_MAX);

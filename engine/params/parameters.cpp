@@ -90,6 +90,7 @@ constexpr std::array<Spec, Parameters::kCount> kSpecs = [] {
     specs[VRX_PARAM_ANNEX_B] = Num(4);
     specs[VRX_PARAM_RECORDING_FORMAT] = Num(1);
     specs[VRX_PARAM_KEEP_ALIVE_TTL] = Num(4);
+    specs[VRX_PARAM_TLS_CA_FILE] = Text(256);
     return specs;
 }();
 

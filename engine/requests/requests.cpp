@@ -76,9 +76,14 @@ Requests::~Requests() {
     Close();
 }
 
-int Requests::Open(struct sip* stack, struct dnsc* dns) {
+int Requests::Open(struct sip* stack, struct dnsc* dns, sip::SipTls* tls) {
+    m_tls = tls;
     int error = 0;
-    m_stack = sip::RequestStack::Open(stack, dns, &error);
+    const std::string transport = Transport();
+    const enum sip_transp kind = transport == "tls"   ? SIP_TRANSP_TLS
+                                 : transport == "tcp" ? SIP_TRANSP_TCP
+                                                      : SIP_TRANSP_UDP;
+    m_stack = sip::RequestStack::Open(stack, dns, kind, &error);
     if (!m_stack) {
         TV_LOG(0, VRX_TRACE_DETAIL, "SIP event socket failed: %d", error);
         return error ? error : EINVAL;
@@ -88,6 +93,7 @@ int Requests::Open(struct sip* stack, struct dnsc* dns) {
 }
 
 void Requests::Close() {
+    m_tls = nullptr;
     for (Slot& slot : m_slots) slot = Slot{};
     tmr_cancel(&m_reap_timer);
     m_graveyard.clear();
@@ -114,7 +120,13 @@ void Requests::ApplyProfile() {
 }
 
 const char* Requests::Transport() const {
-    return m_engine.stream_transport() ? "tcp" : "udp";
+    return m_engine.transport_param();
+}
+
+std::string Requests::TargetTransport() const {
+    // UDP is what a bare address means to the stack; the others must be said.
+    const std::string name = Transport();
+    return name == "udp" ? std::string() : ";transport=" + name;
 }
 
 bool Requests::Handles(const CallObject& object) {
@@ -287,6 +299,9 @@ void Requests::OnDnsAnswer(int id, std::vector<struct sa> addresses) {
 
 bool Requests::Send(CallObject& object) {
     SlotOf(object).refused_challenge = false;
+    // A connection this request opens must show a certificate for the proxy
+    // the callback named, not merely for the address it resolved to.
+    if (m_tls) m_tls->ExpectServer(object.proxy_host);
     switch (object.kind) {
         case VRX_KIND_REGISTRATION:
             return SendRegister(object);
@@ -328,6 +343,14 @@ void Requests::RetryTimerFired(CallObject& object) {
     Run(object, kResolve);
 }
 
+void Requests::RecordFailure(CallObject& object, int error) {
+    RecordError(object, error);
+    const std::string refusal = m_tls ? m_tls->TakeRefusal() : std::string();
+    if (refusal.empty()) return;
+    object.last.reason = std::string(VRX_REASON_CERTIFICATE_REFUSED) + ": " + refusal;
+    TV_LOG(object.id(), VRX_TRACE_ESSENTIAL, "%s", object.last.reason.c_str());
+}
+
 void Requests::Release(CallObject& object) {
     m_engine.EndAndFree(object);
 }
@@ -345,7 +368,8 @@ bool Requests::SendRegister(CallObject& object) {
     const int id = object.id();
     const std::string target = sip::AddressText(slot.target);
     sip::RegisterSetup setup;
-    setup.request_uri = "sip:" + target + ":" + std::to_string(sa_port(&slot.target));
+    setup.request_uri =
+        "sip:" + target + ":" + std::to_string(sa_port(&slot.target)) + TargetTransport();
     setup.aor = UriText(object.user, object.proxy_host, object.proxy_port, Transport());
     setup.display_name = object.display_name;
     setup.contact_user = object.contact_user ? *object.contact_user : UriUser(object.user);
@@ -436,7 +460,7 @@ void Requests::OnRegisterFailed(int id, int error, const struct sip_msg* msg, bo
     if (msg) {
         RecordMessage(*object, msg);
     } else {
-        RecordError(*object, error);
+        RecordFailure(*object, error);
     }
     if (refused || slot.refused_challenge) {
         object->last.code = 403;
@@ -485,7 +509,7 @@ bool Requests::SendSubscribe(CallObject& object) {
     const std::string user = UriUser(object.user);
     sip::SubscribeSetup setup;
     setup.request_uri = "sip:" + (user.empty() ? "" : user + "@") + target + ":" +
-                        std::to_string(sa_port(&slot.target));
+                        std::to_string(sa_port(&slot.target)) + TargetTransport();
     setup.from_uri = UriText(object.user, object.proxy_host, object.proxy_port, Transport());
     setup.event = object.event;
     // Below 0: the stack's default time. Its own refresh comes before expiry,
@@ -530,7 +554,7 @@ void Requests::OnSubscriptionClosed(int id, int error, const struct sip_msg* msg
     if (msg) {
         RecordMessage(*object, msg);
     } else if (error) {
-        RecordError(*object, error);
+        RecordFailure(*object, error);
     }
     if (slot.refused_challenge) {
         object->last.code = 403;
@@ -574,8 +598,8 @@ bool Requests::SendNetworkCheck(CallObject& object) {
     const int id = object.id();
     const std::string target = sip::AddressText(slot.target);
     const std::string user = UriUser(object.user);
-    const std::string request_uri =
-        "sip:" + user + "@" + target + ":" + std::to_string(sa_port(&slot.target));
+    const std::string request_uri = "sip:" + user + "@" + target + ":" +
+                                    std::to_string(sa_port(&slot.target)) + TargetTransport();
     const std::string to_uri =
         UriText(object.user, object.proxy_host, object.proxy_port, Transport());
     const std::string from_uri = UriText(object.user, m_stack->LocalAddressToward(slot.target),
@@ -604,7 +628,7 @@ void Requests::OnCheckDone(int id, int error, const struct sip_msg* msg) {
     if (msg) {
         RecordMessage(*object, msg);
     } else {
-        RecordError(*object, error);
+        RecordFailure(*object, error);
     }
     const bool answered = msg && msg->scode >= 200 && msg->scode < 300;
     m_engine.SetStatus(*object, answered ? VRX_CALL_STAT_SUCEEDED : VRX_CALL_STAT_FAILED);

@@ -11,6 +11,7 @@
 #include "sip/options_request.h"
 #include "sip/register_client.h"
 #include "sip/request_stack.h"
+#include "sip/sip_tls.h"
 #include "sip/subscription_client.h"
 
 namespace telvane {
@@ -55,8 +56,9 @@ class Requests {
     Requests(const Requests&) = delete;
     Requests& operator=(const Requests&) = delete;
 
-    // On the engine's SIP stack, by the engine thread once it has built it.
-    int Open(struct sip* stack, struct dnsc* dns);
+    // On the engine's SIP stack, by the engine thread once it has built it;
+    // `tls` is the stack's client context when SIP runs over TLS.
+    int Open(struct sip* stack, struct dnsc* dns, sip::SipTls* tls = nullptr);
     // Outgoing calls go through this while it is set.
     void SetCallSender(CallSender* sender) { m_call_sender = sender; }
     void Close();
@@ -82,6 +84,10 @@ class Requests {
     // The registration that an INVITE from `source` for `user` came
     // through: live, and its last answer came from that same address.
     const CallObject* RegistrationFor(const struct sa& source, const std::string& user);
+    // A request of the object ended without an answer (`error` from the
+    // stack): 408 for a timeout, else 503, with the reason naming a refused
+    // server certificate when that is why the connection closed.
+    void RecordFailure(CallObject& object, int error);
     // The object's slot is being released: its SIP handles go too.
     void Forget(CallObject& object);
 
@@ -133,6 +139,8 @@ class Requests {
     int KeepAliveSeconds() const;
     // The transport parameter of the URIs the engine builds.
     const char* Transport() const;
+    // What a request URI to a resolved address adds to leave on it.
+    std::string TargetTransport() const;
 
     // libre objects are dropped outside their own callbacks.
     void Bury(std::shared_ptr<void> handle);
@@ -142,6 +150,7 @@ class Requests {
     service::ServiceHandlers& m_service;
     CallSender* m_call_sender = nullptr;
     std::unique_ptr<sip::RequestStack> m_stack;
+    sip::SipTls* m_tls = nullptr;
     std::vector<Slot> m_slots;
     std::array<AuthTarget, 64> m_auth_targets{};
     std::vector<std::shared_ptr<void>> m_graveyard;

@@ -392,7 +392,7 @@ void CallSessions::OnClosed(int id, int error, const sip_msg* msg) {
         RecordMessage(*call, msg);
     } else if (outgoing && !answered && error) {
         // No final response came: a transaction timeout counts as 408.
-        RecordError(*call, error);
+        m_requests.RecordFailure(*call, error);
     } else {
         call->last.Clear();
     }

@@ -66,14 +66,16 @@ int RegisterClient::Send(bool new_request) {
                          common.c_str(), m_removing ? 0 : m_setup.expires);
 }
 
-int RegisterClient::OnSend(enum sip_transp, const struct sa* src, const struct sa*,
+int RegisterClient::OnSend(enum sip_transp transport, const struct sa* src, const struct sa*,
                            struct mbuf* buffer, void* arg) {
     auto* self = static_cast<RegisterClient*>(arg);
     const RegisterSetup& setup = self->m_setup;
     const std::string host = setup.contact_host ? *setup.contact_host : AddressText(*src);
     const int port = setup.contact_port != 0 ? setup.contact_port : sa_port(src);
-    return mbuf_printf(buffer, "Contact: <sip:%s@%s:%d>%s\r\n", setup.contact_user.c_str(),
-                       host.c_str(), port, kContactParameters);
+    // Over TCP and TLS the source is the connection's own end, which the
+    // proxy reuses to reach us; the transport must be named for it.
+    return mbuf_printf(buffer, "Contact: <sip:%s@%s:%d%s>%s\r\n", setup.contact_user.c_str(),
+                       host.c_str(), port, sip_transp_param(transport), kContactParameters);
 }
 
 void RegisterClient::OnResponse(int err, const struct sip_msg* msg, void* arg) {

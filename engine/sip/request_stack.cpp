@@ -17,9 +17,11 @@ std::string AddressText(const struct sa& address) {
     return text;
 }
 
-std::unique_ptr<RequestStack> RequestStack::Open(struct sip* stack, struct dnsc* dns, int* error) {
+std::unique_ptr<RequestStack> RequestStack::Open(struct sip* stack, struct dnsc* dns,
+                                                 enum sip_transp transport, int* error) {
     std::unique_ptr<RequestStack> requests(new RequestStack());
     requests->m_sip = stack;
+    requests->m_transport = transport;
     requests->m_dnsc = dns;
     const int err = stack ? sipevent_listen(&requests->m_events, stack, kSubscriptionHashSize,
                                             kSubscriptionHashSize, nullptr, nullptr)
@@ -66,7 +68,7 @@ std::string RequestStack::CommonHeaders(const std::string& extra_tag) const {
 
 std::string RequestStack::LocalAddressToward(const struct sa& destination) const {
     struct sa local {};
-    if (sip_transp_laddr(m_sip, &local, SIP_TRANSP_UDP, &destination) != 0) return {};
+    if (sip_transp_laddr(m_sip, &local, m_transport, &destination) != 0) return {};
     return AddressText(local);
 }
 
@@ -75,7 +77,7 @@ int RequestStack::SendKeepAlive(const struct sa& destination) {
     if (!buffer) return ENOMEM;
     mbuf_write_str(buffer, "\r\n\r\n");
     buffer->pos = 0;
-    const int err = sip_send(m_sip, nullptr, SIP_TRANSP_UDP, &destination, buffer);
+    const int err = sip_send(m_sip, nullptr, m_transport, &destination, buffer);
     mem_deref(buffer);
     return err;
 }

@@ -25,7 +25,9 @@ struct ChallengeSeen {
 // Built on the engine's stack by the engine thread, under the engine lock.
 class RequestStack {
   public:
-    static std::unique_ptr<RequestStack> Open(struct sip* stack, struct dnsc* dns, int* error);
+    // `transport`: the one the engine's SIP runs on.
+    static std::unique_ptr<RequestStack> Open(struct sip* stack, struct dnsc* dns,
+                                              enum sip_transp transport, int* error);
     ~RequestStack();
     RequestStack(const RequestStack&) = delete;
     RequestStack& operator=(const RequestStack&) = delete;
@@ -55,13 +57,15 @@ class RequestStack {
 
     // The local address (text) the stack sends from toward `destination`.
     std::string LocalAddressToward(const struct sa& destination) const;
-    // A CRLF keep-alive datagram from the SIP port.
+    // A CRLF keep-alive: a datagram from the SIP port, or on the connection
+    // to `destination` for TCP and TLS.
     int SendKeepAlive(const struct sa& destination);
 
   private:
     RequestStack() = default;
 
     struct sip* m_sip = nullptr;
+    enum sip_transp m_transport = SIP_TRANSP_UDP;
     struct dnsc* m_dnsc = nullptr;
     struct sipevent_sock* m_events = nullptr;
     ChallengeSeen m_challenge;

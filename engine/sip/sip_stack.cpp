@@ -53,7 +53,7 @@ SipStack::~SipStack() {
 }
 
 int SipStack::Create(const std::vector<in_addr>& dns_servers, Transport transport,
-                     std::uint16_t port, SipDatagramSink* sink) {
+                     std::uint16_t port, SipDatagramSink* sink, struct tls* tls) {
     Destroy();
     std::vector<struct sa> servers(dns_servers.size());
     for (std::size_t i = 0; i < dns_servers.size(); ++i) {
@@ -72,6 +72,7 @@ int SipStack::Create(const std::vector<in_addr>& dns_servers, Transport transpor
     }
     if (!err && sink) sip_set_trace_handler(m_sip, &OnTrace);
     m_transport = transport;
+    m_tls = tls;
     if (!err) err = AddTransports(port);
     if (err) Destroy();
     return err;
@@ -89,8 +90,18 @@ int SipStack::AddTransports(std::uint16_t port) {
     for (const in_addr& address : LocalAddresses()) {
         struct sa local;
         sa_set_in(&local, ntohl(address.s_addr), port);
-        const int result = sip_transp_add(
-            m_sip, m_transport == Transport::kTcp ? SIP_TRANSP_TCP : SIP_TRANSP_UDP, &local);
+        int result;
+        switch (m_transport) {
+            case Transport::kTls:
+                result = m_tls ? sip_transp_add(m_sip, SIP_TRANSP_TLS, &local, m_tls) : EINVAL;
+                break;
+            case Transport::kTcp:
+                result = sip_transp_add(m_sip, SIP_TRANSP_TCP, &local);
+                break;
+            default:
+                result = sip_transp_add(m_sip, SIP_TRANSP_UDP, &local);
+                break;
+        }
         if (result == 0) {
             ++added;
         } else {
@@ -106,6 +117,7 @@ void SipStack::Destroy() {
         m_sip = static_cast<struct sip*>(mem_deref(m_sip));
     }
     m_dns = static_cast<struct dnsc*>(mem_deref(m_dns));
+    m_tls = nullptr;
 }
 
 }  // namespace telvane

@@ -9,6 +9,7 @@
 
 struct sip;
 struct dnsc;
+struct tls;
 
 namespace telvane {
 
@@ -26,16 +27,17 @@ class SipDatagramSink {
 // loop has stopped. Guarded by the engine lock.
 class SipStack {
   public:
-    enum class Transport { kUdp, kTcp };
+    enum class Transport { kUdp, kTcp, kTls };
 
     SipStack() = default;
     ~SipStack();
     SipStack(const SipStack&) = delete;
     SipStack& operator=(const SipStack&) = delete;
 
-    // 0, or an errno-style code from libre.
+    // 0, or an errno-style code from libre. `tls` (TLS only) is the client
+    // context every connection of the stack is made from.
     int Create(const std::vector<in_addr>& dns_servers, Transport transport, std::uint16_t port,
-               SipDatagramSink* sink);
+               SipDatagramSink* sink, struct tls* tls = nullptr);
     void Destroy();
     // Another local port for the same transport kind, on every address.
     int AddPort(std::uint16_t port);
@@ -51,6 +53,7 @@ class SipStack {
     int AddTransports(std::uint16_t port);
 
     Transport m_transport = Transport::kUdp;
+    struct tls* m_tls = nullptr;
     struct sip* m_sip = nullptr;
     struct dnsc* m_dns = nullptr;
 };

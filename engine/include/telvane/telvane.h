@@ -60,6 +60,11 @@ enum VrxStatus {
     VRX_ERR_NOT_SUPPORTED = -2000
 };
 
+/* The reason text, before ": " and OpenSSL's own words, of a request that
+   failed because the TLS server's certificate was refused (an unknown CA, an
+   expired certificate, another host's name); its code is 503. */
+#define VRX_REASON_CERTIFICATE_REFUSED "Server certificate refused"
+
 /* ---- Engine parameters (SetConfig / GetConfig) ------------------------- */
 
 /* Widths: a number is a little-endian integer of that many bytes (a flag is
@@ -102,8 +107,9 @@ enum VrxParameter {
     VRX_PARAM_OFFER_RATE_INFO = 32,         /* 1: rate tag in Supported */
     VRX_PARAM_RATE_INFO_TAG = 33,           /* text 64 */
     VRX_PARAM_RATE_HEADER_NAME = 34,        /* text 64 */
-    VRX_PARAM_STREAM_TRANSPORT = 35,        /* 1 */
-    VRX_PARAM_SECURE_TRANSPORT = 36,        /* 1 */
+    VRX_PARAM_STREAM_TRANSPORT = 35,        /* 1: TCP, or TLS with 36; read at Init */
+    VRX_PARAM_SECURE_TRANSPORT = 36,        /* 1: TLS with 35; alone (DTLS) Init answers
+                                               VRX_ERR_NOT_SUPPORTED */
     VRX_PARAM_LANGUAGE = 37,                /* text 8 */
     VRX_PARAM_APPEND_OS_VERSION = 38,       /* 1 */
     VRX_PARAM_PACKET_TIME = 39,             /* 4: milliseconds, 0 = none */
@@ -132,7 +138,9 @@ enum VrxParameter {
     VRX_PARAM_ANNEX_B = 62,                 /* 4 */
     VRX_PARAM_RECORDING_FORMAT = 63,        /* 1 */
     VRX_PARAM_KEEP_ALIVE_TTL = 64,          /* 4 */
-    VRX_PARAM_COUNT = 65
+    VRX_PARAM_TLS_CA_FILE = 65,             /* text 256: CA file trusted for SIP over TLS
+                                               besides the system's store; read at Init */
+    VRX_PARAM_COUNT = 66
 };
 
 /* ---- Engine trace levels ----------------------------------------------- */

@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
                 Bytes(std::string("10.0.0.1,127.0.0.53") + '\0')},
         SetCase{"ReadOnlyInstanceIdRefused", 25, Bytes("x"), -992, 0, {}},
         SetCase{"IdSevenRefused", 7, Le32(1), -992, 0, {}},
-        SetCase{"IdAbove64Refused", 65, Le32(1), -992, 0, {}},
+        SetCase{"IdAbove65Refused", 66, Le32(1), -992, 0, {}},
         SetCase{"IdOneAcceptedAndReadsZero", 1, Le32(7), 0, 4, Le32(0)}),
     [](const testing::TestParamInfo<SetCase>& info) { return std::string(info.param.name); });
 

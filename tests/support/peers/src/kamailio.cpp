@@ -69,8 +69,31 @@ Kamailio::Kamailio(KamailioOptions options, std::chrono::milliseconds timeout)
 
 std::string Kamailio::StartOnce(std::chrono::milliseconds timeout) {
     auto cfg = m_dir / "kamailio.cfg";
+    const bool stream = m_options.tcp_port || m_options.tls_port;
+    std::string listen;
+    if (m_options.tcp_port)
+        listen += "listen=tcp:" + m_options.ip + ":" + std::to_string(m_options.tcp_port) + "\n";
+    if (m_options.tls_port)
+        listen += "listen=tls:" + m_options.ip + ":" + std::to_string(m_options.tls_port) + "\n";
+    std::string tls_module;
+    if (m_options.tls_port) {
+        const auto tls_cfg = m_dir / "tls.cfg";
+        WriteFile(tls_cfg,
+                  "[server:default]\nmethod = TLSv1.2+\nverify_certificate = no\n"
+                  "require_certificate = no\ncertificate = " +
+                      m_options.tls_certificate + "\nprivate_key = " + m_options.tls_key +
+                      "\n\n[client:default]\nverify_certificate = no\n"
+                      "require_certificate = no\n");
+        tls_module =
+            "loadmodule \"tls.so\"\nmodparam(\"tls\", \"config\", \"" + tls_cfg.string() + "\")\n";
+    }
     WriteFromTemplate("kamailio.cfg.in",
-                      {{"IP", m_options.ip},
+                      {{"STREAM_CORE", stream ? std::string("disable_tcp=no") +
+                                                    (m_options.tls_port ? "\nenable_tls=yes" : "")
+                                              : "disable_tcp=yes"},
+                       {"STREAM_LISTEN", listen},
+                       {"TLS_MODULE", tls_module},
+                       {"IP", m_options.ip},
                        {"PORT", std::to_string(m_options.port)},
                        {"CTL_SOCKET", (m_dir / "ctl.sock").string()},
                        {"PASSWORDS", PasswordRoute(m_options.users)},

@@ -36,6 +36,12 @@ struct KamailioOptions {
     // "timing SECONDS METHOD-OR-CODE FROM-USER CSEQ CALL-ID". Off by default,
     // as it writes to the log on every call.
     bool timing_log = false;
+    // Non-zero: TCP and TLS listeners on these ports as well. TLS needs the
+    // server's certificate chain and key (PEM files).
+    uint16_t tcp_port = 0;
+    uint16_t tls_port = 0;
+    std::string tls_certificate{};
+    std::string tls_key{};
 };
 
 // One "timing" line of a Kamailio log written with `timing_log`.

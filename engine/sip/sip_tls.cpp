@@ -1,0 +1,98 @@
+// libre declares its OpenSSL accessor only for builds that say they use it.
+#define USE_OPENSSL 1
+#include "sip/sip_tls.h"
+
+#include <arpa/inet.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+#include <openssl/x509_vfy.h>
+#include <openssl/x509v3.h>
+
+#include "base/libre.h"
+#include "trace/trace.h"
+
+namespace telvane::sip {
+namespace {
+
+// The verify callback has no argument of its own; the context carries the
+// object it belongs to.
+int g_owner_index = -1;
+
+bool IsAddress(const std::string& host) {
+    in_addr v4{};
+    in6_addr v6{};
+    return inet_pton(AF_INET, host.c_str(), &v4) == 1 ||
+           inet_pton(AF_INET6, host.c_str(), &v6) == 1;
+}
+
+}  // namespace
+
+std::unique_ptr<SipTls> SipTls::Create(const std::string& ca_file, std::string* error) {
+    std::unique_ptr<SipTls> self(new SipTls());
+    if (tls_alloc(&self->m_tls, TLS_METHOD_SSLV23, nullptr, nullptr) != 0) {
+        *error = "TLS context could not be made";
+        return nullptr;
+    }
+    // No certificate of our own: the proxy reaches us over the connection
+    // we opened (the Contact names its end), never through a new one.
+    SSL_CTX* context = tls_openssl_context(self->m_tls);
+    if (!context || SSL_CTX_set_default_verify_paths(context) != 1) {
+        *error = "System CA store could not be loaded";
+        return nullptr;
+    }
+    if (!ca_file.empty() && SSL_CTX_load_verify_locations(context, ca_file.c_str(), nullptr) != 1) {
+        *error = "CA file " + ca_file + " could not be loaded";
+        return nullptr;
+    }
+    if (g_owner_index < 0) {
+        g_owner_index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+    }
+    SSL_CTX_set_ex_data(context, g_owner_index, self.get());
+    SSL_CTX_set_verify(context, SSL_VERIFY_PEER, &SipTls::OnVerify);
+    return self;
+}
+
+SipTls::~SipTls() {
+    if (m_tls) {
+        if (SSL_CTX* context = tls_openssl_context(m_tls)) {
+            SSL_CTX_set_ex_data(context, g_owner_index, nullptr);
+        }
+    }
+    mem_deref(m_tls);
+}
+
+void SipTls::ExpectServer(const std::string& host) {
+    SSL_CTX* context = tls_openssl_context(m_tls);
+    if (!context) return;
+    X509_VERIFY_PARAM* param = SSL_CTX_get0_param(context);
+    X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+    if (IsAddress(host)) {
+        X509_VERIFY_PARAM_set1_host(param, nullptr, 0);
+        X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str());
+    } else {
+        X509_VERIFY_PARAM_set1_ip(param, nullptr, 0);
+        X509_VERIFY_PARAM_set1_host(param, host.c_str(), host.size());
+    }
+}
+
+std::string SipTls::TakeRefusal() {
+    std::string refusal;
+    refusal.swap(m_refusal);
+    return refusal;
+}
+
+int SipTls::OnVerify(int preverified, X509_STORE_CTX* store) {
+    if (preverified) return 1;
+    const int code = X509_STORE_CTX_get_error(store);
+    const char* text = X509_verify_cert_error_string(code);
+    auto* ssl =
+        static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
+    SSL_CTX* context = ssl ? SSL_get_SSL_CTX(ssl) : nullptr;
+    auto* self =
+        context ? static_cast<SipTls*>(SSL_CTX_get_ex_data(context, g_owner_index)) : nullptr;
+    if (self && self->m_refusal.empty()) self->m_refusal = text ? text : "certificate refused";
+    TV_LOG(0, VRX_TRACE_ESSENTIAL, "TLS: server certificate refused (%s)", text ? text : "?");
+    return 0;
+}
+
+}  // namespace telvane::sip

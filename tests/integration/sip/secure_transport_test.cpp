@@ -1,0 +1,329 @@
+// SIP over TCP and TLS against Kamailio's stream listeners: the engine
+// registers over the transport it was asked for, checks the TLS server's
+// certificate and name, and never falls back to plain UDP. A raw socket on
+// the loopback interface shows what went over the wire.
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <linux/if_ether.h>
+#include <linux/if_packet.h>
+#include <net/if.h>
+#include <netinet/ip.h>
+#include <netinet/tcp.h>
+#include <netinet/udp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "engine_harness.h"
+#include "peers/dns_server.h"
+#include "peers/kamailio.h"
+#include "peers/net.h"
+#include "peers/temp_dir.h"
+
+namespace siptest {
+namespace {
+
+constexpr int kStreamTransport = 35;
+constexpr int kSecureTransport = 36;
+constexpr int kTlsCaFile = 65;
+constexpr int kDnsServers = 48;
+constexpr const char* kProxyName = "proxy.sip.test";
+
+// Every IPv4 payload seen on the loopback interface while it lives, with
+// its TCP or UDP ports.
+class LoopbackCapture {
+  public:
+    struct Segment {
+        std::uint16_t source = 0;
+        std::uint16_t destination = 0;
+        bool tcp = false;
+        std::string payload;
+    };
+
+    LoopbackCapture() {
+        m_socket = socket(AF_PACKET, SOCK_RAW, htons(ETH_P_ALL));
+        if (m_socket < 0) return;
+        sockaddr_ll address{};
+        address.sll_family = AF_PACKET;
+        address.sll_protocol = htons(ETH_P_ALL);
+        address.sll_ifindex = static_cast<int>(if_nametoindex("lo"));
+        bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~LoopbackCapture() {
+        m_stop = true;
+        if (m_thread.joinable()) m_thread.join();
+        if (m_socket >= 0) close(m_socket);
+    }
+    bool ok() const { return m_socket >= 0; }
+
+    std::vector<Segment> Segments() {
+        std::lock_guard guard(m_mutex);
+        return m_segments;
+    }
+    // Everything carried to or from `port`, over TCP or UDP.
+    std::string BytesOfPort(std::uint16_t port) {
+        std::string bytes;
+        for (const Segment& s : Segments()) {
+            if (s.source == port || s.destination == port) bytes += s.payload;
+        }
+        return bytes;
+    }
+    bool AnyContains(const std::string& text) {
+        for (const Segment& s : Segments()) {
+            if (s.payload.find(text) != std::string::npos) return true;
+        }
+        return false;
+    }
+
+  private:
+    void Run() {
+        std::vector<unsigned char> frame(70000);
+        while (!m_stop) {
+            pollfd wait{m_socket, POLLIN, 0};
+            if (poll(&wait, 1, 50) <= 0) continue;
+            sockaddr_ll from{};
+            socklen_t length = sizeof from;
+            const ssize_t n = recvfrom(m_socket, frame.data(), frame.size(), 0,
+                                       reinterpret_cast<sockaddr*>(&from), &length);
+            // Loopback frames are seen twice, once each way: keep one.
+            if (n <= 0 || from.sll_pkttype == PACKET_OUTGOING) continue;
+            Keep(frame.data() + ETH_HLEN, static_cast<std::size_t>(n) - ETH_HLEN);
+        }
+    }
+    void Keep(const unsigned char* packet, std::size_t size) {
+        if (size < sizeof(iphdr)) return;
+        const auto* ip = reinterpret_cast<const iphdr*>(packet);
+        if (ip->version != 4) return;
+        const std::size_t ip_length = ip->ihl * 4u;
+        const std::size_t total = std::min<std::size_t>(ntohs(ip->tot_len), size);
+        Segment segment;
+        std::size_t header = 0;
+        if (ip->protocol == IPPROTO_TCP && total >= ip_length + sizeof(tcphdr)) {
+            const auto* tcp = reinterpret_cast<const tcphdr*>(packet + ip_length);
+            segment = {ntohs(tcp->source), ntohs(tcp->dest), true, {}};
+            header = ip_length + tcp->doff * 4u;
+        } else if (ip->protocol == IPPROTO_UDP && total >= ip_length + sizeof(udphdr)) {
+            const auto* udp = reinterpret_cast<const udphdr*>(packet + ip_length);
+            segment = {ntohs(udp->source), ntohs(udp->dest), false, {}};
+            header = ip_length + sizeof(udphdr);
+        } else {
+            return;
+        }
+        if (header > total) return;
+        segment.payload.assign(reinterpret_cast<const char*>(packet + header), total - header);
+        std::lock_guard guard(m_mutex);
+        m_segments.push_back(std::move(segment));
+    }
+
+    int m_socket = -1;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::vector<Segment> m_segments;
+};
+
+// A test CA and server certificates made with openssl: `server` for the
+// proxy's name from the CA, `expired` the same but no longer valid,
+// `other_host` from the CA for another name, `other_ca` for the proxy's
+// name from a CA nobody trusts.
+class Certificates {
+  public:
+    Certificates() {
+        Run("openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 2"
+            " -subj /CN=SipTestCA -addext basicConstraints=critical,CA:TRUE");
+        Run("openssl req -x509 -newkey rsa:2048 -nodes -keyout other-ca.key -out other-ca.pem"
+            " -days 2 -subj /CN=OtherCA -addext basicConstraints=critical,CA:TRUE");
+        Leaf("server", "ca", "DNS:proxy.sip.test", 2);
+        Leaf("expired", "ca", "DNS:proxy.sip.test", -1);
+        Leaf("other_host", "ca", "DNS:elsewhere.test", 2);
+        Leaf("other_ca", "other-ca", "DNS:proxy.sip.test", 2);
+    }
+    std::string ca() const { return (m_dir.path() / "ca.pem").string(); }
+    std::string cert(const std::string& name) const {
+        return (m_dir.path() / (name + ".pem")).string();
+    }
+    std::string key(const std::string& name) const {
+        return (m_dir.path() / (name + ".key")).string();
+    }
+
+  private:
+    void Leaf(const std::string& name, const std::string& ca, const std::string& alt, int days) {
+        peers::WriteFile(m_dir.path() / (name + ".ext"), "subjectAltName=" + alt + "\n");
+        Run("openssl req -newkey rsa:2048 -nodes -keyout " + name + ".key -out " + name +
+            ".csr -subj /CN=" + name);
+        Run("openssl x509 -req -in " + name + ".csr -CA " + ca + ".pem -CAkey " + ca +
+            ".key -CAcreateserial -out " + name + ".pem -days " + std::to_string(days) +
+            " -extfile " + name + ".ext");
+    }
+    void Run(const std::string& command) {
+        const std::string line =
+            "cd '" + m_dir.path().string() + "' && " + command + " 2>/dev/null";
+        if (std::system(line.c_str()) != 0) throw std::runtime_error("failed: " + command);
+    }
+    peers::TempDir m_dir{"sip-certs"};
+};
+
+const Certificates& TestCertificates() {
+    static Certificates certificates;
+    return certificates;
+}
+
+peers::KamailioOptions StreamProxy(const std::string& certificate) {
+    const Certificates& certs = TestCertificates();
+    return {.users = {{"1001", "secret-1001"}},
+            .tcp_port = peers::FreeTcpPort(),
+            .tls_port = peers::FreeTcpPort(),
+            .tls_certificate = certs.cert(certificate),
+            .tls_key = certs.key(certificate)};
+}
+
+// The proxy is asked for by name: a DNS server of the test's own on
+// 127.0.x.2, x chosen per process so that parallel runs do not meet, maps
+// it to Kamailio's address.
+class SecureTransport : public testing::Test {
+  protected:
+    static std::string DnsIp() { return "127.0." + std::to_string(100 + getpid() % 150) + ".2"; }
+
+    void SetUp() override {
+        peers::DnsOptions options{.ip = DnsIp(), .port = 53};
+        options.a_records.emplace(kProxyName, "127.0.0.1");
+        dns = std::make_unique<peers::DnsServer>(options);
+        SetText(kDnsServers, dns->ip());
+    }
+    void StartEngine(bool stream, bool secure) {
+        SetInt(kStreamTransport, stream ? 1 : 0, 1);
+        SetInt(kSecureTransport, secure ? 1 : 0, 1);
+        SetText(kTlsCaFile, TestCertificates().ca());
+        engine = std::make_unique<EngineUnderTest>();
+    }
+    void TearDown() override {
+        engine.reset();
+        SetInt(kStreamTransport, 0, 1);
+        SetInt(kSecureTransport, 0, 1);
+        SetText(kTlsCaFile, "");
+        SetText(kDnsServers, "");
+    }
+    int Register(const peers::Kamailio& proxy, std::uint16_t port) {
+        (void)proxy;
+        return ENGINE_CALL(engine->api(), 87, kProxyName, static_cast<int>(port), "1001",
+                           "secret-1001", 60, static_cast<const char*>(nullptr),
+                           static_cast<const char* const*>(nullptr),
+                           static_cast<const char*>(nullptr), static_cast<const char*>(nullptr), 0);
+    }
+
+    std::unique_ptr<peers::DnsServer> dns;
+    std::unique_ptr<EngineUnderTest> engine;
+};
+
+TEST_F(SecureTransport, RegistersOverTcpAndTheBindingNamesTcp) {
+    peers::Kamailio kamailio{StreamProxy("server")};
+    StartEngine(true, false);
+    ASSERT_EQ(engine->init_result(), 0);
+    LoopbackCapture capture;
+    ASSERT_TRUE(capture.ok());
+    const int id = Register(kamailio, kamailio.options().tcp_port);
+    ASSERT_TRUE(engine->WaitStatus(id, VRX_REGISTERED));
+    const auto contacts = kamailio.Contacts("1001");
+    ASSERT_EQ(contacts.size(), 1u);
+    EXPECT_NE(contacts[0].find("transport=tcp"), std::string::npos) << contacts[0];
+    EXPECT_NE(capture.BytesOfPort(kamailio.options().tcp_port).find("REGISTER sip:"),
+              std::string::npos);
+    // Nothing of it went to the proxy's UDP port.
+    EXPECT_EQ(capture.BytesOfPort(kamailio.port()).find("REGISTER"), std::string::npos);
+
+    EXPECT_EQ(ENGINE_CALL(engine->api(), 11, id), 0);
+    ASSERT_TRUE(engine->WaitStatus(id, VRX_CALL_STAT_ENDED));
+    EXPECT_TRUE(kamailio.Contacts("1001").empty());
+}
+
+TEST_F(SecureTransport, RegistersOverTlsAndNoSipTextCrossesTheWire) {
+    peers::Kamailio kamailio{StreamProxy("server")};
+    StartEngine(true, true);
+    ASSERT_EQ(engine->init_result(), 0);
+    LoopbackCapture capture;
+    ASSERT_TRUE(capture.ok());
+    const int id = Register(kamailio, kamailio.options().tls_port);
+    ASSERT_TRUE(engine->WaitStatus(id, VRX_REGISTERED));
+    const auto contacts = kamailio.Contacts("1001");
+    ASSERT_EQ(contacts.size(), 1u);
+    EXPECT_NE(contacts[0].find("transport=tls"), std::string::npos) << contacts[0];
+
+    const std::string wire = capture.BytesOfPort(kamailio.options().tls_port);
+    EXPECT_GT(wire.size(), 1000u);
+    for (const char* text : {"REGISTER", "SIP/2.0", "secret-1001", "1001@", "Digest"}) {
+        EXPECT_EQ(wire.find(text), std::string::npos) << text;
+    }
+    EXPECT_FALSE(capture.AnyContains("REGISTER sip:"));
+
+    EXPECT_EQ(ENGINE_CALL(engine->api(), 11, id), 0);
+    ASSERT_TRUE(engine->WaitStatus(id, VRX_CALL_STAT_ENDED));
+    EXPECT_TRUE(kamailio.Contacts("1001").empty());
+}
+
+struct RefusedCase {
+    const char* name;
+    const char* certificate;
+    const char* reason;  // OpenSSL's words after the engine's prefix
+};
+
+class RefusedCertificate : public SecureTransport,
+                           public testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedCertificate, FailsTheRegistrationAndSendsNothingInTheClear) {
+    const RefusedCase& c = GetParam();
+    peers::Kamailio kamailio{StreamProxy(c.certificate)};
+    StartEngine(true, true);
+    ASSERT_EQ(engine->init_result(), 0);
+    LoopbackCapture capture;
+    ASSERT_TRUE(capture.ok());
+    const int id = Register(kamailio, kamailio.options().tls_port);
+    ASSERT_TRUE(engine->WaitStatus(id, VRX_CALL_STAT_ENDED, 10s));
+    const auto events = engine->Events(id);
+    ASSERT_GE(events.size(), 2u);
+    const StatusEvent& failure = events[events.size() - 2];
+    EXPECT_EQ(failure.status, VRX_UNREGISTERED);
+    EXPECT_EQ(failure.code, 503);
+    EXPECT_EQ(failure.reason, std::string(VRX_REASON_CERTIFICATE_REFUSED) + ": " + c.reason);
+    EXPECT_TRUE(kamailio.Contacts("1001").empty());
+    // The handshake happened, but no SIP on any port: no fallback.
+    EXPECT_FALSE(capture.BytesOfPort(kamailio.options().tls_port).empty());
+    for (const char* text : {"REGISTER", "SIP/2.0 ", "secret-1001"}) {
+        EXPECT_FALSE(capture.AnyContains(text)) << text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RefusedCertificate,
+    testing::Values(RefusedCase{"OtherCa", "other_ca", "unable to get local issuer certificate"},
+                    RefusedCase{"Expired", "expired", "certificate has expired"},
+                    RefusedCase{"OtherHost", "other_host", "hostname mismatch"}),
+    [](const testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
+
+TEST_F(SecureTransport, DtlsAloneRefusesToStartInsteadOfSpeakingUdp) {
+    StartEngine(false, true);
+    EXPECT_EQ(engine->init_result(), VRX_ERR_NOT_SUPPORTED);
+    engine.reset();
+    // Nothing was left half started: the next Init works.
+    SetInt(kSecureTransport, 0, 1);
+    StartEngine(false, false);
+    EXPECT_EQ(engine->init_result(), 0);
+}
+
+TEST_F(SecureTransport, UnreadableCaFileRefusesToStart) {
+    SetInt(kStreamTransport, 1, 1);
+    SetInt(kSecureTransport, 1, 1);
+    SetText(kTlsCaFile, "/nonexistent/ca.pem");
+    engine = std::make_unique<EngineUnderTest>();
+    EXPECT_EQ(engine->init_result(), VRX_FAILED);
+}
+
+}  // namespace
+}  // namespace siptest
