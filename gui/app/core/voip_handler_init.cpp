@@ -113,6 +113,19 @@ bool spVoipHandler::Init() {
                     SettingInt(SID_VOICE_UDP_PORT), SettingInt(SID_VOICE_UDP_PORT2));
     }
 
+    // The brand's SIP transport: UDP unless it says TCP or TLS; TLS may name
+    // a CA file trusted besides the system's store.
+    const wxString transport = m_brand("SIP_TRANSPORT").Upper();
+    if (transport == "TCP" || transport == "TLS") {
+        const bool secure = transport == "TLS";
+        trace_print(g_trace_log, TRACE_VOIP, 0, "Engine Init: SIP over %s",
+                    transport.utf8_str().data());
+        SetIntParameter(VRX_PARAM_STREAM_TRANSPORT, 1);
+        SetIntParameter(VRX_PARAM_SECURE_TRANSPORT, secure ? 1 : 0);
+        const wxString ca_file = m_brand("SIP_TLS_CA_FILE");
+        if (secure && !ca_file.empty()) SetTextParameter(VRX_PARAM_TLS_CA_FILE, ca_file);
+    }
+
     s_wake_up_target.store(this);
     int result = m_engine->Init(&spVoipHandler::EngineWakeUpCallback);
     if (result == VRX_FAILED_TO_ALLOCATE_PORT_IN_RANGE) {

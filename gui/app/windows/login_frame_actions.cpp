@@ -13,6 +13,7 @@
 #include "password/password_protect.h"
 #include "startup/message_box.h"
 #include "trace/trace_log.h"
+#include "windows/login_failure.h"
 #include "windows/login_frame.h"
 #include "windows/text_format.h"
 #include "windows/window_placement.h"
@@ -21,12 +22,6 @@ namespace {
 
 wxString AppName() {
     return GetGlobalSettings()->Get("APP_NAME");
-}
-
-const char* FailureReasonId(int code) {
-    if (code == 403) return "ID_STR_LOGIN_FAILED_INVALID_ACCOUNT";
-    if (code == 408 || code == 503) return "ID_STR_LOGIN_FAILED_NETWORK_ERROR";
-    return "ID_STR_LOGIN_FAILED_GENERAL_FAILURE";
 }
 
 }  // namespace
@@ -138,8 +133,9 @@ void spLoginFrame::OnLoginFailed(int code, const wxString& reason) {
         m_animation->Stop();
         m_animation->Hide();
     }
-    wxString message = FormatString("ID_STR_LOGIN_FAILED",
-                                    {AppName(), GetStringResource().Get(FailureReasonId(code))});
+    wxString message =
+        FormatString("ID_STR_LOGIN_FAILED",
+                     {AppName(), GetStringResource().Get(LoginFailureTextId(code, reason))});
     if (code != 403 && m_tech_details) {
         message += "\n\n" + FormatString("ID_STR_CALL_TERM_TECHNICAL_DETAILS",
                                          {wxString::Format("%d", code), reason});

@@ -44,6 +44,30 @@ TEST_F(InitTest, SetsParametersAroundTheEngineInit) {
     EXPECT_EQ(ConfigWrites(3)[0].AsInt(), 0);  // echo cancellation off by default
 }
 
+TEST_F(InitTest, BrandTransportSelectsTcpOrTlsWithItsCaFile) {
+    struct Case {
+        const char* transport;
+        int stream;
+        int secure;
+        bool ca_file;
+    };
+    for (const Case& c : {Case{"tls", 1, 1, true}, Case{"TCP", 1, 0, false}}) {
+        SCOPED_TRACE(c.transport);
+        m_brand["SIP_TRANSPORT"] = c.transport;
+        m_brand["SIP_TLS_CA_FILE"] = "/etc/service-ca.pem";
+        Engine().config_writes.clear();
+        ASSERT_TRUE(Handler().Init());
+        ASSERT_EQ(ConfigWrites(35).size(), 1u);
+        EXPECT_EQ(ConfigWrites(35)[0].AsInt(), c.stream);
+        EXPECT_EQ(ConfigWrites(36)[0].AsInt(), c.secure);
+        ASSERT_EQ(ConfigWrites(65).size(), c.ca_file ? 1u : 0u);
+        if (c.ca_file) {
+            EXPECT_EQ(ConfigWrites(65)[0].bytes, "/etc/service-ca.pem");
+        }
+        Handler().Terminate();
+    }
+}
+
 TEST_F(InitTest, PortRangeFailureFallsBackToAutomaticPortsOnce) {
     std::vector<std::pair<wxString, long>> shown;
     Handler().SetMessagePresenter(
