@@ -53,7 +53,7 @@ void spSkinPanel::OnEraseBackground(wxEraseEvent& event) {
 }
 
 bool DrawSkinUnder(const wxWindow& control, wxDC& dc) {
-    const auto* panel = wxDynamicCast(control.GetParent(), spSkinPanel);
+    const auto* panel = dynamic_cast<spSkinPanel*>(control.GetParent());
     if (!panel || !panel->GetBackgroundBitmap().IsOk()) return false;
     const wxBitmap& skin = panel->GetBackgroundBitmap();
     const wxRect under(control.GetPosition(), control.GetSize());
