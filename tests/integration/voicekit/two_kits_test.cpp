@@ -74,6 +74,27 @@ TEST_P(TwoKitsPerCodec, EachSideHearsTheOthersTone) {
 
 INSTANTIATE_TEST_SUITE_P(G711, TwoKitsPerCodec, ::testing::Values("PCMU", "PCMA"));
 
+class TwoKitsIlbc : public TwoKits, public ::testing::WithParamInterface<int> {};
+
+TEST_P(TwoKitsIlbc, EachSideHearsTheOthersTone) {
+    // Our encoder on one side, libavcodec's decoder on the other, through RTP
+    // and the jitter buffer; either frame length.
+    ASSERT_GE(OpenCall(a, a_port, b_port, "iLBC", GetParam()), 0);
+    ASSERT_GE(OpenCall(b, b_port, a_port, "iLBC", GetParam()), 0);
+    RunAndCollect(1500ms);
+    const auto heard_by_b = LastSecond(b_out);
+    const auto heard_by_a = LastSecond(a_out);
+    ASSERT_EQ(heard_by_b.size(), 16000u);
+    ASSERT_EQ(heard_by_a.size(), 16000u);
+    // iLBC keeps a steady tone some 14 dB above its coding noise.
+    EXPECT_GT(MedianToneToRestDb(heard_by_b.data(), heard_by_b.size(), 1000, 16000), 10.0);
+    EXPECT_GT(MedianToneToRestDb(heard_by_a.data(), heard_by_a.size(), 600, 16000), 10.0);
+    EXPECT_NEAR(std::sqrt(2 * MeanPower(heard_by_b.data(), heard_by_b.size())), 8000, 1600);
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameLengths, TwoKitsIlbc, ::testing::Values(160, 240),
+                         [](const auto& info) { return std::to_string(info.param / 8) + "ms"; });
+
 TEST_F(TwoKits, MutedMicrophoneSendsSilence) {
     const int channel = OpenCall(a, a_port, b_port, "PCMU");
     ASSERT_GE(channel, 0);

@@ -35,6 +35,13 @@ void ChannelSender::SetCodec(CodecKind kind, int payload_type, int packet_sample
     m_payload_type = payload_type;
     if (packet_samples != m_packet_samples) m_packet_fill = 0;
     m_packet_samples = packet_samples;
+    // iLBC's frame length follows the packet size: 20 or 30 ms.
+    const int frame_ms = packet_samples / (kCodecRate / 1000);
+    if (kind != CodecKind::kIlbc) {
+        m_ilbc.reset();
+    } else if (!m_ilbc || m_ilbc->FrameMode().ms != frame_ms) {
+        m_ilbc = std::make_unique<ilbc::Encoder>(frame_ms);
+    }
 }
 
 bool ChannelSender::QueueEvent(int event, int length_ms, int attenuation_db) {
@@ -129,16 +136,26 @@ void ChannelSender::FinishPacket(PacketOutput& output) {
         }
         return;
     }
-    if (m_codec == CodecKind::kPcma) {
-        g711::EncodeAlaw(m_packet_linear, static_cast<std::size_t>(samples), m_packet);
-    } else {
-        g711::EncodeUlaw(m_packet_linear, static_cast<std::size_t>(samples), m_packet);
-    }
+    const std::size_t length = EncodePacket(samples);
     const bool marker = m_marker_next || m_in_silence;
     m_marker_next = false;
     m_in_silence = false;
-    Emit(marker, m_payload_type, m_packet_timestamp, m_packet, static_cast<std::size_t>(samples),
-         output);
+    Emit(marker, m_payload_type, m_packet_timestamp, m_packet, length, output);
+}
+
+std::size_t ChannelSender::EncodePacket(int samples) {
+    const auto count = static_cast<std::size_t>(samples);
+    switch (m_codec) {
+        case CodecKind::kIlbc:
+            m_ilbc->Encode(m_packet_linear, m_packet);
+            return static_cast<std::size_t>(m_ilbc->FrameMode().bytes);
+        case CodecKind::kPcma:
+            g711::EncodeAlaw(m_packet_linear, count, m_packet);
+            return count;
+        default:
+            g711::EncodeUlaw(m_packet_linear, count, m_packet);
+            return count;
+    }
 }
 
 }  // namespace voicekit

@@ -6,9 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 
 #include "channel/codec_table.h"
 #include "dsp/dtmf_tone.h"
+#include "dsp/ilbc/encoder.h"
 #include "dsp/resampler.h"
 #include "rtp/rtcp_session.h"
 
@@ -58,6 +60,8 @@ class ChannelSender {
 
     void SendEventPacket(PacketOutput& output);
     void FinishPacket(PacketOutput& output);
+    // The packet's payload in the send codec; its length.
+    std::size_t EncodePacket(int samples);
     void Emit(bool marker, int payload_type, std::uint32_t timestamp, const std::uint8_t* payload,
               std::size_t length, PacketOutput& output);
 
@@ -72,6 +76,7 @@ class ChannelSender {
     bool m_vad = false;
 
     Resampler m_down;
+    std::unique_ptr<ilbc::Encoder> m_ilbc;
     std::uint8_t m_packet[480];
     std::int16_t m_packet_linear[480];
     int m_packet_fill = 0;

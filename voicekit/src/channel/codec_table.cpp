@@ -11,10 +11,14 @@ namespace {
 // Packet sizes of G.711 that the kit sends: 10 to 60 ms in 10 ms steps.
 constexpr int kG711StepSamples = 80;
 constexpr int kG711MaxSamples = 480;
+// iLBC sends one frame a packet: 20 ms (15.2 kbit/s) or 30 ms (13.33 kbit/s).
+constexpr int kIlbc20Samples = 160;
+constexpr int kIlbc30Samples = 240;
 
-const std::array<CodecEntry, 4> kCodecs = {{
+const std::array<CodecEntry, 5> kCodecs = {{
     {{0, "PCMU", 8000, 160, 1, 64000}, CodecKind::kPcmu},
     {{8, "PCMA", 8000, 160, 1, 64000}, CodecKind::kPcma},
+    {{102, "iLBC", 8000, kIlbc30Samples, 1, 13300}, CodecKind::kIlbc},
     {{101, "telephone-event", 8000, 160, 1, 0}, CodecKind::kTelephoneEvent},
     {{13, "CN", 8000, 160, 1, 0}, CodecKind::kComfortNoise},
 }};
@@ -37,11 +41,14 @@ const CodecEntry* FindCodec(const char* name) {
 }
 
 bool IsSpeechCodec(CodecKind kind) {
-    return kind == CodecKind::kPcmu || kind == CodecKind::kPcma;
+    return kind == CodecKind::kPcmu || kind == CodecKind::kPcma || kind == CodecKind::kIlbc;
 }
 
 bool PacketSizeFits(CodecKind kind, int packet_samples) {
     if (!IsSpeechCodec(kind)) return false;
+    if (kind == CodecKind::kIlbc) {
+        return packet_samples == kIlbc20Samples || packet_samples == kIlbc30Samples;
+    }
     return packet_samples >= kG711StepSamples && packet_samples <= kG711MaxSamples &&
            packet_samples % kG711StepSamples == 0;
 }

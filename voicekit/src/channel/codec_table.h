@@ -6,7 +6,7 @@
 
 namespace voicekit {
 
-enum class CodecKind { kNone, kPcmu, kPcma, kTelephoneEvent, kComfortNoise };
+enum class CodecKind { kNone, kPcmu, kPcma, kIlbc, kTelephoneEvent, kComfortNoise };
 
 struct CodecEntry {
     CodecInst inst;

@@ -19,6 +19,11 @@ constexpr std::uint32_t kPacketsBeforeLowering = 500;
 constexpr int kStartWaitTicks = 2;
 // Beyond the start mark, packets that wait longer are dropped.
 constexpr int kExtraWaitingPackets = 2;
+// Longer gaps are not concealed: the decoder's guess fades anyway, and the
+// samples must fit the FIFO.
+constexpr int kMaxConcealedPackets = 2;
+constexpr std::size_t kIlbc20Bytes = 38;
+constexpr std::size_t kIlbc30Bytes = 50;
 
 struct Released {
     void operator()(void* memory) const { mem_deref(memory); }
@@ -48,6 +53,7 @@ void PlayoutBuffer::Put(const rtp_header& header, CodecKind kind, const std::uin
         void* old = nullptr;
         if (jbuf_get(m_jbuf, &dropped, &old) == 0) {
             mem_deref(old);
+            Skipped(dropped);
             --m_frames;
             ++m_counters.discarded;
         }
@@ -65,6 +71,7 @@ void PlayoutBuffer::Flush() {
     m_playing = false;
     m_wait_ticks = 0;
     m_fifo_count = 0;
+    m_have_sequence = false;
 }
 
 bool PlayoutBuffer::TakePacket() {
@@ -76,6 +83,14 @@ bool PlayoutBuffer::TakePacket() {
     const auto* packet = static_cast<mbuf*>(memory);
     if (packet->end < 1) return true;
     const auto kind = static_cast<CodecKind>(packet->buf[0]);
+    const int missing =
+        m_have_sequence ? static_cast<std::uint16_t>(header.seq - m_last_sequence - 1) : 0;
+    m_have_sequence = true;
+    m_last_sequence = header.seq;
+    if (kind == CodecKind::kIlbc) {
+        DecodeIlbc(packet->buf + 1, packet->end - 1, missing);
+        return true;
+    }
     Decode(kind, packet->buf + 1, packet->end - 1);
     return true;
 }
@@ -99,6 +114,45 @@ void PlayoutBuffer::Decode(CodecKind kind, const std::uint8_t* payload, std::siz
     }
     m_in_silence = false;
     Push(decoded, count);
+}
+
+void PlayoutBuffer::Skipped(const rtp_header& header) {
+    // Dropped on purpose: not a loss to conceal.
+    m_have_sequence = true;
+    m_last_sequence = header.seq;
+}
+
+void PlayoutBuffer::DecodeIlbc(const std::uint8_t* payload, std::size_t length,
+                               int missing_packets) {
+    // The frame length shows in the payload: a whole number of 38-byte
+    // (20 ms) or 50-byte (30 ms) frames.
+    std::size_t frame_bytes = 0;
+    if (length > 0 && length % kIlbc30Bytes == 0) {
+        frame_bytes = kIlbc30Bytes;
+    } else if (length > 0 && length % kIlbc20Bytes == 0) {
+        frame_bytes = kIlbc20Bytes;
+    } else {
+        return;
+    }
+    const int frame_ms = frame_bytes == kIlbc20Bytes ? 20 : 30;
+    if (!m_ilbc || m_ilbc->FrameBytes() != static_cast<int>(frame_bytes)) {
+        m_ilbc = std::make_unique<ilbc::Decoder>(frame_ms);
+        missing_packets = 0;
+    }
+    if (!m_ilbc->Ready()) return;
+    std::int16_t decoded[240];
+    const int samples = m_ilbc->FrameSamples();
+    if (missing_packets <= kMaxConcealedPackets) {
+        for (int i = 0; i < missing_packets; ++i) {
+            m_ilbc->Conceal(decoded);
+            Push(decoded, static_cast<std::size_t>(samples));
+        }
+    }
+    for (std::size_t at = 0; at < length; at += frame_bytes) {
+        m_ilbc->Decode(payload + at, frame_bytes, decoded);
+        Push(decoded, static_cast<std::size_t>(samples));
+    }
+    m_in_silence = false;
 }
 
 void PlayoutBuffer::Push(const std::int16_t* samples, std::size_t count) {
@@ -127,6 +181,7 @@ void PlayoutBuffer::Pull(std::int16_t* samples) {
             void* old = nullptr;
             if (jbuf_get(m_jbuf, &dropped, &old) != 0) break;
             mem_deref(old);
+            Skipped(dropped);
             --m_frames;
             ++m_counters.discarded;
         }

@@ -5,10 +5,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 #include "channel/codec_table.h"
 #include "dsp/comfort_noise.h"
+#include "dsp/ilbc/decoder.h"
 
 namespace voicekit {
 
@@ -21,7 +23,8 @@ inline constexpr int kCodecFrameSamples = kCodecRate / 100;
 // that mark up to four packets and quiet periods lower it again. A gap is
 // filled with comfort noise after a CN packet and with silence otherwise,
 // and the oldest packets go when two more than the mark wait, which bounds
-// the delay.
+// the delay. iLBC packets lost in the network (a gap in the sequence
+// numbers) are concealed by its decoder.
 class PlayoutBuffer {
   public:
     struct Counters {
@@ -45,6 +48,8 @@ class PlayoutBuffer {
   private:
     bool TakePacket();
     void Decode(CodecKind kind, const std::uint8_t* payload, std::size_t length);
+    void Skipped(const rtp_header& header);
+    void DecodeIlbc(const std::uint8_t* payload, std::size_t length, int missing_packets);
     void Push(const std::int16_t* samples, std::size_t count);
 
     mutable std::mutex m_mutex;
@@ -56,6 +61,9 @@ class PlayoutBuffer {
     std::uint32_t m_packets_since_underrun = 0;
     bool m_in_silence = false;  // a CN packet came: the sender stopped on purpose
     ComfortNoise m_noise;
+    std::unique_ptr<ilbc::Decoder> m_ilbc;
+    bool m_have_sequence = false;
+    std::uint16_t m_last_sequence = 0;
     std::array<std::int16_t, 1024> m_fifo{};
     std::size_t m_fifo_start = 0;
     std::size_t m_fifo_count = 0;
