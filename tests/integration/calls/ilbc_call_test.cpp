@@ -61,8 +61,8 @@ class IlbcCallTest : public EngineCallTest {
             EXPECT_EQ(Engine::Get().Answer(id), 0);
         };
         sip_port = peers::FreeUdpPort();
-        SetInt(param::kSipPortMin, sip_port);
-        SetInt(param::kSipPortMax, sip_port);
+        SetInt(VRX_PARAM_SIP_PORT_MIN, sip_port);
+        SetInt(VRX_PARAM_SIP_PORT_MAX, sip_port);
         Engine::Get().SetSipMessageCallback([](const VrxSipMessageEvent* message) {
             std::lock_guard lock(sip_mutex);
             sip_texts.emplace_back(message->text ? message->text : "");
