@@ -71,8 +71,8 @@ bool spSettingsWindow::ParsePort(wxTextCtrl* field, const wxString& text, long& 
 }
 
 // The login entries, when they are to be remembered; the password's stored
-// form comes out for the write.
-bool spSettingsWindow::CheckLogin(wxString& protected_password) {
+// form and whether it is kept come out for the write.
+bool spSettingsWindow::CheckLogin(wxString& protected_password, bool& save_password) {
     if (!m_minimal && !IsShared()) {
         wxWindow* focus = nullptr;
         wxString text;
@@ -91,9 +91,16 @@ bool spSettingsWindow::CheckLogin(wxString& protected_password) {
         }
     }
     protected_password.clear();
-    if (!SavesPassword()) return true;
+    save_password = SavesPassword();
+    if (!save_password) return true;
     // A password the stored form cannot hold whole is never kept cut short.
     if (ProtectPassword(Trimmed(m_username), Trimmed(m_password), protected_password)) return true;
+    // The minimal style shows no login fields to mend it in: the password
+    // is not remembered then.
+    if (m_minimal) {
+        save_password = false;
+        return true;
+    }
     ShowError(GetStringResource().Get("ID_STR_PASSWORD_TOO_LONG"));
     ShowPage(0);
     m_password_field->SetFocus();
@@ -149,7 +156,8 @@ void spSettingsWindow::OnApply(wxCommandEvent&) {
     TransferDataFromWindow();
 
     wxString protected_password;
-    if (!CheckLogin(protected_password) || !CheckNetwork()) return;
+    bool save_password = false;
+    if (!CheckLogin(protected_password, save_password) || !CheckNetwork()) return;
 
     spVoipHandler& voip = GetVoipHandler();
     bool logout = false;
@@ -184,7 +192,7 @@ void spSettingsWindow::OnApply(wxCommandEvent&) {
     const wxString user_name = Trimmed(m_username);
     g_settings.SetBool(SID_COMPUTER_SHARED, IsShared());
     g_settings.SetBool(SID_LOGIN_SAVE_USERNAME, SavesUserName());
-    g_settings.SetBool(SID_LOGIN_SAVE_PASSWORD, SavesPassword());
+    g_settings.SetBool(SID_LOGIN_SAVE_PASSWORD, save_password);
     g_settings.SetString(SID_LOGIN_USERNAME, SavesUserName() ? user_name : wxString(), true);
     g_settings.SetString(SID_LOGIN_PASSWORD, protected_password, true);
     voip.SetAccountNumber(m_username);

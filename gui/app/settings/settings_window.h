@@ -80,7 +80,7 @@ class spSettingsWindow : public wxDialog {
     void ShowError(const wxString& text);
     void ShowNetworkError(const wxString& text, wxWindow* control);
     bool ParsePort(wxTextCtrl* field, const wxString& text, long& value, bool required);
-    bool CheckLogin(wxString& protected_password);
+    bool CheckLogin(wxString& protected_password, bool& save_password);
     bool CheckNetwork();
     void ApplyLanguage(bool& restart);
     void ApplyAudio();

@@ -175,6 +175,22 @@ TEST_F(SettingsApplyTest, APinTooLongToStoreWholeIsRefusedNotCut) {
     EXPECT_FALSE(m_window->IsShown());
     EXPECT_EQ(GetVoipHandler().GetPassword(), pin);
     EXPECT_EQ(SettingText(SID_LOGIN_PASSWORD), "");
+
+    // The minimal style has no login fields to mend it in: the PIN is not
+    // remembered, the rest is stored.
+    Close();
+    g_settings.SetBool(SID_LOGIN_SAVE_PASSWORD, true);
+    GetVoipHandler().SetPassword(pin);
+    Open(true);
+    {
+        ScriptedMessageBoxes boxes;
+        ClickOk();
+        EXPECT_TRUE(boxes.shown.empty());
+    }
+    EXPECT_FALSE(m_window->IsShown());
+    EXPECT_TRUE(SettingBool(SID_LOGIN_SAVE_USERNAME));
+    EXPECT_FALSE(SettingBool(SID_LOGIN_SAVE_PASSWORD));
+    EXPECT_EQ(SettingText(SID_LOGIN_PASSWORD), "");
 }
 
 TEST_F(SettingsApplyTest, OkStoresEveryValueAndTellsTheEngine) {
