@@ -1,7 +1,7 @@
 // Measures what one machine gets out of the voice kit: CPU time per
-// full-duplex G.711 and iLBC channel, the most simultaneous calls without playout
-// underruns, and the delay from capture at the sender to playout at the
-// receiver. Two kit instances call each other over loopback RTP; their
+// full-duplex G.711 and iLBC channel, the most simultaneous calls without
+// playout underruns, and the delay from capture at the sender to playout at
+// the receiver. Two kit instances call each other over loopback RTP; their
 // devices are paced test devices, so the figures are the kit's own.
 #include <time.h>
 

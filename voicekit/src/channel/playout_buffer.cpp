@@ -4,8 +4,6 @@
 #include <cstring>
 #include <memory>
 
-#include "dsp/g711.h"
-
 namespace voicekit {
 
 namespace {
@@ -19,11 +17,9 @@ constexpr std::uint32_t kPacketsBeforeLowering = 500;
 constexpr int kStartWaitTicks = 2;
 // Beyond the start mark, packets that wait longer are dropped.
 constexpr int kExtraWaitingPackets = 2;
-// Longer gaps are not concealed: the decoder's guess fades anyway, and the
+// Longer gaps are not concealed: a codec's guess fades anyway, and the
 // samples must fit the FIFO.
 constexpr int kMaxConcealedPackets = 2;
-constexpr std::size_t kIlbc20Bytes = 38;
-constexpr std::size_t kIlbc30Bytes = 50;
 
 struct Released {
     void operator()(void* memory) const { mem_deref(memory); }
@@ -71,7 +67,13 @@ void PlayoutBuffer::Flush() {
     m_playing = false;
     m_wait_ticks = 0;
     m_fifo_count = 0;
+    m_codec_silence = nullptr;
     m_have_sequence = false;
+}
+
+void PlayoutBuffer::Skipped(const rtp_header& header) {
+    m_have_sequence = true;
+    m_last_sequence = header.seq;
 }
 
 bool PlayoutBuffer::TakePacket() {
@@ -83,76 +85,40 @@ bool PlayoutBuffer::TakePacket() {
     const auto* packet = static_cast<mbuf*>(memory);
     if (packet->end < 1) return true;
     const auto kind = static_cast<CodecKind>(packet->buf[0]);
-    const int missing =
+    const int lost =
         m_have_sequence ? static_cast<std::uint16_t>(header.seq - m_last_sequence - 1) : 0;
-    m_have_sequence = true;
-    m_last_sequence = header.seq;
-    if (kind == CodecKind::kIlbc) {
-        DecodeIlbc(packet->buf + 1, packet->end - 1, missing);
-        return true;
-    }
-    Decode(kind, packet->buf + 1, packet->end - 1);
+    Skipped(header);
+    Decode(kind, packet->buf + 1, packet->end - 1, lost);
     return true;
 }
 
-void PlayoutBuffer::Decode(CodecKind kind, const std::uint8_t* payload, std::size_t length) {
-    std::int16_t decoded[2048];
-    const std::size_t count = std::min<std::size_t>(length, std::size(decoded));
-    switch (kind) {
-        case CodecKind::kPcmu:
-            g711::DecodeUlaw(payload, count, decoded);
-            break;
-        case CodecKind::kPcma:
-            g711::DecodeAlaw(payload, count, decoded);
-            break;
-        case CodecKind::kComfortNoise:
-            m_noise.SetLevel(length > 0 ? payload[0] : 127);
-            m_in_silence = true;
-            return;
-        default:
-            return;
-    }
-    m_in_silence = false;
-    Push(decoded, count);
+SpeechDecoder* PlayoutBuffer::DecoderFor(CodecKind kind) {
+    const auto slot = static_cast<std::size_t>(kind);
+    if (slot >= m_decoders.size()) return nullptr;
+    if (!m_decoders[slot]) m_decoders[slot] = MakeSpeechDecoder(kind);
+    return m_decoders[slot].get();
 }
 
-void PlayoutBuffer::Skipped(const rtp_header& header) {
-    // Dropped on purpose: not a loss to conceal.
-    m_have_sequence = true;
-    m_last_sequence = header.seq;
-}
-
-void PlayoutBuffer::DecodeIlbc(const std::uint8_t* payload, std::size_t length,
-                               int missing_packets) {
-    // The frame length shows in the payload: a whole number of 38-byte
-    // (20 ms) or 50-byte (30 ms) frames.
-    std::size_t frame_bytes = 0;
-    if (length > 0 && length % kIlbc30Bytes == 0) {
-        frame_bytes = kIlbc30Bytes;
-    } else if (length > 0 && length % kIlbc20Bytes == 0) {
-        frame_bytes = kIlbc20Bytes;
-    } else {
+void PlayoutBuffer::Decode(CodecKind kind, const std::uint8_t* payload, std::size_t length,
+                           int lost) {
+    if (kind == CodecKind::kComfortNoise) {
+        m_noise.SetLevel(length > 0 ? payload[0] : 127);
+        m_in_silence = true;
+        m_codec_silence = nullptr;
         return;
     }
-    const int frame_ms = frame_bytes == kIlbc20Bytes ? 20 : 30;
-    if (!m_ilbc || m_ilbc->FrameBytes() != static_cast<int>(frame_bytes)) {
-        m_ilbc = std::make_unique<ilbc::Decoder>(frame_ms);
-        missing_packets = 0;
+    SpeechDecoder* decoder = DecoderFor(kind);
+    if (decoder == nullptr) return;
+    std::int16_t decoded[2048];
+    if (lost > 0 && lost <= kMaxConcealedPackets) {
+        const int concealed = decoder->Conceal(lost, decoded, static_cast<int>(std::size(decoded)));
+        Push(decoded, static_cast<std::size_t>(concealed));
     }
-    if (!m_ilbc->Ready()) return;
-    std::int16_t decoded[240];
-    const int samples = m_ilbc->FrameSamples();
-    if (missing_packets <= kMaxConcealedPackets) {
-        for (int i = 0; i < missing_packets; ++i) {
-            m_ilbc->Conceal(decoded);
-            Push(decoded, static_cast<std::size_t>(samples));
-        }
-    }
-    for (std::size_t at = 0; at < length; at += frame_bytes) {
-        m_ilbc->Decode(payload + at, frame_bytes, decoded);
-        Push(decoded, static_cast<std::size_t>(samples));
-    }
-    m_in_silence = false;
+    const int count =
+        decoder->Decode(payload, length, decoded, static_cast<int>(std::size(decoded)));
+    m_codec_silence = decoder->InSilence() ? decoder : nullptr;
+    m_in_silence = m_codec_silence != nullptr;
+    Push(decoded, static_cast<std::size_t>(count));
 }
 
 void PlayoutBuffer::Push(const std::int16_t* samples, std::size_t count) {
@@ -202,7 +168,9 @@ void PlayoutBuffer::Pull(std::int16_t* samples) {
         --m_fifo_count;
     }
     if (given < kCodecFrameSamples) {
-        if (m_in_silence) {
+        if (m_codec_silence != nullptr) {
+            m_codec_silence->FillSilence(samples + given, kCodecFrameSamples - given);
+        } else if (m_in_silence) {
             m_noise.Generate(samples + given, kCodecFrameSamples - given);
         } else {
             std::fill(samples + given, samples + kCodecFrameSamples, 0);
