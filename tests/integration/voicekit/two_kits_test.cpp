@@ -112,9 +112,10 @@ TEST_P(TwoKitsIlbc, EachSideHearsTheOthersTone) {
     const auto heard_by_a = LastSecond(a_out);
     ASSERT_EQ(heard_by_b.size(), 16000u);
     ASSERT_EQ(heard_by_a.size(), 16000u);
-    // iLBC keeps a steady tone some 14 dB above its coding noise.
-    EXPECT_GT(MedianToneToRestDb(heard_by_b.data(), heard_by_b.size(), 1000, 16000), 10.0);
-    EXPECT_GT(MedianToneToRestDb(heard_by_a.data(), heard_by_a.size(), 600, 16000), 10.0);
+    // Like the other speech codecs, iLBC keeps a tone some 25 dB above the
+    // rest of the spectrum.
+    EXPECT_GT(MedianToneToRestDb(heard_by_b.data(), heard_by_b.size(), 1000, 16000), 15.0);
+    EXPECT_GT(MedianToneToRestDb(heard_by_a.data(), heard_by_a.size(), 600, 16000), 15.0);
     EXPECT_NEAR(std::sqrt(2 * MeanPower(heard_by_b.data(), heard_by_b.size())), 8000, 1600);
 }
 
