@@ -1,6 +1,8 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 #include <vector>
 
 #include "audio/frame.h"
@@ -38,9 +40,15 @@ class ReceivePath : public ::testing::Test {
     ReceivePath() : channel(0, hooks, encryption) {
         channel.SetListening(true);
         channel.SetPlaying(true);
+        channel.SetSendDestination(4000, "127.0.0.1", 4001);
     }
-    void Feed(const Bytes& datagram, bool rtcp = false) {
-        channel.OnDatagram(rtcp, datagram.data(), datagram.size());
+    void Feed(const Bytes& datagram, bool rtcp = false, const char* ip = "127.0.0.1",
+              int port = 4000) {
+        sockaddr_in source{};
+        source.sin_family = AF_INET;
+        source.sin_port = htons(static_cast<std::uint16_t>(port));
+        inet_pton(AF_INET, ip, &source.sin_addr);
+        channel.OnDatagram(rtcp, datagram.data(), datagram.size(), source);
         std::int16_t frame[kFrameSamples];
         channel.ProducePlayout(frame);
     }
@@ -105,6 +113,48 @@ TEST_F(ReceivePath, SequenceJumpsAndWrapAroundKeepTheAudioFlowing) {
     EXPECT_GE(statistics.packets_received, 35);
     EXPECT_EQ(statistics.extended_max, 20019u);
     EXPECT_GT(channel.PlayoutCounters().frames_played, 30u);
+}
+
+// A far end behind a NAT may send from another port; another host never
+// takes over the call's audio.
+TEST_F(ReceivePath, OnlyTheFarEndsAddressIsHeard) {
+    const struct {
+        const char* ip;
+        int port;
+        bool rtcp;
+        bool taken;
+    } sources[] = {
+        {"127.0.0.1", 4000, false, true},  {"127.0.0.1", 31337, false, true},
+        {"127.0.0.2", 4000, false, false}, {"10.1.2.3", 4000, false, false},
+        {"127.0.0.2", 4001, true, false},  {"0.0.0.0", 4000, false, false},
+    };
+    // The far end's first packet only announces its source.
+    std::uint16_t seq = 1;
+    Feed(Rtp(0x80, 0, seq++, 160));
+    int taken = channel.Statistics().packets_received;
+    for (const auto& s : sources) {
+        SCOPED_TRACE(std::string(s.ip) + ":" + std::to_string(s.port));
+        const int received = channel.Statistics().packets_received;
+        const std::uint32_t refused = channel.RefusedPackets();
+        Feed(s.rtcp ? Bytes(8, 0x81) : Rtp(0x80, 0, seq++, 160), s.rtcp, s.ip, s.port);
+        if (!s.rtcp) {
+            EXPECT_EQ(channel.Statistics().packets_received, received + (s.taken ? 1 : 0));
+        }
+        EXPECT_EQ(channel.RefusedPackets(), refused + (s.taken ? 0 : 1));
+        taken += s.taken;
+    }
+    EXPECT_EQ(channel.Statistics().packets_received, taken);
+
+    // Before the far end is known nothing is heard.
+    Channel fresh(1, hooks, encryption);
+    fresh.SetListening(true);
+    sockaddr_in source{};
+    source.sin_family = AF_INET;
+    inet_pton(AF_INET, "127.0.0.1", &source.sin_addr);
+    const Bytes packet = Rtp(0x80, 0, 1, 160);
+    fresh.OnDatagram(false, packet.data(), packet.size(), source);
+    EXPECT_EQ(fresh.Statistics().packets_received, 0);
+    EXPECT_EQ(fresh.RefusedPackets(), 1u);
 }
 
 TEST_F(ReceivePath, RandomDatagramsCrashNothing) {

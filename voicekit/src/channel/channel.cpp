@@ -272,8 +272,19 @@ void Channel::Send(DatagramSocket& socket, bool rtcp, const std::uint8_t* data, 
     socket.SendTo(out, static_cast<std::size_t>(out_length), destination);
 }
 
-void Channel::OnDatagram(bool rtcp, const std::uint8_t* data, std::size_t length) {
+bool Channel::FromFarEnd(const sockaddr_in& source) const {
+    std::lock_guard lock(m_net_mutex);
+    return m_has_destination && source.sin_family == AF_INET &&
+           source.sin_addr.s_addr == m_rtp_destination.sin_addr.s_addr;
+}
+
+void Channel::OnDatagram(bool rtcp, const std::uint8_t* data, std::size_t length,
+                         const sockaddr_in& source) {
     if (!m_listening.load(std::memory_order_relaxed)) return;
+    if (!FromFarEnd(source)) {
+        m_refused_packets.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
     std::uint8_t plain[Encryption::kMaxPacketBytes];
     if (Encryption* encryption = ActiveEncryption()) {
         std::uint8_t in[Encryption::kMaxPacketBytes];

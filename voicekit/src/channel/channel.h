@@ -84,7 +84,12 @@ class Channel final : private PacketOutput {
     bool ProducePlayout(std::int16_t* frame);
 
     // --- network thread ---
-    void OnDatagram(bool rtcp, const std::uint8_t* data, std::size_t length);
+    // Media is taken only from the far end's address (any port of it: a far
+    // end behind a NAT sends from another); whatever else arrives is counted
+    // and dropped, as is everything before a destination is set.
+    void OnDatagram(bool rtcp, const std::uint8_t* data, std::size_t length,
+                    const sockaddr_in& source);
+    std::uint32_t RefusedPackets() const { return m_refused_packets.load(); }
     // Sends a report when one is due; answers the milliseconds until the next.
     int ServiceRtcp(std::int64_t now_ms);
 
@@ -94,6 +99,7 @@ class Channel final : private PacketOutput {
   private:
     void SendRtpPacket(const std::uint8_t* data, std::size_t length) override;
     void OnRtp(const std::uint8_t* data, std::size_t length);
+    bool FromFarEnd(const sockaddr_in& source) const;
     // The kit's packet encryption when this channel has it on, else null.
     Encryption* ActiveEncryption() const;
     void Send(DatagramSocket& socket, bool rtcp, const std::uint8_t* data, std::size_t length,
@@ -110,6 +116,7 @@ class Channel final : private PacketOutput {
     sockaddr_in m_rtp_destination{};
     sockaddr_in m_rtcp_destination{};
     bool m_has_destination = false;
+    std::atomic<std::uint32_t> m_refused_packets{0};
 
     std::atomic<bool> m_listening{false};
     std::atomic<bool> m_playing{false};
