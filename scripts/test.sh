@@ -20,6 +20,7 @@ done
 
 scripts/install-deps.sh
 scripts/check-format.sh
+scripts/engine-layers.py
 
 jobs=$(nproc)
 build() {  # build DIR [cmake args...]

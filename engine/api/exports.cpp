@@ -1,14 +1,14 @@
 // The export table: telvane_ord_1 .. telvane_ord_93, each a small forward to
 // the engine. Where two ordinals are one export, the second is an alias of
-// the first. No exception leaves the library: a failure inside is -992.
+// the first. No exception leaves the library: a failure inside is VRX_FAILED.
 #pragma GCC visibility push(default)
 #include "telvane/telvane.h"
 #pragma GCC visibility pop
 
 #include <exception>
 
-#include "api/fixed_proxy.h"
 #include "core/engine.h"
+#include "requests/fixed_proxy.h"
 
 using telvane::Engine;
 using telvane::FixedProxy;

@@ -1,5 +1,5 @@
 #include "core/engine.h"
-#include "core/libre.h"
+#include "base/libre.h"
 #include "requests/requests.h"
 
 #include <sys/socket.h>
@@ -31,7 +31,7 @@ Engine::Engine()
       m_work_timer(std::make_unique<struct tmr>()),
       m_poll_timer(std::make_unique<struct tmr>()),
       m_service(std::make_unique<service::ServiceHandlers>(*this)),
-      m_requests(std::make_unique<Requests>(*this)) {
+      m_requests(std::make_unique<Requests>(*this, *m_service)) {
     tmr_init(m_engine_timer.get());
     tmr_init(m_work_timer.get());
     tmr_init(m_poll_timer.get());
@@ -61,8 +61,8 @@ int Engine::WakeUp(int value) {
 
 void Engine::SetStatus(CallObject& object, int status) {
     if (object.status == status) return;
-    TV_LOG(object.id(), 2, "New call status old=%s new=%s", trace::StatusName(object.status),
-           trace::StatusName(status));
+    TV_LOG(object.id(), VRX_TRACE_DETAIL, "New call status old=%s new=%s",
+           trace::StatusName(object.status), trace::StatusName(status));
     object.status = status;
     ApplyMicrophone(object);
     if (object.events_on) {
@@ -88,7 +88,7 @@ int Engine::EndObject(CallObject& object) {
     object.end_in_progress = true;
     object.proxy_callback = nullptr;
     if (Requests::Handles(object) && m_requests->End(object)) return VRX_SUCCESS;
-    // A call with a session: BYE or CANCEL, then status 10 and the release.
+    // A call with a session: BYE or CANCEL, then VRX_CALL_STAT_ENDED and the release.
     if (m_call_sessions && m_call_sessions->Hangup(object)) return VRX_SUCCESS;
     // Nothing of this object has reached the network: it ends here.
     object.last.Clear();
@@ -105,7 +105,7 @@ void Engine::ClearTaken(int call_id) {
 void Engine::RejectIfUntaken(int call_id) {
     CallObject* object = m_calls.Find(call_id);
     if (!object || object->taken) return;
-    TV_LOG(call_id, 2, "Incoming call not taken by any listener: rejected with 503");
+    TV_LOG(call_id, VRX_TRACE_DETAIL, "Incoming call not taken by any listener: rejected with 503");
     object->taken = true;
     object->last.Clear();
     object->last.code = 503;

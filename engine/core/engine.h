@@ -10,13 +10,14 @@
 #include <thread>
 #include <vector>
 
+#include "base/engine_lock.h"
 #include "calls/call_table.h"
-#include "core/engine_lock.h"
-#include "core/gateway_pin.h"
+#include "calls/object_owner.h"
 #include "core/start_gate.h"
 #include "events/event_queue.h"
+#include "host/gateway_pin.h"
+#include "kit/codec_lists.h"
 #include "kit/voice_kit.h"
-#include "params/codec_lists.h"
 #include "params/parameters.h"
 #include "session/call_sessions.h"
 #include "session/touch_tone_feedback.h"
@@ -32,20 +33,14 @@ namespace service {
 class ServiceHandlers;
 }
 
-// SIP transports the engine can run (parameters 35 and 36).
+// SIP transports the engine can run (VRX_PARAM_STREAM_TRANSPORT and
+// VRX_PARAM_SECURE_TRANSPORT).
 enum class TransportType { kUdp, kTcp, kTls, kDtls };
-
-// One local SIP port the engine serves.
-struct TransportEntry {
-    std::uint16_t port = 0;  // bound
-    std::uint16_t configured_min = 0;
-};
-inline constexpr std::size_t kMaxTransports = 32;
 
 // The engine object: one per library, built when the library loads. It owns
 // the lock, the parameters, the object table, the event queue, the voice kit
 // and the engine thread running libre's main loop.
-class Engine final : private IncomingCallHooks, private SipDatagramSink {
+class Engine final : public ObjectOwner, private IncomingCallHooks, private SipDatagramSink {
   public:
     static Engine& Get();
 
@@ -110,9 +105,7 @@ class Engine final : private IncomingCallHooks, private SipDatagramSink {
 
     // ---- Audio and kit queries --------------------------------------------
     int MuteMic(int id, int mute);
-    // Sets the call's microphone mute: its wish, but closed before the call
-    // is answered unless the microphone is to follow the wish throughout.
-    int ApplyMicrophone(CallObject& object);
+    int ApplyMicrophone(CallObject& object) override;
     int MuteSpeaker(int id, int mute);
     int AddToConference(int id, int enable);
     int PlayWavFile(int id, const char* file_name, int loop);
@@ -138,38 +131,29 @@ class Engine final : private IncomingCallHooks, private SipDatagramSink {
     int GetCodec(int index, VrxCodecInfo* out_codec);
 
     // ---- For the engine's own parts -------------------------------------
-    EngineLock& lock() { return m_lock; }
+    EngineLock& lock() override { return m_lock; }
     bool initialised() const { return m_initialised.load(std::memory_order_relaxed); }
-    Parameters& params() { return m_params; }
-    CallTable& calls() { return m_calls; }
-    EventQueue& events() { return m_events; }
+    Parameters& params() override { return m_params; }
+    CallTable& calls() override { return m_calls; }
+    EventQueue& events() override { return m_events; }
     Requests& requests() { return *m_requests; }
     session::CallSessions* call_sessions() { return m_call_sessions.get(); }
-    const CodecLists& codecs() const { return m_codecs; }
-    VoiceKit* kit() const { return m_kit.get(); }
-    const std::vector<TransportEntry>& transports() const { return m_transports; }
+    const CodecLists& codecs() const override { return m_codecs; }
+    const std::vector<TransportEntry>& transports() const override { return m_transports; }
     SipStack& sip() { return m_sip; }
     service::ServiceHandlers& service() { return *m_service; }
-    VoiceKit* kit() { return m_kit.get(); }
+    VoiceKit* kit() override { return m_kit.get(); }
 
     // Sends the value's four bytes to the wake-up socket when it is 0 or
     // more; returns the value unchanged.
     int WakeUp(int value);
-    // Status change of an object, with its event while events are on.
-    void SetStatus(CallObject& object, int status);
-    // Reports status 10 with the object's last response and frees it.
-    void EndAndFree(CallObject& object);
+    void SetStatus(CallObject& object, int status) override;
+    void EndAndFree(CallObject& object) override;
     // Ends an object as Hangup does; without anything in flight that is
     // 487 "Request Cancelled" and the release at once.
     int EndObject(CallObject& object);
-    // The transport table entry for a wanted local SIP port (0: the main
-    // one): an entry that has the port, else a new one on the first port
-    // from there that binds, unless the table is full or the port found is
-    // above the range's maximum. Wakes the engine thread for a new one.
-    int ChooseLocalPort(int wanted_port);
-    // Puts the object on the timer list for a retry after its back-off and
-    // doubles the back-off, never beyond parameter 29.
-    void BackOff(CallObject& object);
+    int ChooseLocalPort(int wanted_port) override;
+    void BackOff(CallObject& object) override;
     // Keeps the engine timer armed for the earliest object deadline.
     void ArmTimers();
     // Runs deferred work on the engine thread soon.

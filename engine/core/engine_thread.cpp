@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "base/libre.h"
 #include "core/engine.h"
-#include "core/libre.h"
-#include "core/port_probe.h"
+#include "host/port_probe.h"
 #include "params/user_agent.h"
 #include "requests/requests.h"
 #include "service/service_handlers.h"
@@ -49,36 +49,37 @@ void Engine::ThreadMain() {
 }
 
 int Engine::ThreadStartUp() {
-    const bool stream = m_params.Flag(param::kStreamTransport);
-    const bool secure = m_params.Flag(param::kSecureTransport);
+    const bool stream = m_params.Flag(VRX_PARAM_STREAM_TRANSPORT);
+    const bool secure = m_params.Flag(VRX_PARAM_SECURE_TRANSPORT);
     m_transport_type = stream ? (secure ? TransportType::kTls : TransportType::kTcp)
                               : (secure ? TransportType::kDtls : TransportType::kUdp);
     if (m_transport_type == TransportType::kTls || m_transport_type == TransportType::kDtls) {
         // No secure transport on this stack: the engine speaks UDP instead.
-        TV_LOG(0, 2, "Secure SIP transport not available, using UDP");
+        TV_LOG(0, VRX_TRACE_DETAIL, "Secure SIP transport not available, using UDP");
         m_transport_type = TransportType::kUdp;
     }
     const bool stream_socket = m_transport_type == TransportType::kTcp;
 
-    const int minimum = m_params.Int(param::kSipPortMin);
-    const int maximum = m_params.Int(param::kSipPortMax);
+    const int minimum = m_params.Int(VRX_PARAM_SIP_PORT_MIN);
+    const int maximum = m_params.Int(VRX_PARAM_SIP_PORT_MAX);
     const bool has_maximum = minimum > 0 && maximum != 0 && maximum >= minimum;
     const int port = ProbeSipPort(minimum, has_maximum ? maximum : 0, stream_socket);
     if (port <= 0 || (has_maximum && port > maximum)) {
-        TV_LOG(0, 2, "No SIP port free from %d to %d", minimum, has_maximum ? maximum : 65535);
+        TV_LOG(0, VRX_TRACE_DETAIL, "No SIP port free from %d to %d", minimum,
+               has_maximum ? maximum : 65535);
         return VRX_FAILED_TO_ALLOCATE_PORT_IN_RANGE;
     }
     m_transports.clear();
     m_transports.push_back({static_cast<std::uint16_t>(port),
                             static_cast<std::uint16_t>(minimum > 0 ? minimum : port)});
-    TV_LOG(0, 2, "SIP port %d", port);
+    TV_LOG(0, VRX_TRACE_DETAIL, "SIP port %d", port);
     const int err =
         m_sip.Create(m_dns_servers, UserAgentText(m_params),
                      stream_socket ? SipStack::Transport::kTcp : SipStack::Transport::kUdp,
                      static_cast<std::uint16_t>(port), this);
     if (err) {
         // Someone took the port between the probe and the bind.
-        TV_LOG(0, 2, "SIP stack on port %d failed (%d)", port, err);
+        TV_LOG(0, VRX_TRACE_DETAIL, "SIP stack on port %d failed (%d)", port, err);
         return err == EADDRINUSE ? VRX_FAILED_TO_ALLOCATE_PORT_IN_RANGE : VRX_FAILED;
     }
     if (m_call_sessions && m_call_sessions->Open(m_sip.sip()) != 0) return VRX_FAILED;
@@ -89,7 +90,7 @@ int Engine::ThreadStartUp() {
     if (m_sip.CatchStrays() != 0) return VRX_FAILED;
 
     std::srand(static_cast<unsigned>(std::time(nullptr)));
-    m_params.SetNumber(param::kBehindNat, 1);
+    m_params.SetNumber(VRX_PARAM_BEHIND_NAT, 1);
     OpenWakeSocket();
     if (m_wake_socket < 0) {
         tmr_start(m_poll_timer.get(), kPollWithoutWakeMs, &Engine::OnEngineTimer, this);
@@ -128,7 +129,7 @@ void Engine::OnWakeReadable(int, void* arg) {
     std::int32_t value;
     while (recv(engine->m_wake_socket, &value, sizeof value, MSG_DONTWAIT) > 0) {
     }
-    TV_LOG(0, 2, "Woken up");
+    TV_LOG(0, VRX_TRACE_DETAIL, "Woken up");
     engine->RunWork();
     engine->RunTimers();
     if (engine->m_shutdown.load()) re_cancel();
@@ -155,7 +156,7 @@ void Engine::RunWork() {
     for (int id : m_calls.TakeWork()) {
         if (CallObject* object = m_calls.Find(id)) {
             // The hold and transfer steps that use this list hook in here.
-            TV_LOG(object->id(), 2, "deferred work");
+            TV_LOG(object->id(), VRX_TRACE_DETAIL, "deferred work");
         }
     }
 }
@@ -163,7 +164,7 @@ void Engine::RunWork() {
 void Engine::RunTimers() {
     for (int id : m_calls.TakeDue(NowMs())) {
         if (CallObject* object = m_calls.Find(id)) {
-            TV_LOG(object->id(), 2, "timeout");
+            TV_LOG(object->id(), VRX_TRACE_DETAIL, "timeout");
             if (object->timer_purpose == TimerPurpose::kRetry && Requests::Handles(*object)) {
                 m_requests->RetryTimerFired(*object);
             }

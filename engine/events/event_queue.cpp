@@ -71,7 +71,8 @@ void EventQueue::Write(std::uint16_t kind, const void* fixed, std::size_t fixed_
     if (!m_ring.allocated()) return;
     if (!WriteRecord(m_ring, kind, fixed, fixed_bytes, strings, extra, extra_bytes, extra_field)) {
         const std::uint64_t dropped = m_dropped.fetch_add(1, std::memory_order_relaxed) + 1;
-        TV_LOG(0, 0, "Event ring full: kind %u dropped (%u words; %llu dropped so far)",
+        TV_LOG(0, VRX_TRACE_ESSENTIAL,
+               "Event ring full: kind %u dropped (%u words; %llu dropped so far)",
                static_cast<unsigned>(kind),
                RecordWords(fixed_bytes, strings, extra != nullptr, extra_bytes),
                static_cast<unsigned long long>(dropped));

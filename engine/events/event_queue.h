@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/engine_lock.h"
+#include "base/engine_lock.h"
 #include "events/event_ring.h"
 #include "events/listener_table.h"
 #include "events/record_writer.h"

@@ -12,9 +12,10 @@ class ListenerTable {
   public:
     static constexpr int kCapacity = 8;
 
-    // 0 when added or already present; -996 when full.
+    // 0 when added or already present; VRX_ERR_TOO_MANY_LISTENERS when full.
     int Add(VrxCallListener* listener);
-    // 0 when at least one entry was removed; -995 when none matched.
+    // 0 when at least one entry was removed; VRX_EER_LISTENER_NOT_FOUND when none
+    // matched.
     int Remove(VrxCallListener* listener);
 
     int size() const { return m_count; }

@@ -66,7 +66,7 @@ void StopRecording(CallMedia& call) {
 int SetMediaProcessHook(CallMedia& call, int call_id, int slot, voicekit::ProcessingType type,
                         int kind) {
     ChannelContext& channel = call.channel;
-    if (slot < 0 || slot > 1 || !channel.has_channel()) return kErrBadArgument;
+    if (slot < 0 || slot > 1 || !channel.has_channel()) return VRX_FAILED;
     MediaHook& hook = call.hooks[slot];
     hook.call_id.store(call_id);
     hook.kind.store(kind);

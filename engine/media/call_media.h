@@ -3,14 +3,14 @@
 #include <memory>
 #include <string>
 
+#include "telvane/telvane.h"
+
 #include "media/call_recorder.h"
 #include "media/channel_context.h"
 #include "media/media_hook.h"
 #include "tones/progress_tone.h"
 
 namespace telvane::media {
-
-constexpr int kErrBadArgument = -992;
 
 // The media a call owns besides its signalling: its channel, its ring-back
 // or busy tone, its recorder and the two directions of its media hook.
@@ -37,7 +37,7 @@ bool StartRecording(CallMedia& call, const std::string& path, CallRecorder::Form
 void StopRecording(CallMedia& call);
 
 // Registers (kind not 0) or removes the hook of direction `slot` (0 or 1)
-// for the kit's processing type. kErrBadArgument for another slot or a call
+// for the kit's processing type. VRX_FAILED for another slot or a call
 // without a channel.
 int SetMediaProcessHook(CallMedia& call, int call_id, int slot, voicekit::ProcessingType type,
                         int kind);

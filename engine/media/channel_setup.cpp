@@ -50,7 +50,7 @@ void MapReceivePayloadTypes(ChannelContext& context) {
 
 int SetUpChannel(ChannelContext& context, const ChannelSettings& settings) {
     context.Delete();
-    if (context.Create() < 0) return kErrFailedToCreateChannel;
+    if (context.Create() < 0) return VRX_ERR_FAILED_TO_CREATE_CHANNEL;
     if (settings.scramble_media) context.SetEncryption(true);
     context.SetMute(settings.microphone_muted);
 
@@ -63,13 +63,13 @@ int SetUpChannel(ChannelContext& context, const ChannelSettings& settings) {
         const int port = ProbeRtpPorts(start, last);
         if (port == 0 || (ranged && port > settings.rtp_port_max)) {
             context.Delete();
-            return kErrPortRangeExhausted;
+            return VRX_FAILED_TO_ALLOCATE_PORT_IN_RANGE;
         }
         if (context.SetReceivePort(port) >= 0) break;
         start = port + 2;
         if (start > kHighestRtpPort) {
             context.Delete();
-            return kErrPortRangeExhausted;
+            return VRX_FAILED_TO_ALLOCATE_PORT_IN_RANGE;
         }
     }
     context.SetListening(false);

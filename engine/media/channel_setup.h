@@ -1,11 +1,9 @@
 #pragma once
 
 #include "media/channel_context.h"
+#include "telvane/telvane.h"
 
 namespace telvane::media {
-
-constexpr int kErrFailedToCreateChannel = -994;
-constexpr int kErrPortRangeExhausted = -991;
 
 struct ChannelSettings {
     int rtp_port_min = 10000;  // 0: the system chooses
@@ -18,7 +16,7 @@ struct ChannelSettings {
 // next to it, the microphone as the caller's rule says, and receive payload
 // types that match the offers the engine makes: telephone-event on 101 and
 // any other codec of the kit that sat there on 127.
-// 0, kErrFailedToCreateChannel or kErrPortRangeExhausted.
+// 0, VRX_ERR_FAILED_TO_CREATE_CHANNEL or VRX_FAILED_TO_ALLOCATE_PORT_IN_RANGE.
 int SetUpChannel(ChannelContext& context, const ChannelSettings& settings);
 
 }  // namespace telvane::media

@@ -23,73 +23,75 @@ constexpr Spec Text(std::uint16_t size, Parameters::Access access = RW) {
     return {Kind::kText, size, access};
 }
 
-constexpr std::array<Spec, Parameters::kCount> kSpecs = {{
-    Num(4),                        // 0 bandwidth class
-    {Kind::kDropped, 4, RW},       // 1
-    {Kind::kComputed, 4, RW},      // 2 echo-canceller mode (kit)
-    {Kind::kComputed, 4, RW},      // 3 echo canceller on (kit)
-    {Kind::kComputed, 4, RW},      // 4 gain control (kit)
-    Text(256),                     // 5 codec preferences
-    Num(1),                        // 6 CNAME from the user name
-    {Kind::kNone, 0, RW},          // 7
-    Num(4),                        // 8 SIP port minimum
-    Text(128),                     // 9 User-Agent
-    Text(256),                     // 10 ring-back tone
-    {Kind::kComputed, 4, RO},      // 11 discovery library loaded
-    Num(1),                        // 12 discovery on
-    Text(64),                      // 13 announced name
-    Text(64, WO),                  // 14 announced description
-    {Kind::kServiceType, 15, RW},  // 15 service type
-    Num(4),                        // 16 RTP port minimum
-    Num(4),                        // 17 T1
-    Num(4),                        // 18 T2
-    Num(4),                        // 19 timer B
-    Num(4),                        // 20 timer F
-    Num(1),                        // 21 server check
-    Text(128),                     // 22 server prefix
-    Num(1),                        // 23 realm check
-    Text(64),                      // 24 realm
-    Text(65, RO),                  // 25 instance id
-    Text(65),                      // 26 User-Agent suffix
-    Num(1),                        // 27 behind NAT
-    Num(8),                        // 28 first back-off
-    Num(8),                        // 29 largest back-off
-    Text(256),                     // 30 busy tone
-    Text(256),                     // 31 congestion tone
-    Num(1),                        // 32 add rate tag to Supported
-    Text(64),                      // 33 rate option tag
-    Text(64),                      // 34 rate header name
-    Num(1),                        // 35 stream transport
-    Num(1),                        // 36 secure transport
-    Text(8),                       // 37 language
-    Num(1),                        // 38 append OS version
-    Num(4),                        // 39 ptime
-    Num(1),                        // 40 advertise "timer"
-    Num(1),                        // 41 tunnel
-    Text(64),                      // 42 tunnel host
-    Num(2),                        // 43 tunnel port
-    Num(1),                        // 44 tunnel flag
-    Text(64),                      // 45 second tunnel host
-    Num(4),                        // 46 keep-alive seconds
-    {Kind::kAddressList, 0, RO},   // 47 local addresses
-    {Kind::kAddressList, 0, RW},   // 48 DNS servers
-    Num(1),                        // 49 add Require tag
-    Text(64),                      // 50 Require tag
-    Num(4),                        // 51 SIP port maximum
-    Num(4),                        // 52 RTP port maximum
-    {Kind::kComputed, 4, RO},      // 53 kit last error
-    Num(1, WO),                    // 54 trace file on
-    Text(256, WO),                 // 55 trace file path
-    Num(4, WO),                    // 56 trace file mask
-    Text(256),                     // 57 capture file
-    Num(1),                        // 58 microphone follows MuteMic
-    Num(4),                        // 59 scrambling
-    Num(1),                        // 60 compact headers
-    Num(4),                        // 61 annexa
-    Num(4),                        // 62 annexb
-    Num(1),                        // 63 recording format
-    Num(4),                        // 64 keep-alive TTL
-}};
+// Ids left out are refused both ways.
+constexpr std::array<Spec, Parameters::kCount> kSpecs = [] {
+    std::array<Spec, Parameters::kCount> specs{};
+    specs[VRX_PARAM_BANDWIDTH_CLASS] = Num(4);
+    specs[VRX_PARAM_VOICE_ACTIVITY] = {Kind::kDropped, 4, RW};
+    specs[VRX_PARAM_ECHO_MODE] = {Kind::kComputed, 4, RW};
+    specs[VRX_PARAM_ECHO_ON] = {Kind::kComputed, 4, RW};
+    specs[VRX_PARAM_GAIN_CONTROL] = {Kind::kComputed, 4, RW};
+    specs[VRX_PARAM_CODEC_PREFERENCES] = Text(256);
+    specs[VRX_PARAM_CNAME_FROM_USER] = Num(1);
+    specs[VRX_PARAM_SIP_PORT_MIN] = Num(4);
+    specs[VRX_PARAM_USER_AGENT] = Text(128);
+    specs[VRX_PARAM_RING_BACK_TONE] = Text(256);
+    specs[VRX_PARAM_DISCOVERY_LOADED] = {Kind::kComputed, 4, RO};
+    specs[VRX_PARAM_DISCOVERY_ON] = Num(1);
+    specs[VRX_PARAM_ANNOUNCED_NAME] = Text(64);
+    specs[VRX_PARAM_ANNOUNCED_DESCRIPTION] = Text(64, WO);
+    specs[VRX_PARAM_SERVICE_TYPE] = {Kind::kServiceType, 15, RW};
+    specs[VRX_PARAM_RTP_PORT_MIN] = Num(4);
+    specs[VRX_PARAM_TIMER_T1] = Num(4);
+    specs[VRX_PARAM_TIMER_T2] = Num(4);
+    specs[VRX_PARAM_TIMER_B] = Num(4);
+    specs[VRX_PARAM_TIMER_F] = Num(4);
+    specs[VRX_PARAM_SERVER_CHECK_ON] = Num(1);
+    specs[VRX_PARAM_SERVER_CHECK_PREFIX] = Text(128);
+    specs[VRX_PARAM_REALM_CHECK_ON] = Num(1);
+    specs[VRX_PARAM_REALM] = Text(64);
+    specs[VRX_PARAM_INSTANCE_ID] = Text(65, RO);
+    specs[VRX_PARAM_USER_AGENT_SUFFIX] = Text(65);
+    specs[VRX_PARAM_BEHIND_NAT] = Num(1);
+    specs[VRX_PARAM_BACK_OFF_FIRST_MS] = Num(8);
+    specs[VRX_PARAM_BACK_OFF_LARGEST_MS] = Num(8);
+    specs[VRX_PARAM_BUSY_TONE] = Text(256);
+    specs[VRX_PARAM_CONGESTION_TONE] = Text(256);
+    specs[VRX_PARAM_OFFER_RATE_INFO] = Num(1);
+    specs[VRX_PARAM_RATE_INFO_TAG] = Text(64);
+    specs[VRX_PARAM_RATE_HEADER_NAME] = Text(64);
+    specs[VRX_PARAM_STREAM_TRANSPORT] = Num(1);
+    specs[VRX_PARAM_SECURE_TRANSPORT] = Num(1);
+    specs[VRX_PARAM_LANGUAGE] = Text(8);
+    specs[VRX_PARAM_APPEND_OS_VERSION] = Num(1);
+    specs[VRX_PARAM_PACKET_TIME] = Num(4);
+    specs[VRX_PARAM_ADVERTISE_TIMER] = Num(1);
+    specs[VRX_PARAM_TUNNEL] = Num(1);
+    specs[VRX_PARAM_TUNNEL_HOST] = Text(64);
+    specs[VRX_PARAM_TUNNEL_PORT] = Num(2);
+    specs[VRX_PARAM_TUNNEL_FLAG] = Num(1);
+    specs[VRX_PARAM_SECOND_TUNNEL_HOST] = Text(64);
+    specs[VRX_PARAM_KEEP_ALIVE_SECONDS] = Num(4);
+    specs[VRX_PARAM_LOCAL_ADDRESSES] = {Kind::kAddressList, 0, RO};
+    specs[VRX_PARAM_DNS_SERVERS] = {Kind::kAddressList, 0, RW};
+    specs[VRX_PARAM_REQUIRE_CALL_DETAIL] = Num(1);
+    specs[VRX_PARAM_CALL_DETAIL_TAG] = Text(64);
+    specs[VRX_PARAM_SIP_PORT_MAX] = Num(4);
+    specs[VRX_PARAM_RTP_PORT_MAX] = Num(4);
+    specs[VRX_PARAM_KIT_LAST_ERROR] = {Kind::kComputed, 4, RO};
+    specs[VRX_PARAM_TRACE_FILE_ON] = Num(1, WO);
+    specs[VRX_PARAM_TRACE_FILE_PATH] = Text(256, WO);
+    specs[VRX_PARAM_TRACE_FILE_MASK] = Num(4, WO);
+    specs[VRX_PARAM_CAPTURE_FILE] = Text(256);
+    specs[VRX_PARAM_MICROPHONE_FOLLOWS_MUTE] = Num(1);
+    specs[VRX_PARAM_SCRAMBLING] = Num(4);
+    specs[VRX_PARAM_COMPACT_HEADERS] = Num(1);
+    specs[VRX_PARAM_ANNEX_A] = Num(4);
+    specs[VRX_PARAM_ANNEX_B] = Num(4);
+    specs[VRX_PARAM_RECORDING_FORMAT] = Num(1);
+    specs[VRX_PARAM_KEEP_ALIVE_TTL] = Num(4);
+    return specs;
+}();
 
 std::string ProgramPath() {
     char path[4096];
@@ -120,21 +122,38 @@ std::string DefaultTraceFileName(const std::string& program_path) {
 
 Parameters::Parameters() {
     const std::pair<int, std::int64_t> numbers[] = {
-        {6, 1},      {8, 5060},   {16, 10000}, {17, 500},    {18, 4000},
-        {19, 32000}, {20, 32000}, {28, 15000}, {29, 120000}, {38, 1},
-        {40, 1},     {49, 1},     {61, 2},     {62, 2},      {63, 1},
+        {VRX_PARAM_CNAME_FROM_USER, 1},
+        {VRX_PARAM_SIP_PORT_MIN, 5060},
+        {VRX_PARAM_RTP_PORT_MIN, 10000},
+        {VRX_PARAM_TIMER_T1, 500},
+        {VRX_PARAM_TIMER_T2, 4000},
+        {VRX_PARAM_TIMER_B, 32000},
+        {VRX_PARAM_TIMER_F, 32000},
+        {VRX_PARAM_BACK_OFF_FIRST_MS, 15000},
+        {VRX_PARAM_BACK_OFF_LARGEST_MS, 120000},
+        {VRX_PARAM_APPEND_OS_VERSION, 1},
+        {VRX_PARAM_ADVERTISE_TIMER, 1},
+        {VRX_PARAM_REQUIRE_CALL_DETAIL, 1},
+        {VRX_PARAM_ANNEX_A, 2},
+        {VRX_PARAM_ANNEX_B, 2},
+        {VRX_PARAM_RECORDING_FORMAT, 1},
     };
     for (const auto& [id, value] : numbers) m_numbers[id].store(value);
     const std::pair<int, const char*> texts[] = {
-        {9, "Cisco ATA 186 SN/"},  {10, "440+480;2;4"},
-        {15, "vdclient"},          {30, "480+620;0.5;0.5"},
-        {31, "480+620;0.25;0.25"}, {33, "x-rate-info"},
-        {34, "X-Rate-Info"},       {37, "en"},
-        {42, "127.0.0.1"},         {45, "127.0.0.1"},
-        {50, "x-call-detail"},
+        {VRX_PARAM_USER_AGENT, "Cisco ATA 186 SN/"},
+        {VRX_PARAM_RING_BACK_TONE, "440+480;2;4"},
+        {VRX_PARAM_SERVICE_TYPE, "vdclient"},
+        {VRX_PARAM_BUSY_TONE, "480+620;0.5;0.5"},
+        {VRX_PARAM_CONGESTION_TONE, "480+620;0.25;0.25"},
+        {VRX_PARAM_RATE_INFO_TAG, "x-rate-info"},
+        {VRX_PARAM_RATE_HEADER_NAME, "X-Rate-Info"},
+        {VRX_PARAM_LANGUAGE, "en"},
+        {VRX_PARAM_TUNNEL_HOST, "127.0.0.1"},
+        {VRX_PARAM_SECOND_TUNNEL_HOST, "127.0.0.1"},
+        {VRX_PARAM_CALL_DETAIL_TAG, "x-call-detail"},
     };
     for (const auto& [id, text] : texts) m_texts[id] = text;
-    m_texts[param::kTraceFilePath] = DefaultTraceFileName(ProgramPath());
+    m_texts[VRX_PARAM_TRACE_FILE_PATH] = DefaultTraceFileName(ProgramPath());
 }
 
 const Parameters::Spec& Parameters::SpecOf(int id) {
@@ -146,23 +165,23 @@ void Parameters::SetText(int id, std::string text) {
 }
 
 int Parameters::Set(int id, const void* data, int length) {
-    if (length < 0 || !Valid(id)) return -992;
+    if (length < 0 || !Valid(id)) return VRX_FAILED;
     const Spec& spec = SpecOf(id);
     if (spec.kind == Kind::kNone || spec.access == kReadOnly || spec.kind == Kind::kComputed) {
         // Ids 2 to 4 are served by the engine, not stored here.
-        return -992;
+        return VRX_FAILED;
     }
-    if (length > 0 && !data) return -992;
+    if (length > 0 && !data) return VRX_FAILED;
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     switch (spec.kind) {
         case Kind::kDropped:
             return 0;
         case Kind::kNumber: {
-            if (length == 0) return -992;
+            if (length == 0) return VRX_FAILED;
             std::int64_t value = FromLittleEndian(
                 bytes, std::min<std::size_t>(static_cast<std::size_t>(length), spec.size));
-            if (id == param::kRtpPortMin) value &= ~std::int64_t{1};
-            if (id == param::kRtpPortMax && value != 0) value |= 1;
+            if (id == VRX_PARAM_RTP_PORT_MIN) value &= ~std::int64_t{1};
+            if (id == VRX_PARAM_RTP_PORT_MAX && value != 0) value |= 1;
             // Widths below 8 read back as the signed value of their bytes.
             if (spec.size == 4) value = static_cast<std::int32_t>(value);
             if (spec.size == 2) value = static_cast<std::uint16_t>(value);
@@ -171,11 +190,11 @@ int Parameters::Set(int id, const void* data, int length) {
             return 0;
         }
         case Kind::kText: {
-            if (static_cast<std::size_t>(length) + 1 > spec.size) return -992;
+            if (static_cast<std::size_t>(length) + 1 > spec.size) return VRX_FAILED;
             std::string text(reinterpret_cast<const char*>(bytes),
                              static_cast<std::size_t>(length));
             text.resize(std::strlen(text.c_str()));
-            if (id == param::kServerCheckPrefix || id == param::kRealm) {
+            if (id == VRX_PARAM_SERVER_CHECK_PREFIX || id == VRX_PARAM_REALM) {
                 for (char& c : text)
                     c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             }
@@ -188,7 +207,7 @@ int Parameters::Set(int id, const void* data, int length) {
             SetAddressList(data, length);
             return 0;
         default:
-            return -992;
+            return VRX_FAILED;
     }
 }
 
@@ -204,7 +223,7 @@ int Parameters::SetServiceType(const void* data, int length) {
         }
     }
     while (!name.empty() && name.back() == '-') name.pop_back();
-    if (!name.empty()) m_texts[param::kServiceType] = std::move(name);
+    if (!name.empty()) m_texts[VRX_PARAM_SERVICE_TYPE] = std::move(name);
     return 0;
 }
 
@@ -225,7 +244,7 @@ void Parameters::SetAddressList(const void* data, int length) {
 }
 
 int Parameters::CopyNumber(std::int64_t value, std::size_t width, void* buffer, int length) {
-    if (length <= 0 || !buffer) return -992;
+    if (length <= 0 || !buffer) return VRX_FAILED;
     auto* out = static_cast<std::uint8_t*>(buffer);
     std::memset(out, 0, static_cast<std::size_t>(length));
     const std::size_t count = std::min<std::size_t>(width, static_cast<std::size_t>(length));
@@ -236,17 +255,17 @@ int Parameters::CopyNumber(std::int64_t value, std::size_t width, void* buffer, 
 }
 
 int Parameters::Get(int id, void* buffer, int length) const {
-    if (length <= 0 || !buffer || !Valid(id)) return -992;
+    if (length <= 0 || !buffer || !Valid(id)) return VRX_FAILED;
     const Spec& spec = SpecOf(id);
     if (spec.kind == Kind::kNone || spec.access == kWriteOnly || spec.kind == Kind::kComputed) {
-        return -992;
+        return VRX_FAILED;
     }
     switch (spec.kind) {
         case Kind::kDropped:
             return CopyNumber(0, spec.size, buffer, length);
         case Kind::kNumber: {
             const std::int64_t value = Number(id);
-            if (id == param::kKeepAliveSeconds) {
+            if (id == VRX_PARAM_KEEP_ALIVE_SECONDS) {
                 // The profile's value is signed: extend its sign through the buffer.
                 std::memset(buffer, value < 0 ? 0xFF : 0, static_cast<std::size_t>(length));
                 const auto wide = static_cast<std::uint64_t>(value);
@@ -263,7 +282,7 @@ int Parameters::Get(int id, void* buffer, int length) const {
         case Kind::kText:
         case Kind::kServiceType: {
             const std::string& text = m_texts[id];
-            if (static_cast<std::size_t>(length) < text.size() + 1) return -992;
+            if (static_cast<std::size_t>(length) < text.size() + 1) return VRX_FAILED;
             std::memset(buffer, 0, static_cast<std::size_t>(length));
             std::memcpy(buffer, text.c_str(), text.size());
             return 0;
@@ -271,7 +290,7 @@ int Parameters::Get(int id, void* buffer, int length) const {
         case Kind::kAddressList: {
             auto* out = static_cast<char*>(buffer);
             out[0] = '\0';
-            if (id == param::kLocalAddresses) return 0;
+            if (id == VRX_PARAM_LOCAL_ADDRESSES) return 0;
             std::size_t used = 0;
             for (const in_addr& address : m_dns_servers) {
                 char dotted[INET_ADDRSTRLEN];
@@ -285,7 +304,7 @@ int Parameters::Get(int id, void* buffer, int length) const {
             return 0;
         }
         default:
-            return -992;
+            return VRX_FAILED;
     }
 }
 

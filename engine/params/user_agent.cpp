@@ -7,16 +7,16 @@
 namespace telvane {
 
 std::string UserAgentText(const Parameters& params) {
-    std::string text = params.Text(param::kUserAgent);
+    std::string text = params.Text(VRX_PARAM_USER_AGENT);
     constexpr std::string_view kSerialMark = " SN/";
     if (text.size() >= kSerialMark.size() &&
         text.compare(text.size() - kSerialMark.size(), kSerialMark.size(), kSerialMark) == 0) {
-        text += params.Text(param::kUserAgentSuffix);
+        text += params.Text(VRX_PARAM_USER_AGENT_SUFFIX);
     }
     utsname system{};
     int major = 0;
     int minor = 0;
-    if (params.Flag(param::kAppendOsVersion) && uname(&system) == 0 &&
+    if (params.Flag(VRX_PARAM_APPEND_OS_VERSION) && uname(&system) == 0 &&
         std::sscanf(system.release, "%d.%d", &major, &minor) == 2) {
         char version[96];
         std::snprintf(version, sizeof version, " (%s %d.%d)", system.sysname, major, minor);
@@ -26,7 +26,7 @@ std::string UserAgentText(const Parameters& params) {
 }
 
 std::vector<std::string> SupportedOptionTags(const Parameters& params) {
-    if (params.Flag(param::kAdvertiseTimer)) return {"timer"};
+    if (params.Flag(VRX_PARAM_ADVERTISE_TIMER)) return {"timer"};
     return {};
 }
 

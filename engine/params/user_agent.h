@@ -7,12 +7,13 @@
 
 namespace telvane {
 
-// The User-Agent text: parameter 9, parameter 26 appended when 9 ends with
-// " SN/", and with parameter 38 the system's name and version
+// The User-Agent text: VRX_PARAM_USER_AGENT, VRX_PARAM_USER_AGENT_SUFFIX
+// appended when the first ends with " SN/", and with
+// VRX_PARAM_APPEND_OS_VERSION the system's name and version
 // (" (Linux 6.1)").
 std::string UserAgentText(const Parameters& params);
 
-// The option tags of the Supported header: "timer" while parameter 40 is set.
+// The option tags of the Supported header: "timer" while VRX_PARAM_ADVERTISE_TIMER is set.
 std::vector<std::string> SupportedOptionTags(const Parameters& params);
 
 }  // namespace telvane

@@ -2,8 +2,8 @@
 
 #include <cerrno>
 
+#include "base/libre.h"
 #include "calls/call_object.h"
-#include "core/libre.h"
 
 namespace telvane {
 namespace {

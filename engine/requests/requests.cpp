@@ -7,7 +7,10 @@
 #include <cctype>
 #include <cstring>
 
-#include "core/engine.h"
+#include "base/engine_lock.h"
+#include "calls/call_table.h"
+#include "calls/object_owner.h"
+#include "params/parameters.h"
 #include "params/user_agent.h"
 #include "requests/record.h"
 #include "requests/uri_text.h"
@@ -61,7 +64,8 @@ struct Requests::Slot {
     bool HasRequest() const { return registration || subscription || check; }
 };
 
-Requests::Requests(Engine& engine) : m_engine(engine), m_slots(CallTable::kSlots) {
+Requests::Requests(ObjectOwner& engine, service::ServiceHandlers& service)
+    : m_engine(engine), m_service(service), m_slots(CallTable::kSlots) {
     tmr_init(&m_reap_timer);
     for (int index = 0; index < CallTable::kSlots; ++index) {
         m_auth_targets[static_cast<std::size_t>(index)] = {this, index};
@@ -76,7 +80,7 @@ int Requests::Open(struct sip* stack, struct dnsc* dns) {
     int error = 0;
     m_stack = sip::RequestStack::Open(stack, dns, &error);
     if (!m_stack) {
-        TV_LOG(0, 2, "SIP event socket failed: %d", error);
+        TV_LOG(0, VRX_TRACE_DETAIL, "SIP event socket failed: %d", error);
         return error ? error : EINVAL;
     }
     return 0;
@@ -148,7 +152,7 @@ int Requests::Run(CallObject& object, int state) {
 }
 
 bool Requests::StartState(CallObject& object) {
-    object.backoff_ms = m_engine.params().Number(param::kBackOffFirstMs);
+    object.backoff_ms = m_engine.params().Number(VRX_PARAM_BACK_OFF_FIRST_MS);
     object.proxy_host.clear();
     object.events_on = true;
     object.callback_state = 0;
@@ -182,7 +186,7 @@ bool Requests::AskCallback(CallObject& object) {
                           object.kind == VRX_KIND_NETWORK_CHECK;
     if (result == ProxyCallback_OK || (result == ProxyCallback_RetryLater && may_wait)) {
         if (!sip::SafeHost(buffer)) {
-            TV_LOG(id, 2, "Proxy host refused: not a host name or IPv4 address");
+            TV_LOG(id, VRX_TRACE_DETAIL, "Proxy host refused: not a host name or IPv4 address");
             object.last.Clear();
             object.last.code = 400;
             object.last.reason = "Bad proxy host";
@@ -201,8 +205,8 @@ bool Requests::AskCallback(CallObject& object) {
     }
     // A call refused as busy or congested everywhere it was tried ends the
     // busy way, with its tone, rather than silently.
-    session::CallSessions* calls = m_engine.call_sessions();
-    if (object.kind == VRX_KIND_OUTGOING_CALL && calls && calls->EndAsBusy(object)) return false;
+    if (object.kind == VRX_KIND_OUTGOING_CALL && m_call_sender && m_call_sender->EndAsBusy(object))
+        return false;
     Release(object);
     return false;
 }
@@ -230,7 +234,8 @@ bool Requests::Resolve(CallObject& object) {
         [this, id](std::vector<struct sa> addresses) { OnDnsAnswer(id, std::move(addresses)); },
         &error);
     if (!slot.lookup) {
-        TV_LOG(id, 2, "DNS lookup of %s failed to start: %d", object.proxy_host.c_str(), error);
+        TV_LOG(id, VRX_TRACE_DETAIL, "DNS lookup of %s failed to start: %d",
+               object.proxy_host.c_str(), error);
         OnDnsAnswer(id, {});
     }
     return false;
@@ -263,8 +268,8 @@ void Requests::OnDnsAnswer(int id, std::vector<struct sa> addresses) {
         Run(*object, kAfterFailure);
         return;
     }
-    TV_LOG(id, 0, "DNS returns %s for %s", sip::AddressListText(addresses).c_str(),
-           object->proxy_host.c_str());
+    TV_LOG(id, VRX_TRACE_ESSENTIAL, "DNS returns %s for %s",
+           sip::AddressListText(addresses).c_str(), object->proxy_host.c_str());
     slot.target = addresses.front();
     addresses.erase(addresses.begin());
     slot.addresses = std::move(addresses);
@@ -322,9 +327,9 @@ void Requests::Release(CallObject& object) {
 // ---- Registrations -------------------------------------------------------
 
 int Requests::KeepAliveSeconds() const {
-    const int configured = m_engine.params().Int(param::kKeepAliveSeconds);
+    const int configured = m_engine.params().Int(VRX_PARAM_KEEP_ALIVE_SECONDS);
     if (configured > 0) return configured;
-    return m_engine.params().Flag(param::kBehindNat) ? kNatKeepAliveSeconds : 0;
+    return m_engine.params().Flag(VRX_PARAM_BEHIND_NAT) ? kNatKeepAliveSeconds : 0;
 }
 
 bool Requests::SendRegister(CallObject& object) {
@@ -356,7 +361,7 @@ bool Requests::SendRegister(CallObject& object) {
         sip::RegisterClient::Start(*m_stack, std::move(setup), &Requests::Credentials,
                                    CredentialsArg(object), std::move(events), &error);
     if (!client) {
-        TV_LOG(id, 2, "REGISTER could not be sent: %d", error);
+        TV_LOG(id, VRX_TRACE_DETAIL, "REGISTER could not be sent: %d", error);
         Release(object);
         return false;
     }
@@ -388,9 +393,9 @@ void Requests::OnRegistered(int id, const struct sip_msg* msg, bool authorized) 
         if (slot.registration->RemoveBindings() != 0) Release(*object);
         return;
     }
-    TV_LOG(id, 2, "onSuccess");
+    TV_LOG(id, VRX_TRACE_DETAIL, "onSuccess");
     RecordMessage(*object, msg);
-    object->backoff_ms = m_engine.params().Number(param::kBackOffFirstMs);
+    object->backoff_ms = m_engine.params().Number(VRX_PARAM_BACK_OFF_FIRST_MS);
     slot.target = msg->src;
     if (pl_isset(&msg->from.uri.user)) {
         object->user.assign(msg->from.uri.user.p, msg->from.uri.user.l);
@@ -408,7 +413,7 @@ void Requests::OnRemoved(int id, const struct sip_msg*) {
     std::lock_guard guard(m_engine.lock());
     CallObject* object = Find(id);
     if (!object) return;
-    TV_LOG(id, 2, "onRemoved");
+    TV_LOG(id, VRX_TRACE_DETAIL, "onRemoved");
     object->last.Clear();
     m_engine.SetStatus(*object, VRX_UNREGISTERED);
     Release(*object);
@@ -419,7 +424,7 @@ void Requests::OnRegisterFailed(int id, int error, const struct sip_msg* msg, bo
     CallObject* object = Find(id);
     if (!object) return;
     Slot& slot = SlotOf(*object);
-    TV_LOG(id, 2, "onFailure");
+    TV_LOG(id, VRX_TRACE_DETAIL, "onFailure");
     if (msg) {
         RecordMessage(*object, msg);
     } else {
@@ -490,7 +495,7 @@ bool Requests::SendSubscribe(CallObject& object) {
         sip::SubscriptionClient::Start(*m_stack, std::move(setup), &Requests::Credentials,
                                        CredentialsArg(object), std::move(events), &error);
     if (!client) {
-        TV_LOG(id, 2, "SUBSCRIBE could not be sent: %d", error);
+        TV_LOG(id, VRX_TRACE_DETAIL, "SUBSCRIBE could not be sent: %d", error);
         Release(object);
         return false;
     }
@@ -505,7 +510,7 @@ int Requests::OnNotify(int id, const struct sip_msg* msg) {
     if (!object) return 200;
     object->request_sent = false;
     RecordMessage(*object, msg);
-    return m_engine.service().OnSubscriptionNotify(*object, msg);
+    return m_service.OnSubscriptionNotify(*object, msg);
 }
 
 void Requests::OnSubscriptionClosed(int id, int error, const struct sip_msg* msg) {
@@ -513,7 +518,7 @@ void Requests::OnSubscriptionClosed(int id, int error, const struct sip_msg* msg
     CallObject* object = Find(id);
     if (!object) return;
     Slot& slot = SlotOf(*object);
-    TV_LOG(id, 2, "onTerminated");
+    TV_LOG(id, VRX_TRACE_DETAIL, "onTerminated");
     if (msg) {
         RecordMessage(*object, msg);
     } else if (error) {
@@ -540,8 +545,8 @@ bool Requests::SendInvite(CallObject& object) {
     const std::string to_uri = UriText(object.destination, object.proxy_host, object.proxy_port);
     const std::string from_uri =
         UriText(object.user, m_stack->LocalAddressToward(slot.target), object.local_sip_port);
-    session::CallSessions* calls = m_engine.call_sessions();
-    if (!calls || !calls->SendInvite(object, slot.target, request_uri, to_uri, from_uri)) {
+    if (!m_call_sender ||
+        !m_call_sender->SendInvite(object, slot.target, request_uri, to_uri, from_uri)) {
         Release(object);
     }
     return false;
@@ -562,7 +567,7 @@ bool Requests::SendNetworkCheck(CallObject& object) {
         *m_stack, request_uri, to_uri, from_uri,
         [this, id](int error, const struct sip_msg* msg) { OnCheckDone(id, error, msg); }, &error);
     if (!request) {
-        TV_LOG(id, 2, "OPTIONS could not be sent: %d", error);
+        TV_LOG(id, VRX_TRACE_DETAIL, "OPTIONS could not be sent: %d", error);
         Release(object);
         return false;
     }
@@ -646,15 +651,16 @@ void Requests::OnReap(void* arg) {
 
 bool Requests::ServerCheck(const CallObject& object, const struct sip_msg* msg) const {
     const Parameters& params = m_engine.params();
-    if (!object.password || !params.Flag(param::kServerCheckOn)) return true;
-    return sip::ServerCheckMessage(object.id(), msg, params.Text(param::kServerCheckPrefix));
+    if (!object.password || !params.Flag(VRX_PARAM_SERVER_CHECK_ON)) return true;
+    return sip::ServerCheckMessage(object.id(), msg, params.Text(VRX_PARAM_SERVER_CHECK_PREFIX));
 }
 
 bool Requests::RealmAndServerCheck(const CallObject& object, const struct sip_msg* msg,
                                    bool authorized) const {
     if (!object.password) return true;
-    if (m_engine.params().Flag(param::kRealmCheckOn) && !authorized) {
-        TV_LOG(object.id(), 2, "Checking realm but no ProxyAuthorization/Authorization");
+    if (m_engine.params().Flag(VRX_PARAM_REALM_CHECK_ON) && !authorized) {
+        TV_LOG(object.id(), VRX_TRACE_DETAIL,
+               "Checking realm but no ProxyAuthorization/Authorization");
         return false;
     }
     return ServerCheck(object, msg);
@@ -675,25 +681,27 @@ int Requests::Credentials(char** user, char** password, const char* realm, void*
     // A REGISTER's challenger was checked before its challenge came here;
     // a SUBSCRIBE's is the one the stack saw last.
     if (object.kind != VRX_KIND_REGISTRATION && object.password &&
-        params.Flag(param::kServerCheckOn)) {
+        params.Flag(VRX_PARAM_SERVER_CHECK_ON)) {
         const sip::ChallengeSeen& seen = self.m_stack->last_challenge();
         std::string checked;
-        const auto result = sip::CheckServerText(seen.user_agent, seen.server,
-                                                 params.Text(param::kServerCheckPrefix), &checked);
+        const auto result = sip::CheckServerText(
+            seen.user_agent, seen.server, params.Text(VRX_PARAM_SERVER_CHECK_PREFIX), &checked);
         if (result == sip::ServerCheckResult::kNoHeader) {
-            TV_LOG(object.id(), 2, "Checking server but no Server or UserAgent");
+            TV_LOG(object.id(), VRX_TRACE_DETAIL, "Checking server but no Server or UserAgent");
         } else if (result == sip::ServerCheckResult::kWrongStart) {
-            TV_LOG(object.id(), 2, "Server/UserAgent \"%s\" should start with \"%s\"",
-                   checked.c_str(), params.Text(param::kServerCheckPrefix).c_str());
+            TV_LOG(object.id(), VRX_TRACE_DETAIL,
+                   "Server/UserAgent \"%s\" should start with \"%s\"", checked.c_str(),
+                   params.Text(VRX_PARAM_SERVER_CHECK_PREFIX).c_str());
         }
         if (result != sip::ServerCheckResult::kPassed) {
             slot.refused_challenge = true;
             return EAUTH;
         }
     }
-    if (params.Flag(param::kRealmCheckOn) &&
-        Lowered(realm ? realm : "") != params.Text(param::kRealm)) {
-        TV_LOG(object.id(), 2, "No credentials for realm \"%s\"", realm ? realm : "");
+    if (params.Flag(VRX_PARAM_REALM_CHECK_ON) &&
+        Lowered(realm ? realm : "") != params.Text(VRX_PARAM_REALM)) {
+        TV_LOG(object.id(), VRX_TRACE_DETAIL, "No credentials for realm \"%s\"",
+               realm ? realm : "");
         slot.refused_challenge = true;
         return EAUTH;
     }

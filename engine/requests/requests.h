@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/libre.h"
+#include "base/libre.h"
 #include "sip/dns_step.h"
 #include "sip/options_request.h"
 #include "sip/register_client.h"
@@ -15,8 +15,29 @@
 
 namespace telvane {
 
-class Engine;
+class ObjectOwner;
 struct CallObject;
+namespace service {
+class ServiceHandlers;
+}
+
+// The call side of the request state machine, served by the call sessions.
+class CallSender {
+  public:
+    // Sends the call's INVITE to `target` (the proxy's address); false
+    // when it could not be sent.
+    virtual bool SendInvite(CallObject& call, const struct sa& target,
+                            const std::string& request_uri, const std::string& to_uri,
+                            const std::string& from_uri) = 0;
+    // A call that no proxy will take any more, refused as busy or
+    // congested: VRX_CALL_STAT_BUSY, and the busy or congestion tone plays
+    // until the program hangs up. False for other endings, which the caller
+    // reports.
+    virtual bool EndAsBusy(CallObject& call) = 0;
+
+  protected:
+    ~CallSender() = default;
+};
 
 // The requests the engine starts for registrations, subscriptions and
 // network checks: the per-object state machine that asks the proxy
@@ -29,13 +50,15 @@ class Requests {
     // Request states.
     enum State { kStart = 0, kAskCallback, kChooseTransport, kResolve, kSend, kAfterFailure };
 
-    explicit Requests(Engine& engine);
+    Requests(ObjectOwner& engine, service::ServiceHandlers& service);
     ~Requests();
     Requests(const Requests&) = delete;
     Requests& operator=(const Requests&) = delete;
 
     // On the engine's SIP stack, by the engine thread once it has built it.
     int Open(struct sip* stack, struct dnsc* dns);
+    // Outgoing calls go through this while it is set.
+    void SetCallSender(CallSender* sender) { m_call_sender = sender; }
     void Close();
     sip::RequestStack* stack() const { return m_stack.get(); }
     // Every datagram the stack received, before the stack handles it.
@@ -60,8 +83,8 @@ class Requests {
     void Forget(CallObject& object);
 
     // The challenger checks, for every request that carries a password:
-    // the answer's User-Agent or Server must start with parameter 22 when
-    // parameter 21 is set; with parameter 23 set, a 2xx must answer a
+    // the answer's User-Agent or Server must start with the server-check prefix
+    // when the server check is on; with the realm check on, a 2xx must answer a
     // request that carried credentials.
     bool ServerCheck(const CallObject& object, const struct sip_msg* msg) const;
     bool RealmAndServerCheck(const CallObject& object, const struct sip_msg* msg,
@@ -112,7 +135,9 @@ class Requests {
     void Bury(std::shared_ptr<void> handle);
     static void OnReap(void* arg);
 
-    Engine& m_engine;
+    ObjectOwner& m_engine;
+    service::ServiceHandlers& m_service;
+    CallSender* m_call_sender = nullptr;
     std::unique_ptr<sip::RequestStack> m_stack;
     std::vector<Slot> m_slots;
     std::array<AuthTarget, 64> m_auth_targets{};

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "core/libre.h"
+#include "base/libre.h"
 
 namespace telvane::service {
 

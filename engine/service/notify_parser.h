@@ -38,11 +38,11 @@ struct NotifyOutcome {
         kRejected,        // answer 400, nothing queued
         kIgnored,         // answer 200, nothing queued
         kTransfer,        // a REFER's progress: sipfrag_code holds the fragment's status
-        kBalance,         // event kind 8 from `record` (balance words)
-        kMessageSummary,  // event kind 3 from `numbers` {waiting, new, old}
-        kServiceFlag,     // event kind 4 from `numbers[0]`
-        kCallDetail,      // event kind 10 code 0 from `record` (detail words)
-        kEngineNotify,    // event kind 5 from the texts below
+        kBalance,         // VRX_EVENT_BALANCE_RESULT from `record` (balance words)
+        kMessageSummary,  // VRX_EVENT_MESSAGE_SUMMARY from `numbers` {waiting, new, old}
+        kServiceFlag,     // VRX_EVENT_UCF_STATUS from `numbers[0]`
+        kCallDetail,      // VRX_DETAIL_CALL_DETAIL_RECORD from `record` (detail words)
+        kEngineNotify,    // VRX_EVENT_ENGINE_NOTIFY from the texts below
     };
     Kind kind = Kind::kRejected;
     int id = 0;

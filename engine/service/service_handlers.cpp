@@ -4,8 +4,11 @@
 
 #include <string_view>
 
-#include "core/engine.h"
-#include "core/libre.h"
+#include "base/libre.h"
+#include "calls/call_table.h"
+#include "calls/object_owner.h"
+#include "events/event_queue.h"
+#include "params/parameters.h"
 #include "service/service_events.h"
 #include "trace/trace.h"
 
@@ -87,20 +90,20 @@ int ServiceHandlers::OnSubscriptionNotify(CallObject& object, const struct sip_m
     int& known = m_subscribed[static_cast<std::size_t>(object.slot)];
     if (known != id) {
         known = id;
-        TV_LOG(id, 2, "onNewSubscription");
+        TV_LOG(id, VRX_TRACE_DETAIL, "onNewSubscription");
     }
     // Only an active or final state carries the service's news; a pending
     // or unknown state is taken and otherwise left alone.
     const struct sip_hdr* state = sip_msg_hdr(msg, SIP_HDR_SUBSCRIPTION_STATE);
     const std::string_view substate = state ? EventPackage(View(state->val)) : std::string_view{};
     if (EqualsNoCase(substate, "pending")) {
-        TV_LOG(id, 2, "onUpdatePending");
+        TV_LOG(id, VRX_TRACE_DETAIL, "onUpdatePending");
         return 200;
     }
     if (EqualsNoCase(substate, "active")) {
-        TV_LOG(id, 2, "onUpdateActive");
+        TV_LOG(id, VRX_TRACE_DETAIL, "onUpdateActive");
     } else if (!EqualsNoCase(substate, "terminated")) {
-        TV_LOG(id, 2, "onUpdateExtension");
+        TV_LOG(id, VRX_TRACE_DETAIL, "onUpdateExtension");
         return 200;
     }
     const NotifyOutcome outcome = ParseNotify(id, NotifyMessageOf(msg), *this);
@@ -113,7 +116,7 @@ int ServiceHandlers::OnSubscriptionNotify(CallObject& object, const struct sip_m
 
 void ServiceHandlers::ReadRate(CallObject& call, const struct sip_msg* response) {
     if (call.rate_reported || !response) return;
-    const std::string& name = m_engine.params().Text(param::kRateHeaderName);
+    const std::string& name = m_engine.params().Text(VRX_PARAM_RATE_HEADER_NAME);
     if (name.empty()) return;
     const struct sip_hdr* header = sip_msg_xhdr(response, name.c_str());
     if (!header) return;
@@ -143,7 +146,8 @@ bool ServiceHandlers::HandleRequest(const struct sip_msg* msg) {
 int ServiceHandlers::OutOfDialogNotify(const struct sip_msg* msg) {
     sockaddr_in source{};
     if (!ToSockaddr(msg->src, &source) || !m_proxies.Knows(source)) {
-        TV_LOG(0, 2, "NOTIFY from %s refused: not a proxy in use", SourceText(msg).c_str());
+        TV_LOG(0, VRX_TRACE_DETAIL, "NOTIFY from %s refused: not a proxy in use",
+               SourceText(msg).c_str());
         return 403;
     }
     const int id = RegistrationFor(msg);

@@ -16,7 +16,7 @@ struct sip_msg;
 
 namespace telvane {
 
-class Engine;
+class ObjectOwner;
 struct CallObject;
 
 namespace service {
@@ -27,7 +27,7 @@ namespace service {
 // engine lock.
 class ServiceHandlers final : private NotifyContext {
   public:
-    explicit ServiceHandlers(Engine& engine) : m_engine(engine) {}
+    explicit ServiceHandlers(ObjectOwner& engine) : m_engine(engine) {}
     ~ServiceHandlers() override;
     ServiceHandlers(const ServiceHandlers&) = delete;
     ServiceHandlers& operator=(const ServiceHandlers&) = delete;
@@ -63,7 +63,7 @@ class ServiceHandlers final : private NotifyContext {
     bool HasTransferPartner(int id) const override;
     int FindRecentCall(const std::string& call_id_text) const override;
 
-    Engine& m_engine;
+    ObjectOwner& m_engine;
     struct sip* m_stack = nullptr;
     struct sip_lsnr* m_listener = nullptr;
     KnownProxies m_proxies;

@@ -5,9 +5,13 @@
 
 #include <ctime>
 
-#include "core/engine.h"
-#include "core/libre.h"
+#include "base/libre.h"
+#include "calls/call_table.h"
+#include "calls/object_owner.h"
+#include "events/event_queue.h"
+#include "kit/codec_lists.h"
 #include "media/channel_setup.h"
+#include "params/parameters.h"
 #include "requests/record.h"
 #include "requests/requests.h"
 #include "sdp/local_description.h"
@@ -69,8 +73,9 @@ std::vector<sdp::ListCodec> ListOf(const CallObject& call, const CodecLists& lis
 
 }  // namespace
 
-CallSessions::CallSessions(Engine& engine, const media::KitInterfaces& kit)
-    : m_engine(engine), m_kit(kit) {}
+CallSessions::CallSessions(ObjectOwner& engine, Requests& requests,
+                           service::ServiceHandlers& service, const media::KitInterfaces& kit)
+    : m_engine(engine), m_requests(requests), m_service(service), m_kit(kit) {}
 
 CallSessions::~CallSessions() {
     Close();
@@ -90,15 +95,15 @@ CallState* CallSessions::StateOf(CallObject& call) const {
 }
 
 media::KitLog CallSessions::LogFor(int id) const {
-    return [id](const std::string& line) { TV_LOG(id, 0x4000, "%s", line.c_str()); };
+    return [id](const std::string& line) { TV_LOG(id, VRX_TRACE_VOICE_KIT, "%s", line.c_str()); };
 }
 
 int CallSessions::SetUpChannel(CallObject& call, CallState& state) {
     const Parameters& params = m_engine.params();
     media::ChannelSettings settings;
-    settings.rtp_port_min = params.Int(param::kRtpPortMin);
-    settings.rtp_port_max = params.Int(param::kRtpPortMax);
-    settings.scramble_media = (params.Int(param::kScrambling) & kScrambleMediaBit) != 0;
+    settings.rtp_port_min = params.Int(VRX_PARAM_RTP_PORT_MIN);
+    settings.rtp_port_max = params.Int(VRX_PARAM_RTP_PORT_MAX);
+    settings.scramble_media = (params.Int(VRX_PARAM_SCRAMBLING) & kScrambleMediaBit) != 0;
     // The microphone stays closed until the call is answered.
     settings.microphone_muted = true;
     const int result = media::SetUpChannel(state.media.channel, settings);
@@ -109,7 +114,7 @@ int CallSessions::SetUpChannel(CallObject& call, CallState& state) {
 }
 
 void CallSessions::OnIncoming(const sip_msg& msg) {
-    TV_LOG(0, 2, "onNewSession");
+    TV_LOG(0, VRX_TRACE_DETAIL, "onNewSession");
     const bool has_sdp =
         msg_ctype_cmp(&msg.ctyp, "application", "sdp") && msg.mb && mbuf_get_left(msg.mb) > 0;
     if (!has_sdp) {
@@ -126,8 +131,7 @@ void CallSessions::OnIncoming(const sip_msg& msg) {
     // A call that came through one of our registrations goes back through
     // that registration's proxy; any other has no proxy, and nothing builds
     // a URI toward it.
-    const CallObject* registration =
-        m_engine.requests().RegistrationFor(msg.src, Text(msg.to.uri.user));
+    const CallObject* registration = m_requests.RegistrationFor(msg.src, Text(msg.to.uri.user));
     int registration_id = 0;
     if (registration) {
         call->proxy_host = registration->proxy_host;
@@ -172,7 +176,7 @@ void CallSessions::OnIncoming(const sip_msg& msg) {
 }
 
 bool CallSessions::OnPeerDescription(int id, const std::string& text, bool offer) {
-    TV_LOG(id, 2, offer ? "onOffer" : "onAnswer");
+    TV_LOG(id, VRX_TRACE_DETAIL, offer ? "onOffer" : "onAnswer");
     CallObject* call = m_engine.calls().Find(id);
     CallState* state = call ? StateOf(*call) : nullptr;
     if (!state) return false;
@@ -289,7 +293,7 @@ bool CallSessions::SendInvite(CallObject& call, const struct sa& target,
         // Credentials only for a challenger that passes the server and
         // realm checks.
         invite.credentials = Requests::CredentialsHandler();
-        invite.credentials_arg = m_engine.requests().CredentialsArg(call);
+        invite.credentials_arg = m_requests.CredentialsArg(call);
     } else {
         invite.headers += "Alert-Info: <http://127.0.0.1/Bellcore-dr2>\r\n";
     }
@@ -298,17 +302,17 @@ bool CallSessions::SendInvite(CallObject& call, const struct sa& target,
     }
     // A tag the program set that is not a token would end the header.
     const Parameters& params = m_engine.params();
-    if (params.Int(param::kOfferRateInfo) != 0 &&
-        sip::SafeToken(params.Text(param::kRateInfoTag))) {
-        invite.headers += "Supported: " + params.Text(param::kRateInfoTag) + "\r\n";
+    if (params.Int(VRX_PARAM_OFFER_RATE_INFO) != 0 &&
+        sip::SafeToken(params.Text(VRX_PARAM_RATE_INFO_TAG))) {
+        invite.headers += "Supported: " + params.Text(VRX_PARAM_RATE_INFO_TAG) + "\r\n";
     }
-    if (params.Int(param::kRequireCallDetail) != 0 &&
-        sip::SafeToken(params.Text(param::kCallDetailTag))) {
-        invite.headers += "Require: " + params.Text(param::kCallDetailTag) + "\r\n";
+    if (params.Int(VRX_PARAM_REQUIRE_CALL_DETAIL) != 0 &&
+        sip::SafeToken(params.Text(VRX_PARAM_CALL_DETAIL_TAG))) {
+        invite.headers += "Require: " + params.Text(VRX_PARAM_CALL_DETAIL_TAG) + "\r\n";
     }
     const int error = m_sessions.Connect(call.id(), invite);
     if (error) {
-        TV_LOG(call.id(), 2, "INVITE could not be sent: %d", error);
+        TV_LOG(call.id(), VRX_TRACE_DETAIL, "INVITE could not be sent: %d", error);
         return false;
     }
     call.request_sent = true;
@@ -318,13 +322,13 @@ bool CallSessions::SendInvite(CallObject& call, const struct sa& target,
 }
 
 void CallSessions::OnProgress(int id, const sip_msg& msg, const std::string& sdp) {
-    TV_LOG(id, 2, "onProvisional");
+    TV_LOG(id, VRX_TRACE_DETAIL, "onProvisional");
     CallObject* call = m_engine.calls().Find(id);
     if (!call) return;
     call->last.Clear();
     call->last.code = msg.scode;
     call->last.reason = Text(msg.reason);
-    m_engine.service().ReadRate(*call, &msg);
+    m_service.ReadRate(*call, &msg);
     if (msg.scode == 100) {
         m_engine.SetStatus(*call, VRX_CALL_STAT_TRYING);
     } else if (msg.scode == 180) {
@@ -332,12 +336,12 @@ void CallSessions::OnProgress(int id, const sip_msg& msg, const std::string& sdp
         // the far end's: a 180 that comes after it (proxies may reorder
         // provisional responses) starts no ring-back over it.
         const CallState* state = StateOf(*call);
-        if (!state || !state->early_media) PlayTone(*call, param::kRingBackTone, "440+480;2;4");
+        if (!state || !state->early_media) PlayTone(*call, VRX_PARAM_RING_BACK_TONE, "440+480;2;4");
         m_engine.SetStatus(*call, VRX_CALL_STAT_RINGING);
     } else if (msg.scode == 183) {
         m_engine.SetStatus(*call, VRX_CALL_STAT_SESSION_PROGRESS);
     }
-    if (msg.scode > 100 && !m_engine.requests().ServerCheck(*call, &msg)) {
+    if (msg.scode > 100 && !m_requests.ServerCheck(*call, &msg)) {
         m_sessions.End(id);
         m_engine.EndAndFree(*call);
         return;
@@ -352,7 +356,7 @@ void CallSessions::OnProgress(int id, const sip_msg& msg, const std::string& sdp
 }
 
 bool CallSessions::OnEarlyMedia(CallObject& call, const std::string& sdp) {
-    TV_LOG(call.id(), 2, "onEarlyMedia");
+    TV_LOG(call.id(), VRX_TRACE_DETAIL, "onEarlyMedia");
     CallState* state = StateOf(call);
     const std::optional<sdp::Session> peer = sdp::Parse(sdp);
     // The far end's early audio (an announcement, its own ring-back) plays
@@ -372,18 +376,18 @@ bool CallSessions::ApplyDescription(CallObject& call, CallState& state, const sd
 }
 
 void CallSessions::OnEstablished(int id, const sip_msg& msg) {
-    TV_LOG(id, 2, "onConnected");
+    TV_LOG(id, VRX_TRACE_DETAIL, "onConnected");
     CallObject* call = m_engine.calls().Find(id);
     if (!call || call->kind != VRX_KIND_OUTGOING_CALL) return;
     // From here on every answer must carry its description.
     if (CallState* state = StateOf(*call)) state->early_media = false;
-    m_engine.service().ReadRate(*call, &msg);
+    m_service.ReadRate(*call, &msg);
     call->request_sent = false;
     call->proxy_callback = nullptr;
     call->last.Clear();
     call->last.code = msg.scode;
     call->last.reason = Text(msg.reason);
-    if (!m_engine.requests().RealmAndServerCheck(*call, &msg, m_sessions.Authorized(id))) {
+    if (!m_requests.RealmAndServerCheck(*call, &msg, m_sessions.Authorized(id))) {
         call->last.code = 403;
         m_engine.SetStatus(*call, VRX_CALL_STAT_ENDED);
         call->events_on = false;
@@ -395,10 +399,10 @@ void CallSessions::OnEstablished(int id, const sip_msg& msg) {
 }
 
 void CallSessions::OnClosed(int id, int error, const sip_msg* msg) {
-    TV_LOG(id, 2, "onTerminated");
+    TV_LOG(id, VRX_TRACE_DETAIL, "onTerminated");
     CallObject* call = m_engine.calls().Find(id);
     if (!call) return;
-    TV_LOG(id, 2, "session closed (%d)", error);
+    TV_LOG(id, VRX_TRACE_DETAIL, "session closed (%d)", error);
     call->request_sent = false;
     const bool outgoing = call->kind == VRX_KIND_OUTGOING_CALL;
     const bool answered =
@@ -412,11 +416,11 @@ void CallSessions::OnClosed(int id, int error, const sip_msg* msg) {
         call->last.Clear();
     }
     if (outgoing && !answered && call->last.code >= 300) {
-        TV_LOG(id, 2, "onFailure");
+        TV_LOG(id, VRX_TRACE_DETAIL, "onFailure");
         m_engine.SetStatus(*call, VRX_CALL_STAT_FAILED);
         if (call->proxy_callback) {
             // Another address or another proxy may still take the call.
-            m_engine.requests().Run(*call, Requests::kAfterFailure);
+            m_requests.Run(*call, Requests::kAfterFailure);
             return;
         }
         if (EndAsBusy(*call)) return;
@@ -430,7 +434,7 @@ bool CallSessions::EndAsBusy(CallObject& call) {
     const bool congested = code == 480 || code == 500 || code == 503;
     if (call.kind != VRX_KIND_OUTGOING_CALL || (!busy && !congested)) return false;
     m_engine.SetStatus(call, VRX_CALL_STAT_BUSY);
-    const int text = busy ? param::kBusyTone : param::kCongestionTone;
+    const int text = busy ? VRX_PARAM_BUSY_TONE : VRX_PARAM_CONGESTION_TONE;
     if (m_engine.params().Text(text).empty()) {
         m_engine.EndAndFree(call);
         return true;

@@ -6,12 +6,16 @@
 #include <vector>
 
 #include "media/call_media.h"
+#include "requests/requests.h"
 #include "sdp/local_description.h"
 #include "session/apply_peer_media.h"
 #include "session/invite_sessions.h"
 
 namespace telvane {
-class Engine;
+class ObjectOwner;
+namespace service {
+class ServiceHandlers;
+}
 struct CallObject;
 }  // namespace telvane
 
@@ -39,9 +43,10 @@ struct CallState {
 // The engine's calls on their invite sessions: incoming calls offered to
 // the listeners, and what Ring, Answer, Reject and Hangup do to a session.
 // Everything runs under the engine lock.
-class CallSessions : private InviteEvents {
+class CallSessions final : public CallSender, private InviteEvents {
   public:
-    CallSessions(Engine& engine, const media::KitInterfaces& kit);
+    CallSessions(ObjectOwner& engine, Requests& requests, service::ServiceHandlers& service,
+                 const media::KitInterfaces& kit);
     ~CallSessions();
     CallSessions(const CallSessions&) = delete;
     CallSessions& operator=(const CallSessions&) = delete;
@@ -52,22 +57,19 @@ class CallSessions : private InviteEvents {
     // The outgoing call's channel, made when the call is created: 0,
     // VRX_ERR_FAILED_TO_CREATE_CHANNEL or VRX_FAILED_TO_ALLOCATE_PORT_IN_RANGE.
     int PrepareOutgoing(CallObject& call);
-    // Sends the call's INVITE to `target` (the proxy's address); false
-    // when it could not be sent.
+    // CallSender
     bool SendInvite(CallObject& call, const struct sa& target, const std::string& request_uri,
-                    const std::string& to_uri, const std::string& from_uri);
+                    const std::string& to_uri, const std::string& from_uri) override;
 
-    // -998 without a live incoming session.
+    // VRX_ERR_INVALID_CALL_ID without a live incoming session.
     int Ring(CallObject& call);
     int Answer(CallObject& call);
     int Reject(CallObject& call, int code);
     // Ends the call's session when it has one (BYE or CANCEL), reports
-    // status 10 and frees the call. False when it has none.
+    // VRX_CALL_STAT_ENDED and frees the call. False when it has none.
     bool Hangup(CallObject& call);
-    // A call that no proxy will take any more, refused as busy or
-    // congested: status 9, and the busy or congestion tone plays until the
-    // program hangs up. False for other endings, which the caller reports.
-    bool EndAsBusy(CallObject& call);
+    // CallSender
+    bool EndAsBusy(CallObject& call) override;
 
     // Playout follows the hold state and the loudspeaker mute.
     void ApplyPlayout(CallObject& call);
@@ -95,7 +97,9 @@ class CallSessions : private InviteEvents {
     void PlayTone(CallObject& call, int text_parameter, const char* default_text);
     static HoldState HoldOf(const CallObject& call);
 
-    Engine& m_engine;
+    ObjectOwner& m_engine;
+    Requests& m_requests;
+    service::ServiceHandlers& m_service;
     media::KitInterfaces m_kit;
     InviteSessions m_sessions;
     // Made on first use, playout on; goes when the sessions close.

@@ -1,6 +1,6 @@
 #include "session/invite_sessions.h"
 
-#include "core/libre.h"
+#include "base/libre.h"
 
 namespace telvane::session {
 

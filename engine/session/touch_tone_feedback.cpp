@@ -1,6 +1,6 @@
 #include "session/touch_tone_feedback.h"
 
-#include "core/libre.h"
+#include "base/libre.h"
 
 namespace telvane::session {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/libre.h"
+#include "base/libre.h"
 
 namespace telvane::sip {
 

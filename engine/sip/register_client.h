@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "core/libre.h"
+#include "base/libre.h"
 #include "sip/request_stack.h"
 
 namespace telvane::sip {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "core/libre.h"
+#include "base/libre.h"
 
 namespace telvane::sip {
 

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "core/libre.h"
+#include "base/libre.h"
 #include "trace/trace.h"
 
 namespace telvane::sip {
@@ -39,10 +39,10 @@ bool ServerCheckMessage(int object_id, const struct sip_msg* msg, std::string_vi
         case ServerCheckResult::kPassed:
             return true;
         case ServerCheckResult::kNoHeader:
-            TV_LOG(object_id, 2, "Checking server but no Server or UserAgent");
+            TV_LOG(object_id, VRX_TRACE_DETAIL, "Checking server but no Server or UserAgent");
             return false;
         case ServerCheckResult::kWrongStart:
-            TV_LOG(object_id, 2, "Server/UserAgent \"%s\" should start with \"%s\"",
+            TV_LOG(object_id, VRX_TRACE_DETAIL, "Server/UserAgent \"%s\" should start with \"%s\"",
                    checked.c_str(), prefix_text.c_str());
             return false;
     }

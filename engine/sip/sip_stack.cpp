@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "core/libre.h"
+#include "base/libre.h"
 
 namespace telvane {
 namespace {

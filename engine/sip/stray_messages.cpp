@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/libre.h"
+#include "base/libre.h"
 #include "trace/libre_messages.h"
 
 namespace telvane {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "core/libre.h"
+#include "base/libre.h"
 #include "sip/request_stack.h"
 
 namespace telvane::sip {

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "core/libre.h"
+#include "base/libre.h"
 // Not part of re.h; it asks for the names its own printing macros use.
 #define DEBUG_MODULE "telvane"
 #define DEBUG_LEVEL 0
@@ -40,9 +40,10 @@ void TracePeerText(std::string_view text) {
     std::uint64_t held_back = 0;
     if (!Budget().Take(SteadyMs(), held_back)) return;
     if (held_back > 0) {
-        TV_LOG(0, 2, "libre: %llu messages not traced", static_cast<unsigned long long>(held_back));
+        TV_LOG(0, VRX_TRACE_DETAIL, "libre: %llu messages not traced",
+               static_cast<unsigned long long>(held_back));
     }
-    TV_LOG(0, 2, "libre: %s", EscapedText(text).c_str());
+    TV_LOG(0, VRX_TRACE_DETAIL, "libre: %s", EscapedText(text).c_str());
 }
 
 std::string EscapedText(std::string_view text) {

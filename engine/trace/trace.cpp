@@ -70,7 +70,8 @@ void Trace::StreamWrite(const char* text, std::size_t length) {
             std::lock_guard guard(m_log_lock);
             line.swap(m_stream_line);
         }
-        if (const unsigned targets = Route(0)) WriteLogLine(targets, line.c_str(), line.size() + 1);
+        if (const unsigned targets = Route(VRX_TRACE_ESSENTIAL))
+            WriteLogLine(targets, line.c_str(), line.size() + 1);
     }
 }
 

@@ -32,7 +32,7 @@ class Trace {
     void WriteLogLine(unsigned targets, const char* text, std::size_t length);
 
     // The engine's text stream: whole lines go out without a prefix to the
-    // targets that take level 0; CR is dropped, lines are cut at 1023 bytes.
+    // targets that take VRX_TRACE_ESSENTIAL; CR is dropped, lines are cut at 1023 bytes.
     void StreamWrite(const char* text, std::size_t length);
 
     void SetFileMask(std::uint32_t mask) { m_file_mask.store(mask, std::memory_order_relaxed); }

@@ -4,15 +4,11 @@
 #include <cstdint>
 #include <string>
 
+#include "telvane/telvane.h"
+
 namespace telvane::trace {
 
-// Level arguments: the low byte is a verbosity level, the bits above it are
-// categories.
-inline constexpr std::uint32_t kApi = 0x100;
-inline constexpr std::uint32_t kSipSent = 0x200;
-inline constexpr std::uint32_t kSipReceived = 0x400;
-inline constexpr std::uint32_t kVoiceKit = 0x4000;
-
+// Level arguments are VrxTraceLevel values (telvane.h).
 inline constexpr unsigned kTargetViewer = 1;
 inline constexpr unsigned kTargetFile = 2;
 

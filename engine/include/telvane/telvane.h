@@ -60,6 +60,95 @@ enum VrxStatus {
     VRX_ERR_NOT_SUPPORTED = -2000
 };
 
+/* ---- Engine parameters (SetConfig / GetConfig) ------------------------- */
+
+/* Widths: a number is a little-endian integer of that many bytes (a flag is
+   one byte, 0 = off); "text N" is a zero-terminated text in a field of N
+   bytes; "list" is comma-separated dotted IPv4 addresses (up to 16). RO is
+   read only, WO write only. */
+enum VrxParameter {
+    VRX_PARAM_BANDWIDTH_CLASS = 0,          /* 4: codec-list class 0..3 */
+    VRX_PARAM_VOICE_ACTIVITY = 1,           /* 4: accepted and dropped, reads 0 */
+    VRX_PARAM_ECHO_MODE = 2,                /* 4: echo-canceller mode (kit) */
+    VRX_PARAM_ECHO_ON = 3,                  /* 4: echo canceller on (kit) */
+    VRX_PARAM_GAIN_CONTROL = 4,             /* 4: automatic gain control (kit) */
+    VRX_PARAM_CODEC_PREFERENCES = 5,        /* text 256 */
+    VRX_PARAM_CNAME_FROM_USER = 6,          /* 1 */
+    VRX_PARAM_UNUSED_7 = 7,                 /* refused both ways */
+    VRX_PARAM_SIP_PORT_MIN = 8,             /* 4 */
+    VRX_PARAM_USER_AGENT = 9,               /* text 128 */
+    VRX_PARAM_RING_BACK_TONE = 10,          /* text 256 */
+    VRX_PARAM_DISCOVERY_LOADED = 11,        /* 4, RO */
+    VRX_PARAM_DISCOVERY_ON = 12,            /* 1 */
+    VRX_PARAM_ANNOUNCED_NAME = 13,          /* text 64 */
+    VRX_PARAM_ANNOUNCED_DESCRIPTION = 14,   /* text 64, WO */
+    VRX_PARAM_SERVICE_TYPE = 15,            /* text 15, filtered */
+    VRX_PARAM_RTP_PORT_MIN = 16,            /* 4, stored even */
+    VRX_PARAM_TIMER_T1 = 17,                /* 4: milliseconds */
+    VRX_PARAM_TIMER_T2 = 18,                /* 4: milliseconds */
+    VRX_PARAM_TIMER_B = 19,                 /* 4: milliseconds */
+    VRX_PARAM_TIMER_F = 20,                 /* 4: milliseconds */
+    VRX_PARAM_SERVER_CHECK_ON = 21,         /* 1 */
+    VRX_PARAM_SERVER_CHECK_PREFIX = 22,     /* text 128, stored in lower case */
+    VRX_PARAM_REALM_CHECK_ON = 23,          /* 1 */
+    VRX_PARAM_REALM = 24,                   /* text 64, stored in lower case */
+    VRX_PARAM_INSTANCE_ID = 25,             /* text 65, RO */
+    VRX_PARAM_USER_AGENT_SUFFIX = 26,       /* text 65 */
+    VRX_PARAM_BEHIND_NAT = 27,              /* 1 */
+    VRX_PARAM_BACK_OFF_FIRST_MS = 28,       /* 8 */
+    VRX_PARAM_BACK_OFF_LARGEST_MS = 29,     /* 8 */
+    VRX_PARAM_BUSY_TONE = 30,               /* text 256 */
+    VRX_PARAM_CONGESTION_TONE = 31,         /* text 256 */
+    VRX_PARAM_OFFER_RATE_INFO = 32,         /* 1: rate tag in Supported */
+    VRX_PARAM_RATE_INFO_TAG = 33,           /* text 64 */
+    VRX_PARAM_RATE_HEADER_NAME = 34,        /* text 64 */
+    VRX_PARAM_STREAM_TRANSPORT = 35,        /* 1 */
+    VRX_PARAM_SECURE_TRANSPORT = 36,        /* 1 */
+    VRX_PARAM_LANGUAGE = 37,                /* text 8 */
+    VRX_PARAM_APPEND_OS_VERSION = 38,       /* 1 */
+    VRX_PARAM_PACKET_TIME = 39,             /* 4: milliseconds, 0 = none */
+    VRX_PARAM_ADVERTISE_TIMER = 40,         /* 1 */
+    VRX_PARAM_TUNNEL = 41,                  /* 1 */
+    VRX_PARAM_TUNNEL_HOST = 42,             /* text 64 */
+    VRX_PARAM_TUNNEL_PORT = 43,             /* 2 */
+    VRX_PARAM_TUNNEL_FLAG = 44,             /* 1 */
+    VRX_PARAM_SECOND_TUNNEL_HOST = 45,      /* text 64 */
+    VRX_PARAM_KEEP_ALIVE_SECONDS = 46,      /* 4 */
+    VRX_PARAM_LOCAL_ADDRESSES = 47,         /* list, RO */
+    VRX_PARAM_DNS_SERVERS = 48,             /* list */
+    VRX_PARAM_REQUIRE_CALL_DETAIL = 49,     /* 1: call-detail tag in Require */
+    VRX_PARAM_CALL_DETAIL_TAG = 50,         /* text 64 */
+    VRX_PARAM_SIP_PORT_MAX = 51,            /* 4 */
+    VRX_PARAM_RTP_PORT_MAX = 52,            /* 4, stored odd when not 0 */
+    VRX_PARAM_KIT_LAST_ERROR = 53,          /* 4, RO */
+    VRX_PARAM_TRACE_FILE_ON = 54,           /* 1, WO */
+    VRX_PARAM_TRACE_FILE_PATH = 55,         /* text 256, WO */
+    VRX_PARAM_TRACE_FILE_MASK = 56,         /* 4, WO: VrxTraceLevel bits */
+    VRX_PARAM_CAPTURE_FILE = 57,            /* text 256 */
+    VRX_PARAM_MICROPHONE_FOLLOWS_MUTE = 58, /* 1 */
+    VRX_PARAM_SCRAMBLING = 59,              /* 4: bit 0 SIP, bit 1 RTP */
+    VRX_PARAM_COMPACT_HEADERS = 60,         /* 1 */
+    VRX_PARAM_ANNEX_A = 61,                 /* 4 */
+    VRX_PARAM_ANNEX_B = 62,                 /* 4 */
+    VRX_PARAM_RECORDING_FORMAT = 63,        /* 1 */
+    VRX_PARAM_KEEP_ALIVE_TTL = 64,          /* 4 */
+    VRX_PARAM_COUNT = 65
+};
+
+/* ---- Engine trace levels ----------------------------------------------- */
+
+/* A line's level argument: the low byte is a verbosity, the bits above it
+   are categories. A line passes a mask (VRX_PARAM_TRACE_FILE_MASK) when its
+   verbosity is at most the mask's low byte or it shares a category bit. */
+enum VrxTraceLevel {
+    VRX_TRACE_ESSENTIAL = 0,
+    VRX_TRACE_DETAIL = 2,
+    VRX_TRACE_API = 0x100,
+    VRX_TRACE_SIP_SENT = 0x200,
+    VRX_TRACE_SIP_RECEIVED = 0x400,
+    VRX_TRACE_VOICE_KIT = 0x4000
+};
+
 /* Object kinds behind an id. */
 enum VrxObjectKind {
     VRX_KIND_REGISTRATION = 1,
@@ -581,6 +670,94 @@ int telvane_ord_92(int* out_id, VrxProxyCallback proxy_callback, void* context, 
                    const char* password, int subscription_time,
                    int refresh_interval);           /* QueryAccountBalance */
 int telvane_ord_93(VrxSipMessageCallback callback); /* SetSipMessageCallback */
+
+/* ---- Interface slots and their exports ------------------------------- */
+
+/* Each slot of QelSipEngine with the export ordinal that serves it, in slot
+   order: X(slot, operation, ordinal). The library builds its interface
+   object from this table and the program binds its slots by it. */
+#define VRX_INTERFACE_SLOTS(X)                  \
+    X(0, Init, 2)                               \
+    X(1, Terminate, 3)                          \
+    X(2, Call, 81)                              \
+    X(3, CallPeer, 80)                          \
+    X(4, TouchTone, 6)                          \
+    X(5, PlayTouchTone, 7)                      \
+    X(6, PlayTouchTones, 8)                     \
+    X(7, StopPlayingTouchTones, 9)              \
+    X(8, MuteSpeaker, 10)                       \
+    X(9, Hangup, 11)                            \
+    X(10, Ring, 12)                             \
+    X(11, Answer, 13)                           \
+    X(12, Reject, 15)                           \
+    X(13, PlayWavFile, 16)                      \
+    X(14, StopPlayingWavFile, 17)               \
+    X(15, Hold, 18)                             \
+    X(16, Unhold, 19)                           \
+    X(17, Redirect, 20)                         \
+    X(18, TransferAttended, 22)                 \
+    X(19, TransferBlind, 21)                    \
+    X(20, CancelTransfer, 82)                   \
+    X(21, CanTransfer, 23)                      \
+    X(22, NotSupportedA, 24)                    \
+    X(23, AddToConference, 25)                  \
+    X(24, NotSupportedB, 26)                    \
+    X(25, NotSupportedC, 27)                    \
+    X(26, NotSupportedD, 28)                    \
+    X(27, QueryAccountBalance, 92)              \
+    X(28, QueryAccountBalancePeer, 91)          \
+    X(29, GetInputLevel, 31)                    \
+    X(30, GetOutputLevel, 32)                   \
+    X(31, GetECActivity, 33)                    \
+    X(32, MuteMic, 34)                          \
+    X(33, GetSpeakerVolume, 35)                 \
+    X(34, SetSpeakerVolume, 36)                 \
+    X(35, SetOutputVolumeScale, 37)             \
+    X(36, GetOutputVolumeScale, 38)             \
+    X(37, GetMicVolume, 39)                     \
+    X(38, SetMicVolume, 40)                     \
+    X(39, SetSoundDevices, 41)                  \
+    X(40, CheckIfAudioIsAvailable, 42)          \
+    X(41, StartRecordingCall, 43)               \
+    X(42, StopRecordingCall, 44)                \
+    X(43, NotSupportedE, 45)                    \
+    X(44, NotSupportedF, 46)                    \
+    X(45, GetVersion, 47)                       \
+    X(46, ReservedA, 48)                        \
+    X(47, GetNofCodecs, 49)                     \
+    X(48, GetCodec, 50)                         \
+    X(49, GetRtcpStatistics, 51)                \
+    X(50, AddListener, 83)                      \
+    X(51, RemoveListener, 84)                   \
+    X(52, ListCalls, 52)                        \
+    X(53, GetCallStatus, 53)                    \
+    X(54, SetConfig, 54)                        \
+    X(55, GetConfig, 55)                        \
+    X(56, Register, 88)                         \
+    X(57, RegisterPeer, 87)                     \
+    X(58, Unregister, 58)                       \
+    X(59, RegisterRefresh, 59)                  \
+    X(60, ProcessEvents, 60)                    \
+    X(61, Subscribe, 86)                        \
+    X(62, SubscribePeer, 85)                    \
+    X(63, Unsubscribe, 64)                      \
+    X(64, NotSupportedG, 65)                    \
+    X(65, NotSupportedH, 66)                    \
+    X(66, Wizard_Init, 67)                      \
+    X(67, Wizard_Terminate, 68)                 \
+    X(68, Wizard_SetSoundDevices, 69)           \
+    X(69, Wizard_SoundCardCheck, 70)            \
+    X(70, Wizard_SpeakerVolumeLevelCheck, 71)   \
+    X(71, Wizard_MicrophoneInputLevelCheck, 72) \
+    X(72, ReservedB, 73)                        \
+    X(73, Wizard_QualityAssessment, 74)         \
+    X(74, ReservedC, 75)                        \
+    X(75, SetMediaProcessIn, 76)                \
+    X(76, SetMediaProcessOut, 77)               \
+    X(77, SetMediaHookContext, 78)              \
+    X(78, CheckNetwork, 90)                     \
+    X(79, CheckNetworkPeer, 89)                 \
+    X(80, SetSipMessageCallback, 93)
 
 #ifdef __cplusplus
 }

@@ -9,17 +9,10 @@
 static_assert(sizeof(QelSipEngine) == spEngineApi::kSlotCount * sizeof(void (*)()),
               "the interface is one entry point per slot");
 
+#define SP_SLOT_ORDINAL(slot, operation, ordinal) ordinal,
 const std::array<int, spEngineApi::kSlotCount> spEngineApi::kSlotOrdinals = {
-    2,  3,  81, 80, 6,  7,  8,  9,  10, 11,  // 0..9
-    12, 13, 15, 16, 17, 18, 19, 20, 22, 21,  // 10..19
-    82, 23, 24, 25, 26, 27, 28, 92, 91, 31,  // 20..29
-    32, 33, 34, 35, 36, 37, 38, 39, 40, 41,  // 30..39
-    42, 43, 44, 45, 46, 47, 48, 49, 50, 51,  // 40..49
-    83, 84, 52, 53, 54, 55, 88, 87, 58, 59,  // 50..59
-    60, 86, 85, 64, 65, 66, 67, 68, 69, 70,  // 60..69
-    71, 72, 73, 74, 75, 76, 77, 78, 90, 89,  // 70..79
-    93,                                      // 80
-};
+    VRX_INTERFACE_SLOTS(SP_SLOT_ORDINAL)};
+#undef SP_SLOT_ORDINAL
 
 void spEngineApi::LibraryCloser::operator()(void* handle) const {
     dlclose(handle);

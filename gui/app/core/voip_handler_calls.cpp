@@ -1,6 +1,5 @@
 #include <vector>
 
-#include "core/engine_params.h"
 #include "core/gui_signals.h"
 #include "core/settings_access.h"
 #include "core/voip_handler.h"
@@ -191,7 +190,7 @@ void spVoipHandler::Unregister() {
 
 wxString spVoipHandler::GetMacAddress() {
     char buffer[256] = {};
-    m_engine->GetConfig(engine_param::kMacAddress, buffer, sizeof buffer);
+    m_engine->GetConfig(VRX_PARAM_INSTANCE_ID, buffer, sizeof buffer);
     buffer[sizeof buffer - 1] = '\0';
     const wxString mac = wxString::FromUTF8(buffer);
     trace_print(g_trace_log, TRACE_VOIP, 2, "GetMacAddress returns /%s/", mac.utf8_str().data());

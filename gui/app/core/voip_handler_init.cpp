@@ -2,7 +2,6 @@
 #include <ctime>
 
 #include "brand/global_settings.h"
-#include "core/engine_params.h"
 #include "core/gui_signals.h"
 #include "core/program_events.h"
 #include "core/settings_access.h"
@@ -67,16 +66,15 @@ bool spVoipHandler::Init() {
 
     const wxString user_agent =
         m_brand("USER_AGENT") + " " + m_brand("VERSION_NO") + "." + m_brand("BUILD_NO") + " SN/";
-    SetTextParameter(engine_param::kUserAgent, user_agent);
-    SetIntParameter(engine_param::kDelayVoice,
+    SetTextParameter(VRX_PARAM_USER_AGENT, user_agent);
+    SetIntParameter(VRX_PARAM_MICROPHONE_FOLLOWS_MUTE,
                     static_cast<int>(SettingInt(SID_DELAY_VOICE_ENABLED)));
 
     const struct {
         const char* key;
         const char* name;
         int parameter;
-    } annexes[] = {{"ANNEX_B", "B", engine_param::kAnnexB},
-                   {"ANNEX_A", "A", engine_param::kAnnexA}};
+    } annexes[] = {{"ANNEX_B", "B", VRX_PARAM_ANNEX_B}, {"ANNEX_A", "A", VRX_PARAM_ANNEX_A}};
     for (const auto& annex : annexes) {
         const wxString value = m_brand(annex.key);
         trace_print(g_trace_log, TRACE_VOIP, 0, "Engine Init: Annex %s is set to %s", annex.name,
@@ -90,20 +88,20 @@ bool spVoipHandler::Init() {
     }
 
     const wxString language = SettingText(SID_LANGUAGE);
-    if (!language.empty()) SetTextParameter(engine_param::kLanguage, language);
+    if (!language.empty()) SetTextParameter(VRX_PARAM_LANGUAGE, language);
     const wxString codecs = SettingText(SID_CODEC_PREFERENCES);
-    if (!codecs.empty()) SetTextParameter(engine_param::kCodecPreferences, codecs);
+    if (!codecs.empty()) SetTextParameter(VRX_PARAM_CODEC_PREFERENCES, codecs);
 
-    SetIntParameter(engine_param::kServerCheck, 1);
-    SetTextParameter(engine_param::kServerCheckPrefix, kProductName);
-    SetIntParameter(engine_param::kRealmCheck, 1);
-    SetTextParameter(engine_param::kRealm, kProductName);
-    SetIntParameter(engine_param::kSupportedToken, 1);
-    SetIntParameter(engine_param::kRequireToken, 1);
+    SetIntParameter(VRX_PARAM_SERVER_CHECK_ON, 1);
+    SetTextParameter(VRX_PARAM_SERVER_CHECK_PREFIX, kProductName);
+    SetIntParameter(VRX_PARAM_REALM_CHECK_ON, 1);
+    SetTextParameter(VRX_PARAM_REALM, kProductName);
+    SetIntParameter(VRX_PARAM_OFFER_RATE_INFO, 1);
+    SetIntParameter(VRX_PARAM_REQUIRE_CALL_DETAIL, 1);
 
     long scrambling = 0;
     if (!ReadWholeInteger(m_brand("CHAOS_SETTING"), scrambling)) scrambling = 3;
-    SetIntParameter(engine_param::kScrambling, static_cast<int>(scrambling));
+    SetIntParameter(VRX_PARAM_SCRAMBLING, static_cast<int>(scrambling));
 
     if (SettingBool(SID_ENABLE_TRACE)) {
         g_trace_log.Enable(true);
@@ -125,10 +123,10 @@ bool spVoipHandler::Init() {
         trace_print(g_trace_log, TRACE_VOIP, 1,
                     "spVoipHandler::SetUdpPorts: Control Port=[%d, %d] Voice Port=[%d, %d]", 0, 0,
                     0, 0);
-        SetIntParameter(engine_param::kControlPortFirst, 0);
-        SetIntParameter(engine_param::kControlPortLast, 0);
-        SetIntParameter(engine_param::kVoicePortFirst, 0);
-        SetIntParameter(engine_param::kVoicePortLast, 0);
+        SetIntParameter(VRX_PARAM_SIP_PORT_MIN, 0);
+        SetIntParameter(VRX_PARAM_SIP_PORT_MAX, 0);
+        SetIntParameter(VRX_PARAM_RTP_PORT_MIN, 0);
+        SetIntParameter(VRX_PARAM_RTP_PORT_MAX, 0);
         result = m_engine->Init(&spVoipHandler::EngineWakeUpCallback);
         if (result == 0) {
             auto* message = new wxThreadEvent(spEVT_SHOW_MESSAGE, 0);
@@ -144,11 +142,11 @@ bool spVoipHandler::Init() {
     }
 
     SetEchoCancellation(SettingBool(SID_ENABLE_AEC));
-    SetIntParameter(engine_param::kGainControl, SettingBool(SID_ENABLE_AGC) ? 1 : 0);
-    SetIntParameter(engine_param::kVad, SettingBool(SID_ENABLE_VAD) ? 1 : 0);
+    SetIntParameter(VRX_PARAM_GAIN_CONTROL, SettingBool(SID_ENABLE_AGC) ? 1 : 0);
+    SetIntParameter(VRX_PARAM_VOICE_ACTIVITY, SettingBool(SID_ENABLE_VAD) ? 1 : 0);
     const long bandwidth = SettingInt(SID_BANDWIDTH);
     if (bandwidth >= 0 && bandwidth <= 3)
-        SetIntParameter(engine_param::kBandwidth, static_cast<int>(bandwidth));
+        SetIntParameter(VRX_PARAM_BANDWIDTH_CLASS, static_cast<int>(bandwidth));
     m_engine->AddListener(&m_listener);
     trace_print(g_trace_log, TRACE_VOIP, 0, "VoipHandler initialized.");
     return true;
@@ -159,12 +157,12 @@ void spVoipHandler::EnableEngineTrace(bool on) {
         const wxString file = wxString::FromUTF8(g_log_directory) + "GUI" +
                               wxString::Format("%lld", static_cast<long long>(std::time(nullptr))) +
                               "ENGINE" + ".log";
-        SetTextParameter(engine_param::kTraceFile, file);
-        SetIntParameter(engine_param::kTraceLevel,
+        SetTextParameter(VRX_PARAM_TRACE_FILE_PATH, file);
+        SetIntParameter(VRX_PARAM_TRACE_FILE_MASK,
                         static_cast<int>(SettingInt(SID_ENGINE_LOG_LEVEL)));
     }
     const unsigned char flag = on ? 1 : 0;
-    m_engine->SetConfig(engine_param::kTraceOn, &flag, 1);
+    m_engine->SetConfig(VRX_PARAM_TRACE_FILE_ON, &flag, 1);
 }
 
 void spVoipHandler::EnablePacketCapture(bool on, int call_id) {
@@ -172,10 +170,10 @@ void spVoipHandler::EnablePacketCapture(bool on, int call_id) {
         m_capture_file = wxString::FromUTF8(g_log_directory) + "CALL" +
                          wxString::Format("%lld", static_cast<long long>(std::time(nullptr))) +
                          ".cap";
-        SetTextParameter(engine_param::kCaptureFile, m_capture_file);
+        SetTextParameter(VRX_PARAM_CAPTURE_FILE, m_capture_file);
         return;
     }
-    m_engine->SetConfig(engine_param::kCaptureFile, "", 0);
+    m_engine->SetConfig(VRX_PARAM_CAPTURE_FILE, "", 0);
     if (call_id != -1 && !m_capture_file.empty()) {
         const wxString kept =
             wxString::FromUTF8(g_log_directory) + wxString::Format("%d", call_id) + ".cap";
@@ -185,24 +183,24 @@ void spVoipHandler::EnablePacketCapture(bool on, int call_id) {
 
 void spVoipHandler::SetEchoCancellation(bool on) {
     if (on) {
-        SetIntParameter(engine_param::kEchoMode, 0);
-        SetIntParameter(engine_param::kEchoCancellation, 2);
+        SetIntParameter(VRX_PARAM_ECHO_MODE, 0);
+        SetIntParameter(VRX_PARAM_ECHO_ON, 2);
     } else {
-        SetIntParameter(engine_param::kEchoCancellation, 0);
+        SetIntParameter(VRX_PARAM_ECHO_ON, 0);
     }
 }
 
 void spVoipHandler::SetAgc(bool on) {
-    SetIntParameter(engine_param::kGainControl, on ? 1 : 0);
+    SetIntParameter(VRX_PARAM_GAIN_CONTROL, on ? 1 : 0);
 }
 
 void spVoipHandler::SetVad(bool on) {
-    SetIntParameter(engine_param::kVad, on ? 1 : 0);
+    SetIntParameter(VRX_PARAM_VOICE_ACTIVITY, on ? 1 : 0);
 }
 
 void spVoipHandler::SetBandwidth(long value) {
     if (value >= 0 && value <= 3)
-        SetIntParameter(engine_param::kBandwidth, static_cast<int>(value));
+        SetIntParameter(VRX_PARAM_BANDWIDTH_CLASS, static_cast<int>(value));
 }
 
 void spVoipHandler::SetUdpPorts(long control_first, long control_last, long voice_first,
@@ -213,10 +211,10 @@ void spVoipHandler::SetUdpPorts(long control_first, long control_last, long voic
                 "spVoipHandler::SetUdpPorts: Control Port=[%d, %d] Voice Port=[%d, %d]",
                 static_cast<int>(control_first), static_cast<int>(control_last),
                 static_cast<int>(voice_first), static_cast<int>(voice_last));
-    SetIntParameter(engine_param::kControlPortFirst, static_cast<int>(control_first));
-    SetIntParameter(engine_param::kControlPortLast, static_cast<int>(control_last));
-    SetIntParameter(engine_param::kVoicePortFirst, static_cast<int>(voice_first));
-    SetIntParameter(engine_param::kVoicePortLast, static_cast<int>(voice_last));
+    SetIntParameter(VRX_PARAM_SIP_PORT_MIN, static_cast<int>(control_first));
+    SetIntParameter(VRX_PARAM_SIP_PORT_MAX, static_cast<int>(control_last));
+    SetIntParameter(VRX_PARAM_RTP_PORT_MIN, static_cast<int>(voice_first));
+    SetIntParameter(VRX_PARAM_RTP_PORT_MAX, static_cast<int>(voice_last));
 }
 
 void spVoipHandler::OnShowMessageEvent(wxThreadEvent& event) {

@@ -11,6 +11,7 @@
 #include "core/settings_access.h"
 #include "core/string_resource.h"
 #include "core/voip_handler.h"
+#include "history/call_history_screen.h"
 #include "password/password_protect.h"
 #include "sound/sound_devices.h"
 #include "trace/trace_log.h"
@@ -94,6 +95,7 @@ bool spMainFrame::Build() {
     m_dialling = std::make_unique<spDialling>(this, m_call_details_panel);
     m_about_screen = std::make_unique<spAboutScreenHandler>();
     m_popup_window = std::make_unique<spPopupWindow>();
+    m_call_history_screen = std::make_unique<spCallHistoryScreenHandler>();
     BindEvents();
     return true;
 }
@@ -103,6 +105,7 @@ int spMainFrame::GetCallId() const {
 }
 
 spMainFrame::~spMainFrame() {
+    if (m_account_page) m_account_page->Abandon();
     spGlobalSettings* brand = GetGlobalSettings();
     if (brand->m_main_frame == this) brand->m_main_frame = nullptr;
 }

@@ -4,12 +4,15 @@
 #include <wx/bitmap.h>
 #include <wx/frame.h>
 #include <wx/timer.h>
+#include <wx/weakref.h>
 
 #include <memory>
 
+#include "history/account_page.h"
 #include "windows/about_screen.h"
 #include "windows/popup_window.h"
 
+class spCallHistoryScreenHandler;
 class spDialling;
 class spLoginFrame;
 class wxPanel;
@@ -119,4 +122,7 @@ class spMainFrame : public wxFrame, public sigc::trackable {
     std::unique_ptr<spDialling> m_dialling;
     std::unique_ptr<spAboutScreenHandler> m_about_screen;
     std::unique_ptr<spPopupWindow> m_popup_window;
+    std::unique_ptr<spCallHistoryScreenHandler> m_call_history_screen;
+    // The account page fetch under way; it deletes itself when done.
+    wxWeakRef<spCallHistory> m_account_page;
 };

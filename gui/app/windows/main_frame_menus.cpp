@@ -7,6 +7,7 @@
 #include "core/settings_access.h"
 #include "core/string_resource.h"
 #include "core/voip_handler.h"
+#include "history/account_page.h"
 #include "skin/open_in_browser.h"
 #include "startup/message_box.h"
 #include "windows/login_frame.h"
@@ -133,7 +134,12 @@ void spMainFrame::OnCallHistoryButton() {
         OpenInBrowser(nullptr,
                       FormatText(Brand("MY_ACCOUNT_URL"), {PercentEncode(voip.GetAccountNumber()),
                                                            PercentEncode(voip.GetPassword())}));
+        return;
     }
+    // One fetch at a time: a newer request replaces one still running.
+    if (m_account_page) m_account_page->Abandon();
+    m_account_page = new spCallHistory();
+    m_account_page->RequestAccountPage();
 }
 
 void spMainFrame::OnActivate(wxActivateEvent& event) {

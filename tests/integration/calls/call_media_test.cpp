@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "core/libre.h"
+#include "base/libre.h"
 #include "kit_instance.h"
 #include "libre_loop.h"
 #include "media/call_media.h"
@@ -145,15 +145,9 @@ TEST_F(CallMediaTest, VoiceBothWaysRecordedAndDigitsAsTelephoneEvents) {
     EXPECT_EQ(ours->sample_rate, 8000);
     EXPECT_GT(peers::ToneShare(ours->samples, 8000, kOurToneHz), 0.5);
     // What baresip received holds our tone.
-    std::optional<peers::WavData> received;
-    for (const auto& file : far.Recordings()) {
-        if (file.string().find("-dec.wav") != std::string::npos) received = peers::ReadWav(file);
-    }
+    const std::optional<peers::WavData> received = far.Received();
     ASSERT_TRUE(received) << "no recording of what baresip received";
-    ASSERT_GT(received->samples.size(), 8000u);
-    const std::vector<float> middle(received->samples.begin() + 4000,
-                                    received->samples.end() - 2000);
-    EXPECT_GT(peers::ToneShare(middle, received->sample_rate, kOurToneHz), 0.5);
+    EXPECT_GT(peers::SteadyToneShare(*received, kOurToneHz), 0.5);
     // What we played out holds baresip's tone.
     kit.base->Terminate();
     const std::optional<peers::WavData> heard = peers::ReadWav(dir.path() / "loudspeaker.wav");

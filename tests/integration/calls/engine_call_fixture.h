@@ -13,13 +13,13 @@
 #include <thread>
 #include <vector>
 
-#include "api/fixed_proxy.h"
 #include "core/engine.h"
 #include "peers/baresip.h"
 #include "peers/kamailio.h"
 #include "peers/sip_probe.h"
 #include "peers/temp_dir.h"
 #include "peers/wav.h"
+#include "requests/fixed_proxy.h"
 
 namespace telvane {
 
@@ -58,8 +58,8 @@ class EngineCallTest : public ::testing::Test {
                                    const char*, const char*) {
             statuses.push_back({id, status, code, reason ? reason : ""});
         };
-        SetInt(param::kSipPortMin, 0);
-        SetInt(param::kRtpPortMin, 0);
+        SetInt(VRX_PARAM_SIP_PORT_MIN, 0);
+        SetInt(VRX_PARAM_RTP_PORT_MIN, 0);
         BeforeInit();
         Engine::Get().AddListener(&listener);
         ASSERT_EQ(Engine::Get().Init(nullptr), 0);

@@ -44,8 +44,8 @@ class EngineIncomingTest : public EngineCallTest {
             }
         };
         sip_port = peers::FreeUdpPort();
-        SetInt(param::kSipPortMin, sip_port);
-        SetInt(param::kSipPortMax, sip_port);
+        SetInt(VRX_PARAM_SIP_PORT_MIN, sip_port);
+        SetInt(VRX_PARAM_SIP_PORT_MAX, sip_port);
     }
     std::string EngineUri() const { return "sip:1001@127.0.0.1:" + std::to_string(sip_port); }
 
@@ -72,15 +72,9 @@ TEST_F(EngineIncomingTest, AnsweredCallCarriesVoiceAndDigitsAndEndsOnTheFarHangu
     ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_ENDED); }, 5s));
     EXPECT_EQ(LiveCalls(), 0);
 
-    std::optional<peers::WavData> received;
-    for (const auto& file : far.Recordings()) {
-        if (file.string().find("-dec.wav") != std::string::npos) received = peers::ReadWav(file);
-    }
+    const std::optional<peers::WavData> received = far.Received();
     ASSERT_TRUE(received);
-    ASSERT_GT(received->samples.size(), 8000u);
-    const std::vector<float> middle(received->samples.begin() + 4000,
-                                    received->samples.end() - 2000);
-    EXPECT_GT(peers::ToneShare(middle, received->sample_rate, kOurToneHz), 0.5);
+    EXPECT_GT(peers::SteadyToneShare(*received, kOurToneHz), 0.5);
 }
 
 // A call that reaches us through our registration names it; one that

@@ -62,15 +62,9 @@ TEST_F(EngineOutgoingTest, CallRingsConnectsCarriesVoiceAndHangsUp) {
     ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_ENDED); }, 3s));
     EXPECT_EQ(LiveCalls(), 0);
 
-    std::optional<peers::WavData> received;
-    for (const auto& file : far.Recordings()) {
-        if (file.string().find("-dec.wav") != std::string::npos) received = peers::ReadWav(file);
-    }
+    const std::optional<peers::WavData> received = far.Received();
     ASSERT_TRUE(received);
-    ASSERT_GT(received->samples.size(), 8000u);
-    const std::vector<float> middle(received->samples.begin() + 4000,
-                                    received->samples.end() - 2000);
-    EXPECT_GT(peers::ToneShare(middle, received->sample_rate, kOurToneHz), 0.5);
+    EXPECT_GT(peers::SteadyToneShare(*received, kOurToneHz), 0.5);
 }
 
 TEST_F(EngineOutgoingTest, RingBackIsHeardWhileTheFarEndRings) {
@@ -155,7 +149,8 @@ TEST_F(EngineOutgoingTest, UnavailableAddressesOfAProxyNameAreWalkedBeforeTheCal
     peers::DnsOptions names{.ip = net + "2", .port = 53};
     for (const std::string& ip : ips) names.a_records.emplace("proxy.sip.test", ip);
     peers::DnsServer dns(names);
-    Engine::Get().SetConfig(param::kDnsServers, dns.ip().data(), static_cast<int>(dns.ip().size()));
+    Engine::Get().SetConfig(VRX_PARAM_DNS_SERVERS, dns.ip().data(),
+                            static_cast<int>(dns.ip().size()));
 
     peers::Kamailio proxy(Accounts());
     peers::Baresip far(FarEnd(proxy, "auto"));
@@ -175,7 +170,7 @@ TEST_F(EngineOutgoingTest, UnavailableAddressesOfAProxyNameAreWalkedBeforeTheCal
     EXPECT_EQ(asked[1].last_code, 503);
     EXPECT_EQ(Engine::Get().Hangup(id), 0);
     ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_ENDED); }, 3s));
-    Engine::Get().SetConfig(param::kDnsServers, "", 0);
+    Engine::Get().SetConfig(VRX_PARAM_DNS_SERVERS, "", 0);
 }
 
 TEST_F(EngineOutgoingTest, HangupBeforeAnswerCancels) {
@@ -302,10 +297,7 @@ TEST_F(EngineOutgoingTest, MediaOperationsActOnTheLiveCall) {
     EXPECT_EQ(Engine::Get().MuteMic(id, 1), VRX_ERR_INVALID_CALL_ID);
     Engine::Get().SetMediaHook(nullptr);
 
-    std::optional<peers::WavData> heard;
-    for (const auto& file : far.Recordings()) {
-        if (file.string().find("-dec.wav") != std::string::npos) heard = peers::ReadWav(file);
-    }
+    const std::optional<peers::WavData> heard = far.Received();
     ASSERT_TRUE(heard);
     const std::size_t rate = static_cast<std::size_t>(heard->sample_rate);
     const std::size_t end = heard->samples.size();

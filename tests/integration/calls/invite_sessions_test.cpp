@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/libre.h"
+#include "base/libre.h"
 #include "libre_loop.h"
 #include "peers/baresip.h"
 #include "sdp/local_description.h"

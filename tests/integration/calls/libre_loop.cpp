@@ -3,7 +3,7 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "core/libre.h"
+#include "base/libre.h"
 
 namespace telvane::testing {
 namespace {

@@ -142,15 +142,9 @@ TEST(Driver, CallThroughTheProxyCarriesVoiceAndDigitsAndEnds) {
     EXPECT_EQ(peers::JsonField(*digit, "param"), "4");
     EXPECT_TRUE(far.WaitEvent("CALL_CLOSED", 3s)) << far.Log();
 
-    std::optional<peers::WavData> far_heard;
-    for (const auto& file : far.Recordings()) {
-        if (file.string().find("-dec.wav") != std::string::npos) far_heard = peers::ReadWav(file);
-    }
+    const std::optional<peers::WavData> far_heard = far.Received();
     ASSERT_TRUE(far_heard);
-    ASSERT_GT(far_heard->samples.size(), 8000u);
-    const std::vector<float> far_middle(far_heard->samples.begin() + 4000,
-                                        far_heard->samples.end() - 2000);
-    EXPECT_GT(peers::ToneShare(far_middle, far_heard->sample_rate, kOurToneHz), 0.5);
+    EXPECT_GT(peers::SteadyToneShare(*far_heard, kOurToneHz), 0.5);
 
     const std::optional<peers::WavData> we_heard = peers::ReadWav(dir.path() / "loudspeaker.wav");
     ASSERT_TRUE(we_heard);

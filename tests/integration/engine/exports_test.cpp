@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -42,11 +45,37 @@ TEST(Exports, SharedOrdinalsAreOneFunction) {
     for (const auto& [a, b] : same)
         EXPECT_EQ(engine.Ordinal(a), engine.Ordinal(b)) << a << " " << b;
     EXPECT_NE(engine.Ordinal(11), engine.Ordinal(12));
+}
+
+// Every row of the slot table: the slot number is the operation's place in
+// the interface object, and the library's interface holds that ordinal's
+// export there.
+TEST(Exports, InterfaceObjectFollowsTheSlotTable) {
+    driver::EngineBinding engine(TELVANE_LIBRARY);
+    ASSERT_TRUE(engine.loaded()) << engine.error();
     const QelSipEngine* api = ENGINE_CALL(engine, 1);
     ASSERT_NE(api, nullptr);
-    EXPECT_EQ(reinterpret_cast<void*>(api->Init), engine.Ordinal(2));
-    EXPECT_EQ(reinterpret_cast<void*>(api->SetSipMessageCallback), engine.Ordinal(93));
-    EXPECT_EQ(reinterpret_cast<void*>(api->TransferAttended), engine.Ordinal(22));
+    struct Row {
+        int slot;
+        const char* operation;
+        std::size_t offset;
+        int ordinal;
+    };
+#define SLOT_ROW(slot, operation, ordinal) \
+    {slot, #operation, offsetof(QelSipEngine, operation), ordinal},
+    const Row rows[] = {VRX_INTERFACE_SLOTS(SLOT_ROW)};
+#undef SLOT_ROW
+    ASSERT_EQ(std::size(rows) * sizeof(void*), sizeof(QelSipEngine));
+    std::set<int> slots;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.operation);
+        EXPECT_TRUE(slots.insert(row.slot).second);
+        EXPECT_EQ(row.offset, static_cast<std::size_t>(row.slot) * sizeof(void*));
+        void* entry = nullptr;
+        std::memcpy(&entry, reinterpret_cast<const unsigned char*>(api) + row.offset, sizeof entry);
+        EXPECT_NE(entry, nullptr);
+        EXPECT_EQ(entry, engine.Ordinal(row.ordinal)) << "ordinal " << row.ordinal;
+    }
 }
 
 }  // namespace

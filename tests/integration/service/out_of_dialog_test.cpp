@@ -3,14 +3,13 @@
 #include <arpa/inet.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/engine.h"
 #include "fake_kit.h"
+#include "peers/heard_lines.h"
 #include "peers/sip_probe.h"
 #include "service/service_handlers.h"
 
@@ -20,24 +19,8 @@ namespace {
 using namespace std::chrono_literals;
 
 // What the listener heard, one line per event.
-struct Heard {
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::vector<std::string> lines;
 
-    void Add(std::string line) {
-        std::lock_guard guard(mutex);
-        lines.push_back(std::move(line));
-        changed.notify_all();
-    }
-    std::vector<std::string> WaitFor(std::size_t count, std::chrono::milliseconds timeout) {
-        std::unique_lock guard(mutex);
-        changed.wait_for(guard, timeout, [&] { return lines.size() >= count; });
-        return lines;
-    }
-};
-
-Heard heard;
+peers::HeardLines heard;
 
 class OutOfDialogNotify : public testing::Test {
   protected:
@@ -45,10 +28,7 @@ class OutOfDialogNotify : public testing::Test {
 
     void SetUp() override {
         KitFactory() = [] { return std::unique_ptr<VoiceKit>(new testing_support::FakeKit()); };
-        {
-            std::lock_guard guard(heard.mutex);
-            heard.lines.clear();
-        }
+        heard.Clear();
         listener.OnUcfStatus = [](void*, int id, int enabled) {
             heard.Add("ucf " + std::to_string(id) + " " + std::to_string(enabled));
         };
@@ -74,7 +54,7 @@ class OutOfDialogNotify : public testing::Test {
         Engine& engine = Engine::Get();
         engine.AddListener(&listener);
         int zero = 0;
-        engine.SetConfig(param::kSipPortMin, &zero, 4);
+        engine.SetConfig(VRX_PARAM_SIP_PORT_MIN, &zero, 4);
         ASSERT_EQ(engine.Init(nullptr), 0);
         sip_port = engine.transports().at(0).port;
     }
@@ -159,7 +139,7 @@ TEST_F(OutOfDialogNotify, OnlyAProxyInUseIsHeard) {
         "cdr 0 1002 7 gone@h",
         "notify 0 dialog text/plain [hi]",
     };
-    EXPECT_EQ(heard.WaitFor(expected.size() + 1, 300ms), expected);
+    EXPECT_EQ(heard.WaitForCount(expected.size() + 1, 300ms), expected);
 }
 
 TEST_F(OutOfDialogNotify, RegistrationOfTheSenderOwnsItsNotify) {
@@ -181,7 +161,7 @@ TEST_F(OutOfDialogNotify, RegistrationOfTheSenderOwnsItsNotify) {
               200);
     const std::vector<std::string> expected = {"ucf " + std::to_string(registration) + " 0",
                                                "ucf 0 1"};
-    EXPECT_EQ(heard.WaitFor(expected.size(), 2s), expected);
+    EXPECT_EQ(heard.WaitForCount(expected.size(), 2s), expected);
     Engine& engine = Engine::Get();
     std::lock_guard guard(engine.lock());
     engine.calls().Free(*engine.calls().Find(registration));

@@ -3,14 +3,13 @@
 #include <stdlib.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine_binding.h"
 #include "peers/baresip.h"
+#include "peers/heard_lines.h"
 #include "peers/kamailio.h"
 #include "peers/service_stub.h"
 
@@ -18,41 +17,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct Heard {
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::vector<std::string> lines;
-
-    void Add(std::string line) {
-        std::lock_guard guard(mutex);
-        lines.push_back(std::move(line));
-        changed.notify_all();
-    }
-    std::string WaitFor(const std::string& prefix, std::chrono::milliseconds timeout) {
-        std::unique_lock guard(mutex);
-        std::string found;
-        changed.wait_for(guard, timeout, [&] {
-            for (const std::string& line : lines) {
-                if (line.rfind(prefix, 0) == 0) {
-                    found = line;
-                    return true;
-                }
-            }
-            return false;
-        });
-        return found;
-    }
-    std::vector<std::string> Starting(const std::string& prefix) {
-        std::lock_guard guard(mutex);
-        std::vector<std::string> found;
-        for (const std::string& line : lines) {
-            if (line.rfind(prefix, 0) == 0) found.push_back(line);
-        }
-        return found;
-    }
-};
-
-Heard heard;
+peers::HeardLines heard;
 
 std::string Text(const char* text) {
     return text ? text : "(null)";

@@ -7,56 +7,23 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine_binding.h"
+#include "peers/heard_lines.h"
 #include "peers/service_stub.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-// Every event the listener heard, as a line, and the engine's SIP address
-// as its first datagram showed it.
-struct Heard {
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::vector<std::string> lines;
-    std::atomic<int> engine_port{0};
-
-    void Add(std::string line) {
-        std::lock_guard guard(mutex);
-        lines.push_back(std::move(line));
-        changed.notify_all();
-    }
-    // Waits until a line starts with `prefix`; the line, or "" on timeout.
-    std::string WaitFor(const std::string& prefix, std::chrono::milliseconds timeout = 5s) {
-        std::unique_lock guard(mutex);
-        std::string found;
-        changed.wait_for(guard, timeout, [&] {
-            for (const std::string& line : lines) {
-                if (line.rfind(prefix, 0) == 0) {
-                    found = line;
-                    return true;
-                }
-            }
-            return false;
-        });
-        return found;
-    }
-    std::size_t Count(const std::string& prefix) {
-        std::lock_guard guard(mutex);
-        return static_cast<std::size_t>(std::count_if(
-            lines.begin(), lines.end(), [&](const auto& l) { return l.rfind(prefix, 0) == 0; }));
-    }
-};
-
-Heard heard;
+// Every event the listener heard, as a line.
+peers::HeardLines heard;
+// The engine's SIP port, from the first datagram it sends.
+std::atomic<int> engine_port{0};
 
 std::string Text(const char* text) {
     return text ? text : "(null)";
@@ -91,11 +58,8 @@ class ServiceStubEvents : public testing::Test {
 
     void SetUp() override {
         ASSERT_TRUE(engine->loaded()) << engine->error();
-        {
-            std::lock_guard guard(heard.mutex);
-            heard.lines.clear();
-        }
-        heard.engine_port = 0;
+        heard.Clear();
+        engine_port = 0;
         listener.OnCallStatus = [](void*, int id, int status, int code, const char* reason, int,
                                    const char*, const char*) {
             heard.Add("status " + std::to_string(id) + " " + std::to_string(status) + " " +
@@ -124,10 +88,10 @@ class ServiceStubEvents : public testing::Test {
         ENGINE_CALL(*engine, 83, &listener);
         ENGINE_CALL(*engine, 93,
                     static_cast<VrxSipMessageCallback>([](const VrxSipMessageEvent* m) {
-                        if (m->direction != 0 || heard.engine_port != 0) return;
+                        if (m->direction != 0 || engine_port != 0) return;
                         sockaddr_in source{};
                         std::memcpy(&source, m->source_address, sizeof source);
-                        heard.engine_port = ntohs(source.sin_port);
+                        engine_port = ntohs(source.sin_port);
                     }));
         ASSERT_EQ(ENGINE_CALL(*engine, 2, static_cast<VrxNotifyCallback>(nullptr)), 0);
     }
@@ -178,8 +142,8 @@ TEST_F(ServiceStubEvents, ServiceFlagAndVoiceMailSubscriptions) {
 TEST_F(ServiceStubEvents, OutOfDialogNotifyOnlyFromTheServiceItself) {
     ASSERT_GT(QueryBalance("1234"), 0);
     ASSERT_NE(heard.WaitFor("balance "), "");
-    ASSERT_NE(heard.engine_port.load(), 0);
-    const std::string target = "127.0.0.1:" + std::to_string(heard.engine_port.load());
+    ASSERT_NE(engine_port.load(), 0);
+    const std::string target = "127.0.0.1:" + std::to_string(engine_port.load());
     stub->NotifyOutOfDialog("1001", "p-ucf", target, /*stranger=*/true);
     stub->NotifyOutOfDialog("1001", "message-summary", target, /*stranger=*/true);
     EXPECT_EQ(heard.WaitFor("ucf ", 500ms), "");

@@ -68,7 +68,7 @@ TEST(CallTable, RecentCallsRoundRobinOverEight) {
 }  // namespace
 }  // namespace telvane
 
-#include "api/fixed_proxy.h"
+#include "requests/fixed_proxy.h"
 
 namespace telvane {
 namespace {

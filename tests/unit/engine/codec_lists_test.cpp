@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_kit.h"
-#include "params/codec_lists.h"
+#include "kit/codec_lists.h"
 
 namespace telvane {
 namespace {

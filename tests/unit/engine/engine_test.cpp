@@ -38,7 +38,7 @@ class EngineTest : public testing::Test {
                                std::to_string(code) + " " + (reason ? reason : "null"));
         };
         Engine::Get().AddListener(&listener);
-        SetInt(param::kSipPortMin, 0);
+        SetInt(VRX_PARAM_SIP_PORT_MIN, 0);
     }
     void TearDown() override {
         Engine::Get().Terminate();
@@ -69,33 +69,33 @@ class EngineTest : public testing::Test {
 };
 
 TEST_F(EngineTest, KitSettingsBeforeInitAreAppliedAndFailuresReturned) {
-    EXPECT_EQ(SetInt(param::kGainControl, 1), 0);  // no kit yet: kept for Init
-    SetInt(param::kEchoOn, 0);
+    EXPECT_EQ(SetInt(VRX_PARAM_GAIN_CONTROL, 1), 0);  // no kit yet: kept for Init
+    SetInt(VRX_PARAM_ECHO_ON, 0);
     const std::string preferences = "PCMA,G729 unknown";
-    Engine::Get().SetConfig(param::kCodecPreferences, preferences.data(),
+    Engine::Get().SetConfig(VRX_PARAM_CODEC_PREFERENCES, preferences.data(),
                             static_cast<int>(preferences.size()));
     ASSERT_EQ(Engine::Get().Init(nullptr), 0);
     ASSERT_NE(kit, nullptr);
     EXPECT_TRUE(kit->agc_on);
-    EXPECT_EQ(GetInt(param::kGainControl), 1);
-    EXPECT_EQ(GetText(param::kCodecPreferences), "PCMA G729");
+    EXPECT_EQ(GetInt(VRX_PARAM_GAIN_CONTROL), 1);
+    EXPECT_EQ(GetText(VRX_PARAM_CODEC_PREFERENCES), "PCMA G729");
     EXPECT_EQ(Engine::Get().codecs().preferred, (std::vector<int>{4, 2, 3, 5}));
 
-    EXPECT_EQ(SetInt(param::kEchoOn, 1), 0);
+    EXPECT_EQ(SetInt(VRX_PARAM_ECHO_ON, 1), 0);
     EXPECT_TRUE(kit->ec_on);
-    EXPECT_EQ(GetInt(param::kEchoOn), 1);
+    EXPECT_EQ(GetInt(VRX_PARAM_ECHO_ON), 1);
     kit->fail_settings = true;
-    EXPECT_EQ(SetInt(param::kEchoOn, 0), VRX_GIPSVE_ERROR);
-    EXPECT_EQ(SetInt(param::kGainControl, 0), VRX_GIPSVE_ERROR);
-    EXPECT_EQ(SetInt(param::kEchoMode, 5), 0);  // neither 0 nor 1: ignored
+    EXPECT_EQ(SetInt(VRX_PARAM_ECHO_ON, 0), VRX_GIPSVE_ERROR);
+    EXPECT_EQ(SetInt(VRX_PARAM_GAIN_CONTROL, 0), VRX_GIPSVE_ERROR);
+    EXPECT_EQ(SetInt(VRX_PARAM_ECHO_MODE, 5), 0);  // neither 0 nor 1: ignored
 }
 
 TEST_F(EngineTest, BandwidthClassOutOfRangeOnARunningEngineBecomesZero) {
-    Engine::Get().SetConfig(param::kCodecPreferences, "", 0);
+    Engine::Get().SetConfig(VRX_PARAM_CODEC_PREFERENCES, "", 0);
     ASSERT_EQ(Engine::Get().Init(nullptr), 0);
-    EXPECT_EQ(SetInt(param::kBandwidthClass, 7), 0);
-    EXPECT_EQ(GetInt(param::kBandwidthClass), 0);
-    EXPECT_EQ(GetText(param::kCodecPreferences), "PCMU G729 PCMA");
+    EXPECT_EQ(SetInt(VRX_PARAM_BANDWIDTH_CLASS, 7), 0);
+    EXPECT_EQ(GetInt(VRX_PARAM_BANDWIDTH_CLASS), 0);
+    EXPECT_EQ(GetText(VRX_PARAM_CODEC_PREFERENCES), "PCMU G729 PCMA");
 }
 
 TEST_F(EngineTest, SameStatusTwiceQueuesOneEventAndHangupEndsWith487) {
@@ -158,16 +158,16 @@ TEST_F(EngineTest, TerminateEndsObjectsAndReportsNothingAfterwards) {
 TEST_F(EngineTest, TraceFileFollowsParameters54And55) {
     const std::string path = ::testing::TempDir() + "engine_test_trace.vrx";
     std::remove(path.c_str());
-    Engine::Get().SetConfig(param::kTraceFilePath, path.c_str(), static_cast<int>(path.size()));
+    Engine::Get().SetConfig(VRX_PARAM_TRACE_FILE_PATH, path.c_str(), static_cast<int>(path.size()));
     std::ifstream none(path);
     EXPECT_FALSE(none.good());  // 54 still 0: nothing opened
     const char on = 1;
-    SetInt(param::kTraceFileMask, 0x100);
-    Engine::Get().SetConfig(param::kTraceFileOn, &on, 1);
+    SetInt(VRX_PARAM_TRACE_FILE_MASK, 0x100);
+    Engine::Get().SetConfig(VRX_PARAM_TRACE_FILE_ON, &on, 1);
     ASSERT_EQ(Engine::Get().Init(nullptr), 0);
     ASSERT_EQ(Engine::Get().Terminate(), 0);
     const char off = 0;
-    Engine::Get().SetConfig(param::kTraceFileOn, &off, 1);
+    Engine::Get().SetConfig(VRX_PARAM_TRACE_FILE_ON, &off, 1);
     std::ifstream file(path, std::ios::binary | std::ios::ate);
     EXPECT_GT(file.tellg(), 0);
     EXPECT_EQ(file.tellg() % 8, 0);
@@ -239,11 +239,11 @@ TEST_F(EngineTest, LocalPortsReuseTheTableAndRespectTheMaximum) {
     EXPECT_GT(extra_port, main_port);
     EXPECT_EQ(engine.ChooseLocalPort(extra_port), 1);
     // A range whose maximum lies below what the probe finds: the main transport.
-    SetInt(param::kSipPortMin, 1024);
-    SetInt(param::kSipPortMax, 1024);
+    SetInt(VRX_PARAM_SIP_PORT_MIN, 1024);
+    SetInt(VRX_PARAM_SIP_PORT_MAX, 1024);
     EXPECT_EQ(engine.ChooseLocalPort(extra_port + 1), 0);
-    SetInt(param::kSipPortMin, 0);
-    SetInt(param::kSipPortMax, 0);
+    SetInt(VRX_PARAM_SIP_PORT_MIN, 0);
+    SetInt(VRX_PARAM_SIP_PORT_MAX, 0);
 }
 
 TEST_F(EngineTest, BackOffDoublesUpToTheLimit) {
@@ -272,10 +272,10 @@ namespace {
 
 TEST_F(EngineTest, PasswordsNeverReachTheTrace) {
     const std::string path = ::testing::TempDir() + "engine_password_trace.vrx";
-    Engine::Get().SetConfig(param::kTraceFilePath, path.c_str(), static_cast<int>(path.size()));
-    SetInt(param::kTraceFileMask, 0x100);
+    Engine::Get().SetConfig(VRX_PARAM_TRACE_FILE_PATH, path.c_str(), static_cast<int>(path.size()));
+    SetInt(VRX_PARAM_TRACE_FILE_MASK, 0x100);
     const char on = 1;
-    Engine::Get().SetConfig(param::kTraceFileOn, &on, 1);
+    Engine::Get().SetConfig(VRX_PARAM_TRACE_FILE_ON, &on, 1);
     ASSERT_EQ(Engine::Get().Init(nullptr), 0);
     int id = 0;
     Engine::Get().Call(&id, "5551234", nullptr, nullptr, "1001", "s3cr3t-pw", "Name", nullptr);
@@ -284,7 +284,7 @@ TEST_F(EngineTest, PasswordsNeverReachTheTrace) {
     Engine::Get().Subscribe(&id, nullptr, nullptr, "1001", "s3cr3t-pw", "x-account-summary",
                             "application", "x-simple-account-summary", 0, -1);
     const char off = 0;
-    Engine::Get().SetConfig(param::kTraceFileOn, &off, 1);
+    Engine::Get().SetConfig(VRX_PARAM_TRACE_FILE_ON, &off, 1);
     const std::string text = test_trace::DecipherFile(path);
     EXPECT_EQ(text.find("s3cr3t-pw"), std::string::npos) << text;
     EXPECT_NE(text.find("Call(?,5551234,?,?,1001,****,Name..."), std::string::npos) << text;

@@ -70,7 +70,7 @@ TEST(TraceFile, LinesDecipherWithTheirPrefixAndMaskApplies) {
     Trace& trace = Trace::Get();
     trace.SetFileMask(0x6700);
     trace.ReopenFile(true, path);
-    trace.FormatLogLine(0x101, kApi, "Hangup(%d)", 0x101);
+    trace.FormatLogLine(0x101, VRX_TRACE_API, "Hangup(%d)", 0x101);
     trace.FormatLogLine(0, 2, "New call status old=%s new=%s", "a", "b");  // filtered out
     trace.FormatLogLine(7, 0, "Module loaded at 0x%08X is %s version %s", 0x1000, "/x", "none");
     trace.StreamWrite("ourAppDialogSet: destroyed.\r\n", 29);
@@ -131,7 +131,7 @@ TEST_F(TraceViewerTest, ViewerReadsLinesFromTheSharedRing) {
     ListenForNotifications();
     ASSERT_TRUE(Trace::Get().AttachViewer());
 
-    Trace::Get().FormatLogLine(0x101, kApi, "Hold(%d)", 0x101);
+    Trace::Get().FormatLogLine(0x101, VRX_TRACE_API, "Hold(%d)", 0x101);
     Trace::Get().FormatLogLine(0x101, 2, "not for this viewer");
 
     std::string line;
@@ -157,7 +157,7 @@ TEST_F(TraceViewerTest, BlockOpenToOthersIsNotAttached) {
 }  // namespace
 }  // namespace telvane::trace
 
-#include "core/host_facts.h"
+#include "host/host_facts.h"
 
 namespace telvane {
 namespace {

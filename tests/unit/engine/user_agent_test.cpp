@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "core/deployment.h"
+#include "host/deployment.h"
 #include "params/user_agent.h"
 
 namespace telvane {
@@ -19,16 +19,16 @@ void SetByte(Parameters& p, int id, char value) {
 
 TEST(UserAgent, SerialSuffixOnlyAfterTheSerialMark) {
     Parameters p;
-    SetByte(p, param::kAppendOsVersion, 0);
-    SetText(p, param::kUserAgentSuffix, "00aabbccddee");
+    SetByte(p, VRX_PARAM_APPEND_OS_VERSION, 0);
+    SetText(p, VRX_PARAM_USER_AGENT_SUFFIX, "00aabbccddee");
     EXPECT_EQ(UserAgentText(p), "Cisco ATA 186 SN/00aabbccddee");
-    SetText(p, param::kUserAgent, "Phone/2.1");
+    SetText(p, VRX_PARAM_USER_AGENT, "Phone/2.1");
     EXPECT_EQ(UserAgentText(p), "Phone/2.1");
 }
 
 TEST(UserAgent, SystemVersionAppendedWhenAsked) {
     Parameters p;
-    SetText(p, param::kUserAgent, "Phone/2.1");
+    SetText(p, VRX_PARAM_USER_AGENT, "Phone/2.1");
     utsname system{};
     ASSERT_EQ(uname(&system), 0);
     const std::string text = UserAgentText(p);
@@ -39,7 +39,7 @@ TEST(UserAgent, SystemVersionAppendedWhenAsked) {
 TEST(UserAgent, SupportedTagsFollowParameter40) {
     Parameters p;
     EXPECT_EQ(SupportedOptionTags(p), (std::vector<std::string>{"timer"}));
-    SetByte(p, param::kAdvertiseTimer, 0);
+    SetByte(p, VRX_PARAM_ADVERTISE_TIMER, 0);
     EXPECT_TRUE(SupportedOptionTags(p).empty());
 }
 

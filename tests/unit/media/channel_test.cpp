@@ -104,7 +104,7 @@ TEST_F(ChannelTest, PortRangeRunsOutAndChannelsFail) {
     EXPECT_EQ(SetUpChannel(second, settings), 0);
     EXPECT_EQ(first.receive_port(), base);
     EXPECT_EQ(second.receive_port(), base + 2);
-    EXPECT_EQ(SetUpChannel(third, settings), kErrPortRangeExhausted);
+    EXPECT_EQ(SetUpChannel(third, settings), VRX_FAILED_TO_ALLOCATE_PORT_IN_RANGE);
     EXPECT_FALSE(third.has_channel());
 
     // A fresh set-up of the first call releases its old pair before probing.
@@ -112,7 +112,7 @@ TEST_F(ChannelTest, PortRangeRunsOutAndChannelsFail) {
     EXPECT_EQ(first.receive_port(), base);
 
     kit.refuse_channels = true;
-    EXPECT_EQ(SetUpChannel(third, settings), kErrFailedToCreateChannel);
+    EXPECT_EQ(SetUpChannel(third, settings), VRX_ERR_FAILED_TO_CREATE_CHANNEL);
 }
 
 TEST_F(ChannelTest, SystemChosenPortsArePairs) {
@@ -157,11 +157,9 @@ void Hook(int call_id, int kind, std::int16_t* samples, int count, int) {
 
 TEST_F(ChannelTest, MediaHookReachesTheEngineHook) {
     CallMedia call(kit.Interfaces(), Logger());
-    EXPECT_EQ(SetMediaProcessHook(call, 0x101, 0, voicekit::kRecordingPerChannel, 3),
-              kErrBadArgument);
+    EXPECT_EQ(SetMediaProcessHook(call, 0x101, 0, voicekit::kRecordingPerChannel, 3), VRX_FAILED);
     call.channel.Create();
-    EXPECT_EQ(SetMediaProcessHook(call, 0x101, 2, voicekit::kRecordingPerChannel, 3),
-              kErrBadArgument);
+    EXPECT_EQ(SetMediaProcessHook(call, 0x101, 2, voicekit::kRecordingPerChannel, 3), VRX_FAILED);
     ASSERT_EQ(SetMediaProcessHook(call, 0x101, 1, voicekit::kPlaybackPerChannel, 3), 0);
     ASSERT_EQ(kit.hook, &call.hooks[1]);
 

@@ -5,6 +5,7 @@
 
 #include "calls/call_object.h"
 #include "events/event_queue.h"
+#include "peers/heard_lines.h"
 #include "service/notify_parser.h"
 #include "service/service_events.h"
 
@@ -23,19 +24,19 @@ std::string Text(const char* text) {
 // Records what the listener heard, as text, while the record's strings are
 // still valid.
 struct Heard {
-    std::vector<std::string> lines;
+    peers::HeardLines lines;
     VrxCallListener listener{};
 
     Heard() {
         listener.context = this;
         listener.OnBalanceQueryResult = [](void* c, int id, const VrxBalanceEvent* e) {
-            static_cast<Heard*>(c)->lines.push_back(
+            static_cast<Heard*>(c)->lines.Add(
                 "balance " + std::to_string(id) + " " + std::to_string(e->balance) + " " +
                 Text(e->currency) + " " + Text(e->display_mask) + " " + Text(e->account) + " " +
                 Text(e->account_status) + " " + Text(e->caller_id) + " " + Text(e->caller_name));
         };
         listener.OnRateInfo = [](void* c, int id, const VrxRateInfoEvent* e) {
-            static_cast<Heard*>(c)->lines.push_back(
+            static_cast<Heard*>(c)->lines.Add(
                 "rate " + std::to_string(id) + " " + std::to_string(e->balance) + " " +
                 std::to_string(e->time_left) + " " + Text(e->plan) + " " + Text(e->currency) + " " +
                 std::to_string(e->initial_interval) + " " + std::to_string(e->initial_rate) + " " +
@@ -44,24 +45,24 @@ struct Heard {
                 Text(e->country));
         };
         listener.OnVoicemailStatus = [](void* c, int id, int waiting, int fresh, int old) {
-            static_cast<Heard*>(c)->lines.push_back(
-                "voicemail " + std::to_string(id) + " " + std::to_string(waiting) + " " +
-                std::to_string(fresh) + " " + std::to_string(old));
+            static_cast<Heard*>(c)->lines.Add("voicemail " + std::to_string(id) + " " +
+                                              std::to_string(waiting) + " " +
+                                              std::to_string(fresh) + " " + std::to_string(old));
         };
         listener.OnUcfStatus = [](void* c, int id, int enabled) {
-            static_cast<Heard*>(c)->lines.push_back("ucf " + std::to_string(id) + " " +
-                                                    std::to_string(enabled));
+            static_cast<Heard*>(c)->lines.Add("ucf " + std::to_string(id) + " " +
+                                              std::to_string(enabled));
         };
         listener.OnEngineNotify = [](void* c, int id, const char* event, const char* type,
                                      const char* subtype, const char* contents) {
-            static_cast<Heard*>(c)->lines.push_back("notify " + std::to_string(id) + " " +
-                                                    Text(event) + " " + Text(type) + "/" +
-                                                    Text(subtype) + " [" + Text(contents) + "]");
+            static_cast<Heard*>(c)->lines.Add("notify " + std::to_string(id) + " " + Text(event) +
+                                              " " + Text(type) + "/" + Text(subtype) + " [" +
+                                              Text(contents) + "]");
         };
         listener.OnCallDetail = [](void* c, int code, const void* block) {
             if (code != VRX_DETAIL_CALL_DETAIL_RECORD) return;
             const auto* r = static_cast<const VrxCallDetailRecord*>(block);
-            static_cast<Heard*>(c)->lines.push_back(
+            static_cast<Heard*>(c)->lines.Add(
                 "cdr " + std::to_string(r->call_id) + " " + Text(r->status) + " " +
                 Text(r->account) + " " + std::to_string(r->balance) + " " +
                 Text(r->dialled_number) + " " + std::to_string(r->cost) + " " +
@@ -126,7 +127,7 @@ TEST_F(ServiceEventsTest, EachNotifyBecomesItsEvent) {
         "notify 260 x-account-summary application/x-simple-account-summary "
         "[X-Account-Plan: 10;x-type=credit\r\n]",
     };
-    EXPECT_EQ(heard.lines, expected);
+    EXPECT_EQ(heard.lines.Lines(), expected);
 }
 
 TEST_F(ServiceEventsTest, RateIsReportedOncePerCall) {
@@ -151,7 +152,7 @@ TEST_F(ServiceEventsTest, RateIsReportedOncePerCall) {
     const std::vector<std::string> expected = {
         "rate 259 1234 -1 Standard USD 60 0.050000 6 0.010000 # 1 United States",
     };
-    EXPECT_EQ(heard.lines, expected);
+    EXPECT_EQ(heard.lines.Lines(), expected);
 }
 
 }  // namespace

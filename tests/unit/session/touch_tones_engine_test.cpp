@@ -48,7 +48,7 @@ class TouchTonesEngineTest : public ::testing::Test {
         };
         Engine::Get().AddListener(&listener);
         int zero = 0;
-        Engine::Get().SetConfig(param::kSipPortMin, &zero, 4);
+        Engine::Get().SetConfig(VRX_PARAM_SIP_PORT_MIN, &zero, 4);
         ASSERT_EQ(Engine::Get().Init(nullptr), 0);
     }
     void TearDown() override {

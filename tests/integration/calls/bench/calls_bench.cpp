@@ -17,12 +17,12 @@
 #include <thread>
 #include <vector>
 
-#include "api/fixed_proxy.h"
 #include "core/engine.h"
 #include "peers/baresip.h"
 #include "peers/kamailio.h"
 #include "peers/temp_dir.h"
 #include "peers/wav.h"
+#include "requests/fixed_proxy.h"
 #include "wire_setup.h"
 
 using namespace std::chrono_literals;
@@ -127,8 +127,8 @@ int main(int argc, char** argv) {
                                const char*) { g_statuses.emplace_back(id, status); };
     engine.AddListener(&listener);
     int zero = 0;
-    engine.SetConfig(telvane::param::kSipPortMin, &zero, 4);
-    engine.SetConfig(telvane::param::kRtpPortMin, &zero, 4);
+    engine.SetConfig(VRX_PARAM_SIP_PORT_MIN, &zero, 4);
+    engine.SetConfig(VRX_PARAM_RTP_PORT_MIN, &zero, 4);
     if (engine.Init(nullptr) != 0) {
         std::fprintf(stderr, "engine Init failed\n");
         return 1;

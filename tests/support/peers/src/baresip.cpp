@@ -221,4 +221,12 @@ std::vector<std::filesystem::path> Baresip::Recordings() const {
     return files;
 }
 
+std::optional<WavData> Baresip::Received() const {
+    std::optional<WavData> received;
+    for (const auto& file : Recordings()) {
+        if (file.string().find("-dec.wav") != std::string::npos) received = ReadWav(file);
+    }
+    return received;
+}
+
 }  // namespace peers

@@ -102,4 +102,12 @@ double SecondsOfTone(const WavData& heard, double hz) {
                                              [](double share) { return share > 0.5; }));
 }
 
+double SteadyToneShare(const WavData& heard, double hz) {
+    const std::size_t rate = static_cast<std::size_t>(heard.sample_rate);
+    if (heard.samples.size() <= rate) return 0;
+    const std::vector<float> steady(heard.samples.begin() + static_cast<long>(rate / 2),
+                                    heard.samples.end() - static_cast<long>(rate / 4));
+    return ToneShare(steady, heard.sample_rate, hz);
+}
+
 }  // namespace peers

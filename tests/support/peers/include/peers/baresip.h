@@ -14,6 +14,7 @@
 
 #include "peers/child_process.h"
 #include "peers/temp_dir.h"
+#include "peers/wav.h"
 
 namespace peers {
 
@@ -75,6 +76,9 @@ class Baresip {
     // WAV files sndfile wrote so far (one per direction and call).
     std::vector<std::filesystem::path> Recordings() const;
     std::filesystem::path recordings_dir() const { return m_dir / "recordings"; }
+    // What baresip received in its last call (the decoded recording);
+    // nullopt before a call has been recorded.
+    std::optional<WavData> Received() const;
 
     void Stop();
     std::string Log() const { return m_process.Log(); }

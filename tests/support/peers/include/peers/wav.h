@@ -26,6 +26,11 @@ std::optional<WavData> ReadWav(const std::filesystem::path& file);
 // 0 .. 1: a clean tone gives close to 1, silence or another tone close to 0.
 double ToneShare(const std::vector<float>& samples, int sample_rate, double hz);
 
+// ToneShare of a call's recording once the voice is steady: the first half
+// second and the last quarter second left out. 0 for a recording of one
+// second or less.
+double SteadyToneShare(const WavData& heard, double hz);
+
 // ToneShare of each block of `block_seconds`, in order; 0 for a block that
 // is close to silence.
 std::vector<double> ToneShares(const WavData& heard, double hz, double block_seconds = 0.02);

@@ -1,4 +1,4 @@
-#include "api/fixed_proxy.h"
+#include "requests/fixed_proxy.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "core/port_probe.h"
+#include "host/port_probe.h"
 
 #include <netinet/in.h>
 #include <sys/socket.h>

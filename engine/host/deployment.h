@@ -12,7 +12,7 @@ namespace telvane {
 // it is unset. They come from the environment of the host program:
 //   TELVANE_PUBLIC_PROBE_ADDRESS  public IPv4 address of the route lookup
 //                                 and the hop probe
-//   TELVANE_EXTRA_DNS_SERVERS     IPv4 resolvers added to parameter 48's
+//   TELVANE_EXTRA_DNS_SERVERS     IPv4 resolvers added to the DNS server
 //                                 list, comma-separated
 std::optional<in_addr> PublicProbeAddress();
 std::vector<in_addr> ExtraDnsServers();

@@ -1,4 +1,4 @@
-#include "params/codec_lists.h"
+#include "kit/codec_lists.h"
 
 #include <cctype>
 
@@ -67,7 +67,8 @@ std::string CodecLists::ApplyPreferences(VoiceKit* kit, int bandwidth_class,
         preferred.clear();
         std::string result;
         if (wanted.size() > 255) wanted.resize(255);
-        TV_LOG(0, 0x4000, "GIPSVE_GetNofCodecs() returns %d", kit ? kit->NumOfCodecs() : -1);
+        TV_LOG(0, VRX_TRACE_VOICE_KIT, "GIPSVE_GetNofCodecs() returns %d",
+               kit ? kit->NumOfCodecs() : -1);
         for (const std::string& word : Words(wanted)) {
             for (std::size_t index = 0; index < codecs.size(); ++index) {
                 const std::string& name = codecs[index].name;

@@ -10,7 +10,7 @@ namespace telvane {
 
 // The codec lists built from the kit's table: the allowed names per
 // bandwidth class, every index but "red", and the preferred indices that
-// parameters 0 and 5 choose.
+// the bandwidth class and the codec preferences choose.
 struct CodecLists {
     static constexpr std::size_t kMaxIndices = 16;
 
@@ -22,7 +22,7 @@ struct CodecLists {
     void Build(VoiceKit* kit);
 
     // Fills `preferred` from the preference text and returns the text that
-    // parameter 5 takes. A class of 4 or more counts as 0.
+    // the codec preferences take. A class of 4 or more counts as 0.
     std::string ApplyPreferences(VoiceKit* kit, int bandwidth_class,
                                  const std::string& preferences);
 };

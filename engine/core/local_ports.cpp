@@ -1,7 +1,7 @@
 #include <algorithm>
 
 #include "core/engine.h"
-#include "core/port_probe.h"
+#include "host/port_probe.h"
 #include "trace/trace.h"
 
 namespace telvane {
@@ -15,15 +15,15 @@ int Engine::ChooseLocalPort(int wanted_port) {
     if (m_transports.size() >= kMaxTransports) return 0;
     const bool stream = m_transport_type == TransportType::kTcp;
     const int found = ProbeSipPort(port, 0, stream);
-    const int minimum = m_params.Int(param::kSipPortMin);
-    const int maximum = m_params.Int(param::kSipPortMax);
+    const int minimum = m_params.Int(VRX_PARAM_SIP_PORT_MIN);
+    const int maximum = m_params.Int(VRX_PARAM_SIP_PORT_MAX);
     if (found <= 0 || (maximum >= minimum && maximum != 0 && found > maximum)) return 0;
     for (std::size_t index = 0; index < m_transports.size(); ++index) {
         if (m_transports[index].port == found) return static_cast<int>(index);
     }
     if (m_sip.AddPort(static_cast<std::uint16_t>(found)) != 0) return 0;
     m_transports.push_back({static_cast<std::uint16_t>(found), static_cast<std::uint16_t>(port)});
-    TV_LOG(0, 2, "SIP port %d added", found);
+    TV_LOG(0, VRX_TRACE_DETAIL, "SIP port %d added", found);
     WakeUp(0);
     return static_cast<int>(m_transports.size() - 1);
 }

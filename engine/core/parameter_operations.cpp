@@ -6,52 +6,52 @@
 namespace telvane {
 
 void Engine::ApplyCodecPreferences() {
-    std::int64_t bandwidth = m_params.Number(param::kBandwidthClass);
+    std::int64_t bandwidth = m_params.Number(VRX_PARAM_BANDWIDTH_CLASS);
     const std::string text = m_codecs.ApplyPreferences(m_kit.get(), static_cast<int>(bandwidth),
-                                                       m_params.Text(param::kCodecPreferences));
-    m_params.SetText(param::kCodecPreferences, text);
+                                                       m_params.Text(VRX_PARAM_CODEC_PREFERENCES));
+    m_params.SetText(VRX_PARAM_CODEC_PREFERENCES, text);
 }
 
 int Engine::SetKitEchoCanceller() {
-    const bool on = m_params.Int(param::kEchoOn) != 0;
-    const int mode = m_params.Int(param::kEchoMode);
+    const bool on = m_params.Int(VRX_PARAM_ECHO_ON) != 0;
+    const int mode = m_params.Int(VRX_PARAM_ECHO_MODE);
     const int result = m_kit ? m_kit->SetEcStatus(on, mode) : -1;
-    TV_LOG(0, 0x4000, "GIPSVE_SetECStatus(%d,%d) -> %d", m_params.Int(param::kEchoOn), mode,
-           result);
+    TV_LOG(0, VRX_TRACE_VOICE_KIT, "GIPSVE_SetECStatus(%d,%d) -> %d",
+           m_params.Int(VRX_PARAM_ECHO_ON), mode, result);
     return result;
 }
 
 void Engine::ApplyKitSettingsAtInit() {
-    TV_LOG(0, 0x4000, "GIPSVE_SetECStatus(0,EC_AEC)");
+    TV_LOG(0, VRX_TRACE_VOICE_KIT, "GIPSVE_SetECStatus(0,EC_AEC)");
     SetKitEchoCanceller();
     // Gain control asked for before Init is applied now that the kit exists.
     if (m_kit && m_agc_wanted) {
         const int result = m_kit->SetAgcStatus(true);
-        TV_LOG(0, 0x4000, "GIPSVE_SetAGCStatus(%d) -> %d", 1, result);
+        TV_LOG(0, VRX_TRACE_VOICE_KIT, "GIPSVE_SetAGCStatus(%d) -> %d", 1, result);
     }
 }
 
 int Engine::SetConfig(int id, const void* data, int length) {
     std::lock_guard guard(m_lock);
-    TV_LOG(0, 0x100, "SetConfig(%d,...", id);
+    TV_LOG(0, VRX_TRACE_API, "SetConfig(%d,...", id);
     if (length < 0 || !Parameters::Valid(id)) return VRX_FAILED;
     if (length > 0 && !data) return VRX_FAILED;
 
     // The kit's own settings: stored here, applied to the kit when it exists;
     // a kit that refuses is reported, not hidden.
-    if (id == param::kEchoMode || id == param::kEchoOn || id == param::kGainControl) {
+    if (id == VRX_PARAM_ECHO_MODE || id == VRX_PARAM_ECHO_ON || id == VRX_PARAM_GAIN_CONTROL) {
         if (length == 0) return VRX_FAILED;
         std::int32_t value = 0;
         std::memcpy(&value, data,
                     std::min<std::size_t>(sizeof value, static_cast<std::size_t>(length)));
-        if (id == param::kGainControl) {
+        if (id == VRX_PARAM_GAIN_CONTROL) {
             m_agc_wanted = value != 0;
             if (!m_kit) return VRX_SUCCESS;
             const int result = m_kit->SetAgcStatus(value != 0);
-            TV_LOG(0, 0x4000, "GIPSVE_SetAGCStatus(%d) -> %d", value != 0, result);
+            TV_LOG(0, VRX_TRACE_VOICE_KIT, "GIPSVE_SetAGCStatus(%d) -> %d", value != 0, result);
             return result < 0 ? VRX_GIPSVE_ERROR : VRX_SUCCESS;
         }
-        if (id == param::kEchoMode && value != 0 && value != 1) return VRX_SUCCESS;
+        if (id == VRX_PARAM_ECHO_MODE && value != 0 && value != 1) return VRX_SUCCESS;
         if (m_params.Number(id) == value) return VRX_SUCCESS;
         m_params.SetNumber(id, value);
         if (!m_kit) return VRX_SUCCESS;
@@ -67,21 +67,21 @@ int Engine::SetConfig(int id, const void* data, int length) {
 
 void Engine::ApplyParameterSideEffects(int id, std::int64_t /*old_number*/) {
     switch (id) {
-        case param::kBandwidthClass:
+        case VRX_PARAM_BANDWIDTH_CLASS:
             if (initialised()) {
                 if (static_cast<std::uint32_t>(m_params.Int(id)) >= 4) m_params.SetNumber(id, 0);
                 ApplyCodecPreferences();
             }
             break;
-        case param::kCodecPreferences:
+        case VRX_PARAM_CODEC_PREFERENCES:
             if (initialised()) ApplyCodecPreferences();
             break;
-        case param::kTraceFileOn:
-        case param::kTraceFilePath:
-            trace::Trace::Get().ReopenFile(m_params.Flag(param::kTraceFileOn),
-                                           m_params.Text(param::kTraceFilePath));
+        case VRX_PARAM_TRACE_FILE_ON:
+        case VRX_PARAM_TRACE_FILE_PATH:
+            trace::Trace::Get().ReopenFile(m_params.Flag(VRX_PARAM_TRACE_FILE_ON),
+                                           m_params.Text(VRX_PARAM_TRACE_FILE_PATH));
             break;
-        case param::kTraceFileMask:
+        case VRX_PARAM_TRACE_FILE_MASK:
             trace::Trace::Get().SetFileMask(static_cast<std::uint32_t>(m_params.Int(id)));
             break;
         default:
@@ -95,24 +95,24 @@ int Engine::GetConfig(int id, void* buffer, int length) {
     std::lock_guard guard(m_lock);
     if (length <= 0 || !buffer || !Parameters::Valid(id)) return VRX_FAILED;
     switch (id) {
-        case param::kEchoMode:
-        case param::kEchoOn:
-        case param::kGainControl: {
+        case VRX_PARAM_ECHO_MODE:
+        case VRX_PARAM_ECHO_ON:
+        case VRX_PARAM_GAIN_CONTROL: {
             std::int64_t value;
             bool on = false;
-            int mode = m_params.Int(param::kEchoMode);
-            if (id == param::kGainControl) {
+            int mode = m_params.Int(VRX_PARAM_ECHO_MODE);
+            if (id == VRX_PARAM_GAIN_CONTROL) {
                 value = m_kit && m_kit->GetAgcStatus(on) >= 0 ? on : m_agc_wanted;
             } else if (m_kit && m_kit->GetEcStatus(on, mode) >= 0) {
-                value = id == param::kEchoMode ? mode : on;
+                value = id == VRX_PARAM_ECHO_MODE ? mode : on;
             } else {
-                value = id == param::kEchoMode ? mode : m_params.Int(param::kEchoOn) != 0;
+                value = id == VRX_PARAM_ECHO_MODE ? mode : m_params.Int(VRX_PARAM_ECHO_ON) != 0;
             }
             return Parameters::CopyNumber(value, 4, buffer, length);
         }
-        case param::kDiscoveryLoaded:
+        case VRX_PARAM_DISCOVERY_LOADED:
             return Parameters::CopyNumber(0, 4, buffer, length);
-        case param::kKitLastError:
+        case VRX_PARAM_KIT_LAST_ERROR:
             return Parameters::CopyNumber(m_kit ? m_kit->LastError() : -1, 4, buffer, length);
         default:
             return m_params.Get(id, buffer, length);

@@ -29,10 +29,10 @@ void Engine::OnSipDatagram(bool sent, const sockaddr_in& source, const sockaddr_
     const int shown = static_cast<int>(std::min<std::size_t>(length, 4095));
     if (sent) {
         m_service->NoteSent(destination, bytes, length);
-        TV_LOG(0, trace::kSipSent, "TX to %s %.*s\r\n", AddressText(destination).c_str(), shown,
+        TV_LOG(0, VRX_TRACE_SIP_SENT, "TX to %s %.*s\r\n", AddressText(destination).c_str(), shown,
                reinterpret_cast<const char*>(bytes));
     } else {
-        TV_LOG(0, trace::kSipReceived, "RX from %s %.*s\r\n", AddressText(source).c_str(), shown,
+        TV_LOG(0, VRX_TRACE_SIP_RECEIVED, "RX from %s %.*s\r\n", AddressText(source).c_str(), shown,
                reinterpret_cast<const char*>(bytes));
     }
     if (!m_events.sip_message_callback_set()) return;

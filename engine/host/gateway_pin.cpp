@@ -1,4 +1,4 @@
-#include "core/gateway_pin.h"
+#include "host/gateway_pin.h"
 
 #include <arpa/inet.h>
 #include <linux/neighbour.h>

@@ -1,7 +1,7 @@
 #include <cstring>
 
-#include "api/fixed_proxy.h"
 #include "core/engine.h"
+#include "requests/fixed_proxy.h"
 #include "requests/requests.h"
 #include "requests/uri_text.h"
 #include "sip/header_text.h"
@@ -10,20 +10,19 @@
 namespace telvane {
 namespace {
 
-constexpr std::uint32_t kApiLine = trace::kApi;
-
 const char* Text(const char* text) {
     return text ? text : "(null)";
 }
 
-// The common pattern of an operation on an existing object: lock, -1000
-// before Init, the log line, the lookup (-998), the action and, for
+// The common pattern of an operation on an existing object: lock,
+// VRX_ERR_NOT_INITIALIZED before Init, the log line, the lookup
+// (VRX_ERR_INVALID_CALL_ID), the action and, for
 // operations that change SIP state, the wake-up step.
 template <typename Act, typename... Args>
 int OnObject(Engine& engine, int id, bool wake, Act&& act, const char* format, Args... args) {
     std::lock_guard guard(engine.lock());
     if (!engine.initialised()) return VRX_ERR_NOT_INITIALIZED;
-    if (format) trace::Trace::Get().FormatLogLine(id, kApiLine, format, args...);
+    if (format) trace::Trace::Get().FormatLogLine(id, VRX_TRACE_API, format, args...);
     CallObject* object = engine.calls().Find(id);
     if (!object) return VRX_ERR_INVALID_CALL_ID;
     const int result = act(*object);
@@ -55,7 +54,7 @@ bool SafeOptional(const char* text, bool (*check)(std::string_view)) {
 }
 
 void LogRefusedText() {
-    TV_LOG(0, kApiLine, "refused: a text would break a SIP request");
+    TV_LOG(0, VRX_TRACE_API, "refused: a text would break a SIP request");
 }
 
 const FixedProxy* AsFixed(VrxProxyCallback callback, void* context) {
@@ -69,10 +68,10 @@ int Engine::Call(int* out_id, const char* destination, VrxProxyCallback callback
                  const char* const* required_extensions) {
     std::lock_guard guard(m_lock);
     if (const FixedProxy* fixed = AsFixed(callback, context)) {
-        TV_LOG(0, kApiLine, "Call(%s,%s,%d,%s,%s,%s...", Text(destination), Text(fixed->host),
+        TV_LOG(0, VRX_TRACE_API, "Call(%s,%s,%d,%s,%s,%s...", Text(destination), Text(fixed->host),
                fixed->port, Text(user), MaskedSecret(password), Text(display_name));
     } else {
-        TV_LOG(0, kApiLine, "Call(?,%s,?,?,%s,%s,%s...", Text(destination), Text(user),
+        TV_LOG(0, VRX_TRACE_API, "Call(?,%s,?,?,%s,%s,%s...", Text(destination), Text(user),
                MaskedSecret(password), Text(display_name));
     }
     if (!initialised()) return VRX_ERR_NOT_INITIALIZED;
@@ -118,10 +117,10 @@ int Engine::Register(int* out_id, VrxProxyCallback callback, void* context, cons
     std::lock_guard guard(m_lock);
     if (!initialised()) return VRX_ERR_NOT_INITIALIZED;
     if (const FixedProxy* fixed = AsFixed(callback, context)) {
-        TV_LOG(0, kApiLine, "Register(%s,%d,%s,%s...", Text(fixed->host), fixed->port, Text(user),
-               MaskedSecret(password));
+        TV_LOG(0, VRX_TRACE_API, "Register(%s,%d,%s,%s...", Text(fixed->host), fixed->port,
+               Text(user), MaskedSecret(password));
     } else {
-        TV_LOG(0, kApiLine, "Register(?,?,?,%s,%s...", Text(user), MaskedSecret(password));
+        TV_LOG(0, VRX_TRACE_API, "Register(?,?,?,%s,%s...", Text(user), MaskedSecret(password));
     }
     if (!SafeOptional(user, sip::SafeUriUser) || !SafeOptional(display_name, sip::SafeHeaderText) ||
         !SafeOptional(contact_user, sip::SafeUriUser) ||
@@ -150,10 +149,10 @@ int Engine::Subscribe(int* out_id, VrxProxyCallback callback, void* context, con
                       const char* mime_subtype, int subscription_time, int refresh_interval) {
     std::lock_guard guard(m_lock);
     if (const FixedProxy* fixed = AsFixed(callback, context)) {
-        TV_LOG(0, kApiLine, "Subscribe(%s,%d,%s,%s,%s...", Text(fixed->host), fixed->port,
+        TV_LOG(0, VRX_TRACE_API, "Subscribe(%s,%d,%s,%s,%s...", Text(fixed->host), fixed->port,
                Text(user), MaskedSecret(password), Text(event));
     } else {
-        TV_LOG(0, kApiLine, "Subscribe(?,?,?,%s,%s,%s...", Text(user), MaskedSecret(password),
+        TV_LOG(0, VRX_TRACE_API, "Subscribe(?,?,?,%s,%s,%s...", Text(user), MaskedSecret(password),
                Text(event));
     }
     if (!initialised()) return VRX_ERR_NOT_INITIALIZED;
@@ -188,9 +187,10 @@ int Engine::CheckNetwork(int* out_id, VrxProxyCallback callback, void* context) 
     object->kind = VRX_KIND_NETWORK_CHECK;
     const int result = StartRequest(*this, *object);
     if (const FixedProxy* fixed = AsFixed(callback, context)) {
-        TV_LOG(0, kApiLine, "CheckNetwork(%s,%d) -> %d", Text(fixed->host), fixed->port, result);
+        TV_LOG(0, VRX_TRACE_API, "CheckNetwork(%s,%d) -> %d", Text(fixed->host), fixed->port,
+               result);
     } else {
-        TV_LOG(0, kApiLine, "CheckNetwork(?,?,?) -> %d", result);
+        TV_LOG(0, VRX_TRACE_API, "CheckNetwork(?,?,?) -> %d", result);
     }
     return WakeUp(result);
 }
@@ -318,7 +318,7 @@ int Engine::RegisterRefresh(int id, int registration_time) {
     if (!initialised()) return VRX_ERR_NOT_INITIALIZED;
     CallObject* object = m_calls.Find(id);
     if (!object) return VRX_ERR_INVALID_CALL_ID;
-    TV_LOG(id, kApiLine, "RegisterRefresh(%d,%d)", id, registration_time);
+    TV_LOG(id, VRX_TRACE_API, "RegisterRefresh(%d,%d)", id, registration_time);
     if (object->kind != VRX_KIND_REGISTRATION) return VRX_ERR_INVALID_CALL_ID;
     if (registration_time > 0) object->registration_time = registration_time;
     if (object->on_timer_list) {
@@ -352,7 +352,7 @@ int Engine::ListCalls(int* out_ids, int capacity) {
 int Engine::PlayTouchTones(const char* digits) {
     std::lock_guard guard(m_lock);
     if (!initialised()) return VRX_ERR_NOT_INITIALIZED;
-    TV_LOG(0, kApiLine, "PlayTouchTones(\"%s\")", Text(digits));
+    TV_LOG(0, VRX_TRACE_API, "PlayTouchTones(\"%s\")", Text(digits));
     if (digits && m_touch_tones && m_touch_tones->Play(digits)) WakeUp(0);
     return VRX_SUCCESS;
 }

@@ -1,4 +1,4 @@
-#include "core/deployment.h"
+#include "host/deployment.h"
 
 #include <arpa/inet.h>
 

@@ -1,4 +1,4 @@
-#include "core/engine_lock.h"
+#include "base/engine_lock.h"
 
 namespace telvane {
 

@@ -9,7 +9,8 @@
 namespace telvane {
 namespace {
 
-// Per-call audio operations: lock, -1000 before Init, -998 for an unknown id,
+// Per-call audio operations: lock, VRX_ERR_NOT_INITIALIZED before Init,
+// VRX_ERR_INVALID_CALL_ID for an unknown id,
 // then the call's voice channel.
 template <typename Act>
 int OnCall(Engine& engine, int id, Act&& act) {
@@ -33,12 +34,12 @@ int Engine::ApplyMicrophone(CallObject& object) {
     if (!media) return VRX_GIPSVE_ERROR;
     const bool answered =
         object.status == VRX_CALL_STAT_ANSWERED || object.status == VRX_CALL_STAT_CONNECTED;
-    const bool follows_wish = m_params.Int(param::kMicrophoneFollowsWish) != 0;
+    const bool follows_wish = m_params.Int(VRX_PARAM_MICROPHONE_FOLLOWS_MUTE) != 0;
     return media->channel.SetMute(object.mic_mute_wanted || (!follows_wish && !answered));
 }
 
 int Engine::MuteMic(int id, int mute) {
-    TV_LOG(id, trace::kApi, "MuteMic(%d,%d)", id, mute);
+    TV_LOG(id, VRX_TRACE_API, "MuteMic(%d,%d)", id, mute);
     return OnCall(*this, id, [this, mute](CallObject& o) -> int {
         o.mic_mute_wanted = mute != 0;
         return ApplyMicrophone(o);
@@ -54,7 +55,7 @@ int Engine::MuteSpeaker(int id, int mute) {
 }
 
 int Engine::AddToConference(int id, int enable) {
-    TV_LOG(id, trace::kApi, "AddToConference(%d,%s)", id, enable ? "true" : "false");
+    TV_LOG(id, VRX_TRACE_API, "AddToConference(%d,%s)", id, enable ? "true" : "false");
     return OnCall(*this, id, [](CallObject& o) -> int {
         return o.IsCall() && o.channel >= 0 ? VRX_GIPSVE_ERROR : VRX_ERR_INVALID_CALL_ID;
     });
@@ -76,19 +77,18 @@ int Engine::StopPlayingWavFile(int id) {
 int Engine::StartRecordingCall(int id, const char* file_name) {
     return OnCall(*this, id, [&](CallObject& o) -> int {
         media::CallMedia* media = MediaOf(o);
-        if (!media || !file_name) return media::kErrBadArgument;
-        const auto format = m_params.Int(param::kRecordingFormat) != 0
+        if (!media || !file_name) return VRX_FAILED;
+        const auto format = m_params.Int(VRX_PARAM_RECORDING_FORMAT) != 0
                                 ? media::CallRecorder::Format::kLinearMono
                                 : media::CallRecorder::Format::kMuLawStereo;
-        return media::StartRecording(*media, file_name, format) ? VRX_SUCCESS
-                                                                : media::kErrBadArgument;
+        return media::StartRecording(*media, file_name, format) ? VRX_SUCCESS : VRX_FAILED;
     });
 }
 
 int Engine::StopRecordingCall(int id) {
     return OnCall(*this, id, [](CallObject& o) -> int {
         media::CallMedia* media = MediaOf(o);
-        if (!media || !media->recorder) return media::kErrBadArgument;
+        if (!media || !media->recorder) return VRX_FAILED;
         media::StopRecording(*media);
         return VRX_SUCCESS;
     });
@@ -110,13 +110,13 @@ int Engine::GetRtcpStatistics(int id, VrxRtcpStatistics*) {
 int Engine::SetMediaProcess(int id, int direction, int hook_kind) {
     return OnCall(*this, id, [&](CallObject& o) -> int {
         media::CallMedia* media = MediaOf(o);
-        if (!media) return media::kErrBadArgument;
+        if (!media) return VRX_FAILED;
         // In: the microphone's audio before it is sent; out: the received
         // audio before it is played.
         const voicekit::ProcessingType type =
             direction == 0 ? voicekit::kRecordingPerChannel : voicekit::kPlaybackPerChannel;
         const int result = media::SetMediaProcessHook(*media, o.id(), direction, type, hook_kind);
-        return result < 0 ? media::kErrBadArgument : VRX_SUCCESS;
+        return result < 0 ? VRX_FAILED : VRX_SUCCESS;
     });
 }
 
@@ -136,51 +136,51 @@ int Engine::GetOutputLevel(int id) {
 
 int Engine::GetSpeakerVolume() {
     std::lock_guard guard(m_lock);
-    TV_LOG(0, trace::kVoiceKit, "GIPSVE_GetSpeakerVolume() returns %d", -1);
+    TV_LOG(0, VRX_TRACE_VOICE_KIT, "GIPSVE_GetSpeakerVolume() returns %d", -1);
     return VRX_GIPSVE_ERROR;
 }
 
 int Engine::SetSpeakerVolume(int volume) {
     std::lock_guard guard(m_lock);
-    TV_LOG(0, trace::kVoiceKit, "GIPSVE_SetSpeakerVolume(%d) returns %d", volume, -1);
+    TV_LOG(0, VRX_TRACE_VOICE_KIT, "GIPSVE_SetSpeakerVolume(%d) returns %d", volume, -1);
     return VRX_GIPSVE_ERROR;
 }
 
 int Engine::GetMicVolume() {
     std::lock_guard guard(m_lock);
-    TV_LOG(0, trace::kVoiceKit, "GIPSVE_GetMicVolume() returns %d", -1);
+    TV_LOG(0, VRX_TRACE_VOICE_KIT, "GIPSVE_GetMicVolume() returns %d", -1);
     return VRX_GIPSVE_ERROR;
 }
 
 int Engine::SetMicVolume(int volume) {
     std::lock_guard guard(m_lock);
-    TV_LOG(0, trace::kVoiceKit, "GIPSVE_SetMicVolume(%d) returns %d", volume, -1);
+    TV_LOG(0, VRX_TRACE_VOICE_KIT, "GIPSVE_SetMicVolume(%d) returns %d", volume, -1);
     return VRX_GIPSVE_ERROR;
 }
 
 int Engine::SetSoundDevices(int wave_in, int wave_out) {
     std::lock_guard guard(m_lock);
-    TV_LOG(0, trace::kVoiceKit, "GIPSVE_SetSoundDevices(%u,%u) returns %d",
+    TV_LOG(0, VRX_TRACE_VOICE_KIT, "GIPSVE_SetSoundDevices(%u,%u) returns %d",
            static_cast<unsigned>(wave_in), static_cast<unsigned>(wave_out), -1);
     return VRX_GIPSVE_ERROR;
 }
 
 int Engine::GetECActivity() {
     std::lock_guard guard(m_lock);
-    TV_LOG(0, trace::kVoiceKit, "GIPSVE_GetECActivity() returns %d", 0);
+    TV_LOG(0, VRX_TRACE_VOICE_KIT, "GIPSVE_GetECActivity() returns %d", 0);
     return 0;
 }
 
 int Engine::CheckIfAudioIsAvailable(int a, int b) {
     std::lock_guard guard(m_lock);
-    TV_LOG(0, trace::kVoiceKit, "GIPSVE_CheckIfAudioIsAvailable(%d,%d) returns %d", a, b, 1);
+    TV_LOG(0, VRX_TRACE_VOICE_KIT, "GIPSVE_CheckIfAudioIsAvailable(%d,%d) returns %d", a, b, 1);
     return 1;
 }
 
 int Engine::GetVersion(char* buffer, int buffer_size) {
     std::lock_guard guard(m_lock);
     if (buffer && buffer_size > 0) buffer[0] = '\0';
-    TV_LOG(0, trace::kVoiceKit, "GIPSVE_GetVersion(?) returns %s", buffer ? buffer : "");
+    TV_LOG(0, VRX_TRACE_VOICE_KIT, "GIPSVE_GetVersion(?) returns %s", buffer ? buffer : "");
     return VRX_GIPSVE_ERROR;
 }
 

@@ -1,4 +1,4 @@
-#include "core/host_facts.h"
+#include "host/host_facts.h"
 
 #include <ifaddrs.h>
 #include <link.h>
@@ -62,7 +62,7 @@ std::string ModuleVersionText(const std::string& path) {
 
 void LogLoadedModules() {
     // Listing and resolving every module costs: only when someone reads it.
-    if (!trace::Trace::Get().Route(0)) return;
+    if (!trace::Trace::Get().Route(VRX_TRACE_ESSENTIAL)) return;
     struct Module {
         std::uintptr_t address;
         std::string path;
@@ -85,8 +85,8 @@ void LogLoadedModules() {
     for (const Module& module : modules) {
         char resolved[PATH_MAX];
         const std::string real = realpath(module.path.c_str(), resolved) ? resolved : module.path;
-        TV_LOG(0, 0, "Module loaded at 0x%08" PRIXPTR " is %s version %s", module.address,
-               module.path.c_str(), ModuleVersionText(real).c_str());
+        TV_LOG(0, VRX_TRACE_ESSENTIAL, "Module loaded at 0x%08" PRIXPTR " is %s version %s",
+               module.address, module.path.c_str(), ModuleVersionText(real).c_str());
     }
 }
 

@@ -1,0 +1,154 @@
+#include "history/account_page.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <wx/app.h>
+
+#include "brand/global_settings.h"
+#include "core/program_events.h"
+#include "core/voip_handler.h"
+#include "skin/open_in_browser.h"
+#include "trace/trace_log.h"
+#include "windows/text_format.h"
+
+namespace {
+
+constexpr char kLookupPath[] = "/account/lookup.asp";
+constexpr char kFormAddress[] = "/account/lookup.asp?WCI=login";
+constexpr char kTimespan[] = "id=\"timespan\"";
+constexpr char kTimespanSubmits[] = "id=\"timespan\" onChange=\"document.mainForm.submit()\"";
+
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string AccountFormBody(const wxString& account, const wxString& pin) {
+    const wxString body = "WCI=login&mode=&p_appname=quenlio&p_nic=341&p_formlang=english&p_sa=" +
+                          PercentEncode(account) + "&p_pin=" + PercentEncode(pin);
+    return std::string(body.utf8_str());
+}
+
+std::string RewriteAccountPage(const std::string& page, const std::string& host) {
+    std::string text = page;
+    ReplaceAll(text, kFormAddress, "https://" + host + kFormAddress);
+    ReplaceAll(text, kTimespan, kTimespanSubmits);
+    return text;
+}
+
+wxString SaveAccountPage(const std::string& page, const wxString& folder) {
+    const std::string directory(folder.utf8_str());
+    std::string temporary = directory + "index.htm.XXXXXX";
+    const int fd = mkstemp(temporary.data());  // mode 0600
+    if (fd < 0) return wxString();
+    const bool written = WriteAll(fd, page);
+    const bool closed = close(fd) == 0;
+    const std::string path = directory + "index.htm";
+    if (!written || !closed || rename(temporary.c_str(), path.c_str()) != 0) {
+        unlink(temporary.c_str());
+        return wxString();
+    }
+    return wxString::FromUTF8(path);
+}
+
+spCallHistory::spCallHistory() {
+    m_request.SetListener(this);
+    Bind(spEVT_DOWNLOAD_COMPLETED, &spCallHistory::OnDownloadCompleted, this);
+    Bind(spEVT_DOWNLOAD_FAILED, &spCallHistory::OnDownloadFailed, this);
+}
+
+spCallHistory::~spCallHistory() {
+    m_request.Cancel();
+}
+
+void spCallHistory::RequestAccountPage() {
+    const spVoipHandler& voip = GetVoipHandler();
+    const std::string host(GetGlobalSettings()->Get("ACCOUNT_WEB_HOST").utf8_str());
+    // A start that fails reports OnFailed here, which ends this object too.
+    m_request.Post(host, AccountFormBody(voip.GetAccountNumber(), voip.GetPassword()), kLookupPath,
+                   std::string(), std::string(), 0);
+}
+
+void spCallHistory::Abandon() {
+    m_abandoned = true;
+    Finish();
+}
+
+void spCallHistory::OnStarted() {
+    m_page.clear();
+    m_too_large = false;
+}
+
+void spCallHistory::OnData(const std::uint8_t* bytes, unsigned length) {
+    if (m_too_large) return;
+    if (m_page.size() + length > kMaxPageBytes) {
+        m_too_large = true;
+        m_page.clear();
+        return;
+    }
+    m_page.append(reinterpret_cast<const char*>(bytes), length);
+}
+
+void spCallHistory::OnDone(unsigned) {
+    if (m_too_large) {
+        wxQueueEvent(this, new wxThreadEvent(spEVT_DOWNLOAD_FAILED));
+        return;
+    }
+    auto* event = new wxThreadEvent(spEVT_DOWNLOAD_COMPLETED);
+    event->SetPayload(std::move(m_page));
+    m_page.clear();
+    wxQueueEvent(this, event);
+}
+
+void spCallHistory::OnFailed() {
+    wxQueueEvent(this, new wxThreadEvent(spEVT_DOWNLOAD_FAILED));
+}
+
+void spCallHistory::OnDownloadCompleted(wxThreadEvent& event) {
+    if (m_abandoned) return;
+    trace_print(g_trace_log, TRACE_GUI, 3, "Callhistory: Inet download completed");
+    const std::string page = event.GetPayload<std::string>();
+    // The service answers a form it cannot read with a page naming it: that
+    // page is no account page and is not shown.
+    if (!page.empty() && page.find("Bad Request") == std::string::npos) {
+        const std::string host(GetGlobalSettings()->Get("ACCOUNT_WEB_HOST").utf8_str());
+        const wxString path =
+            SaveAccountPage(RewriteAccountPage(page, host), GetGlobalSettings()->m_data_directory);
+        if (path.empty()) {
+            trace_print(g_trace_log, TRACE_GUI, 1, "spCallHistory::OnDownloadCompleted, %s",
+                        "the page could not be saved");
+        } else {
+            OpenInBrowser(nullptr, path);
+        }
+    }
+    Finish();
+}
+
+void spCallHistory::OnDownloadFailed(wxThreadEvent&) {
+    if (m_abandoned) return;
+    trace_print(g_trace_log, TRACE_GUI, 3, "Callhistory: Inet download failed");
+    Finish();
+}
+
+void spCallHistory::Finish() {
+    m_request.Cancel();
+    if (wxTheApp != nullptr && !wxTheApp->IsScheduledForDestruction(this))
+        wxTheApp->ScheduleForDestruction(this);
+}

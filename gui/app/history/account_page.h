@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include <wx/event.h>
+#include <wx/string.h>
+
+#include "http/http_request.h"
+
+// The account page of the service's web site: an HTTPS form post with the
+// logged-in account and PIN to the brand's ACCOUNT_WEB_HOST, the reply
+// rewritten so that its form posts back to the site, saved as "index.htm"
+// in the user's data folder and opened in the browser.
+//
+// The worker thread only gathers the reply and posts the end of the
+// transfer to this object; the page is checked, rewritten, written and
+// opened on the GUI thread. The object deletes itself (at the next idle
+// time) once the transfer has ended or it has been abandoned.
+class spCallHistory : public wxEvtHandler, public spHttpListener {
+  public:
+    // A reply larger than this is a failure.
+    static constexpr std::size_t kMaxPageBytes = 4 * 1024 * 1024;
+
+    spCallHistory();
+    ~spCallHistory() override;
+
+    // Starts the post and returns at once (GUI thread).
+    void RequestAccountPage();
+    // Stops the transfer without a trace of it and queues the object for
+    // deletion: a newer request replaces this one.
+    void Abandon();
+
+    // Worker thread.
+    void OnStarted() override;
+    void OnData(const std::uint8_t* bytes, unsigned length) override;
+    void OnDone(unsigned total) override;
+    void OnFailed() override;
+
+  private:
+    void OnDownloadCompleted(wxThreadEvent& event);
+    void OnDownloadFailed(wxThreadEvent& event);
+    void Finish();
+
+    spHttpRequest m_request;
+    // The reply so far: written by the worker until it posts the end of
+    // the transfer, then handed over inside the event.
+    std::string m_page;
+    bool m_too_large = false;
+    bool m_abandoned = false;
+};
+
+// The form fields of the post, in order; account and PIN percent-encoded.
+std::string AccountFormBody(const wxString& account, const wxString& pin);
+
+// The reply with its form's relative address made absolute on host and the
+// "timespan" element made to submit the form when it changes.
+std::string RewriteAccountPage(const std::string& page, const std::string& host);
+
+// Writes the page to a private temporary file in folder and renames it to
+// "index.htm" there; the page's path, "" when it could not be written.
+wxString SaveAccountPage(const std::string& page, const wxString& folder);

@@ -1,0 +1,200 @@
+#include "history/call_history_screen.h"
+
+#include <wx/dialog.h>
+#include <wx/icon.h>
+#include <wx/scrolwin.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/xrc/xmlres.h>
+
+#include "brand/global_settings.h"
+#include "core/gui_signals.h"
+#include "core/settings_access.h"
+#include "core/string_resource.h"
+#include "core/voip_handler.h"
+#include "records/cdr_list_handler.h"
+#include "skin/drag_move_handler.h"
+#include "windows/text_format.h"
+
+namespace {
+
+constexpr int kCellHeight = 18;
+constexpr int kScrollUnit = 20;
+constexpr int kVirtualUnits = 50;
+
+// Header labels and their texts, in the order they are set.
+const char* const kHeaderLabels[][2] = {
+    {"ID_STATIC_COUNT_LABEL", "ID_STR_COUNT_LABEL"},
+    {"ID_STATIC_TIME_LABEL", "ID_STR_TIME_LABEL"},
+    {"ID_STATIC_PHONE_NUMBER_LABEL", "ID_STR_PHONE_NUMBER_LABEL"},
+    {"ID_STATIC_LOCATION_LABEL", "ID_STR_LOCATION_LABEL"},
+    {"ID_STATIC_DURATION_LABEL", "ID_STR_DURATION_LABEL"},
+    {"ID_STATIC_AMOUNT_LABEL", "ID_STR_AMOUNT_LABEL"},
+};
+
+wxWindow* Find(wxWindow& root, const char* id) {
+    return root.FindWindow(XRCID(id));
+}
+
+wxString DaysMessage(const char* id) {
+    return FormatString(id, {wxString::Format("%ld", SettingInt(SID_DAYS_TO_KEEP))});
+}
+
+}  // namespace
+
+spCallHistoryScreenHandler::spCallHistoryScreenHandler() {
+    spGuiSignals& hub = GetGuiSignals();
+    hub.m_sig_show_call_history.connect(sigc::mem_fun(*this, &spCallHistoryScreenHandler::Show));
+    hub.m_sig_close_screen.connect(sigc::mem_fun(*this, &spCallHistoryScreenHandler::CloseByName));
+}
+
+void spCallHistoryScreenHandler::Show(wxWindow* parent) {
+    // The hub keeps delivering while the dialog is up: a second request
+    // then finds the open one.
+    if (m_dialog != nullptr) return;
+    wxDialog* dialog = wxXmlResource::Get()->LoadDialog(parent, "ID_DIALOG_CALL_HISTORY");
+    if (dialog == nullptr) return;
+    m_dialog = dialog;
+    const wxString icon_file = GetGlobalSettings()->Get("APP_ICON_FILENAME");
+    if (!icon_file.empty()) {
+        wxIcon icon;
+        if (icon.LoadFile(icon_file, wxBITMAP_TYPE_ANY)) dialog->SetIcon(icon);
+    }
+    dialog->SetName("CallHistoryScreen");
+
+    auto* panel = wxDynamicCast(Find(*dialog, "ID_PANEL_CALL_HISTORY"), wxScrolledWindow);
+    if (panel != nullptr) {
+        panel->SetScrollRate(kScrollUnit, kScrollUnit);
+        panel->SetVirtualSize(kVirtualUnits * kScrollUnit, kVirtualUnits * kScrollUnit);
+        panel->Scroll(0, 0);
+    }
+    SetTexts(*dialog);
+    m_rows_sizer = nullptr;
+    if (panel != nullptr && panel->GetSizer() != nullptr) FindRowsSizer(panel->GetSizer());
+    if (GetCDRListHandler().GetCount() == 0) {
+        if (m_message_label)
+            m_message_label->SetLabel(DaysMessage("ID_STR_NO_CALL_DETAIL_MESSAGE"));
+    } else if (panel != nullptr) {
+        AddRows(panel);
+    }
+
+    spDragMoveHandler* drag = nullptr;
+    if (panel != nullptr) {
+        drag = new spDragMoveHandler(dialog);
+        panel->PushEventHandler(drag);
+        panel->FitInside();
+        panel->Layout();
+    }
+    dialog->ShowModal();
+    if (panel != nullptr) {
+        panel->RemoveEventHandler(drag);
+        delete drag;
+    }
+    m_dialog = nullptr;
+    m_rows_sizer = nullptr;
+    m_account_label = nullptr;
+    m_message_label = nullptr;
+    dialog->Destroy();
+}
+
+void spCallHistoryScreenHandler::SetTexts(wxDialog& dialog) {
+    m_account_label = Find(dialog, "ID_STATIC_ACCOUNT");
+    m_message_label = Find(dialog, "ID_STATIC_CALL_DETAIL_LABEL");
+    if (m_account_label) m_account_label->SetLabel(GetVoipHandler().GetAccountNumber());
+    if (m_message_label) m_message_label->SetLabel(DaysMessage("ID_STR_CALL_DETAIL_MESSAGE"));
+    for (const auto& [label_id, text_id] : kHeaderLabels) {
+        if (wxWindow* label = Find(dialog, label_id))
+            label->SetLabel(GetStringResource().Get(text_id));
+    }
+}
+
+void spCallHistoryScreenHandler::AddRows(wxWindow* panel) {
+    if (m_rows_sizer == nullptr) return;
+    wxFont font;
+    wxColour colour;
+    if (m_account_label != nullptr) {
+        font = m_account_label->GetFont();
+        colour = m_account_label->GetForegroundColour();
+    }
+    const spCDRListHandler& records = GetCDRListHandler();
+    const int count = records.GetCount();
+    if (auto* grid = dynamic_cast<wxGridSizer*>(m_rows_sizer); grid && grid->GetRows() > 0)
+        grid->SetRows(grid->GetRows() + count);
+    for (int k = count; k >= 1; --k) {
+        const spCDR* record = records.GetCDRByNumber(k);
+        if (record == nullptr) continue;
+        AddNumberCell(panel, record->number, k, font, colour);
+        AddTimeCell(panel, record->time, k, font, colour);
+        AddLocationCell(panel, record->location, k, font, colour);
+        AddPhoneNumberCell(panel, record->tel_number, k, font, colour);
+        AddAmountCell(panel, record->amount, k, font, colour);
+        AddDurationCell(panel, record->duration, k, font, colour);
+    }
+}
+
+void spCallHistoryScreenHandler::CloseByName(const wxString& screen_name) {
+    // Destroying the dialog here would pull it away from under its own
+    // modal loop; ending the loop lets Show destroy it once it returns.
+    if (screen_name == "CallHistoryScreen" && m_dialog != nullptr && m_dialog->IsModal())
+        m_dialog->EndModal(wxID_CANCEL);
+}
+
+bool spCallHistoryScreenHandler::FindRowsSizer(wxSizer* sizer) {
+    for (wxSizerItem* item : sizer->GetChildren()) {
+        if (item->IsWindow()) {
+            if (item->GetWindow()->GetName() == "ID_STATIC_COUNT_LABEL") {
+                m_rows_sizer = sizer;
+                return true;
+            }
+        } else if (item->IsSizer() && FindRowsSizer(item->GetSizer())) {
+            return true;
+        }
+    }
+    return false;
+}
+
+wxWindow* spCallHistoryScreenHandler::AddCell(wxWindow* parent, const char* name_format, int width,
+                                              const wxString& text, int k, const wxFont& font,
+                                              const wxColour& colour) {
+    const wxSize size(width, kCellHeight);
+    auto* cell =
+        new wxStaticText(parent, wxID_ANY, text, wxDefaultPosition, size,
+                         wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_END, wxString::Format(name_format, k));
+    if (font.IsOk()) cell->SetFont(font);
+    if (colour.IsOk()) cell->SetForegroundColour(colour);
+    cell->SetMinSize(size);
+    if (m_rows_sizer != nullptr)
+        m_rows_sizer->Add(cell, 0, wxALIGN_CENTER_VERTICAL | wxFIXED_MINSIZE);
+    return cell;
+}
+
+wxWindow* spCallHistoryScreenHandler::AddNumberCell(wxWindow* parent, const wxString& text, int k,
+                                                    const wxFont& font, const wxColour& colour) {
+    return AddCell(parent, "NUMBER_%d", 60, text, k, font, colour);
+}
+
+wxWindow* spCallHistoryScreenHandler::AddTimeCell(wxWindow* parent, const wxString& text, int k,
+                                                  const wxFont& font, const wxColour& colour) {
+    return AddCell(parent, "TIME_%d", 120, text, k, font, colour);
+}
+
+wxWindow* spCallHistoryScreenHandler::AddLocationCell(wxWindow* parent, const wxString& text, int k,
+                                                      const wxFont& font, const wxColour& colour) {
+    return AddCell(parent, "LOCATION_%d", 150, text, k, font, colour);
+}
+
+wxWindow* spCallHistoryScreenHandler::AddPhoneNumberCell(wxWindow* parent, const wxString& text,
+                                                         int k, const wxFont& font,
+                                                         const wxColour& colour) {
+    return AddCell(parent, "PHONENUMBER_%d", 160, text, k, font, colour);
+}
+
+wxWindow* spCallHistoryScreenHandler::AddAmountCell(wxWindow* parent, const wxString& text, int k,
+                                                    const wxFont& font, const wxColour& colour) {
+    return AddCell(parent, "AMOUNT_%d", 100, text, k, font, colour);
+}
+
+wxWindow* spCallHistoryScreenHandler::AddDurationCell(wxWindow* parent, const wxString& text, int k,
+                                                      const wxFont& font, const wxColour& colour) {
+    return AddCell(parent, "DURATION_%d", 100, text, k, font, colour);
+}

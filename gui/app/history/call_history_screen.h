@@ -1,0 +1,54 @@
+#pragma once
+
+#include <sigc++/sigc++.h>
+#include <wx/colour.h>
+#include <wx/font.h>
+#include <wx/string.h>
+
+class wxDialog;
+class wxSizer;
+class wxWindow;
+
+// The modal list of the logged-in account's finished calls, newest first,
+// built anew from the call records at every opening and destroyed when it
+// closes. One instance lives with the main window.
+class spCallHistoryScreenHandler : public sigc::trackable {
+  public:
+    // Connects the hub's show-call-history and close-screen signals.
+    spCallHistoryScreenHandler();
+
+    // Builds the dialog, shows it modally and destroys it once it closes.
+    void Show(wxWindow* parent);
+    // "CallHistoryScreen" ends the open dialog's modal loop; Show then
+    // destroys it. Any other name leaves it open.
+    void CloseByName(const wxString& screen_name);
+
+    // Finds, depth-first in item order, the sizer that holds the window
+    // named "ID_STATIC_COUNT_LABEL" and keeps it as the rows sizer.
+    bool FindRowsSizer(wxSizer* sizer);
+
+    // One cell of row k each, named "NUMBER_%d" ... "DURATION_%d".
+    wxWindow* AddNumberCell(wxWindow* parent, const wxString& text, int k, const wxFont& font,
+                            const wxColour& colour);
+    wxWindow* AddTimeCell(wxWindow* parent, const wxString& text, int k, const wxFont& font,
+                          const wxColour& colour);
+    wxWindow* AddLocationCell(wxWindow* parent, const wxString& text, int k, const wxFont& font,
+                              const wxColour& colour);
+    wxWindow* AddPhoneNumberCell(wxWindow* parent, const wxString& text, int k, const wxFont& font,
+                                 const wxColour& colour);
+    wxWindow* AddAmountCell(wxWindow* parent, const wxString& text, int k, const wxFont& font,
+                            const wxColour& colour);
+    wxWindow* AddDurationCell(wxWindow* parent, const wxString& text, int k, const wxFont& font,
+                              const wxColour& colour);
+
+  private:
+    wxWindow* AddCell(wxWindow* parent, const char* name_format, int width, const wxString& text,
+                      int k, const wxFont& font, const wxColour& colour);
+    void SetTexts(wxDialog& dialog);
+    void AddRows(wxWindow* panel);
+
+    wxDialog* m_dialog = nullptr;
+    wxSizer* m_rows_sizer = nullptr;
+    wxWindow* m_account_label = nullptr;
+    wxWindow* m_message_label = nullptr;
+};

@@ -1,0 +1,246 @@
+#include "http/http_request.h"
+
+#include <curl/curl.h>
+
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <system_error>
+
+#include "trace/byte_buffer.h"
+
+namespace {
+
+constexpr std::size_t kChunkBytes = 4096;
+constexpr long kConnectTimeoutSeconds = 30;
+constexpr long kMaxRedirects = 5;
+constexpr int kPollMilliseconds = 1000;
+
+struct EasyDeleter {
+    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+struct MultiDeleter {
+    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+struct ListDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+bool StartsWithNoCase(const std::string& text, const char* prefix) {
+    for (std::size_t k = 0; prefix[k] != '\0'; ++k) {
+        if (k >= text.size()) return false;
+        char c = text[k];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != prefix[k]) return false;
+    }
+    return true;
+}
+
+void InitCurlOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+}  // namespace
+
+// Everything one request needs, owned by its worker thread.
+struct spHttpRequest::Transfer {
+    spHttpRequest* request = nullptr;
+    spHttpListener* listener = nullptr;
+    std::unique_ptr<CURLM, MultiDeleter> multi;
+    std::unique_ptr<CURL, EasyDeleter> easy;
+    std::unique_ptr<curl_slist, ListDeleter> headers;
+    spByteBuffer buffer{kChunkBytes};
+    unsigned total = 0;
+    bool started = false;
+    bool refused = false;  // status 400 or above, or no room for the body
+
+    bool Cancelled() const { return request->m_cancelled.load(); }
+
+    // The status is known once the first body bytes (or the end) arrive:
+    // only a good one starts the delivery.
+    bool Begin() {
+        long status = 0;
+        curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status);
+        if (status >= 400) {
+            refused = true;
+            return false;
+        }
+        started = true;
+        if (listener) listener->OnStarted();
+        return !Cancelled();
+    }
+
+    bool Deliver() {
+        if (listener) {
+            listener->OnData(buffer.Unread(), static_cast<unsigned>(buffer.UnreadLength()));
+        }
+        buffer.Clear();
+        return !Cancelled();
+    }
+
+    static size_t OnBody(char* data, size_t size, size_t count, void* user) {
+        auto& transfer = *static_cast<Transfer*>(user);
+        const size_t length = size * count;
+        if (transfer.Cancelled()) return 0;
+        if (!transfer.started && !transfer.Begin()) return 0;
+        transfer.buffer.Compact();
+        if (transfer.buffer.Append(reinterpret_cast<const std::uint8_t*>(data), length) != 0) {
+            transfer.refused = true;
+            return 0;
+        }
+        transfer.total += static_cast<unsigned>(length);
+        if (transfer.buffer.UnreadLength() >= kChunkBytes && !transfer.Deliver()) return 0;
+        return length;
+    }
+
+    // libcurl asks this between its steps: a non-zero answer aborts the
+    // transfer, so a cancel needs no more than the flag.
+    static int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+        return static_cast<Transfer*>(user)->Cancelled() ? 1 : 0;
+    }
+};
+
+std::string HttpProxyText(const std::string& proxy_host, int proxy_port) {
+    return proxy_host + ":" + std::to_string(static_cast<std::uint16_t>(proxy_port));
+}
+
+spHttpRequest::~spHttpRequest() {
+    Cancel();
+    m_listener = nullptr;
+}
+
+bool spHttpRequest::Get(const std::string& url, const std::string& proxy_host, int proxy_port) {
+    return Start(url, std::string(), false, proxy_host, proxy_port);
+}
+
+bool spHttpRequest::Post(const std::string& host, const std::string& body, const std::string& path,
+                         const std::string&, const std::string& proxy_host, int proxy_port) {
+    m_agent = "Oqu World";
+    return Start("https://" + host + path, body, true, proxy_host, proxy_port);
+}
+
+bool spHttpRequest::Start(const std::string& url, const std::string& body, bool post,
+                          const std::string& proxy_host, int proxy_port) {
+    if (m_thread.joinable()) Cancel();
+    m_finished = false;
+    m_cancelled = false;
+    InitCurlOnce();
+
+    auto transfer = std::make_unique<Transfer>();
+    transfer->request = this;
+    transfer->listener = m_listener;
+    transfer->multi.reset(curl_multi_init());
+    transfer->easy.reset(curl_easy_init());
+    CURL* easy = transfer->easy.get();
+    if (!transfer->multi || !easy || transfer->buffer.Capacity() == 0) {
+        if (m_listener) m_listener->OnFailed();
+        return false;
+    }
+
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR,
+                     StartsWithNoCase(url, "https://") ? "https" : "http,https");
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (const char* file = std::getenv("SSL_CERT_FILE"); file && *file)
+        curl_easy_setopt(easy, CURLOPT_CAINFO, file);
+    if (const char* folder = std::getenv("SSL_CERT_DIR"); folder && *folder)
+        curl_easy_setopt(easy, CURLOPT_CAPATH, folder);
+    if (!proxy_host.empty()) {
+        curl_easy_setopt(easy, CURLOPT_PROXY, HttpProxyText(proxy_host, proxy_port).c_str());
+    }
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+    if (!m_agent.empty()) curl_easy_setopt(easy, CURLOPT_USERAGENT, m_agent.c_str());
+
+    curl_slist* headers = nullptr;
+    if (post) {
+        headers = curl_slist_append(headers, "Content-Type: application/x-www-form-urlencoded");
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+        curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, body.c_str());
+    } else {
+        headers = curl_slist_append(headers, "Pragma: no-cache");
+        headers = curl_slist_append(headers, "Cache-Control: no-cache");
+    }
+    transfer->headers.reset(headers);
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::OnProgress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, transfer.get());
+    if (curl_multi_add_handle(transfer->multi.get(), easy) != CURLM_OK) {
+        if (m_listener) m_listener->OnFailed();
+        return false;
+    }
+
+    {
+        std::lock_guard<std::mutex> lock(m_wake_lock);
+        m_multi = transfer->multi.get();
+    }
+    try {
+        m_thread = std::thread([this, job = std::move(transfer)] { Run(*job); });
+    } catch (const std::system_error&) {
+        {
+            std::lock_guard<std::mutex> lock(m_wake_lock);
+            m_multi = nullptr;
+        }
+        if (m_listener) m_listener->OnFailed();
+        return false;
+    }
+    return true;
+}
+
+void spHttpRequest::Run(Transfer& transfer) {
+    CURLM* multi = transfer.multi.get();
+    int running = 1;
+    while (running > 0 && !m_cancelled) {
+        if (curl_multi_perform(multi, &running) != CURLM_OK) break;
+        if (running > 0) curl_multi_poll(multi, nullptr, 0, kPollMilliseconds, nullptr);
+    }
+    CURLcode result = CURLE_FAILED_INIT;
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+        if (message->msg == CURLMSG_DONE) result = message->data.result;
+    }
+    curl_multi_remove_handle(multi, transfer.easy.get());
+    {
+        std::lock_guard<std::mutex> lock(m_wake_lock);
+        m_multi = nullptr;
+    }
+    if (m_cancelled) return;
+
+    const bool ok = result == CURLE_OK && !transfer.refused &&
+                    (transfer.started || transfer.Begin()) && !m_cancelled;
+    if (!ok) {
+        Fail();
+        return;
+    }
+    if (transfer.buffer.UnreadLength() > 0 && !transfer.Deliver()) return;
+    m_finished = true;
+    if (transfer.listener) transfer.listener->OnDone(transfer.total);
+}
+
+void spHttpRequest::Fail() {
+    m_finished = true;
+    if (m_cancelled) return;
+    if (m_listener) m_listener->OnFailed();
+}
+
+void spHttpRequest::Cancel() {
+    if (!m_thread.joinable()) return;
+    m_cancelled = true;
+    {
+        std::lock_guard<std::mutex> lock(m_wake_lock);
+        if (m_multi != nullptr) curl_multi_wakeup(static_cast<CURLM*>(m_multi));
+    }
+    // From a listener operation the worker is this very thread: it sees the
+    // flag when the operation returns and ends by itself.
+    if (m_thread.get_id() == std::this_thread::get_id()) return;
+    m_thread.join();
+}
