@@ -33,14 +33,10 @@ bool IsIncomingCall(const CallObject& object) {
     return object.kind == VRX_KIND_INCOMING_CALL;
 }
 
-// Registrations, subscriptions and network checks start their request
-// state machine. Calls are not part of this engine yet: a created call is
-// given back at once and the operation reports that it is not supported.
+// Every object the creating operations make starts its request state
+// machine; the result is the object's id.
 int StartRequest(Engine& engine, CallObject& object) {
-    if (Requests::Handles(object)) return engine.requests().Run(object, Requests::kStart);
-    object.events_on = false;
-    engine.calls().Free(object);
-    return VRX_ERR_NOT_SUPPORTED;
+    return engine.requests().Run(object, Requests::kStart);
 }
 
 void StoreExtensions(CallObject& object, const char* const* list) {

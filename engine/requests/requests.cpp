@@ -542,11 +542,10 @@ bool Requests::SendInvite(CallObject& object) {
     const std::string target = sip::AddressText(slot.target);
     const std::string request_uri = "sip:" + UriUser(object.destination) + "@" + target + ":" +
                                     std::to_string(sa_port(&slot.target));
-    const std::string to_uri = UriText(object.destination, object.proxy_host, object.proxy_port);
-    const std::string from_uri =
-        UriText(object.user, m_stack->LocalAddressToward(slot.target), object.local_sip_port);
+    const std::string local_address = m_stack->LocalAddressToward(slot.target);
+    const std::string from_uri = UriText(object.user, local_address, object.local_sip_port);
     if (!m_call_sender ||
-        !m_call_sender->SendInvite(object, slot.target, request_uri, to_uri, from_uri)) {
+        !m_call_sender->SendInvite(object, request_uri, local_address, from_uri)) {
         Release(object);
     }
     return false;

@@ -24,11 +24,12 @@ class ServiceHandlers;
 // The call side of the request state machine, served by the call sessions.
 class CallSender {
   public:
-    // Sends the call's INVITE to `target` (the proxy's address); false
-    // when it could not be sent.
-    virtual bool SendInvite(CallObject& call, const struct sa& target,
-                            const std::string& request_uri, const std::string& to_uri,
-                            const std::string& from_uri) = 0;
+    // Sends the call's INVITE to its request URI (the proxy's address);
+    // false when it could not be sent. `local_address` is the address the
+    // SIP stack sends from toward the proxy, which From names and the SDP
+    // offer names too.
+    virtual bool SendInvite(CallObject& call, const std::string& request_uri,
+                            const std::string& local_address, const std::string& from_uri) = 0;
     // A call that no proxy will take any more, refused as busy or
     // congested: VRX_CALL_STAT_BUSY, and the busy or congestion tone plays
     // until the program hangs up. False for other endings, which the caller

@@ -1,8 +1,5 @@
 #include "session/call_sessions.h"
 
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <ctime>
 
 #include "base/libre.h"
@@ -19,15 +16,15 @@
 #include "service/service_handlers.h"
 #include "session/apply_peer_media.h"
 #include "sip/header_text.h"
+#include "sip/request_stack.h"
 #include "trace/trace.h"
 
 namespace telvane::session {
 namespace {
 
 constexpr int kResponseTimeoutSeconds = 30;
-// Tone texts of the ring-back, busy and congestion tones.
+// The bit of VRX_PARAM_SCRAMBLING that covers RTP and RTCP.
 constexpr int kScrambleMediaBit = 0x2;
-// The service's option tags: offered in Supported, demanded in Require.
 
 std::string Text(const struct pl& text) {
     return std::string(text.p ? text.p : "", text.l);
@@ -38,26 +35,6 @@ std::string SourceText(const sip_msg& msg) {
     char address[64] = {};
     sa_ntop(&msg.src, address, sizeof address);
     return std::string(address) + ":" + std::to_string(sa_port(&msg.src));
-}
-
-// This host's address on the route toward `destination`: the kernel's
-// route choice for a datagram socket connected there (nothing is sent).
-std::string LocalAddressToward(const std::string& destination) {
-    struct sa peer;
-    if (destination.empty() || sa_set_str(&peer, destination.c_str(), 9) != 0) return "127.0.0.1";
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return "127.0.0.1";
-    std::string text = "127.0.0.1";
-    struct sa local;
-    local.len = sizeof local.u;
-    if (::connect(fd, &peer.u.sa, peer.len) == 0 &&
-        ::getsockname(fd, &local.u.sa, &local.len) == 0) {
-        char address[64] = {};
-        sa_ntop(&local, address, sizeof address);
-        text = address;
-    }
-    ::close(fd);
-    return text;
 }
 
 std::vector<sdp::ListCodec> ListOf(const CallObject& call, const CodecLists& lists, VoiceKit* kit) {
@@ -142,6 +119,7 @@ void CallSessions::OnIncoming(const sip_msg& msg) {
     }
     call->codec_list = &m_engine.codecs().full;
     auto state = std::make_shared<CallState>(m_sessions, id, m_kit, LogFor(id));
+    state->local_address = sip::AddressText(msg.dst);
     call->call_state = state;
     const std::string body = InviteSessions::Body(msg);
     const std::optional<sdp::Session> offer = sdp::Parse(body);
@@ -187,7 +165,7 @@ bool CallSessions::OnPeerDescription(int id, const std::string& text, bool offer
     if (!peer || !ApplyDescription(*call, *state, *peer)) return false;
     if (offer) {
         sdp::LocalSide local;
-        local.local_address = LocalAddressToward(sdp::PeerAddressOf(*peer));
+        local.local_address = state->local_address;
         local.rtp_port = call->rtp_port;
         local.now_seconds = static_cast<std::int64_t>(std::time(nullptr));
         local.codecs = CodecsOf(*call);
@@ -259,15 +237,13 @@ int CallSessions::PrepareOutgoing(CallObject& call) {
     return result;
 }
 
-bool CallSessions::SendInvite(CallObject& call, const struct sa& target,
-                              const std::string& request_uri, const std::string&,
-                              const std::string& from_uri) {
+bool CallSessions::SendInvite(CallObject& call, const std::string& request_uri,
+                              const std::string& local_address, const std::string& from_uri) {
     CallState* state = StateOf(call);
     if (!state) return false;
-    char address[64] = {};
-    sa_ntop(&target, address, sizeof address);
+    state->local_address = local_address;
     sdp::LocalSide local;
-    local.local_address = LocalAddressToward(address);
+    local.local_address = local_address;
     local.rtp_port = call.rtp_port;
     local.now_seconds = static_cast<std::int64_t>(std::time(nullptr));
     local.codecs = CodecsOf(call);

@@ -35,6 +35,9 @@ struct CallState {
     int id;
     media::CallMedia media;
     std::string local_sdp;
+    // The address our SIP names for this call (the transport's toward the
+    // proxy, or the one the INVITE came to); the SDP names it too.
+    std::string local_address;
     bool held_by_peer = false;
     // The far end's description from a provisional response is applied.
     bool early_media = false;
@@ -58,8 +61,8 @@ class CallSessions final : public CallSender, private InviteEvents {
     // VRX_ERR_FAILED_TO_CREATE_CHANNEL or VRX_FAILED_TO_ALLOCATE_PORT_IN_RANGE.
     int PrepareOutgoing(CallObject& call);
     // CallSender
-    bool SendInvite(CallObject& call, const struct sa& target, const std::string& request_uri,
-                    const std::string& to_uri, const std::string& from_uri) override;
+    bool SendInvite(CallObject& call, const std::string& request_uri,
+                    const std::string& local_address, const std::string& from_uri) override;
 
     // VRX_ERR_INVALID_CALL_ID without a live incoming session.
     int Ring(CallObject& call);

@@ -149,6 +149,10 @@ STRINGS = [
     ("ID_STR_REMOVE_LOGFILES_TITLE", "", "Remove log files", "Eliminar archivos de registro"),
     ("ID_STR_REMOVE_LOGFILES", "", "Remove all trace and capture files?",
      "¿Desea eliminar todos los archivos de traza y de captura?"),
+    # Settings window: a PIN the stored form cannot hold whole
+    ("ID_STR_PASSWORD_TOO_LONG", "",
+     "This PIN is too long to be remembered. Enter a shorter PIN or choose to remember the account number only.",
+     "Este PIN es demasiado largo para recordarlo. Introduzca un PIN más corto o elija recordar solo el número de cuenta."),
     # Call history and country codes screens
     ("ID_STR_CALL_DETAIL_MESSAGE", "d", "Calls of the last %d days", "Llamadas de los últimos %d días"),
     ("ID_STR_NO_CALL_DETAIL_MESSAGE", "d", "No calls in the last %d days",

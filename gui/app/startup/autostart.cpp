@@ -1,8 +1,14 @@
 #include "startup/autostart.h"
 
-#include <wx/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "paths/private_directory.h"
 #include "paths/xdg_dirs.h"
@@ -45,11 +51,25 @@ bool WriteAutoStartEntry(const wxString& app_name, const wxString& command) {
     if (path.empty() || command.empty()) return false;
     const wxFileName name(path);
     if (!CreatePrivateDirectories(name.GetPath().utf8_string())) return false;
-    const wxString entry = "[Desktop Entry]\nType=Application\nName=" + app_name +
-                           "\nExec=" + command + "\nX-GNOME-Autostart-enabled=true\n";
-    wxFile file;
-    return file.Create(path, true, wxS_IRUSR | wxS_IWUSR) && file.Write(entry, wxConvUTF8) &&
-           file.Close();
+    const std::string entry = ("[Desktop Entry]\nType=Application\nName=" + app_name +
+                               "\nExec=" + command + "\nX-GNOME-Autostart-enabled=true\n")
+                                  .utf8_string();
+    // A reader never sees half an entry: the whole text goes to a private
+    // file beside it, which then takes the entry's name.
+    std::string temporary = path.utf8_string() + ".XXXXXX";
+    const int fd = mkstemp(temporary.data());
+    if (fd < 0) return false;
+    bool written = fchmod(fd, 0600) == 0;
+    for (std::size_t done = 0; written && done < entry.size();) {
+        const ssize_t n = write(fd, entry.data() + done, entry.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        written = n > 0;
+        if (written) done += static_cast<std::size_t>(n);
+    }
+    written = close(fd) == 0 && written;
+    if (written && rename(temporary.c_str(), path.utf8_string().c_str()) == 0) return true;
+    unlink(temporary.c_str());
+    return false;
 }
 
 bool RemoveAutoStartEntry(const wxString& app_name) {

@@ -272,7 +272,7 @@ void GUI::OnQueryEndSession(wxCloseEvent& event) {
         event.Veto();
 }
 
-wxString GUI::GetAutoStartCommand() const {
+wxString GUI::GetAutoStartCommand() {
     return MakeAutoStartCommand(wxStandardPaths::Get().GetExecutablePath());
 }
 

@@ -21,7 +21,7 @@ class GUI : public wxApp {
     bool OnCmdLineParsed(wxCmdLineParser& parser) override;
 
     // The command line of the log-on entry: this program, quoted, and "-auto".
-    wxString GetAutoStartCommand() const;
+    static wxString GetAutoStartCommand();
 
     bool m_first_run = false;
     bool m_ide = false;

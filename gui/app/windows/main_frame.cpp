@@ -95,6 +95,7 @@ bool spMainFrame::Build() {
     m_dialling = std::make_unique<spDialling>(this, m_call_details_panel);
     m_about_screen = std::make_unique<spAboutScreenHandler>();
     m_popup_window = std::make_unique<spPopupWindow>();
+    m_settings_screen = std::make_unique<spSettingsScreenHandler>(this);
     m_call_history_screen = std::make_unique<spCallHistoryScreenHandler>();
     BindEvents();
     return true;

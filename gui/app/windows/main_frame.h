@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "history/account_page.h"
+#include "settings/settings_screen.h"
 #include "windows/about_screen.h"
 #include "windows/popup_window.h"
 
@@ -122,6 +123,7 @@ class spMainFrame : public wxFrame, public sigc::trackable {
     std::unique_ptr<spDialling> m_dialling;
     std::unique_ptr<spAboutScreenHandler> m_about_screen;
     std::unique_ptr<spPopupWindow> m_popup_window;
+    std::unique_ptr<spSettingsScreenHandler> m_settings_screen;
     std::unique_ptr<spCallHistoryScreenHandler> m_call_history_screen;
     // The account page fetch under way; it deletes itself when done.
     wxWeakRef<spCallHistory> m_account_page;

@@ -46,6 +46,13 @@ void spImageListBox::SetCellGap(int pixels) {
     Refresh();
 }
 
+void spImageListBox::SetLabelAt(int i, const wxString& label) {
+    if (i < 0 || i >= GetCount()) return;
+    m_labels[i] = label;
+    InvalidateBestSize();
+    Refresh();
+}
+
 void spImageListBox::SetSelection(int index) {
     if (index == m_selection || index < 0 || index >= GetCount()) return;
     m_selection = index;

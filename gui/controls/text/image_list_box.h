@@ -17,6 +17,8 @@ class spImageListBox : public wxControl {
                 const wxString& name = "spImageListBox");
 
     void Append(const wxBitmap& image, const wxString& label);
+    // Replaces the caption of an existing item (a translation, say).
+    void SetLabelAt(int i, const wxString& label);
     void SetTextGap(int pixels);
     void SetCellGap(int pixels);
     void SetSelection(int index);

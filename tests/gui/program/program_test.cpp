@@ -318,3 +318,37 @@ TEST_F(ProgramTest, MissingEngineLibraryEndsStartUpWithTheFailureMessage) {
     EXPECT_NE(trace.find("GUI::OnInit(), failed to initialize VoipHandler."), std::string::npos)
         << trace;
 }
+
+TEST_F(ProgramTest, SettingsOpenFromTheLoginWindowAndOkStoresTheWindowsValues) {
+    // The login window's settings button, within the window.
+    constexpr int kSettingsButtonX = 69;
+    constexpr int kSettingsButtonY = 382;
+    WriteSettings(
+        "[Network]\nSipProxy=127.0.0.1\nSipProxyPort=5070\n[Settings]\n"
+        "LastVisitedSettingsPage=2\n");
+    peers::ChildProcess program;
+    Start(program, PROGRAM_DIR, "program.log");
+    const std::string login = desktop::WaitForWindow(kLoginTitle, 20s);
+    ASSERT_FALSE(login.empty()) << program.Log();
+
+    desktop::Click(login, kSettingsButtonX, kSettingsButtonY);
+    std::string settings = desktop::WaitForWindow("Settings", 10s);
+    ASSERT_FALSE(settings.empty()) << program.Log();
+    desktop::Screenshot("settings_from_login");
+    desktop::Keys(settings, "Escape");
+    EXPECT_TRUE(desktop::WaitForWindowGone("Settings", 5s));
+    EXPECT_EQ(Settings().find("NumberLogfiles="), std::string::npos) << "Cancel stores nothing";
+
+    desktop::Click(login, kSettingsButtonX, kSettingsButtonY);
+    settings = desktop::WaitForWindow("Settings", 10s);
+    ASSERT_FALSE(settings.empty()) << program.Log();
+    desktop::Keys(settings, "Return");
+    EXPECT_TRUE(desktop::WaitForWindowGone("Settings", 5s));
+    const std::string stored = Settings();
+    for (const char* line :
+         {"SipProxy=127.0.0.1\n", "SipProxyPort=5070\n", "NumberLogfiles=10\n",
+          "AutoPortAssignment=1\n", "Bandwidth=0\n", "LastVisitedSettingsPage=2\n"})
+        EXPECT_NE(stored.find(line), std::string::npos) << line << stored;
+    EXPECT_FALSE(desktop::WaitForWindow(kLoginTitle, 1s).empty()) << "the login window stays";
+    EXPECT_TRUE(ExitedWith(program.Stop(10s), 0));
+}

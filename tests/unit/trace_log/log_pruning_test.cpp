@@ -46,18 +46,22 @@ TEST_F(LogPruningTest, KeepsTheNewestLogFiles) {
     }
 }
 
-TEST_F(LogPruningTest, EngineTracesSortWithProgramLogsAndOthersAreLeftAlone) {
+TEST_F(LogPruningTest, EngineTracesSortWithProgramLogsAndForeignFilesAreLeftAlone) {
     Create({"GUI1700000001.log", "GUI1700000002ENGINE.log", "GUI1700000003.log",
-            "GUI1700000001.cap", ".hidden.log", "notes.txt"});
+            "GUI1700000001.cap", ".hidden.log", "notes.txt", "notes.log", "GUI1700000000_x.log",
+            "1700000000.log.log", "my.cap", "CALL1700000004.cap", "257.cap"});
     mkdir((folder.Path() + "sub.log").c_str(), 0700);
     PruneLogFiles(1);
     EXPECT_EQ(FileNames(folder.Path()),
-              (std::vector<std::string>{".hidden.log", "GUI1700000001.cap", "GUI1700000003.log",
-                                        "notes.txt", "sub.log"}));
+              (std::vector<std::string>{".hidden.log", "1700000000.log.log", "257.cap",
+                                        "CALL1700000004.cap", "GUI1700000000_x.log",
+                                        "GUI1700000001.cap", "GUI1700000003.log", "my.cap",
+                                        "notes.log", "notes.txt", "sub.log"}));
     PruneCaptureFiles(0);
-    EXPECT_EQ(
-        FileNames(folder.Path()),
-        (std::vector<std::string>{".hidden.log", "GUI1700000003.log", "notes.txt", "sub.log"}));
+    EXPECT_EQ(FileNames(folder.Path()),
+              (std::vector<std::string>{".hidden.log", "1700000000.log.log", "GUI1700000000_x.log",
+                                        "GUI1700000003.log", "my.cap", "notes.log", "notes.txt",
+                                        "sub.log"}));
 }
 
 TEST_F(LogPruningTest, WithoutALogFolderNothingIsTouched) {

@@ -1,0 +1,345 @@
+#include "settings/settings_window.h"
+
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/intl.h>
+#include <wx/panel.h>
+#include <wx/radiobox.h>
+#include <wx/radiobut.h>
+#include <wx/sizer.h>
+#include <wx/spinctrl.h>
+#include <wx/textctrl.h>
+#include <wx/valgen.h>
+#include <wx/valtext.h>
+#include <wx/xrc/xmlres.h>
+
+#include <algorithm>
+
+#include "brand/global_settings.h"
+#include "core/settings_access.h"
+#include "core/voip_handler.h"
+#include "sound/sound_devices.h"
+#include "text/image_list_box.h"
+#include "windows/text_format.h"
+
+bool spSettingsWindow::s_port_prompt_shown = false;
+
+namespace {
+
+constexpr char kScreenName[] = "SettingsScreen";
+constexpr int kPageCount = 4;
+const char* const kPageIds[kPageCount] = {"ID_PANEL_SETTINGS_MODE",
+                                          "ID_PANEL_SETTINGS_AUDIO_DEVICES",
+                                          "ID_PANEL_SETTINGS_NETWORK", "ID_PANEL_SETTINGS_LOG"};
+// The minimal dialer's options panel is never smaller than this.
+constexpr int kOptionsMinWidth = 350;
+constexpr int kOptionsMinHeight = 300;
+// "65535" at most; the filter lets digits only.
+constexpr int kPortDigits = 5;
+
+wxString Brand(const char* key) {
+    return GetGlobalSettings()->Get(key);
+}
+
+template <typename T>
+T* Find(wxWindow* root, const char* id) {
+    return root == nullptr ? nullptr : dynamic_cast<T*>(root->FindWindow(XRCID(id)));
+}
+
+wxString PortText(int id) {
+    return wxString::Format("%ld", SettingInt(id));
+}
+
+// A field admits exactly the characters of the brand's list, as the login
+// window's fields do.
+wxTextValidator CharListValidator(const wxString& characters, wxString* value) {
+    wxTextValidator validator(wxFILTER_INCLUDE_CHAR_LIST, value);
+    validator.SetCharIncludes(characters);
+    return validator;
+}
+
+void BindPortField(wxTextCtrl* field, wxString* value) {
+    field->SetMaxLength(kPortDigits);
+    field->SetValidator(wxTextValidator(wxFILTER_DIGITS, value));
+}
+
+void FillDeviceChoice(wxChoice* choice, int count, wxString (*name_of)(int), int stored) {
+    choice->Clear();
+    int selection = wxNOT_FOUND;
+    for (int device = 0; device < count; ++device) {
+        const int item = choice->Append(name_of(device), reinterpret_cast<void*>(device));
+        if (device == stored) selection = item;
+    }
+    // A stored device that is gone leaves the first one, the system's own.
+    if (selection == wxNOT_FOUND && count > 0) selection = 0;
+    choice->SetSelection(selection);
+}
+
+}  // namespace
+
+spSettingsWindow::spSettingsWindow() = default;
+
+bool spSettingsWindow::Build(wxWindow* parent) {
+    wxXmlResource& layout = *wxXmlResource::Get();
+    if (!layout.LoadDialog(this, parent, "ID_DIALOG_SETTINGS")) return false;
+    m_page_container = Find<wxPanel>(this, "ID_PANEL_SETTINGS");
+    SetName(kScreenName);
+    if (m_page_container == nullptr || m_page_container->GetSizer() == nullptr) return false;
+    for (int page = 0; page < kPageCount; ++page) {
+        m_pages[page] = layout.LoadPanel(m_page_container, kPageIds[page]);
+        if (m_pages[page] == nullptr) return false;
+        m_pages[page]->Hide();
+    }
+    m_minimal = Brand("DIALER_TYPE") == "minimal";
+    if (m_minimal) {
+        m_options_panel = layout.LoadPanel(m_page_container, "ID_PANEL_OPTIONS");
+        if (m_options_panel == nullptr) return false;
+        wxSizer* sizer = m_page_container->GetSizer();
+        if (!sizer->GetChildren().empty()) sizer->Detach(0);
+        sizer->Add(m_options_panel, 1, wxEXPAND | wxALL, 0);
+    }
+    if (!FindControls()) return false;
+
+    FillDeviceChoices();
+    BindValues();
+    FillLanguages();
+    FitToPages();
+    ShowPageList();
+    Centre(wxBOTH);
+    m_built = true;
+    return true;
+}
+
+bool spSettingsWindow::FindControls() {
+    wxWindow* general = m_pages[0];
+    wxWindow* sound = m_pages[1];
+    wxWindow* network = m_pages[2];
+    wxWindow* logs = m_pages[3];
+    wxWindow* devices_root = m_minimal ? m_options_panel : sound;
+    wxWindow* proxy_root = m_minimal ? m_options_panel : network;
+
+    m_auto_start_box = Find<wxCheckBox>(general, "ID_CHECKBOX_AUTO_START");
+    m_shared_radio = Find<wxRadioButton>(general, "ID_RADIOBUTTON_SHARED");
+    m_not_shared_radio = Find<wxRadioButton>(general, "ID_RADIOBUTTON_NOT_SHARED");
+    m_username_field = Find<wxTextCtrl>(general, "ID_TEXTCTRL_LOGIN_USERNAME");
+    m_password_field = Find<wxTextCtrl>(general, "ID_TEXTCTRL_LOGIN_PASSWORD");
+    m_save_both_radio = Find<wxRadioButton>(general, "ID_RADIOBUTTON_SAVE_BOTH");
+    m_save_username_radio = Find<wxRadioButton>(general, "ID_RADIOBUTTON_SAVE_USERNAME");
+    m_save_neither_radio = Find<wxRadioButton>(general, "ID_RADIOBUTTON_SAVE_NEITHER");
+    m_auto_login_box = Find<wxCheckBox>(general, "ID_CHECKBOX_AUTO_LOGIN");
+    m_language_choice = Find<wxChoice>(general, "ID_CHOICE_LANGUAGE");
+    m_mic_choice = Find<wxChoice>(devices_root, "ID_CHOICE_MIC");
+    m_speaker_choice = Find<wxChoice>(devices_root, "ID_CHOICE_SPK");
+    m_default_proxy_field = Find<wxTextCtrl>(proxy_root, "ID_TEXTCTRL_DEFAULT_SIP_PROXY");
+    m_default_port_field = Find<wxTextCtrl>(proxy_root, "ID_TEXTCTRL_DEFAULT_SIP_PROXY_PORT");
+    m_backup_proxy_field = Find<wxTextCtrl>(network, "ID_TEXTCTRL_BACKUP_SIP_PROXY");
+    m_backup_port_field = Find<wxTextCtrl>(network, "ID_TEXTCTRL_BACKUP_SIP_PROXY_PORT");
+    m_auto_ports_box = Find<wxCheckBox>(network, "ID_CHECKBOX_AUTO_PORTS");
+    m_control_port_field = Find<wxTextCtrl>(network, "ID_TEXTCTRL_CONTROL_UDP_PORT");
+    m_control_port2_field = Find<wxTextCtrl>(network, "ID_TEXTCTRL_CONTROL_UDP_PORT2");
+    m_voice_port_field = Find<wxTextCtrl>(network, "ID_TEXTCTRL_VOICE_UDP_PORT");
+    m_voice_port2_field = Find<wxTextCtrl>(network, "ID_TEXTCTRL_VOICE_UDP_PORT2");
+    m_bandwidth_choice = Find<wxChoice>(network, "ID_CHOICE_BANDWIDTH");
+    m_pcp_trace_box = Find<wxCheckBox>(logs, "ID_CHECKBOX_PCP_TRACE");
+    m_log_count_spin = Find<wxSpinCtrl>(logs, "ID_SPINCTRL_NUMBER_LOGFILES");
+    if (m_minimal) {
+        m_bandwidth_radio_box = Find<wxRadioBox>(m_options_panel, "ID_BANDWIDTH_RADIOBOX");
+        m_headset_radio = Find<wxRadioButton>(m_options_panel, "ID_RADIOBUTTON_HEADSET");
+        m_mic_speakers_radio = Find<wxRadioButton>(m_options_panel, "ID_RADIOBUTTON_MIC_SPEAKERS");
+        m_language_radio_box = Find<wxRadioBox>(m_options_panel, "ID_LANGUAGE_RADIOBOX");
+        if (!m_bandwidth_radio_box || !m_headset_radio || !m_mic_speakers_radio ||
+            !m_language_radio_box)
+            return false;
+    }
+    m_page_list = Find<spImageListBox>(this, "ID_IMGLSTBOX_SETTINGS");
+    const void* required[] = {
+        m_auto_start_box,      m_shared_radio,       m_not_shared_radio,    m_username_field,
+        m_password_field,      m_save_both_radio,    m_save_username_radio, m_save_neither_radio,
+        m_auto_login_box,      m_language_choice,    m_mic_choice,          m_speaker_choice,
+        m_default_proxy_field, m_default_port_field, m_backup_proxy_field,  m_backup_port_field,
+        m_auto_ports_box,      m_control_port_field, m_control_port2_field, m_voice_port_field,
+        m_voice_port2_field,   m_bandwidth_choice,   m_pcp_trace_box,       m_log_count_spin,
+        m_page_list,           FindWindow(wxID_OK)};
+    return std::none_of(std::begin(required), std::end(required),
+                        [](const void* control) { return control == nullptr; });
+}
+
+void spSettingsWindow::FillDeviceChoices() {
+    FillDeviceChoice(m_mic_choice, GetRecordDeviceCount(), &GetRecordDeviceName,
+                     FindRecordDevice(SettingText(SID_RECORD_DEV)));
+    FillDeviceChoice(m_speaker_choice, GetPlaybackDeviceCount(), &GetPlaybackDeviceName,
+                     FindPlaybackDevice(SettingText(SID_PLAYBACK_DEV)));
+}
+
+void spSettingsWindow::BindValues() {
+    m_headset = !SettingBool(SID_ENABLE_AEC);
+    if (m_minimal) {
+        m_bandwidth_radio_value = static_cast<int>(SettingInt(SID_BANDWIDTH));
+        if (m_bandwidth_radio_value >= 0 &&
+            m_bandwidth_radio_value < static_cast<int>(m_bandwidth_radio_box->GetCount()))
+            m_bandwidth_radio_box->SetSelection(m_bandwidth_radio_value);
+        (m_headset ? m_headset_radio : m_mic_speakers_radio)->SetValue(true);
+    }
+
+    m_agc = SettingBool(SID_ENABLE_AGC);
+    m_vad = SettingBool(SID_ENABLE_VAD);
+    Find<wxCheckBox>(m_pages[1], "ID_CHECKBOX_AGC")->SetValidator(wxGenericValidator(&m_agc));
+    Find<wxCheckBox>(m_pages[1], "ID_CHECKBOX_VAD")->SetValidator(wxGenericValidator(&m_vad));
+    Find<wxCheckBox>(m_pages[1], "ID_CHECKBOX_HEADPHONE")
+        ->SetValidator(wxGenericValidator(&m_headset));
+
+    m_default_proxy = SettingText(SID_SIP_PROXY);
+    m_default_port_text = PortText(SID_SIP_PROXY_PORT);
+    m_backup_proxy = SettingText(SID_SIP_PROXY2);
+    m_backup_port_text = PortText(SID_SIP_PROXY2_PORT);
+    m_default_proxy_field->SetValidator(wxTextValidator(wxFILTER_NONE, &m_default_proxy));
+    m_backup_proxy_field->SetValidator(wxTextValidator(wxFILTER_NONE, &m_backup_proxy));
+    BindPortField(m_default_port_field, &m_default_port_text);
+    BindPortField(m_backup_port_field, &m_backup_port_text);
+    m_auto_ports_box->SetValue(SettingBool(SID_AUTO_PORT_ASSIGNMENT));
+    m_control_port_text = PortText(SID_CONTROL_UDP_PORT);
+    m_control_port2_text = PortText(SID_CONTROL_UDP_PORT2);
+    m_voice_port_text = PortText(SID_VOICE_UDP_PORT);
+    m_voice_port2_text = PortText(SID_VOICE_UDP_PORT2);
+    BindPortField(m_control_port_field, &m_control_port_text);
+    BindPortField(m_control_port2_field, &m_control_port2_text);
+    BindPortField(m_voice_port_field, &m_voice_port_text);
+    BindPortField(m_voice_port2_field, &m_voice_port2_text);
+    m_bandwidth_choice_value = static_cast<int>(SettingInt(SID_BANDWIDTH));
+    m_bandwidth_choice->SetValidator(wxGenericValidator(&m_bandwidth_choice_value));
+
+    const wxString app_name = Brand("APP_NAME");
+    m_auto_start_box->SetLabel(FormatString("ID_STR_SETTINGS_AUTO_START", {app_name}));
+    m_auto_start = SettingBool(SID_AUTO_START);
+    m_auto_start_box->SetValidator(wxGenericValidator(&m_auto_start));
+    (SettingBool(SID_COMPUTER_SHARED) ? m_shared_radio : m_not_shared_radio)->SetValue(true);
+    m_username_field->SetMaxLength(SettingInt(SID_MAX_USERNAME_CHARS));
+    m_password_field->SetMaxLength(SettingInt(SID_MAX_PASSWORD_CHARS));
+    const spVoipHandler& voip = GetVoipHandler();
+    m_username = voip.GetAccountNumber();
+    m_password = voip.GetPassword();
+    m_username_field->SetValidator(CharListValidator(Brand("USERNAME_CHAR_RANGE"), &m_username));
+    m_password_field->SetValidator(CharListValidator(Brand("PASSWORD_CHAR_RANGE"), &m_password));
+    if (!SettingBool(SID_LOGIN_SAVE_USERNAME))
+        m_save_neither_radio->SetValue(true);
+    else if (SettingBool(SID_LOGIN_SAVE_PASSWORD))
+        m_save_both_radio->SetValue(true);
+    else
+        m_save_username_radio->SetValue(true);
+    m_auto_login_box->SetLabel(FormatString("ID_STR_SETTINGS_AUTO_LOGIN", {app_name}));
+    m_auto_login = SettingBool(SID_AUTO_LOGIN);
+    m_auto_login_box->SetValidator(wxGenericValidator(&m_auto_login));
+
+    m_pcp_trace_box->SetValue(SettingBool(SID_ENABLE_PCP_TRACE));
+    m_logging = SettingBool(SID_ENABLE_TRACE);
+    m_log_file_count = static_cast<int>(SettingInt(SID_NUMBER_LOGFILES));
+    m_log_count_spin->SetValidator(wxGenericValidator(&m_log_file_count));
+}
+
+void spSettingsWindow::FitToPages() {
+    int width = 0;
+    int height = 0;
+    for (wxPanel* page : m_pages) {
+        page->Fit();
+        const wxSize best = page->GetBestSize();
+        width = std::max(width, best.x);
+        height = std::max(height, best.y);
+    }
+    if (m_minimal) {
+        m_options_panel->Fit();
+        const wxSize best = m_options_panel->GetBestSize();
+        width = best.x < kOptionsMinWidth ? kOptionsMinWidth : std::max(best.x, width);
+        height = best.y < kOptionsMinHeight ? kOptionsMinHeight : std::max(best.y, height);
+    }
+    m_page_container->GetSizer()->SetMinSize(width, height);
+    Fit();
+    SetSizeHints(GetBestSize());
+}
+
+void spSettingsWindow::ShowPageList() {
+    // The layout gives the page names as written; they are shown in the
+    // user's language.
+    for (int item = 0; item < m_page_list->GetCount(); ++item)
+        m_page_list->SetLabelAt(item, wxGetTranslation(m_page_list->GetLabelAt(item)));
+    int page = static_cast<int>(SettingInt(SID_LAST_VISITED_SETTINGS_PAGE));
+    if (page < 0 || page >= m_page_list->GetCount()) page = 0;
+    m_page_list->SetSelection(page);
+    ShowPage(page);
+}
+
+void spSettingsWindow::ShowPage(int page) {
+    if (m_minimal) {
+        for (wxPanel* panel : m_pages) panel->Hide();
+        return;
+    }
+    if (page == m_current_page) return;
+    g_settings.SetInt(SID_LAST_VISITED_SETTINGS_PAGE, page);
+    m_current_page = page;
+    for (wxPanel* panel : m_pages) panel->Hide();
+    wxPanel* panel = page >= 0 && page < kPageCount ? m_pages[page] : nullptr;
+    m_page_list->SetSelection(page);
+    if (panel == nullptr) return;
+    wxSizer* sizer = m_page_container->GetSizer();
+    if (!sizer->GetChildren().empty()) sizer->Detach(0);
+    sizer->Add(panel, 1, wxEXPAND | wxALL, 0);
+    panel->Show();
+    sizer->Layout();
+    if (page == 1) {
+        m_mic_choice->SetSize(m_mic_choice->GetBestSize());
+        m_speaker_choice->SetSize(m_speaker_choice->GetBestSize());
+    }
+    panel->Refresh();
+}
+
+void spSettingsWindow::OnPageSelected(wxCommandEvent& event) {
+    if (m_built) ShowPage(event.GetInt());
+}
+
+void spSettingsWindow::OnCancel(wxCommandEvent& event) {
+    event.Skip();
+}
+
+bool spSettingsWindow::IsShared() const {
+    return m_shared_radio->GetValue();
+}
+
+bool spSettingsWindow::SavesUserName() const {
+    return !IsShared() && (m_save_both_radio->GetValue() || m_save_username_radio->GetValue());
+}
+
+bool spSettingsWindow::SavesPassword() const {
+    return !IsShared() && m_save_both_radio->GetValue();
+}
+
+// The table stands last: the formatter would indent whatever followed it.
+// clang-format off
+wxBEGIN_EVENT_TABLE(spSettingsWindow, wxDialog)
+    EVT_LISTBOX(XRCID("ID_IMGLSTBOX_SETTINGS"), spSettingsWindow::OnPageSelected)
+    EVT_BUTTON(wxID_OK, spSettingsWindow::OnApply)
+    EVT_BUTTON(wxID_CANCEL, spSettingsWindow::OnCancel)
+    EVT_TEXT(XRCID("ID_TEXTCTRL_CONTROL_UDP_PORT"), spSettingsWindow::OnControlPortChanged)
+    EVT_TEXT(XRCID("ID_TEXTCTRL_VOICE_UDP_PORT"), spSettingsWindow::OnVoicePortChanged)
+    EVT_UPDATE_UI(XRCID("ID_TEXTCTRL_LOGIN_USERNAME"), spSettingsWindow::OnUpdateUsername)
+    EVT_UPDATE_UI(XRCID("ID_TEXTCTRL_LOGIN_PASSWORD"), spSettingsWindow::OnUpdatePassword)
+    EVT_UPDATE_UI(XRCID("ID_CHECKBOX_AUTO_LOGIN"), spSettingsWindow::OnUpdatePassword)
+    EVT_UPDATE_UI(XRCID("ID_RADIOBUTTON_SAVE_BOTH"), spSettingsWindow::OnUpdateSaveChoice)
+    EVT_UPDATE_UI(XRCID("ID_RADIOBUTTON_SAVE_USERNAME"), spSettingsWindow::OnUpdateSaveChoice)
+    EVT_UPDATE_UI(XRCID("ID_RADIOBUTTON_SAVE_NEITHER"), spSettingsWindow::OnUpdateSaveChoice)
+    EVT_UPDATE_UI(XRCID("ID_TEXTCTRL_CONTROL_UDP_PORT"), spSettingsWindow::OnUpdatePortFields)
+    EVT_UPDATE_UI(XRCID("ID_TEXTCTRL_CONTROL_UDP_PORT2"), spSettingsWindow::OnUpdatePortFields)
+    EVT_UPDATE_UI(XRCID("ID_TEXTCTRL_VOICE_UDP_PORT"), spSettingsWindow::OnUpdatePortFields)
+    EVT_UPDATE_UI(XRCID("ID_TEXTCTRL_VOICE_UDP_PORT2"), spSettingsWindow::OnUpdatePortFields)
+    EVT_BUTTON(XRCID("ID_BUTTON_START_LOG"), spSettingsWindow::OnStartLog)
+    EVT_BUTTON(XRCID("ID_BUTTON_STOP_LOG"), spSettingsWindow::OnStopLog)
+    EVT_BUTTON(XRCID("ID_BUTTON_VIEW_LOG"), spSettingsWindow::OnViewLog)
+    EVT_BUTTON(XRCID("ID_BUTTON_REMOVE_LOG"), spSettingsWindow::OnRemoveLogs)
+    EVT_CHECKBOX(XRCID("ID_CHECKBOX_PCP_TRACE"), spSettingsWindow::OnPcpTrace)
+    EVT_UPDATE_UI(XRCID("ID_CHECKBOX_PCP_TRACE"), spSettingsWindow::OnUpdatePcpTrace)
+    EVT_UPDATE_UI(XRCID("ID_BUTTON_START_LOG"), spSettingsWindow::OnUpdateStartLog)
+    EVT_UPDATE_UI(XRCID("ID_BUTTON_STOP_LOG"), spSettingsWindow::OnUpdateStopLog)
+    EVT_UPDATE_UI(XRCID("ID_BUTTON_VIEW_LOG"), spSettingsWindow::OnUpdateLogFileButtons)
+    EVT_UPDATE_UI(XRCID("ID_BUTTON_REMOVE_LOG"), spSettingsWindow::OnUpdateLogFileButtons)
+    EVT_UPDATE_UI(wxID_OK, spSettingsWindow::OnUpdateOk)
+    EVT_RADIOBOX(XRCID("ID_BANDWIDTH_RADIOBOX"), spSettingsWindow::OnBandwidthSelected)
+    EVT_RADIOBOX(XRCID("ID_LANGUAGE_RADIOBOX"), spSettingsWindow::OnLanguageSelected)
+wxEND_EVENT_TABLE()

@@ -1,0 +1,287 @@
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/msgdlg.h>
+#include <wx/radiobox.h>
+#include <wx/radiobut.h>
+#include <wx/spinctrl.h>
+#include <wx/textctrl.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/settings_access.h"
+#include "core/string_resource.h"
+#include "core/voip_handler.h"
+#include "settings/port_rules.h"
+#include "settings_fixture.h"
+#include "text/image_list_box.h"
+#include "trace/log_directory.h"
+#include "trace/trace_log.h"
+#include "windows/text_format.h"
+#include "wx_printers.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class SettingsWindowTest : public SettingsWindowFixture {
+  protected:
+    // Values apart from every default, so that a control showing its
+    // layout's value is caught.
+    void StoreValues() {
+        g_settings.SetBool(SID_AUTO_START, true);
+        g_settings.SetBool(SID_COMPUTER_SHARED, false);
+        g_settings.SetBool(SID_LOGIN_SAVE_USERNAME, true);
+        g_settings.SetBool(SID_LOGIN_SAVE_PASSWORD, false);
+        g_settings.SetBool(SID_AUTO_LOGIN, false);
+        g_settings.SetBool(SID_ENABLE_AEC, true);
+        g_settings.SetBool(SID_ENABLE_AGC, false);
+        g_settings.SetBool(SID_ENABLE_VAD, false);
+        g_settings.SetString(SID_SIP_PROXY, " sip.example.test ", false);
+        g_settings.SetInt(SID_SIP_PROXY_PORT, 5070);
+        g_settings.SetString(SID_SIP_PROXY2, "backup.example.test", false);
+        g_settings.SetInt(SID_SIP_PROXY2_PORT, 5080);
+        g_settings.SetBool(SID_AUTO_PORT_ASSIGNMENT, false);
+        g_settings.SetInt(SID_CONTROL_UDP_PORT, 5060);
+        g_settings.SetInt(SID_CONTROL_UDP_PORT2, 5069);
+        g_settings.SetInt(SID_VOICE_UDP_PORT, 10000);
+        g_settings.SetInt(SID_VOICE_UDP_PORT2, 10099);
+        g_settings.SetInt(SID_BANDWIDTH, 2);
+        g_settings.SetBool(SID_ENABLE_PCP_TRACE, true);
+        g_settings.SetInt(SID_NUMBER_LOGFILES, 7);
+        g_settings.SetString(SID_LANGUAGE, "es", true);
+    }
+    // In the minimal style the proxy fields of the options panel are the
+    // ones shown (the network page has its own, hidden).
+    wxString Text(const char* id) {
+        wxWindow* root =
+            m_window->IsMinimal() ? m_window->FindWindow(XRCID("ID_PANEL_OPTIONS")) : m_window;
+        auto* field = dynamic_cast<wxTextCtrl*>(root->FindWindow(XRCID(id)));
+        return field != nullptr ? field->GetValue() : wxString("(none)");
+    }
+    bool Checked(const char* id) { return Get<wxCheckBox>(id)->GetValue(); }
+    bool Radio(const char* id) { return Get<wxRadioButton>(id)->GetValue(); }
+};
+
+}  // namespace
+
+TEST(PortRules, WholeNumbersOnlyAndTheEndsFollow) {
+    struct Case {
+        const char* text;
+        bool valid;
+        long value;
+    } const cases[] = {{"5060", true, 5060},   {" 7 ", true, 7},    {"0", true, 0},
+                       {"65535", true, 65535}, {"65536", false, 0}, {"", false, 0},
+                       {"5e3", false, 0},      {"+80", false, 0},   {"-1", false, 0},
+                       {"50.6", false, 0},     {"5,060", false, 0}, {"123456", false, 0}};
+    for (const Case& c : cases) {
+        long value = 0;
+        EXPECT_EQ(ReadPortNumber(c.text, value), c.valid) << c.text;
+        if (c.valid) {
+            EXPECT_EQ(value, c.value) << c.text;
+        }
+    }
+    EXPECT_EQ(FollowingControlEnd(5000, 4000), 5000);
+    EXPECT_EQ(FollowingControlEnd(5000, 6000), -1);
+    EXPECT_EQ(FollowingControlEnd(0, 0), -1);
+    EXPECT_EQ(FollowingVoiceEnd(7001, 7000), 7003);
+    EXPECT_EQ(FollowingVoiceEnd(7000, 7000), 7001);
+    EXPECT_EQ(FollowingVoiceEnd(7000, 8000), -1);
+    // Restart question: a new range that holds the stored one asks nothing.
+    EXPECT_FALSE(ControlPortsNeedRestart(false, false, 5060, 5069, 5000, 5100));
+    EXPECT_TRUE(ControlPortsNeedRestart(false, false, 5060, 5069, 5061, 5069));
+    EXPECT_TRUE(ControlPortsNeedRestart(false, false, 5060, 5069, 5060, 5068));
+    EXPECT_TRUE(ControlPortsNeedRestart(false, true, 0, 0, 0, 65535));
+    EXPECT_TRUE(ControlPortsNeedRestart(true, false, 5060, 5069, 5060, 5069));
+}
+
+TEST_F(SettingsWindowTest, EveryPageOfBothStylesShowsTheStoredValuesUnclippedInBothLanguages) {
+    for (const bool minimal : {false, true}) {
+        for (const char* language : {"en", "es"}) {
+            const wxString style = minimal ? "minimal" : "full";
+            SCOPED_TRACE(style + " " + language);
+            StoreValues();
+            GetVoipHandler().SetAccountNumber("1001");
+            Open(minimal, language);
+            const wxString app_name = "Varnistrale";
+            EXPECT_EQ(m_window->GetName(), "SettingsScreen");
+            EXPECT_EQ(Get<wxCheckBox>("ID_CHECKBOX_AUTO_START")->GetLabel(),
+                      FormatString("ID_STR_SETTINGS_AUTO_START", {app_name}));
+            if (wxString(language) == "es") {
+                EXPECT_TRUE(
+                    Get<wxCheckBox>("ID_CHECKBOX_AUTO_START")->GetLabel().StartsWith("Iniciar"));
+                EXPECT_EQ(Get<spImageListBox>("ID_IMGLSTBOX_SETTINGS")->GetLabelAt(1), "Sonido");
+            }
+            if (!minimal) {
+                EXPECT_TRUE(Checked("ID_CHECKBOX_AUTO_START"));
+                EXPECT_TRUE(Radio("ID_RADIOBUTTON_NOT_SHARED"));
+                EXPECT_EQ(Text("ID_TEXTCTRL_LOGIN_USERNAME"), "1001");
+                EXPECT_TRUE(Radio("ID_RADIOBUTTON_SAVE_USERNAME"));
+                EXPECT_FALSE(Checked("ID_CHECKBOX_AUTO_LOGIN"));
+                EXPECT_EQ(Get<wxChoice>("ID_CHOICE_LANGUAGE")->GetStringSelection(),
+                          GetStringResource().Get("ID_STR_LANGUAGE_SPANISH"));
+                EXPECT_EQ(Get<wxChoice>("ID_CHOICE_LANGUAGE")->GetCount(), 2u);
+                EXPECT_FALSE(Checked("ID_CHECKBOX_HEADPHONE"));
+                EXPECT_FALSE(Checked("ID_CHECKBOX_AGC"));
+                EXPECT_FALSE(Checked("ID_CHECKBOX_VAD"));
+                EXPECT_EQ(Text("ID_TEXTCTRL_BACKUP_SIP_PROXY"), "backup.example.test");
+                EXPECT_EQ(Text("ID_TEXTCTRL_BACKUP_SIP_PROXY_PORT"), "5080");
+                EXPECT_FALSE(Checked("ID_CHECKBOX_AUTO_PORTS"));
+                EXPECT_EQ(Text("ID_TEXTCTRL_CONTROL_UDP_PORT"), "5060");
+                EXPECT_EQ(Text("ID_TEXTCTRL_CONTROL_UDP_PORT2"), "5069");
+                EXPECT_EQ(Text("ID_TEXTCTRL_VOICE_UDP_PORT"), "10000");
+                EXPECT_EQ(Text("ID_TEXTCTRL_VOICE_UDP_PORT2"), "10099");
+                EXPECT_EQ(Get<wxChoice>("ID_CHOICE_BANDWIDTH")->GetSelection(), 2);
+                EXPECT_TRUE(Checked("ID_CHECKBOX_PCP_TRACE"));
+                EXPECT_EQ(Get<wxSpinCtrl>("ID_SPINCTRL_NUMBER_LOGFILES")->GetValue(), 7);
+                for (int page = 0; page < 4; ++page) {
+                    ShowPage(page);
+                    EXPECT_EQ(m_window->GetCurrentPage(), page);
+                    EXPECT_EQ(ClippedTexts(), std::vector<wxString>()) << "page " << page;
+                    Shot(wxString::Format("%s_%s_page%d", style, language, page));
+                }
+            } else {
+                EXPECT_TRUE(Radio("ID_RADIOBUTTON_MIC_SPEAKERS"));
+                EXPECT_EQ(Get<wxRadioBox>("ID_BANDWIDTH_RADIOBOX")->GetSelection(), 2);
+                EXPECT_EQ(Get<wxRadioBox>("ID_LANGUAGE_RADIOBOX")->GetSelection(), 1);
+                EXPECT_EQ(ClippedTexts(), std::vector<wxString>());
+                Shot(wxString::Format("%s_%s_options", style, language));
+            }
+            EXPECT_EQ(Text("ID_TEXTCTRL_DEFAULT_SIP_PROXY"), "sip.example.test");
+            EXPECT_EQ(Text("ID_TEXTCTRL_DEFAULT_SIP_PROXY_PORT"), "5070");
+            const wxSize size = m_window->GetSize();
+            EXPECT_GE(size.x, minimal ? 350 : 400);
+            Close();
+        }
+    }
+}
+
+TEST_F(SettingsWindowTest, LastPageOutOfRangeOpensTheFirstAndAPageSwitchOutlivesCancel) {
+    g_settings.SetInt(SID_LAST_VISITED_SETTINGS_PAGE, 7);
+    Open();
+    EXPECT_EQ(m_window->GetCurrentPage(), 0);
+    ShowPage(2);
+    ClickCancel();
+    EXPECT_FALSE(m_window->IsShown());
+    EXPECT_EQ(SettingInt(SID_LAST_VISITED_SETTINGS_PAGE), 2);
+    EXPECT_EQ(m_applied + m_logouts + m_quits, 0);
+    Close();
+    Open();
+    EXPECT_EQ(m_window->GetCurrentPage(), 2);
+}
+
+TEST_F(SettingsWindowTest, SharedComputerDisablesTheLoginFieldsSaveChoicesAndAutoLogin) {
+    g_settings.SetBool(SID_LOGIN_SAVE_USERNAME, true);
+    g_settings.SetBool(SID_LOGIN_SAVE_PASSWORD, true);
+    Open();
+    const char* login_controls[] = {"ID_TEXTCTRL_LOGIN_USERNAME",  "ID_TEXTCTRL_LOGIN_PASSWORD",
+                                    "ID_RADIOBUTTON_SAVE_BOTH",    "ID_RADIOBUTTON_SAVE_USERNAME",
+                                    "ID_RADIOBUTTON_SAVE_NEITHER", "ID_CHECKBOX_AUTO_LOGIN"};
+    for (const char* id : login_controls) EXPECT_TRUE(Enabled(id)) << id;
+    SetRadio("ID_RADIOBUTTON_SHARED");
+    for (const char* id : login_controls) EXPECT_FALSE(Enabled(id)) << id;
+    Shot("full_en_shared");
+    SetRadio("ID_RADIOBUTTON_NOT_SHARED");
+    SetRadio("ID_RADIOBUTTON_SAVE_USERNAME");
+    EXPECT_TRUE(Enabled("ID_TEXTCTRL_LOGIN_USERNAME"));
+    EXPECT_FALSE(Enabled("ID_TEXTCTRL_LOGIN_PASSWORD"));
+    EXPECT_FALSE(Enabled("ID_CHECKBOX_AUTO_LOGIN"));
+    SetRadio("ID_RADIOBUTTON_SAVE_NEITHER");
+    EXPECT_FALSE(Enabled("ID_TEXTCTRL_LOGIN_USERNAME"));
+    EXPECT_TRUE(Enabled("ID_RADIOBUTTON_SAVE_BOTH"));
+}
+
+TEST_F(SettingsWindowTest, PortEndsFollowTheTypedStartAndAutomaticPortsLockTheFields) {
+    g_settings.SetBool(SID_AUTO_PORT_ASSIGNMENT, false);
+    Open();
+    for (const char* id : {"ID_TEXTCTRL_CONTROL_UDP_PORT", "ID_TEXTCTRL_VOICE_UDP_PORT2"})
+        EXPECT_TRUE(Enabled(id)) << id;
+    SetText("ID_TEXTCTRL_CONTROL_UDP_PORT2", "4000");
+    SetText("ID_TEXTCTRL_CONTROL_UDP_PORT", "5000");
+    EXPECT_EQ(Text("ID_TEXTCTRL_CONTROL_UDP_PORT2"), "5000");
+    SetText("ID_TEXTCTRL_VOICE_UDP_PORT2", "7000");
+    SetText("ID_TEXTCTRL_VOICE_UDP_PORT", "7001");
+    EXPECT_EQ(Text("ID_TEXTCTRL_VOICE_UDP_PORT2"), "7003");
+    SetText("ID_TEXTCTRL_VOICE_UDP_PORT", "7010");
+    EXPECT_EQ(Text("ID_TEXTCTRL_VOICE_UDP_PORT2"), "7011");
+    SetCheck("ID_CHECKBOX_AUTO_PORTS", true);
+    for (const char* id : {"ID_TEXTCTRL_CONTROL_UDP_PORT", "ID_TEXTCTRL_CONTROL_UDP_PORT2",
+                           "ID_TEXTCTRL_VOICE_UDP_PORT", "ID_TEXTCTRL_VOICE_UDP_PORT2"})
+        EXPECT_FALSE(Enabled(id)) << id;
+}
+
+TEST_F(SettingsWindowTest, OkIsDisabledDuringACall) {
+    GetVoipHandler().SetAccountNumber("1001");
+    Open();
+    EXPECT_TRUE(Enabled("wxID_OK"));
+    ASSERT_GE(GetVoipHandler().Call("1002"), 0);
+    EXPECT_FALSE(Enabled("wxID_OK"));
+    EXPECT_TRUE(Enabled("wxID_CANCEL"));
+}
+
+TEST_F(SettingsWindowTest, TraceButtonsActAtOnceEvenWhenCancelled) {
+    g_settings.SetBool(SID_ENABLE_PCP_TRACE, true);
+    g_settings.SetInt(SID_NUMBER_LOGFILES, 2);
+    for (const char* name :
+         {"GUI1600000001.log", "GUI1600000002.log", "GUI1600000003.log", "notes.log"})
+        std::ofstream(g_log_directory + name) << "old";
+    Open();
+    ForgetEngineWrites();
+    EXPECT_TRUE(Enabled("ID_BUTTON_START_LOG"));
+    EXPECT_FALSE(Enabled("ID_BUTTON_STOP_LOG"));
+    Click("ID_BUTTON_START_LOG");
+    EXPECT_TRUE(g_trace_log.IsEnabled());
+    EXPECT_TRUE(SettingBool(SID_ENABLE_TRACE));
+    EXPECT_EQ(EngineWrites(VRX_PARAM_TRACE_FILE_ON), std::vector<int>{1});
+    EXPECT_EQ(m_engine->Count("SetConfig " + std::to_string(VRX_PARAM_CAPTURE_FILE)), 1)
+        << "the capture box is checked: capture starts with the trace";
+    EXPECT_FALSE(Enabled("ID_BUTTON_START_LOG"));
+    EXPECT_TRUE(Enabled("ID_BUTTON_STOP_LOG"));
+    // The two newest traces stay (the one just opened among them); the
+    // user's own file is never ours to prune.
+    EXPECT_FALSE(fs::exists(g_log_directory + "GUI1600000001.log"));
+    EXPECT_FALSE(fs::exists(g_log_directory + "GUI1600000002.log"));
+    EXPECT_TRUE(fs::exists(g_log_directory + "GUI1600000003.log"));
+    EXPECT_TRUE(fs::exists(g_log_directory + "notes.log"));
+    ClickCancel();
+    EXPECT_TRUE(g_trace_log.IsEnabled());
+    ReopenStore();
+    EXPECT_TRUE(SettingBool(SID_ENABLE_TRACE));
+
+    Close();
+    Open();
+    ForgetEngineWrites();
+    Click("ID_BUTTON_STOP_LOG");
+    EXPECT_FALSE(g_trace_log.IsEnabled());
+    EXPECT_EQ(EngineWrites(VRX_PARAM_TRACE_FILE_ON), std::vector<int>{0});
+    ClickCancel();
+    ReopenStore();
+    EXPECT_FALSE(SettingBool(SID_ENABLE_TRACE));
+}
+
+TEST_F(SettingsWindowTest, RemoveLogFilesAsksAndDeletesOnlyTheProgramsOwnFiles) {
+    const char* ours[] = {"GUI1600000001.log", "GUI1600000001ENGINE.log", "CALL1600000001.cap",
+                          "257.cap"};
+    const char* theirs[] = {"notes.log", "my.cap", "readme.txt"};
+    for (const char* name : ours) std::ofstream(g_log_directory + name) << "x";
+    for (const char* name : theirs) std::ofstream(g_log_directory + name) << "x";
+    Open();
+    EXPECT_TRUE(Enabled("ID_BUTTON_REMOVE_LOG"));
+    EXPECT_TRUE(Enabled("ID_BUTTON_VIEW_LOG"));
+    {
+        ScriptedMessageBoxes boxes({wxID_CANCEL});
+        Click("ID_BUTTON_REMOVE_LOG");
+        EXPECT_EQ(boxes.shown,
+                  std::vector<wxString>{GetStringResource().Get("ID_STR_REMOVE_LOGFILES")});
+    }
+    for (const char* name : ours) EXPECT_TRUE(fs::exists(g_log_directory + name)) << name;
+    {
+        ScriptedMessageBoxes boxes({wxID_OK});
+        Click("ID_BUTTON_REMOVE_LOG");
+    }
+    for (const char* name : ours) EXPECT_FALSE(fs::exists(g_log_directory + name)) << name;
+    for (const char* name : theirs) EXPECT_TRUE(fs::exists(g_log_directory + name)) << name;
+    fs::remove_all(g_log_directory);
+    EXPECT_FALSE(Enabled("ID_BUTTON_REMOVE_LOG"));
+    EXPECT_FALSE(Enabled("ID_BUTTON_VIEW_LOG"));
+}
