@@ -140,26 +140,20 @@ void SendPcmuFrom(const char* ip, int port, std::uint32_t ssrc, int count) {
     close(fd);
 }
 
-// The far end named in the call is 127.0.0.1: its packets count from any of
-// its ports, another host's never reach the call.
-TEST_F(TwoKits, MediaFromAnotherHostIsRefusedAndCounted) {
+// The far end named in the call is this machine: its packets count from any
+// of its addresses and ports, as the network thread hands them over with
+// their source.
+TEST_F(TwoKits, FarEndOnThisMachineIsHeardFromAnyOfItsAddresses) {
     const int channel = OpenCall(a, a_port, b_port, "PCMU");
     ASSERT_GE(channel, 0);
-    SendPcmuFrom("127.0.0.2", a_port, 0x0BADF00D, 10);
+    SendPcmuFrom("127.0.0.2", a_port, 0x600DF00D, 10);
     std::this_thread::sleep_for(100ms);
     CallStatistics statistics{};
     ASSERT_EQ(a.rtp->GetRTCPStatistics(channel, statistics), 0);
-    EXPECT_EQ(statistics.packets_received, 0);
-    std::uint32_t refused = 0;
-    ASSERT_EQ(a.rtp->GetRefusedPackets(channel, refused), 0);
-    EXPECT_EQ(refused, 10u);
-
-    SendPcmuFrom("127.0.0.1", a_port, 0x600DF00D, 10);
-    std::this_thread::sleep_for(100ms);
-    ASSERT_EQ(a.rtp->GetRTCPStatistics(channel, statistics), 0);
     EXPECT_GE(statistics.packets_received, 8);
+    std::uint32_t refused = 1;
     ASSERT_EQ(a.rtp->GetRefusedPackets(channel, refused), 0);
-    EXPECT_EQ(refused, 10u);
+    EXPECT_EQ(refused, 0u);
 }
 
 }  // namespace

@@ -116,24 +116,31 @@ TEST_F(ReceivePath, SequenceJumpsAndWrapAroundKeepTheAudioFlowing) {
 }
 
 // A far end behind a NAT may send from another port; another host never
-// takes over the call's audio.
-TEST_F(ReceivePath, OnlyTheFarEndsAddressIsHeard) {
+// takes over the call's audio. A far end on this machine may send from any
+// of its addresses.
+TEST_F(ReceivePath, OnlyTheFarEndsHostIsHeard) {
     const struct {
+        const char* far_end;
         const char* ip;
         int port;
         bool rtcp;
         bool taken;
     } sources[] = {
-        {"127.0.0.1", 4000, false, true},  {"127.0.0.1", 31337, false, true},
-        {"127.0.0.2", 4000, false, false}, {"10.1.2.3", 4000, false, false},
-        {"127.0.0.2", 4001, true, false},  {"0.0.0.0", 4000, false, false},
+        {"10.1.2.3", "10.1.2.3", 4000, false, true},
+        {"10.1.2.3", "10.1.2.3", 31337, false, true},
+        {"10.1.2.3", "10.1.2.4", 4000, false, false},
+        {"10.1.2.3", "127.0.0.1", 4000, false, false},
+        {"10.1.2.3", "10.9.9.9", 4001, true, false},
+        {"10.1.2.3", "0.0.0.0", 4000, false, false},
+        {"127.0.0.1", "127.0.0.2", 5000, false, true},
+        {"127.0.0.1", "10.1.2.3", 4000, false, false},
     };
-    // The far end's first packet only announces its source.
     std::uint16_t seq = 1;
-    Feed(Rtp(0x80, 0, seq++, 160));
-    int taken = channel.Statistics().packets_received;
     for (const auto& s : sources) {
-        SCOPED_TRACE(std::string(s.ip) + ":" + std::to_string(s.port));
+        SCOPED_TRACE(std::string(s.far_end) + " <- " + s.ip + ":" + std::to_string(s.port));
+        channel.SetSendDestination(4000, s.far_end, 4001);
+        // The far end's first packet only announces its source.
+        if (seq == 1) Feed(Rtp(0x80, 0, seq++, 160), false, s.far_end, 4000);
         const int received = channel.Statistics().packets_received;
         const std::uint32_t refused = channel.RefusedPackets();
         Feed(s.rtcp ? Bytes(8, 0x81) : Rtp(0x80, 0, seq++, 160), s.rtcp, s.ip, s.port);
@@ -141,9 +148,7 @@ TEST_F(ReceivePath, OnlyTheFarEndsAddressIsHeard) {
             EXPECT_EQ(channel.Statistics().packets_received, received + (s.taken ? 1 : 0));
         }
         EXPECT_EQ(channel.RefusedPackets(), refused + (s.taken ? 0 : 1));
-        taken += s.taken;
     }
-    EXPECT_EQ(channel.Statistics().packets_received, taken);
 
     // Before the far end is known nothing is heard.
     Channel fresh(1, hooks, encryption);

@@ -1,11 +1,13 @@
 #include "channel/channel.h"
 
 #include <arpa/inet.h>
+#include <ifaddrs.h>
 #include <time.h>
 
 #include <algorithm>
 #include <cstring>
 #include <random>
+#include <vector>
 
 #include "audio/frame.h"
 #include "rtp/rtp_packet.h"
@@ -36,6 +38,23 @@ sockaddr_in MakeAddress(in_addr ip, int port) {
     address.sin_addr = ip;
     address.sin_port = htons(static_cast<std::uint16_t>(port));
     return address;
+}
+
+bool IsLoopback(in_addr address) {
+    return (ntohl(address.s_addr) >> 24) == 127;
+}
+
+// This machine's IPv4 addresses, loopback's whole block aside.
+std::vector<in_addr_t> LocalAddresses() {
+    std::vector<in_addr_t> addresses;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return addresses;
+    for (const ifaddrs* entry = list; entry; entry = entry->ifa_next) {
+        if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET) continue;
+        addresses.push_back(reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr.s_addr);
+    }
+    freeifaddrs(list);
+    return addresses;
 }
 
 std::int64_t MonotonicMs() {
@@ -124,10 +143,19 @@ int Channel::SetSendDestination(int rtp_port, const char* ip, int rtcp_port) {
         inet_pton(AF_INET, ip, &address) != 1) {
         return kInvalidArgument;
     }
+    // A far end on this machine sends from whichever of its addresses routes
+    // to ours, not always from the one it names.
+    std::vector<in_addr_t> same_host;
+    std::vector<in_addr_t> local = LocalAddresses();
+    if (IsLoopback(address) ||
+        std::find(local.begin(), local.end(), address.s_addr) != local.end()) {
+        same_host = std::move(local);
+    }
     std::lock_guard lock(m_net_mutex);
     m_rtp_destination = MakeAddress(address, rtp_port);
     m_rtcp_destination = MakeAddress(address, rtcp_port);
     m_has_destination = true;
+    m_far_end_addresses = std::move(same_host);
     return kNoError;
 }
 
@@ -274,8 +302,12 @@ void Channel::Send(DatagramSocket& socket, bool rtcp, const std::uint8_t* data, 
 
 bool Channel::FromFarEnd(const sockaddr_in& source) const {
     std::lock_guard lock(m_net_mutex);
-    return m_has_destination && source.sin_family == AF_INET &&
-           source.sin_addr.s_addr == m_rtp_destination.sin_addr.s_addr;
+    if (!m_has_destination || source.sin_family != AF_INET) return false;
+    if (source.sin_addr.s_addr == m_rtp_destination.sin_addr.s_addr) return true;
+    if (m_far_end_addresses.empty()) return false;
+    return IsLoopback(source.sin_addr) ||
+           std::find(m_far_end_addresses.begin(), m_far_end_addresses.end(),
+                     source.sin_addr.s_addr) != m_far_end_addresses.end();
 }
 
 void Channel::OnDatagram(bool rtcp, const std::uint8_t* data, std::size_t length,

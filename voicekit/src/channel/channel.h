@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "audio/wav_source.h"
 #include "channel/channel_sender.h"
@@ -85,8 +86,9 @@ class Channel final : private PacketOutput {
 
     // --- network thread ---
     // Media is taken only from the far end's address (any port of it: a far
-    // end behind a NAT sends from another); whatever else arrives is counted
-    // and dropped, as is everything before a destination is set.
+    // end behind a NAT sends from another), or from any address of this
+    // machine when the far end is on it; whatever else arrives is counted and
+    // dropped, as is everything before a destination is set.
     void OnDatagram(bool rtcp, const std::uint8_t* data, std::size_t length,
                     const sockaddr_in& source);
     std::uint32_t RefusedPackets() const { return m_refused_packets.load(); }
@@ -116,6 +118,8 @@ class Channel final : private PacketOutput {
     sockaddr_in m_rtp_destination{};
     sockaddr_in m_rtcp_destination{};
     bool m_has_destination = false;
+    // When the far end is this machine: every address of it.
+    std::vector<in_addr_t> m_far_end_addresses;
     std::atomic<std::uint32_t> m_refused_packets{0};
 
     std::atomic<bool> m_listening{false};
