@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -195,6 +196,9 @@ class Engine final : public ObjectOwner, private IncomingCallHooks, private SipD
     CallTable m_calls;
     EventQueue m_events;
     std::unique_ptr<VoiceKit> m_kit;
+    // Level queries read the kit without the engine lock: m_kit is set and
+    // reset only while this is held exclusively.
+    std::shared_mutex m_kit_guard;
     std::unique_ptr<session::TouchToneFeedback> m_touch_tones;
     std::unique_ptr<session::CallSessions> m_call_sessions;
     std::vector<int> m_channel_table;

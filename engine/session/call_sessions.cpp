@@ -86,6 +86,7 @@ int CallSessions::SetUpChannel(CallObject& call, CallState& state) {
     const int result = media::SetUpChannel(state.media.channel, settings);
     if (result != 0) return result;
     call.rtp_port = static_cast<std::uint16_t>(state.media.channel.receive_port());
+    m_engine.calls().PublishChannel(call, state.media.channel.channel());
     m_engine.ApplyMicrophone(call);
     return 0;
 }

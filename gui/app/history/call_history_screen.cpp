@@ -62,7 +62,7 @@ void spCallHistoryScreenHandler::Show(wxWindow* parent) {
     }
     dialog->SetName("CallHistoryScreen");
 
-    auto* panel = wxDynamicCast(Find(*dialog, "ID_PANEL_CALL_HISTORY"), wxScrolledWindow);
+    auto* panel = dynamic_cast<wxScrolledWindow*>(Find(*dialog, "ID_PANEL_CALL_HISTORY"));
     if (panel != nullptr) {
         panel->SetScrollRate(kScrollUnit, kScrollUnit);
         panel->SetVirtualSize(kVirtualUnits * kScrollUnit, kVirtualUnits * kScrollUnit);

@@ -346,14 +346,16 @@ TEST_F(EngineOutgoingTest, ChallengerFailingTheServerCheckGetsNoCredentials) {
     peers::Baresip far(FarEnd(proxy, "manual"));
     SetInt(21, 1);
     const std::string other = "otherproxy/";
-    Engine::Get().SetConfig(22, other.data(), static_cast<int>(other.size()));
+    Engine::Get().SetConfig(VRX_PARAM_SERVER_CHECK_PREFIX, other.data(),
+                            static_cast<int>(other.size()));
     const int refused = Dial(proxy, "1002");
     ASSERT_TRUE(Pump([&] { return HasStatus(refused, VRX_CALL_STAT_ENDED); }, 5s));
     EXPECT_TRUE(HasStatus(refused, VRX_CALL_STAT_FAILED));
     EXPECT_FALSE(far.WaitEvent("CALL_INCOMING", 500ms)) << "the INVITE went on without credentials";
 
     const std::string ours = "TestProxy/";
-    Engine::Get().SetConfig(22, ours.data(), static_cast<int>(ours.size()));
+    Engine::Get().SetConfig(VRX_PARAM_SERVER_CHECK_PREFIX, ours.data(),
+                            static_cast<int>(ours.size()));
     const int passed = Dial(proxy, "1002");
     EXPECT_TRUE(far.WaitEvent("CALL_INCOMING", 5s)) << far.Log();
     Engine::Get().Hangup(passed);

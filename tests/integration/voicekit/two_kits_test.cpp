@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -60,24 +61,49 @@ class TwoKits : public ::testing::Test {
     std::vector<std::int16_t> b_out;
 };
 
-class TwoKitsPerCodec : public TwoKits, public ::testing::WithParamInterface<const char*> {};
+struct CodecCase {
+    const char* codec;
+    double floor_db;  // the least tone-to-rest ratio the codec keeps
+    bool vad;
+    double level_tolerance;  // of the received tone's amplitude
+};
+
+class TwoKitsPerCodec : public TwoKits, public ::testing::WithParamInterface<CodecCase> {};
 
 TEST_P(TwoKitsPerCodec, EachSideHearsTheOthersTone) {
-    ASSERT_GE(OpenCall(a, a_port, b_port, GetParam()), 0);
-    ASSERT_GE(OpenCall(b, b_port, a_port, GetParam()), 0);
+    const CodecCase& c = GetParam();
+    const int a_channel = OpenCall(a, a_port, b_port, c.codec);
+    const int b_channel = OpenCall(b, b_port, a_port, c.codec);
+    ASSERT_GE(a_channel, 0);
+    ASSERT_GE(b_channel, 0);
+    ASSERT_EQ(a.codec->SetVADStatus(a_channel, c.vad), 0);
+    ASSERT_EQ(b.codec->SetVADStatus(b_channel, c.vad), 0);
     RunAndCollect(1500ms);
     const auto heard_by_b = LastSecond(b_out);
     const auto heard_by_a = LastSecond(a_out);
     ASSERT_EQ(heard_by_b.size(), 16000u);
     ASSERT_EQ(heard_by_a.size(), 16000u);
-    // G.711 keeps a tone some 35 dB above its quantisation noise.
-    EXPECT_GT(MedianToneToRestDb(heard_by_b.data(), heard_by_b.size(), 1000, 16000), 25.0);
-    EXPECT_GT(MedianToneToRestDb(heard_by_a.data(), heard_by_a.size(), 600, 16000), 25.0);
+    const double b_db = MedianToneToRestDb(heard_by_b.data(), heard_by_b.size(), 1000, 16000);
+    const double a_db = MedianToneToRestDb(heard_by_a.data(), heard_by_a.size(), 600, 16000);
+    std::printf("%s%s: tone to rest %.1f dB (1000 Hz), %.1f dB (600 Hz)\n", c.codec,
+                c.vad ? " with its silence handling" : "", b_db, a_db);
+    EXPECT_GT(b_db, c.floor_db);
+    EXPECT_GT(a_db, c.floor_db);
     // The tone arrives at about the level it was sent with (amplitude 8000).
-    EXPECT_NEAR(std::sqrt(2 * MeanPower(heard_by_b.data(), heard_by_b.size())), 8000, 1200);
+    EXPECT_NEAR(std::sqrt(2 * MeanPower(heard_by_b.data(), heard_by_b.size())), 8000,
+                c.level_tolerance);
 }
 
-INSTANTIATE_TEST_SUITE_P(G711, TwoKitsPerCodec, ::testing::Values("PCMU", "PCMA"));
+// G.711 keeps a tone some 35 dB above its quantisation noise; the speech
+// codecs model a voice, not a sine: they keep less, and their postfilters
+// take some of its level. G.729 with Annex B must still take the steady
+// tone for speech.
+INSTANTIATE_TEST_SUITE_P(Codecs, TwoKitsPerCodec,
+                         ::testing::Values(CodecCase{"PCMU", 25, false, 1200},
+                                           CodecCase{"PCMA", 25, false, 1200},
+                                           CodecCase{"G729", 15, false, 3500},
+                                           CodecCase{"G729", 15, true, 3500},
+                                           CodecCase{"G723", 15, false, 3500}));
 
 TEST_F(TwoKits, MutedMicrophoneSendsSilence) {
     const int channel = OpenCall(a, a_port, b_port, "PCMU");

@@ -11,12 +11,12 @@
 
 namespace voicekit {
 
-// The system's default capture and playout devices through one full-duplex
-// PortAudio stream, at 16 kHz when the device takes it, else at 48 kHz with
-// rate conversion on both sides.
+// A capture and a playout device through one full-duplex PortAudio stream, at
+// 16 kHz when the devices take it, else at 48 kHz with rate conversion on both
+// sides. Devices by number as in portaudio_devices.h; -1 the system's default.
 class PortAudioDevice final : public AudioDevice {
   public:
-    PortAudioDevice();
+    explicit PortAudioDevice(int recording = -1, int playout = -1);
     ~PortAudioDevice() override;
     bool Start(AudioFrameSink& sink) override;
     void Stop() override;
@@ -29,6 +29,8 @@ class PortAudioDevice final : public AudioDevice {
     void Process(const std::int16_t* input, std::int16_t* output, unsigned long frames);
     bool OpenAt(int rate);
 
+    int m_recording;
+    int m_playout;
     bool m_library_ready = false;
     PaStream* m_stream = nullptr;
     AudioFrameSink* m_sink = nullptr;

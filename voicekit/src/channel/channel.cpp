@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "audio/frame.h"
+#include "dsp/levels.h"
 #include "rtp/rtp_packet.h"
 #include "voicekit/errors.h"
 
@@ -238,13 +239,20 @@ void Channel::ProduceSend(const std::int16_t* microphone, bool speech) {
 }
 
 bool Channel::ProducePlayout(std::int16_t* frame) {
-    if (!m_playing.load(std::memory_order_relaxed)) return false;
+    m_has_received = false;
+    if (!m_playing.load(std::memory_order_relaxed)) {
+        m_output_level.store(0, std::memory_order_relaxed);
+        return false;
+    }
     std::int16_t narrow[kCodecFrameSamples];
     m_playout.Pull(narrow);
     const int produced = m_up.Process(narrow, kCodecFrameSamples, frame, kFrameSamples);
     std::fill(frame + produced, frame + kFrameSamples, 0);
+    ApplyGain(frame, kFrameSamples, m_output_scaling.load(std::memory_order_relaxed));
     if (m_playout_hook != nullptr)
         m_playout_hook->Process(m_id, frame, kFrameSamples, kInternalRate);
+    std::copy(frame, frame + kFrameSamples, m_received);
+    m_has_received = true;
     if (m_feedback_tone.Active()) m_feedback_tone.MixInto(frame, kFrameSamples);
     std::int16_t local[kFrameSamples];
     if (m_file) {
@@ -260,6 +268,7 @@ bool Channel::ProducePlayout(std::int16_t* frame) {
     }
     if (m_playout_recorder != nullptr)
         m_playout_recorder->Write(frame, sizeof(std::int16_t) * kFrameSamples);
+    m_output_level.store(SpeechLevel(frame, kFrameSamples), std::memory_order_relaxed);
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/frame.h"
 #include "audio/wav_source.h"
 #include "channel/channel_sender.h"
 #include "channel/codec_table.h"
@@ -63,6 +64,13 @@ class Channel final : private PacketOutput {
     bool Rtcp() const { return m_rtcp_enabled; }
     void SetCname(const std::string& cname);
     void SetEncryption(bool on) { m_encrypt = on; }
+    void SetConference(bool on) { m_conference = on; }
+    bool InConference() const { return m_conference; }
+    // Gain on what the channel receives, 0.0 to 10.0.
+    void SetOutputScaling(float scaling) { m_output_scaling = scaling; }
+    float OutputScaling() const { return m_output_scaling; }
+    // Any thread: the speech level (0-9) of the last frame played out.
+    unsigned OutputLevel() const { return m_output_level.load(std::memory_order_relaxed); }
 
     // --- codecs and events (frame lock) ---
     ChannelSender& Sender() { return m_sender; }
@@ -83,6 +91,9 @@ class Channel final : private PacketOutput {
     void ProduceSend(const std::int16_t* microphone, bool speech);
     // Writes the channel's playout frame; false when the channel does not play.
     bool ProducePlayout(std::int16_t* frame);
+    // What ProducePlayout last took from the far end (no local sounds), or
+    // null when the channel did not play that frame.
+    const std::int16_t* Received() const { return m_has_received ? m_received : nullptr; }
 
     // --- network thread ---
     // Media is taken only from the far end's address (any port of it: a far
@@ -127,6 +138,11 @@ class Channel final : private PacketOutput {
     std::atomic<bool> m_sending{false};
     std::atomic<bool> m_mute{false};
     std::atomic<bool> m_rtcp_enabled{true};
+    std::atomic<bool> m_conference{false};
+    std::atomic<float> m_output_scaling{1.0f};
+    std::atomic<unsigned> m_output_level{0};
+    std::int16_t m_received[kFrameSamples] = {};
+    bool m_has_received = false;
 
     ChannelSender m_sender;
     Resampler m_up;

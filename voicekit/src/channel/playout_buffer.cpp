@@ -4,8 +4,6 @@
 #include <cstring>
 #include <memory>
 
-#include "dsp/g711.h"
-
 namespace voicekit {
 
 namespace {
@@ -65,6 +63,7 @@ void PlayoutBuffer::Flush() {
     m_playing = false;
     m_wait_ticks = 0;
     m_fifo_count = 0;
+    m_codec_silence = nullptr;
 }
 
 bool PlayoutBuffer::TakePacket() {
@@ -80,25 +79,28 @@ bool PlayoutBuffer::TakePacket() {
     return true;
 }
 
+SpeechDecoder* PlayoutBuffer::DecoderFor(CodecKind kind) {
+    const auto slot = static_cast<std::size_t>(kind);
+    if (slot >= m_decoders.size()) return nullptr;
+    if (!m_decoders[slot]) m_decoders[slot] = MakeSpeechDecoder(kind);
+    return m_decoders[slot].get();
+}
+
 void PlayoutBuffer::Decode(CodecKind kind, const std::uint8_t* payload, std::size_t length) {
-    std::int16_t decoded[2048];
-    const std::size_t count = std::min<std::size_t>(length, std::size(decoded));
-    switch (kind) {
-        case CodecKind::kPcmu:
-            g711::DecodeUlaw(payload, count, decoded);
-            break;
-        case CodecKind::kPcma:
-            g711::DecodeAlaw(payload, count, decoded);
-            break;
-        case CodecKind::kComfortNoise:
-            m_noise.SetLevel(length > 0 ? payload[0] : 127);
-            m_in_silence = true;
-            return;
-        default:
-            return;
+    if (kind == CodecKind::kComfortNoise) {
+        m_noise.SetLevel(length > 0 ? payload[0] : 127);
+        m_in_silence = true;
+        m_codec_silence = nullptr;
+        return;
     }
-    m_in_silence = false;
-    Push(decoded, count);
+    SpeechDecoder* decoder = DecoderFor(kind);
+    if (decoder == nullptr) return;
+    std::int16_t decoded[2048];
+    const int count =
+        decoder->Decode(payload, length, decoded, static_cast<int>(std::size(decoded)));
+    m_codec_silence = decoder->InSilence() ? decoder : nullptr;
+    m_in_silence = m_codec_silence != nullptr;
+    Push(decoded, static_cast<std::size_t>(count));
 }
 
 void PlayoutBuffer::Push(const std::int16_t* samples, std::size_t count) {
@@ -147,7 +149,9 @@ void PlayoutBuffer::Pull(std::int16_t* samples) {
         --m_fifo_count;
     }
     if (given < kCodecFrameSamples) {
-        if (m_in_silence) {
+        if (m_codec_silence != nullptr) {
+            m_codec_silence->FillSilence(samples + given, kCodecFrameSamples - given);
+        } else if (m_in_silence) {
             m_noise.Generate(samples + given, kCodecFrameSamples - given);
         } else {
             std::fill(samples + given, samples + kCodecFrameSamples, 0);

@@ -5,9 +5,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 #include "channel/codec_table.h"
+#include "codecs/speech_codec.h"
 #include "dsp/comfort_noise.h"
 
 namespace voicekit {
@@ -45,6 +47,8 @@ class PlayoutBuffer {
   private:
     bool TakePacket();
     void Decode(CodecKind kind, const std::uint8_t* payload, std::size_t length);
+    // The channel's decoder of that codec, opened on first use.
+    SpeechDecoder* DecoderFor(CodecKind kind);
     void Push(const std::int16_t* samples, std::size_t count);
 
     mutable std::mutex m_mutex;
@@ -56,6 +60,9 @@ class PlayoutBuffer {
     std::uint32_t m_packets_since_underrun = 0;
     bool m_in_silence = false;  // a CN packet came: the sender stopped on purpose
     ComfortNoise m_noise;
+    std::array<std::unique_ptr<SpeechDecoder>, 16> m_decoders;
+    // The decoder whose silence description came last: it fills the gaps.
+    SpeechDecoder* m_codec_silence = nullptr;
     std::array<std::int16_t, 1024> m_fifo{};
     std::size_t m_fifo_start = 0;
     std::size_t m_fifo_count = 0;
