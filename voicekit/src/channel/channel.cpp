@@ -355,14 +355,34 @@ void Channel::OnRtp(const std::uint8_t* data, std::size_t length) {
     const rtp_header& header = packet.header;
     const std::uint32_t arrival = static_cast<std::uint32_t>(MonotonicMs() * (kCodecRate / 1000));
     CodecKind kind;
+    bool replay = false;
     {
         std::lock_guard lock(m_receive_mutex);
         kind = m_receive_map[header.pt];
         if (kind == CodecKind::kNone) return;
         const auto verdict =
             m_receive_statistics.OnPacket(header.ssrc, header.seq, header.ts, arrival);
-        if (verdict == ReceiveStatistics::Verdict::kDrop) return;
-        if (verdict == ReceiveStatistics::Verdict::kRestart) m_playout.Flush();
+        if (verdict == ReceiveStatistics::Verdict::kDrop) {
+            // A new source's first packet waits out its probation here: the
+            // speech codecs that predict from the frame before would start
+            // off track without it.
+            if (IsSpeechCodec(kind) && packet.payload_length <= sizeof m_held.payload) {
+                m_held.header = header;
+                m_held.kind = kind;
+                m_held.length = packet.payload_length;
+                std::copy(packet.payload, packet.payload + packet.payload_length, m_held.payload);
+                m_has_held = true;
+            }
+            return;
+        }
+        if (verdict == ReceiveStatistics::Verdict::kRestart) {
+            m_playout.Flush();
+            if (m_has_held && m_held.header.ssrc == header.ssrc &&
+                static_cast<std::uint16_t>(m_held.header.seq + 1) == header.seq) {
+                replay = true;
+            }
+        }
+        if (!replay) m_has_held = false;
         ++m_packets_received;
         m_bytes_received += static_cast<std::uint32_t>(packet.payload_length);
         if (kind == CodecKind::kTelephoneEvent) {
@@ -373,6 +393,12 @@ void Channel::OnRtp(const std::uint8_t* data, std::size_t length) {
             telev_recv(m_telev_receiver, &view, &event, &end);
             return;
         }
+    }
+    if (replay) {
+        // The held packet is this thread's alone until m_has_held falls.
+        m_playout.Put(m_held.header, m_held.kind, m_held.payload, m_held.length);
+        std::lock_guard lock(m_receive_mutex);
+        m_has_held = false;
     }
     m_playout.Put(header, kind, packet.payload, packet.payload_length);
 }

@@ -149,7 +149,16 @@ class Channel final : private PacketOutput {
     DtmfTone m_inband_tone;
     DtmfTone m_feedback_tone;
 
+    struct HeldPacket {
+        rtp_header header{};
+        CodecKind kind = CodecKind::kNone;
+        std::size_t length = 0;
+        std::uint8_t payload[1024];
+    };
+
     mutable std::mutex m_receive_mutex;
+    HeldPacket m_held;  // a new source's first packet, while on probation
+    bool m_has_held = false;
     std::array<CodecKind, 128> m_receive_map{};
     ReceiveStatistics m_receive_statistics;
     telev* m_telev_receiver = nullptr;
