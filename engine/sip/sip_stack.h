@@ -36,8 +36,8 @@ class SipStack {
     SipStack& operator=(const SipStack&) = delete;
 
     // 0, or an errno-style code from libre.
-    int Create(const std::vector<in_addr>& dns_servers, const std::string& user_agent,
-               Transport transport, std::uint16_t port, SipDatagramSink* sink);
+    int Create(const std::vector<in_addr>& dns_servers, Transport transport, std::uint16_t port,
+               SipDatagramSink* sink);
     void Destroy();
     // Registered after every other listener of the stack: takes what
     // nothing else took, so that libre never prints it.
