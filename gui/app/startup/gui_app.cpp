@@ -5,6 +5,7 @@
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/stdpaths.h>
+#include <wx/uilocale.h>
 #include <wx/utils.h>
 #include <wx/xrc/xmlres.h>
 
@@ -20,16 +21,19 @@
 #include "dialling/key_filter.h"
 #include "input/key_event_filter.h"
 #include "input/pad_button.h"
+#include "paths/folder_name.h"
 #include "records/cdr_list_handler.h"
 #include "settings/setting_schema.h"
 #include "settings/settings_config.h"
 #include "sliders/volume_slider_messages.h"
 #include "startup/autostart.h"
+#include "startup/catalogues.h"
 #include "startup/locale_fs_handler.h"
 #include "startup/message_box.h"
 #include "trace/log_directory.h"
 #include "trace/trace_log.h"
 #include "windows/main_frame.h"
+#include "xml/xml_guard.h"
 #include "xrc/handlers.h"
 
 GUI& GetApp() {
@@ -59,6 +63,19 @@ std::string InstanceSocketPath() {
     return folder + InstanceName() + ".sock";
 }
 
+// The layout passes the same guard as every other XML file before the
+// toolkit's resource loader reads it.
+bool LoadLayout(const wxString& file_name) {
+    std::string bytes;
+    std::string problem;
+    if (!ReadCheckedXmlFile(file_name, bytes, problem)) {
+        trace_print(g_trace_log, TRACE_GUI, 0, "Layout \"%s\" refused: %s",
+                    file_name.utf8_str().data(), problem.c_str());
+        return false;
+    }
+    return wxXmlResource::Get()->Load(file_name);
+}
+
 }  // namespace
 
 GUI::GUI() {
@@ -81,8 +98,12 @@ bool GUI::OnCmdLineParsed(wxCmdLineParser& parser) {
 }
 
 bool GUI::Fail(const char* log_line) {
+    return Fail(log_line, kFailureText);
+}
+
+bool GUI::Fail(const char* log_line, const wxString& message) {
     trace_print(g_trace_log, TRACE_GUI, 0, "%s", log_line);
-    ShowMessageBox(kFailureText, "Error", kNoticeStyle, nullptr);
+    ShowMessageBox(message, "Error", kNoticeStyle, nullptr);
     return false;
 }
 
@@ -103,13 +124,27 @@ bool GUI::OnInit() {
     wxLog::DontCreateOnDemand();
 
     spGlobalSettings* brand = GetGlobalSettings();
-    if (!brand->Load("Settings.xrc")) return Fail("GUI::OnInit(), failed to init global settings");
+    if (!brand->Load("Settings.xrc")) {
+        if (!IsPlainFolderName(brand->GetAppName())) {
+            return Fail("GUI::OnInit(), the brand's product name cannot name a folder",
+                        wxString::Format("The product name \"%s\" in the brand file cannot name a "
+                                         "folder. You may need to reinstall the application.",
+                                         brand->GetAppName()));
+        }
+        return Fail("GUI::OnInit(), failed to init global settings");
+    }
     brand->m_program_directory = wxGetCwd();
     // The log is not on yet; its folder follows the brand's product name.
     g_log_directory = UserLogDirectory(brand->GetAppName().utf8_string());
     g_trace_log.SetDirectory(g_log_directory);
 
-    CreateSettingsConfig(brand->GetAppName(), brand->GetVendorName());
+    const spSettingsFiles settings_files = DefaultSettingsFiles(brand->GetAppName());
+    if (!CreateSettingsConfig(brand->GetAppName(), brand->GetVendorName(), settings_files)) {
+        return Fail("GUI::OnInit(), the settings file is not a regular file",
+                    wxString::Format("The settings file \"%s\" is not a regular file. Move it "
+                                     "away and start the program again.",
+                                     settings_files.user_file));
+    }
     if (!g_settings.Init(g_setting_defs.data()))
         return Fail("GUI::OnInit(), failed to init settings.");
 
@@ -138,7 +173,7 @@ bool GUI::OnInit() {
     m_voip_ready = true;
 
     InitAllHandlers();
-    if (!wxXmlResource::Get()->Load(Brand("GUI_RESOURCE_FILENAME")))
+    if (!LoadLayout(Brand("GUI_RESOURCE_FILENAME")))
         return Fail("GUI::OnInit(), failed to init xml resource.");
 
     GetGuiSignals();
@@ -180,17 +215,16 @@ void GUI::ChooseLanguage() {
     }
     const wxString canonical = m_language_info->CanonicalName;
     const wxString description = m_language_info->Description;
-    if (!m_locale.Init(m_language_info->Language, wxLOCALE_LOAD_DEFAULT)) {
+    // Numbers and dates follow whatever locale the system gives the user;
+    // the texts come from the catalogues whether or not the C library has
+    // the chosen language.
+    wxUILocale::UseDefault();
+    if (!wxLocale::IsAvailable(m_language_info->Language))
         trace_print(g_trace_log, TRACE_GUI, 0,
-                    "GUI::OnInit(), failed to initialize locale for language '%s' [%s] (using "
-                    "English).",
+                    "GUI::OnInit(), failed to initialize locale for language '%s' [%s] (texts "
+                    "still translated; numbers and dates in the system's format).",
                     code.utf8_str().data(), canonical.utf8_str().data());
-        return;
-    }
-    wxLocale::AddCatalogLookupPathPrefix(Brand("LOCALE_DIR"));
-    const bool language_catalogue = m_locale.AddCatalog(code);
-    const bool messages_catalogue = m_locale.AddCatalog("messages");
-    if (language_catalogue && messages_catalogue) {
+    if (UseCatalogues(code, Brand("LOCALE_DIR"))) {
         wxFileSystem::AddHandler(new spLocaleFileSystemHandler(code));
         return;
     }

@@ -31,11 +31,12 @@ class GUI : public wxApp {
     bool m_login_hot_key_armed = false;
     bool m_login_enter_armed = false;
     std::unique_ptr<wxSingleInstanceChecker> m_instance_checker;
-    wxLocale m_locale;
     const wxLanguageInfo* m_language_info = nullptr;
 
   private:
     bool Fail(const char* log_line);
+    // A failure the user can mend: the message says what is wrong.
+    bool Fail(const char* log_line, const wxString& message);
     void ChooseLanguage();
     // False when another instance runs (it was asked to come forward).
     bool ClaimSingleInstance();

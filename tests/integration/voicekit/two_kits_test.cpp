@@ -1,8 +1,14 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <thread>
 
 #include "kit_instance.h"
@@ -61,14 +67,15 @@ struct CodecCase {
     double floor_db;  // the least tone-to-rest ratio the codec keeps
     bool vad;
     double level_tolerance;  // of the received tone's amplitude
+    int packet_samples = 0;  // 0: the codec's own
 };
 
 class TwoKitsPerCodec : public TwoKits, public ::testing::WithParamInterface<CodecCase> {};
 
 TEST_P(TwoKitsPerCodec, EachSideHearsTheOthersTone) {
     const CodecCase& c = GetParam();
-    const int a_channel = OpenCall(a, a_port, b_port, c.codec);
-    const int b_channel = OpenCall(b, b_port, a_port, c.codec);
+    const int a_channel = OpenCall(a, a_port, b_port, c.codec, c.packet_samples);
+    const int b_channel = OpenCall(b, b_port, a_port, c.codec, c.packet_samples);
     ASSERT_GE(a_channel, 0);
     ASSERT_GE(b_channel, 0);
     ASSERT_EQ(a.codec->SetVADStatus(a_channel, c.vad), 0);
@@ -80,8 +87,10 @@ TEST_P(TwoKitsPerCodec, EachSideHearsTheOthersTone) {
     ASSERT_EQ(heard_by_a.size(), 16000u);
     const double b_db = MedianToneToRestDb(heard_by_b.data(), heard_by_b.size(), 1000, 16000);
     const double a_db = MedianToneToRestDb(heard_by_a.data(), heard_by_a.size(), 600, 16000);
-    std::printf("%s%s: tone to rest %.1f dB (1000 Hz), %.1f dB (600 Hz)\n", c.codec,
-                c.vad ? " with its silence handling" : "", b_db, a_db);
+    const std::string packets =
+        c.packet_samples ? " in " + std::to_string(c.packet_samples / 8) + " ms packets" : "";
+    std::printf("%s%s%s: tone to rest %.1f dB (1000 Hz), %.1f dB (600 Hz)\n", c.codec,
+                c.vad ? " with its silence handling" : "", packets.c_str(), b_db, a_db);
     EXPECT_GT(b_db, c.floor_db);
     EXPECT_GT(a_db, c.floor_db);
     // The tone arrives at about the level it was sent with (amplitude 8000).
@@ -92,13 +101,14 @@ TEST_P(TwoKitsPerCodec, EachSideHearsTheOthersTone) {
 // G.711 keeps a tone some 35 dB above its quantisation noise; the speech
 // codecs model a voice, not a sine: they keep less, and their postfilters
 // take some of its level. G.729 with Annex B must still take the steady
-// tone for speech.
-INSTANTIATE_TEST_SUITE_P(Codecs, TwoKitsPerCodec,
-                         ::testing::Values(CodecCase{"PCMU", 25, false, 1200},
-                                           CodecCase{"PCMA", 25, false, 1200},
-                                           CodecCase{"G729", 15, false, 3500},
-                                           CodecCase{"G729", 15, true, 3500},
-                                           CodecCase{"G723", 15, false, 3500}));
+// tone for speech. iLBC (our encoder on one side, libavcodec's decoder on
+// the other) in either frame length.
+INSTANTIATE_TEST_SUITE_P(
+    Codecs, TwoKitsPerCodec,
+    ::testing::Values(CodecCase{"PCMU", 25, false, 1200}, CodecCase{"PCMA", 25, false, 1200},
+                      CodecCase{"G729", 15, false, 3500}, CodecCase{"G729", 15, true, 3500},
+                      CodecCase{"G723", 15, false, 3500}, CodecCase{"iLBC", 15, false, 1600, 160},
+                      CodecCase{"iLBC", 15, false, 1600, 240}));
 
 TEST_F(TwoKits, MutedMicrophoneSendsSilence) {
     const int channel = OpenCall(a, a_port, b_port, "PCMU");
@@ -131,6 +141,50 @@ TEST_F(TwoKits, RtcpStatisticsCountWhatFlowed) {
     EXPECT_EQ(statistics.bytes_sent, statistics.packets_sent * 160);
     EXPECT_EQ(statistics.cumulative_lost, 0u);
     EXPECT_GT(statistics.extended_max, 0u);
+}
+
+// Sends well-formed PCMU packets from ip (any port) to 127.0.0.1:port.
+void SendPcmuFrom(const char* ip, int port, std::uint32_t ssrc, int count) {
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    inet_pton(AF_INET, ip, &local.sin_addr);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local), 0) << ip;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<std::uint16_t>(port));
+    inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    for (int i = 0; i < count; ++i) {
+        std::uint8_t packet[12 + 160];
+        std::memset(packet, 0xD5, sizeof packet);
+        packet[0] = 0x80;
+        packet[1] = 0;
+        packet[2] = static_cast<std::uint8_t>(i >> 8);
+        packet[3] = static_cast<std::uint8_t>(i);
+        const std::uint32_t ts = static_cast<std::uint32_t>(i) * 160;
+        const std::uint32_t fields[] = {htonl(ts), htonl(ssrc)};
+        std::memcpy(packet + 4, fields, sizeof fields);
+        sendto(fd, packet, sizeof packet, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        std::this_thread::sleep_for(5ms);
+    }
+    close(fd);
+}
+
+// The far end named in the call is this machine: its packets count from any
+// of its addresses and ports, as the network thread hands them over with
+// their source.
+TEST_F(TwoKits, FarEndOnThisMachineIsHeardFromAnyOfItsAddresses) {
+    const int channel = OpenCall(a, a_port, b_port, "PCMU");
+    ASSERT_GE(channel, 0);
+    SendPcmuFrom("127.0.0.2", a_port, 0x600DF00D, 10);
+    std::this_thread::sleep_for(100ms);
+    CallStatistics statistics{};
+    ASSERT_EQ(a.rtp->GetRTCPStatistics(channel, statistics), 0);
+    EXPECT_GE(statistics.packets_received, 8);
+    std::uint32_t refused = 1;
+    ASSERT_EQ(a.rtp->GetRefusedPackets(channel, refused), 0);
+    EXPECT_EQ(refused, 0u);
 }
 
 }  // namespace

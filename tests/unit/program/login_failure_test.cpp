@@ -15,6 +15,7 @@ TEST(LoginFailureText, RefusedCertificateIsNamedWhateverTheCode) {
                  "ID_STR_LOGIN_FAILED_NETWORK_ERROR");
     EXPECT_STREQ(LoginFailureTextId(408, "Request Timeout"), "ID_STR_LOGIN_FAILED_NETWORK_ERROR");
     EXPECT_STREQ(LoginFailureTextId(403, "Forbidden"), "ID_STR_LOGIN_FAILED_INVALID_ACCOUNT");
+    EXPECT_STREQ(LoginFailureTextId(403, "Bad realm/server"), "ID_STR_LOGIN_FAILED_SERVICE_CHECK");
     EXPECT_STREQ(LoginFailureTextId(500, "certificate"), "ID_STR_LOGIN_FAILED_GENERAL_FAILURE");
 }
 

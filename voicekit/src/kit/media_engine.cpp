@@ -62,6 +62,7 @@ int MediaEngine::CreateChannel() {
 bool MediaEngine::DeleteChannel(int id) {
     std::shared_ptr<Channel> channel = Find(id);
     if (!channel) return false;
+    channel->SendRtcpBye();
     {
         std::lock_guard frames(m_frame_mutex);
         std::erase(m_frame_channels, channel.get());
@@ -109,9 +110,11 @@ void MediaEngine::UpdateDevice() {
         return;
     }
     if (!m_device->Start(*this)) {
-        std::fprintf(stderr,
-                     "voicekit: the %s sound device cannot be opened; using the null device\n",
-                     m_device->Name());
+        if (!m_device->UnavailableReported()) {
+            std::fprintf(stderr,
+                         "voicekit: the %s sound device cannot be opened; using the null device\n",
+                         m_device->Name());
+        }
         m_error.Fail(kAudioDeviceUnavailable);
         m_device = std::make_unique<NullDevice>();
         m_device->Start(*this);
