@@ -63,12 +63,15 @@ class AccountPageTest : public ::testing::Test {
 
     // The reply of the next account page request: body (empty: none),
     // status, and the sizes of the pieces the server writes it in.
-    void SetReply(const std::string& body, int status, const std::string& pieces = "") {
+    void SetReply(const std::string& body, int status, const std::string& pieces = "",
+                  int stall_ms = 0) {
         const fs::path body_file = m_home.path() / "reply.html";
         peers::WriteFile(body_file, body);
-        peers::WriteFile(ReplyConfig(), "{\"status\": " + std::to_string(status) +
-                                            ", \"body_file\": \"" + body_file.string() +
-                                            "\", \"pieces\": \"" + pieces + "\", \"gap_ms\": 150}");
+        peers::WriteFile(ReplyConfig(),
+                         "{\"status\": " + std::to_string(status) + ", \"body_file\": \"" +
+                             body_file.string() + "\", \"pieces\": \"" + pieces +
+                             "\", \"gap_ms\": 150, \"stall_ms\": " + std::to_string(stall_ms) +
+                             "}");
     }
 
     std::vector<std::string> OpenedTargets() const {
@@ -86,14 +89,18 @@ class AccountPageTest : public ::testing::Test {
             text += test_trace::DecipherFile(entry.path().string());
         return text;
     }
-    // Waits for the trace to hold line count times.
-    bool WaitForTrace(const std::string& line, int count = 1) {
+    static int Count(const std::string& text, const std::string& line) {
+        int seen = 0;
+        for (auto at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+            ++seen;
+        return seen;
+    }
+    // Waits for the end of count fetches in the trace. The trace is
+    // enciphered in 8-byte blocks and its last few bytes wait for the next
+    // line: the words after this prefix show only later (or at exit).
+    bool WaitForFetchEnds(int count) {
         for (int k = 0; k < 100; ++k) {
-            const std::string text = TraceText();
-            int seen = 0;
-            for (auto at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
-                ++seen;
-            if (seen >= count) return true;
+            if (Count(TraceText(), "Callhistory: Inet download") >= count) return true;
             std::this_thread::sleep_for(100ms);
         }
         return false;
@@ -197,7 +204,7 @@ TEST_F(AccountPageTest, PostedWithTheUsersAccountAndOpenedOnceRewritten) {
                                                     }));
     ASSERT_FALSE(main.empty()) << program.Log();
     desktop::Keys(main, "alt+c");
-    ASSERT_TRUE(WaitForTrace("Callhistory: Inet download completed")) << TraceText();
+    ASSERT_TRUE(WaitForFetchEnds(1)) << TraceText();
     for (int k = 0; k < 50 && OpenedTargets().empty(); ++k) std::this_thread::sleep_for(100ms);
 
     const auto requests = m_web.Requests();
@@ -239,17 +246,26 @@ TEST_F(AccountPageTest, BadRequestAndHttpErrorWriteNothingAndOpenNothing) {
 
     SetReply("<html><body><h1>Bad Request</h1></body></html>", 200);
     desktop::Keys(main, "alt+c");
-    EXPECT_TRUE(WaitForTrace("Callhistory: Inet download completed")) << TraceText();
+    EXPECT_TRUE(WaitForFetchEnds(1)) << TraceText();
 
     SetReply("<html><body>Server trouble</body></html>", 500);
     desktop::Keys(main, "alt+c");
-    EXPECT_TRUE(WaitForTrace("Callhistory: Inet download failed")) << TraceText();
+    EXPECT_TRUE(WaitForFetchEnds(2)) << TraceText();
+
+    // A reply beyond the page's bound is no page either.
+    SetReply(std::string(4 * 1024 * 1024 + 1, 'x'), 200);
+    desktop::Keys(main, "alt+c");
+    EXPECT_TRUE(WaitForFetchEnds(3)) << TraceText();
 
     std::this_thread::sleep_for(500ms);
-    EXPECT_EQ(m_web.Requests().size(), 2u);
+    EXPECT_EQ(m_web.Requests().size(), 3u);
     EXPECT_FALSE(fs::exists(PagePath()));
     EXPECT_TRUE(OpenedTargets().empty());
     EXPECT_TRUE(ExitedWith(program.Stop(10s), 0));
+    const std::string trace = TraceText();
+    EXPECT_EQ(Count(trace, "Callhistory: Inet download completed"), 1) << trace;
+    EXPECT_EQ(Count(trace, "Callhistory: Inet download failed"), 2) << trace;
+    EXPECT_LT(trace.find("download completed"), trace.find("download failed"));
 }
 
 // The brand keys choose: exactly "TRUE" the local list (closed in the
@@ -296,7 +312,7 @@ TEST_F(AccountPageTest, BrandKeysChooseTheLocalListTheAddressOrThePost) {
             }
             EXPECT_FALSE(desktop::WaitForWindow(kHistoryTitle, 10s).empty());
         } else if (c.posts > 0) {
-            EXPECT_TRUE(WaitForTrace("Callhistory: Inet download completed")) << TraceText();
+            EXPECT_TRUE(WaitForFetchEnds(1)) << TraceText();
         }
         for (int k = 0; k < 30 && OpenedTargets().size() < c.opened.size() + c.posts; ++k)
             std::this_thread::sleep_for(100ms);
@@ -308,4 +324,31 @@ TEST_F(AccountPageTest, BrandKeysChooseTheLocalListTheAddressOrThePost) {
             EXPECT_EQ(OpenedTargets(), c.opened);
         EXPECT_TRUE(ExitedWith(program.Stop(10s), 0)) << program.Log();
     }
+}
+
+// One fetch at a time: asking again while a slow reply is under way drops
+// the first; only the second's page is saved and opened.
+TEST_F(AccountPageTest, ASecondRequestReplacesTheOneUnderWay) {
+    peers::ChildProcess program;
+    const std::string main = StartAndLogIn(program, ProgramFolder({
+                                                        {"DISPLAY_LOCAL_CALL_HISTORY", "FALSE"},
+                                                        {"HTTP_TYPE", "POST"},
+                                                    }));
+    ASSERT_FALSE(main.empty()) << program.Log();
+    SetReply("<html><body>first</body></html>", 200, "10", 3000);
+    desktop::Keys(main, "alt+c");
+    for (int k = 0; k < 50 && m_web.Requests().empty(); ++k) std::this_thread::sleep_for(100ms);
+    ASSERT_EQ(m_web.Requests().size(), 1u);
+    SetReply("<html><body>second</body></html>", 200);
+    desktop::Keys(main, "alt+c");
+    ASSERT_TRUE(WaitForFetchEnds(1)) << TraceText();
+    std::this_thread::sleep_for(3500ms);  // past the first reply's pause
+
+    EXPECT_EQ(m_web.Requests().size(), 2u);
+    EXPECT_EQ(peers::ReadFile(PagePath()), "<html><body>second</body></html>");
+    EXPECT_EQ(OpenedTargets(), std::vector<std::string>{PagePath().string()});
+    EXPECT_TRUE(ExitedWith(program.Stop(10s), 0));
+    const std::string trace = TraceText();
+    EXPECT_EQ(Count(trace, "Callhistory: Inet download completed"), 1) << trace;
+    EXPECT_EQ(Count(trace, "Callhistory: Inet download"), 1) << trace;
 }

@@ -93,7 +93,8 @@ TEST(Driver, CallPeerSendsItsInviteToTheGivenProxy) {
     EXPECT_EQ(invite->msg.uri.rfind("sip:1002@" + far.ip() + ":" + std::to_string(far.port()), 0),
               0u)
         << invite->msg.uri;
-    EXPECT_NE(output.find("status=9 code=486"), std::string::npos) << output;
+    // The fixed proxy gives up after the refusal: the call ends with it.
+    EXPECT_NE(output.find("status=10 code=486"), std::string::npos) << output;
 }
 
 // The real library in its own process, scripted: a call to baresip through
