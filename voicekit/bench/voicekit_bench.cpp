@@ -249,7 +249,7 @@ int main() {
         const char* name;
         double target_percent;
     };
-    const Codec codecs[] = {{"PCMU", 1.0}, {"G729", 3.0}, {"G723", 5.0}};
+    const Codec codecs[] = {{"PCMU", 1.0}, {"G729", 3.0}, {"G723", 5.0}, {"iLBC", 5.0}};
 
     // 1. CPU: both ends of every call run in this process, so a call is two
     // full-duplex channels.
