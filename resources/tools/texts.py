@@ -112,7 +112,7 @@ STRINGS = [
     ("ID_STR_SETTINGS_AUTO_START", "s", "Start %s when I log on to the computer",
      "Iniciar %s al entrar en el ordenador"),
     ("ID_STR_SETTINGS_AUTO_LOGIN", "s", "Log in to %s automatically",
-     "Iniciar sesión en %s automáticamente"),
+     "Entrar en %s automáticamente"),
     ("ID_STR_LANGUAGE_ENGLISH", "", "English", "Inglés"),
     ("ID_STR_LANGUAGE_SPANISH", "", "Spanish", "Español"),
     ("ID_STR_LANGUAGE_PROMPT", "s",

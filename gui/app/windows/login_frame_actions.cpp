@@ -116,8 +116,7 @@ void spLoginFrame::OnLoginSucceeded() {
     if (!IsShown()) return;
     m_login_succeeded = true;
     if (m_animation != nullptr) m_animation->Stop();
-    if (m_status_label != nullptr)
-        m_status_label->SetLabel(FormatString("ID_STR_LOGIN_SUCCEEDED", {AppName()}));
+    SetStatus(m_status_label, FormatString("ID_STR_LOGIN_SUCCEEDED", {AppName()}));
     if (m_minimal) {
         SetButtonImages(m_ok_down, m_ok_up);
         if (m_cancel_image_button != nullptr) m_cancel_image_button->SetFocus();
@@ -146,11 +145,11 @@ void spLoginFrame::OnLoginFailed(int code, const wxString& reason) {
     }
     trace_print(g_trace_log, TRACE_GUI, 1, "spLoginFrame::OnLoginFailed, code=%d", code);
     if (m_minimal) {
-        if (m_error_label != nullptr) m_error_label->SetLabel(message);
+        SetStatus(m_error_label, message);
         SetButtonImages(m_retry_down, m_retry_up);
         ShowErrorPanel();
     } else {
-        if (m_status_label != nullptr) m_status_label->SetLabel(message);
+        SetStatus(m_status_label, message);
         if (m_cancel_button != nullptr) {
             m_cancel_button->SetLabel(GetStringResource().Get("ID_STR_RETRY_BUTTON_LABEL"));
             m_cancel_button->SetFocus();
@@ -169,11 +168,11 @@ void spLoginFrame::Cancel() {
         GetVoipHandler().HangupQuery();
         const wxString text = FormatString("ID_STR_LOGIN_CANCELED", {AppName()});
         if (m_minimal) {
-            if (m_error_label != nullptr) m_error_label->SetLabel(text);
+            SetStatus(m_error_label, text);
             SetButtonImages(m_ok_down, m_ok_up);
             ShowErrorPanel();
         } else {
-            if (m_status_label != nullptr) m_status_label->SetLabel(text);
+            SetStatus(m_status_label, text);
             if (m_cancel_button != nullptr)
                 m_cancel_button->SetLabel(GetStringResource().Get("ID_STR_OK_BUTTON_LABEL"));
             if (m_logging_in_panel != nullptr) m_logging_in_panel->Layout();
