@@ -96,6 +96,11 @@ STRINGS = [
     ("ID_STR_LOGIN_FAILED_INVALID_ACCOUNT", "",
      "The account number or PIN is not correct.",
      "El número de cuenta o el PIN no son correctos."),
+    ("ID_STR_LOGIN_FAILED_SERVICE_CHECK", "",
+     "The service did not identify itself as expected. Check the proxy settings or contact "
+     "your provider.",
+     "El servicio no se identificó como se esperaba. Revise la configuración del proxy o "
+     "consulte a su proveedor."),
     ("ID_STR_LOGIN_FAILED_NETWORK_ERROR", "",
      "The service could not be reached. Please check your Internet connection.",
      "No se pudo contactar con el servicio. Compruebe su conexión a Internet."),

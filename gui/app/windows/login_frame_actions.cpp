@@ -23,7 +23,12 @@ wxString AppName() {
     return GetGlobalSettings()->Get("APP_NAME");
 }
 
-const char* FailureReasonId(int code) {
+// The engine's own reason when the proxy's realm or server text failed its
+// checks: a service or configuration fault, not the user's PIN.
+constexpr char kServiceCheckReason[] = "Bad realm/server";
+
+const char* FailureReasonId(int code, const wxString& reason) {
+    if (code == 403 && reason == kServiceCheckReason) return "ID_STR_LOGIN_FAILED_SERVICE_CHECK";
     if (code == 403) return "ID_STR_LOGIN_FAILED_INVALID_ACCOUNT";
     if (code == 408 || code == 503) return "ID_STR_LOGIN_FAILED_NETWORK_ERROR";
     return "ID_STR_LOGIN_FAILED_GENERAL_FAILURE";
@@ -137,8 +142,8 @@ void spLoginFrame::OnLoginFailed(int code, const wxString& reason) {
         m_animation->Stop();
         m_animation->Hide();
     }
-    wxString message = FormatString("ID_STR_LOGIN_FAILED",
-                                    {AppName(), GetStringResource().Get(FailureReasonId(code))});
+    wxString message = FormatString(
+        "ID_STR_LOGIN_FAILED", {AppName(), GetStringResource().Get(FailureReasonId(code, reason))});
     if (code != 403 && m_tech_details) {
         message += "\n\n" + FormatString("ID_STR_CALL_TERM_TECHNICAL_DETAILS",
                                          {wxString::Format("%d", code), reason});

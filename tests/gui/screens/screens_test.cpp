@@ -187,8 +187,23 @@ TEST_P(ScreensTest, EveryScreenFitsItsTextsAndTheyCanBeRead) {
     ASSERT_NE(login, nullptr);
     ASSERT_TRUE(login->IsShown());
     Check(*login, "login");
+    // A proxy that fails the realm or server check is the service's fault,
+    // not the PIN's; the screen shows the longer of the two texts.
+    // The label wraps the text to its width: compare with line ends as spaces.
+    const auto shown = [login] {
+        wxString text = login->GetStatusText();
+        text.Replace("\n", " ");
+        return text;
+    };
+    const wxString pin_text = GetStringResource().Get("ID_STR_LOGIN_FAILED_INVALID_ACCOUNT");
+    const wxString service_text = GetStringResource().Get("ID_STR_LOGIN_FAILED_SERVICE_CHECK");
+    ASSERT_FALSE(service_text.empty());
     login->OnLoginFailed(403, "Forbidden");
+    EXPECT_TRUE(shown().Contains(pin_text)) << shown();
+    login->OnLoginFailed(403, "Bad realm/server");
     Pump();
+    EXPECT_TRUE(shown().Contains(service_text)) << shown();
+    EXPECT_FALSE(shown().Contains(pin_text));
     Check(*login, "login_failed");
 
     login->OnLoginSucceeded();
@@ -198,6 +213,11 @@ TEST_P(ScreensTest, EveryScreenFitsItsTextsAndTheyCanBeRead) {
     Pump(std::chrono::milliseconds(100));
     ASSERT_TRUE(m_frame->IsShown());
     Check(*m_frame, "main");
+    // An empty call card shows nothing, not even its dividers.
+    for (const char* id : {"ID_STATIC_DIVIDER_ONE", "ID_STATIC_DIVIDER_TWO"})
+        if (wxWindow* divider = Find(id)) {
+            EXPECT_FALSE(divider->IsShownOnScreen()) << id;
+        }
 
     Dial("2071234567");
     const int id = m_frame->GetDialling()->Calls().GetCallId();
