@@ -16,6 +16,7 @@ CallObject* CallTable::Allocate() {
         object.in_use = true;
         object.status = VRX_CALL_STAT_INITIAL;
         ++m_in_use;
+        PublishChannel(object, -1);
         return &object;
     }
     return nullptr;
@@ -39,6 +40,24 @@ void CallTable::Free(CallObject& object) {
     object.slot = slot_index;
     object.reuse_counter = counter;
     --m_in_use;
+    m_published[static_cast<std::size_t>(slot_index)].store(0);
+}
+
+void CallTable::PublishChannel(const CallObject& object, int channel) {
+    const std::uint64_t key = static_cast<std::uint64_t>(static_cast<std::uint32_t>(object.id()))
+                              << 32;
+    m_published[static_cast<std::size_t>(object.slot)].store(
+        key | static_cast<std::uint32_t>(channel + 1));
+}
+
+int CallTable::PublishedChannel(int id) const {
+    const unsigned index = static_cast<std::uint8_t>((id & 0xFF) - 1);
+    if (index >= static_cast<unsigned>(kSlots)) return kNoSuchCall;
+    const std::uint64_t value = m_published[index].load();
+    if (value == 0 || static_cast<std::uint32_t>(value >> 32) != static_cast<std::uint32_t>(id)) {
+        return kNoSuchCall;
+    }
+    return static_cast<int>(static_cast<std::uint32_t>(value)) - 1;
 }
 
 void CallTable::ResetAll() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -28,6 +29,14 @@ class CallTable {
     void ResetAll();
 
     int in_use() const { return m_in_use; }
+
+    // A view for level queries that run without the engine lock: which live
+    // call has which voice channel. Published under the lock, read anywhere.
+    static constexpr int kNoSuchCall = -2;
+    void PublishChannel(const CallObject& object, int channel);
+    // The voice channel of the live call `id`; -1 when it has none,
+    // kNoSuchCall when no live call has that id.
+    int PublishedChannel(int id) const;
     CallObject& slot(int index) { return m_slots[static_cast<std::size_t>(index)]; }
 
     // Timer list, ordered by due time.
@@ -48,6 +57,9 @@ class CallTable {
 
   private:
     std::array<CallObject, kSlots> m_slots{};
+    // Per slot: the live call's id in the high half, its channel + 1 in the
+    // low half; 0 for a free slot.
+    std::array<std::atomic<std::uint64_t>, kSlots> m_published{};
     int m_in_use = 0;
     std::vector<int> m_timer_list;  // ids, earliest first
     std::vector<int> m_work_list;

@@ -1,4 +1,7 @@
+#include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <shared_mutex>
 
 #include "core/engine.h"
 #include "media/call_media.h"
@@ -56,8 +59,13 @@ int Engine::MuteSpeaker(int id, int mute) {
 
 int Engine::AddToConference(int id, int enable) {
     TV_LOG(id, VRX_TRACE_API, "AddToConference(%d,%s)", id, enable ? "true" : "false");
-    return OnCall(*this, id, [](CallObject& o) -> int {
-        return o.IsCall() && o.channel >= 0 ? VRX_GIPSVE_ERROR : VRX_ERR_INVALID_CALL_ID;
+    return OnCall(*this, id, [enable](CallObject& o) -> int {
+        media::CallMedia* media = MediaOf(o);
+        if (!media) return VRX_GIPSVE_ERROR;
+        const int result = media->channel.SetConference(enable != 0);
+        TV_LOG(o.id(), VRX_TRACE_VOICE_KIT, "GIPSVE_AddToConference(%d,%s) returns %d",
+               media->channel.channel(), enable ? "true" : "false", result);
+        return result;
     });
 }
 
@@ -94,17 +102,50 @@ int Engine::StopRecordingCall(int id) {
     });
 }
 
-int Engine::SetOutputVolumeScale(int id, float) {
-    return OnCall(*this, id, [](CallObject&) -> int { return VRX_GIPSVE_ERROR; });
+int Engine::SetOutputVolumeScale(int id, float scale) {
+    return OnCall(*this, id, [scale](CallObject& o) -> int {
+        media::CallMedia* media = MediaOf(o);
+        voicekit::VEVolumeControl* volume = media ? media->channel.kit().volume : nullptr;
+        // The kit clamps to its 0.0 to 10.0.
+        return volume ? volume->SetChannelOutputVolumeScaling(media->channel.channel(), scale)
+                      : VRX_GIPSVE_ERROR;
+    });
 }
 
 int Engine::GetOutputVolumeScale(int id, float* out_scale) {
-    if (out_scale) *out_scale = -1.0f;
-    return OnCall(*this, id, [](CallObject&) -> int { return VRX_GIPSVE_ERROR; });
+    if (!out_scale) return VRX_GIPSVE_ERROR;
+    *out_scale = -1.0f;
+    return OnCall(*this, id, [out_scale](CallObject& o) -> int {
+        media::CallMedia* media = MediaOf(o);
+        voicekit::VEVolumeControl* volume = media ? media->channel.kit().volume : nullptr;
+        float scale = 0;
+        if (!volume ||
+            volume->GetChannelOutputVolumeScaling(media->channel.channel(), scale) != 0) {
+            return VRX_GIPSVE_ERROR;
+        }
+        *out_scale = scale;
+        return VRX_SUCCESS;
+    });
 }
 
-int Engine::GetRtcpStatistics(int id, VrxRtcpStatistics*) {
-    return OnCall(*this, id, [](CallObject&) -> int { return VRX_GIPSVE_ERROR; });
+int Engine::GetRtcpStatistics(int id, VrxRtcpStatistics* out_statistics) {
+    if (!out_statistics) return VRX_GIPSVE_ERROR;
+    return OnCall(*this, id, [out_statistics](CallObject& o) -> int {
+        media::CallMedia* media = MediaOf(o);
+        voicekit::VERTP_RTCP* rtp = media ? media->channel.kit().rtp_rtcp : nullptr;
+        if (!rtp) return VRX_GIPSVE_ERROR;
+        voicekit::CallStatistics statistics{};
+        const int result = rtp->GetRTCPStatistics(media->channel.channel(), statistics);
+        if (result >= 0) {
+            *out_statistics = VrxRtcpStatistics{};
+            out_statistics->fraction_lost = statistics.fraction_lost;
+            out_statistics->cumulative_lost = statistics.cumulative_lost;
+            out_statistics->extended_highest_sequence = statistics.extended_max;
+            out_statistics->jitter_samples = statistics.jitter_samples;
+            out_statistics->round_trip_ms = static_cast<std::uint32_t>(statistics.rtt_ms);
+        }
+        return result;
+    });
 }
 
 int Engine::SetMediaProcess(int id, int direction, int hook_kind) {
@@ -126,43 +167,75 @@ int Engine::SetMediaHook(VrxMediaHook hook) {
 }
 
 int Engine::GetInputLevel() {
-    return VRX_GIPSVE_ERROR;
+    std::shared_lock kit_guard(m_kit_guard);
+    unsigned level = 0;
+    const int result = m_kit ? m_kit->GetSpeechInputLevel(level) : VRX_GIPSVE_ERROR;
+    if (result < 0) return result;
+    TV_LOG(0, VRX_TRACE_VOICE_KIT, "GIPSVE_GetInputLevel() returns %u", level);
+    return static_cast<int>(level);
 }
 
+// No engine lock: the call is found through the call table's published view
+// and the kit is held by the kit guard alone.
 int Engine::GetOutputLevel(int id) {
-    if (id == 0) return VRX_GIPSVE_ERROR;
-    return OnCall(*this, id, [](CallObject&) -> int { return VRX_GIPSVE_ERROR; });
+    int channel = 0;
+    if (id != 0) {
+        if (!initialised()) return VRX_ERR_NOT_INITIALIZED;
+        channel = m_calls.PublishedChannel(id);
+        if (channel == CallTable::kNoSuchCall) return VRX_ERR_INVALID_CALL_ID;
+        if (channel < 0) return VRX_GIPSVE_ERROR;
+    }
+    std::shared_lock kit_guard(m_kit_guard);
+    unsigned level = 0;
+    const int result = m_kit ? m_kit->GetSpeechOutputLevel(channel, level) : VRX_GIPSVE_ERROR;
+    return result < 0 ? result : static_cast<int>(level);
 }
+
+namespace {
+// Volumes below 0 are taken as 0; the kit takes larger ones as its maximum.
+unsigned VolumeArgument(int volume) {
+    return static_cast<unsigned>(std::max(volume, 0));
+}
+}  // namespace
 
 int Engine::GetSpeakerVolume() {
     std::lock_guard guard(m_lock);
-    TV_LOG(0, VRX_TRACE_VOICE_KIT, "GIPSVE_GetSpeakerVolume() returns %d", -1);
-    return VRX_GIPSVE_ERROR;
+    unsigned volume = 0;
+    const int result = m_kit ? m_kit->GetSpeakerVolume(volume) : VRX_GIPSVE_ERROR;
+    const int answer = result < 0 ? result : static_cast<int>(volume);
+    TV_LOG(0, VRX_TRACE_VOICE_KIT, "GIPSVE_GetSpeakerVolume() returns %d", answer);
+    return answer;
 }
 
 int Engine::SetSpeakerVolume(int volume) {
     std::lock_guard guard(m_lock);
-    TV_LOG(0, VRX_TRACE_VOICE_KIT, "GIPSVE_SetSpeakerVolume(%d) returns %d", volume, -1);
-    return VRX_GIPSVE_ERROR;
+    const int result = m_kit ? m_kit->SetSpeakerVolume(VolumeArgument(volume)) : VRX_GIPSVE_ERROR;
+    TV_LOG(0, VRX_TRACE_VOICE_KIT, "GIPSVE_SetSpeakerVolume(%d) returns %d", volume, result);
+    return result;
 }
 
 int Engine::GetMicVolume() {
     std::lock_guard guard(m_lock);
-    TV_LOG(0, VRX_TRACE_VOICE_KIT, "GIPSVE_GetMicVolume() returns %d", -1);
-    return VRX_GIPSVE_ERROR;
+    unsigned volume = 0;
+    const int result = m_kit ? m_kit->GetMicVolume(volume) : VRX_GIPSVE_ERROR;
+    const int answer = result < 0 ? result : static_cast<int>(volume);
+    TV_LOG(0, VRX_TRACE_VOICE_KIT, "GIPSVE_GetMicVolume() returns %d", answer);
+    return answer;
 }
 
 int Engine::SetMicVolume(int volume) {
     std::lock_guard guard(m_lock);
-    TV_LOG(0, VRX_TRACE_VOICE_KIT, "GIPSVE_SetMicVolume(%d) returns %d", volume, -1);
-    return VRX_GIPSVE_ERROR;
+    const int result = m_kit ? m_kit->SetMicVolume(VolumeArgument(volume)) : VRX_GIPSVE_ERROR;
+    TV_LOG(0, VRX_TRACE_VOICE_KIT, "GIPSVE_SetMicVolume(%d) returns %d", volume, result);
+    return result;
 }
 
 int Engine::SetSoundDevices(int wave_in, int wave_out) {
     std::lock_guard guard(m_lock);
+    const int result = m_kit ? m_kit->SetSoundDevices(wave_in, wave_out) : VRX_GIPSVE_ERROR;
     TV_LOG(0, VRX_TRACE_VOICE_KIT, "GIPSVE_SetSoundDevices(%u,%u) returns %d",
-           static_cast<unsigned>(wave_in), static_cast<unsigned>(wave_out), -1);
-    return VRX_GIPSVE_ERROR;
+           static_cast<unsigned>(wave_in), static_cast<unsigned>(wave_out), result);
+    return result;
 }
 
 int Engine::GetECActivity() {
@@ -179,9 +252,11 @@ int Engine::CheckIfAudioIsAvailable(int a, int b) {
 
 int Engine::GetVersion(char* buffer, int buffer_size) {
     std::lock_guard guard(m_lock);
-    if (buffer && buffer_size > 0) buffer[0] = '\0';
-    TV_LOG(0, VRX_TRACE_VOICE_KIT, "GIPSVE_GetVersion(?) returns %s", buffer ? buffer : "");
-    return VRX_GIPSVE_ERROR;
+    if (!buffer || buffer_size <= 0) return VRX_GIPSVE_ERROR;
+    buffer[0] = '\0';
+    const int result = m_kit ? m_kit->GetVersion(buffer, buffer_size) : VRX_GIPSVE_ERROR;
+    TV_LOG(0, VRX_TRACE_VOICE_KIT, "GIPSVE_GetVersion(?) returns %s", buffer);
+    return result;
 }
 
 int Engine::GetNofCodecs() {

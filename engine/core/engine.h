@@ -1,10 +1,12 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,6 +53,10 @@ class Engine final : public ObjectOwner, private IncomingCallHooks, private SipD
     // ---- Life -----------------------------------------------------------
     int Init(VrxNotifyCallback notify);
     int Terminate();
+    // The host exits without Terminate: the engine ends its objects with a
+    // short grace and stops its thread while the libraries it uses still
+    // work. Runs from the exit handlers, registered after theirs.
+    void StopAtExit();
 
     // ---- Events ---------------------------------------------------------
     int ProcessEvents() { return m_events.ProcessEvents(); }
@@ -135,6 +141,7 @@ class Engine final : public ObjectOwner, private IncomingCallHooks, private SipD
     session::CallSessions* call_sessions() { return m_call_sessions.get(); }
     const CodecLists& codecs() const override { return m_codecs; }
     const std::vector<TransportEntry>& transports() const override { return m_transports; }
+    bool stream_transport() const override { return m_transport_type == TransportType::kTcp; }
     SipStack& sip() { return m_sip; }
     service::ServiceHandlers& service() { return *m_service; }
     VoiceKit* kit() override { return m_kit.get(); }
@@ -149,6 +156,7 @@ class Engine final : public ObjectOwner, private IncomingCallHooks, private SipD
     int EndObject(CallObject& object);
     int ChooseLocalPort(int wanted_port) override;
     void BackOff(CallObject& object) override;
+    void AwaitCancelled(CallObject& object, std::int64_t wait_ms) override;
     // Keeps the engine timer armed for the earliest object deadline.
     void ArmTimers();
     void StartTimer(CallObject& object, std::int64_t delay_ms, TimerPurpose purpose) override;
@@ -163,8 +171,11 @@ class Engine final : public ObjectOwner, private IncomingCallHooks, private SipD
     void OnSipDatagram(bool sent, const sockaddr_in& source, const sockaddr_in& destination,
                        const std::uint8_t* bytes, std::size_t length) override;
 
-    void TerminationSequence();
-    void WaitForObjects();
+    // Non-call objects get non_call_grace to end, calls objects_limit.
+    void TerminationSequence(std::chrono::milliseconds non_call_grace = std::chrono::seconds(4),
+                             std::chrono::milliseconds objects_limit = std::chrono::seconds(30));
+    void WaitForObjects(std::chrono::milliseconds non_call_grace,
+                        std::chrono::milliseconds objects_limit);
     void ApplyKitSettingsAtInit();
     int SetKitEchoCanceller();
     void ApplyCodecPreferences();
@@ -187,6 +198,9 @@ class Engine final : public ObjectOwner, private IncomingCallHooks, private SipD
     CallTable m_calls;
     EventQueue m_events;
     std::unique_ptr<VoiceKit> m_kit;
+    // Level queries read the kit without the engine lock: m_kit is set and
+    // reset only while this is held exclusively.
+    std::shared_mutex m_kit_guard;
     std::unique_ptr<session::TouchToneFeedback> m_touch_tones;
     std::unique_ptr<session::CallSessions> m_call_sessions;
     std::vector<int> m_channel_table;

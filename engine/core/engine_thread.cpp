@@ -73,10 +73,9 @@ int Engine::ThreadStartUp() {
     m_transports.push_back({static_cast<std::uint16_t>(port),
                             static_cast<std::uint16_t>(minimum > 0 ? minimum : port)});
     TV_LOG(0, VRX_TRACE_DETAIL, "SIP port %d", port);
-    const int err =
-        m_sip.Create(m_dns_servers, UserAgentText(m_params),
-                     stream_socket ? SipStack::Transport::kTcp : SipStack::Transport::kUdp,
-                     static_cast<std::uint16_t>(port), this);
+    const int err = m_sip.Create(
+        m_dns_servers, stream_socket ? SipStack::Transport::kTcp : SipStack::Transport::kUdp,
+        static_cast<std::uint16_t>(port), this);
     if (err) {
         // Someone took the port between the probe and the bind.
         TV_LOG(0, VRX_TRACE_DETAIL, "SIP stack on port %d failed (%d)", port, err);
@@ -86,6 +85,8 @@ int Engine::ThreadStartUp() {
     // Before any subscription listener: that one answers every NOTIFY.
     if (m_service->Listen(m_sip.sip()) != 0) return VRX_FAILED;
     if (m_requests->Open(m_sip.sip(), m_sip.dns()) != 0) return VRX_FAILED;
+    // Last of all listeners.
+    if (m_sip.CatchStrays() != 0) return VRX_FAILED;
 
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     m_params.SetNumber(VRX_PARAM_BEHIND_NAT, 1);
@@ -165,6 +166,8 @@ void Engine::RunTimers() {
                 m_requests->RetryTimerFired(*object);
             } else if (object->timer_purpose == TimerPurpose::kTransferWait && m_call_sessions) {
                 m_call_sessions->TransferTimedOut(*object);
+            } else if (object->timer_purpose == TimerPurpose::kCancelWait && m_call_sessions) {
+                m_call_sessions->CancelWaitOver(*object);
             }
         }
     }

@@ -1,5 +1,6 @@
 #include "kit/codec_lists.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "trace/trace.h"
@@ -38,6 +39,11 @@ std::vector<KitCodec> ReadCodecs(VoiceKit* kit) {
     return codecs;
 }
 
+bool KitHas(const std::vector<KitCodec>& codecs, const std::string& name) {
+    return std::any_of(codecs.begin(), codecs.end(),
+                       [&](const KitCodec& codec) { return codec.name == name; });
+}
+
 }  // namespace
 
 void CodecLists::Build(VoiceKit* kit) {
@@ -70,6 +76,12 @@ std::string CodecLists::ApplyPreferences(VoiceKit* kit, int bandwidth_class,
         TV_LOG(0, VRX_TRACE_VOICE_KIT, "GIPSVE_GetNofCodecs() returns %d",
                kit ? kit->NumOfCodecs() : -1);
         for (const std::string& word : Words(wanted)) {
+            if (!KitHas(codecs, word)) {
+                TV_LOG(0, VRX_TRACE_VOICE_KIT,
+                       "Codec preference %s skipped: the voice kit has no such codec",
+                       word.c_str());
+                continue;
+            }
             for (std::size_t index = 0; index < codecs.size(); ++index) {
                 const std::string& name = codecs[index].name;
                 if (name.empty() || name == "red" || IsEventCodec(name) || name != word) continue;

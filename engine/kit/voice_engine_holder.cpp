@@ -98,6 +98,40 @@ int VoiceEngineHolder::LastError() {
     return m_interfaces.base ? m_interfaces.base->LastError() : -1;
 }
 
+int VoiceEngineHolder::GetVersion(char* buffer, int size) {
+    return m_interfaces.base ? m_interfaces.base->GetVersion(buffer, size) : -1;
+}
+
+int VoiceEngineHolder::SetSpeakerVolume(unsigned volume) {
+    return m_interfaces.volume ? m_interfaces.volume->SetSpeakerVolume(volume) : -1;
+}
+
+int VoiceEngineHolder::GetSpeakerVolume(unsigned& volume) {
+    return m_interfaces.volume ? m_interfaces.volume->GetSpeakerVolume(volume) : -1;
+}
+
+int VoiceEngineHolder::SetMicVolume(unsigned volume) {
+    return m_interfaces.volume ? m_interfaces.volume->SetMicVolume(volume) : -1;
+}
+
+int VoiceEngineHolder::GetMicVolume(unsigned& volume) {
+    return m_interfaces.volume ? m_interfaces.volume->GetMicVolume(volume) : -1;
+}
+
+int VoiceEngineHolder::GetSpeechInputLevel(unsigned& level) {
+    return m_interfaces.volume ? m_interfaces.volume->GetSpeechInputLevel(level) : -1;
+}
+
+int VoiceEngineHolder::GetSpeechOutputLevel(int channel, unsigned& level) {
+    return m_interfaces.volume ? m_interfaces.volume->GetSpeechOutputLevel(channel, level) : -1;
+}
+
+int VoiceEngineHolder::SetSoundDevices(int recording, int playout) {
+    return m_interfaces.hardware
+               ? m_interfaces.hardware->SetSoundDevices(recording, playout, 0, 0, 2)
+               : -1;
+}
+
 media::KitInterfaces VoiceEngineHolder::MediaInterfaces() const {
     media::KitInterfaces kit;
     kit.base = m_interfaces.base;

@@ -43,6 +43,14 @@ class VoiceEngineHolder final : public VoiceKit {
     int SetAgcStatus(bool on) override;
     int GetAgcStatus(bool& on) override;
     int LastError() override;
+    int GetVersion(char* buffer, int size) override;
+    int SetSpeakerVolume(unsigned volume) override;
+    int GetSpeakerVolume(unsigned& volume) override;
+    int SetMicVolume(unsigned volume) override;
+    int GetMicVolume(unsigned& volume) override;
+    int GetSpeechInputLevel(unsigned& level) override;
+    int GetSpeechOutputLevel(int channel, unsigned& level) override;
+    int SetSoundDevices(int recording, int playout) override;
     media::KitInterfaces MediaInterfaces() const override;
 
   private:

@@ -38,6 +38,20 @@ class VoiceKit {
     virtual int SetAgcStatus(bool on) = 0;
     virtual int GetAgcStatus(bool& on) = 0;
     virtual int LastError() = 0;
+
+    // Version text, cut to size - 1 characters and terminated.
+    virtual int GetVersion(char*, int) { return -1; }
+    // Volumes on the kit's scale (voicekit/volume_control.h: 0-255, 255
+    // unity); speech levels 0-9. The level queries are safe from any thread.
+    virtual int SetSpeakerVolume(unsigned) { return -1; }
+    virtual int GetSpeakerVolume(unsigned&) { return -1; }
+    virtual int SetMicVolume(unsigned) { return -1; }
+    virtual int GetMicVolume(unsigned&) { return -1; }
+    virtual int GetSpeechInputLevel(unsigned&) { return -1; }
+    virtual int GetSpeechOutputLevel(int, unsigned&) { return -1; }
+    // Sound devices by number as the program lists them (-1 the default).
+    virtual int SetSoundDevices(int, int) { return -1; }
+
     // The interfaces per-call media drives; none by default.
     virtual media::KitInterfaces MediaInterfaces() const { return {}; }
 };

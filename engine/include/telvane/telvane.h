@@ -347,7 +347,9 @@ typedef struct VrxSipMessageEvent {
     int32_t direction; /* 0 sent, 1 received */
 } VrxSipMessageEvent;
 
-/* GetCodec: seven words in the original layout; the name pointer widened. */
+/* GetCodec: seven words in the original layout; the name pointer widened.
+ * The name lives in one buffer of the engine that every GetCodec call
+ * rewrites: it is valid until the next GetCodec, from any thread. Copy it. */
 typedef struct VrxCodecInfo {
     int32_t reserved0;
     const char* name;
@@ -356,7 +358,18 @@ typedef struct VrxCodecInfo {
 
 #pragma pack(pop)
 
-/* GetRtcpStatistics. */
+/* GetRtcpStatistics: the voice kit's receive statistics of the call.
+ *
+ * Audio scales of the operations below: speaker and microphone volumes are
+ * software gains of the voice kit, 0 (silent) to 255 (unity, the default),
+ * linear in amplitude; larger values are taken as 255 and negative ones as 0.
+ * Speech levels (GetInputLevel, GetOutputLevel) run 0 to 9, 5 dB a step from
+ * each 10 ms frame's peak (0 below -45 dBFS, 9 at -5 dBFS and louder); they
+ * take no engine lock and may be read from any thread. Output volume scales
+ * run 0.0 to 10.0 (1.0 unity), clamped. Sound devices are numbered as the
+ * program lists them (the n-th PortAudio device that can record, or play),
+ * -1 the system's default. GetVersion cuts the text to the buffer and always
+ * terminates it. A null out-pointer is refused (-1) and not written. */
 typedef struct VrxRtcpStatistics {
     uint16_t fraction_lost;
     uint16_t reserved;

@@ -71,6 +71,10 @@ spKeyAction spKeyFilter::HotKey(const spKeyInput& input) {
     if (screen == "DialScreen" && key == 'C') action.signal = spKeySignal::kHotKeyCallHistory;
     if (screen == "CallDetailsScreen" && key == 'E') action.signal = spKeySignal::kHotKeyEndCall;
     if (IsPopupScreen(screen) && key == 'K') action.signal = spKeySignal::kCloseScreen;
+    // The key goes no further once it has acted: the menu bar's mnemonic on
+    // the same letter (Alt+C, "Calls") would open its menu over what the key
+    // opened and take the keyboard.
+    action.consume = action.signal != spKeySignal::kNone;
     return action;
 }
 

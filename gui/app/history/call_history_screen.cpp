@@ -1,17 +1,16 @@
 #include "history/call_history_screen.h"
 
 #include <wx/dialog.h>
-#include <wx/icon.h>
 #include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/xrc/xmlres.h>
 
-#include "brand/global_settings.h"
 #include "core/gui_signals.h"
 #include "core/settings_access.h"
 #include "core/string_resource.h"
 #include "core/voip_handler.h"
+#include "input/screen_dialog.h"
 #include "records/cdr_list_handler.h"
 #include "skin/drag_move_handler.h"
 #include "windows/text_format.h"
@@ -52,17 +51,11 @@ void spCallHistoryScreenHandler::Show(wxWindow* parent) {
     // The hub keeps delivering while the dialog is up: a second request
     // then finds the open one.
     if (m_dialog != nullptr) return;
-    wxDialog* dialog = wxXmlResource::Get()->LoadDialog(parent, "ID_DIALOG_CALL_HISTORY");
+    wxDialog* dialog = LoadScreenDialog(parent, "ID_DIALOG_CALL_HISTORY", "CallHistoryScreen");
     if (dialog == nullptr) return;
     m_dialog = dialog;
-    const wxString icon_file = GetGlobalSettings()->Get("APP_ICON_FILENAME");
-    if (!icon_file.empty()) {
-        wxIcon icon;
-        if (icon.LoadFile(icon_file, wxBITMAP_TYPE_ANY)) dialog->SetIcon(icon);
-    }
-    dialog->SetName("CallHistoryScreen");
 
-    auto* panel = wxDynamicCast(Find(*dialog, "ID_PANEL_CALL_HISTORY"), wxScrolledWindow);
+    auto* panel = dynamic_cast<wxScrolledWindow*>(Find(*dialog, "ID_PANEL_CALL_HISTORY"));
     if (panel != nullptr) {
         panel->SetScrollRate(kScrollUnit, kScrollUnit);
         panel->SetVirtualSize(kVirtualUnits * kScrollUnit, kVirtualUnits * kScrollUnit);

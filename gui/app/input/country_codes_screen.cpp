@@ -1,16 +1,15 @@
 #include "input/country_codes_screen.h"
 
 #include <wx/dialog.h>
-#include <wx/icon.h>
 #include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 #include <wx/xrc/xmlres.h>
 
-#include "brand/global_settings.h"
 #include "core/gui_signals.h"
 #include "core/string_resource.h"
 #include "input/country_code_selector.h"
+#include "input/screen_dialog.h"
 #include "skin/drag_move_handler.h"
 
 namespace {
@@ -40,15 +39,9 @@ spCountryCodesScreenHandler::spCountryCodesScreenHandler() {
 
 void spCountryCodesScreenHandler::Show(wxWindow* parent, spCountryCodeSelector* selector) {
     if (m_dialog != nullptr) return;
-    wxDialog* dialog = wxXmlResource::Get()->LoadDialog(parent, "ID_DIALOG_COUNTRY_CODES");
+    wxDialog* dialog = LoadScreenDialog(parent, "ID_DIALOG_COUNTRY_CODES", "CountryCodesScreen");
     if (dialog == nullptr) return;
     m_dialog = dialog;
-    const wxString icon_file = GetGlobalSettings()->Get("APP_ICON_FILENAME");
-    if (!icon_file.empty()) {
-        wxIcon icon;
-        if (icon.LoadFile(icon_file, wxBITMAP_TYPE_ANY)) dialog->SetIcon(icon);
-    }
-    dialog->SetName("CountryCodesScreen");
 
     auto* panel =
         wxDynamicCast(dialog->FindWindow(XRCID("ID_PANEL_COUNTRY_CODES")), wxScrolledWindow);

@@ -96,6 +96,7 @@ void FilterKeyEvent(wxKeyEvent& event, spKeyFilter& filter, wxWindow* main_windo
     // A digit typed into a combo box goes on to the box, which writes it
     // itself once the key passes (the toolkit's own handling comes after
     // the program's here).
-    const bool box_writes_it = input.source_is_combo && input.kind == spKeyKind::kDown;
+    const bool box_writes_it =
+        input.source_is_combo && input.kind == spKeyKind::kDown && action.digit != 0;
     if (action.consume && !box_writes_it) event.Skip(false);
 }

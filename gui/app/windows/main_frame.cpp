@@ -155,7 +155,10 @@ void spMainFrame::ConnectHub() {
     hub.m_sig_logout.connect(sigc::mem_fun(*this, &spMainFrame::OnLogout));
     hub.m_sig_quit.connect(sigc::mem_fun(*this, &spMainFrame::OnQuit));
     hub.m_sig_show_main_window.connect(sigc::mem_fun(*this, &spMainFrame::OnShowMainWindow));
-    hub.m_sig_hot_key_call_history.connect(sigc::mem_fun(*this, &spMainFrame::OnCallHistoryButton));
+    // The key's own handling ends first: a modal screen opened inside it
+    // would get no keys of its own.
+    hub.m_sig_hot_key_call_history.connect(
+        [this] { CallAfter([this] { OnCallHistoryButton(); }); });
 }
 
 void spMainFrame::Start() {

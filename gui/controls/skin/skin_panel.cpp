@@ -53,7 +53,9 @@ void spSkinPanel::OnEraseBackground(wxEraseEvent& event) {
 }
 
 bool DrawSkinUnder(const wxWindow& control, wxDC& dc) {
-    const auto* panel = wxDynamicCast(control.GetParent(), spSkinPanel);
+    // Not wxDynamicCast: its macro casts down before it checks, which the
+    // undefined-behaviour checker reports for a parent of another class.
+    const auto* panel = dynamic_cast<const spSkinPanel*>(control.GetParent());
     if (!panel || !panel->GetBackgroundBitmap().IsOk()) return false;
     const wxBitmap& skin = panel->GetBackgroundBitmap();
     const wxRect under(control.GetPosition(), control.GetSize());

@@ -18,6 +18,7 @@
 #include "peers/kamailio.h"
 #include "peers/sip_probe.h"
 #include "peers/temp_dir.h"
+#include "peers/wait.h"
 #include "peers/wav.h"
 #include "requests/fixed_proxy.h"
 
@@ -77,13 +78,12 @@ class EngineCallTest : public ::testing::Test {
 
     static void SetInt(int id, int value) { Engine::Get().SetConfig(id, &value, 4); }
     static bool Pump(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-        const auto end = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < end) {
-            Engine::Get().ProcessEvents();
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
+        return peers::WaitUntil(
+            [&] {
+                Engine::Get().ProcessEvents();
+                return done();
+            },
+            timeout);
     }
     static bool HasStatus(int id, int status) {
         for (const StatusEvent& event : statuses) {

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "base/libre.h"
+#include "peers/wait.h"
 
 namespace telvane::testing {
 namespace {
@@ -73,14 +74,13 @@ void LibreLoop::Run(const std::function<void()>& work) {
 }
 
 bool LibreLoop::WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        bool result = false;
-        Run([&] { result = done(); });
-        if (result) return true;
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    return peers::WaitUntil(
+        [&] {
+            bool result = false;
+            Run([&] { result = done(); });
+            return result;
+        },
+        timeout);
 }
 
 }  // namespace telvane::testing

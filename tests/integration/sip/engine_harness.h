@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine_binding.h"
+#include "peers/wait.h"
 #include "proxy_script.h"
 
 namespace siptest {
@@ -71,14 +72,12 @@ using testsupport::ProxyScript;
 // Pumps `engine` until `done` holds or the time is up.
 template <typename Done>
 bool PumpUntil(EngineUnderTest& engine, Done done, std::chrono::milliseconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < end) {
-        engine.Pump();
-        if (done()) return true;
-        std::this_thread::sleep_for(5ms);
-    }
-    engine.Pump();
-    return done();
+    return peers::WaitUntil(
+        [&] {
+            engine.Pump();
+            return done();
+        },
+        timeout);
 }
 
 }  // namespace siptest

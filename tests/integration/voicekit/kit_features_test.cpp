@@ -12,6 +12,7 @@
 
 #include "kit_instance.h"
 #include "kit_test_support.h"
+#include "peers/wait.h"
 
 namespace voicekit::testing {
 namespace {
@@ -123,12 +124,11 @@ class KitFeatures : public ::testing::Test {
 TEST_F(KitFeatures, DtmfLeavesAsTelephoneEventsWithDurationAndEnd) {
     Start("tone.wav", "tone.wav");
     ASSERT_EQ(a.dtmf->SetSendDTMFPayloadType(a_channel, 101), 0);
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(peers::WaitUntil([&] { return !b_hooks.ReceivedWithType(0).empty(); }, 2s))
+        << "the call's voice flows before the digit";
     ASSERT_EQ(a.dtmf->SendDTMF(a_channel, 5, true, 160, 10), 0);
     // 190 ms of packets; a loaded machine may take longer.
-    for (int wait = 0; wait < 100 && b_hooks.ReceivedWithType(101).size() < 19; ++wait) {
-        std::this_thread::sleep_for(20ms);
-    }
+    peers::WaitUntil([&] { return b_hooks.ReceivedWithType(101).size() >= 19; }, 2s, 20ms);
     std::this_thread::sleep_for(100ms);
     const auto events = b_hooks.ReceivedWithType(101);
     Finish("b_out.wav");
@@ -155,7 +155,8 @@ TEST_F(KitFeatures, DtmfLeavesAsTelephoneEventsWithDurationAndEnd) {
 
 TEST_F(KitFeatures, SocketLayerReportsBindsAndTraffic) {
     Start("tone.wav", "tone.wav");
-    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(peers::WaitUntil(
+        [&] { return a_hooks.sent.load() > 10 && b_hooks.ReceivedWithType(0).size() > 10; }, 3s));
     Finish("b_out.wav");
     {
         std::lock_guard lock(b_hooks.m_mutex);
@@ -208,7 +209,8 @@ TEST_F(KitFeatures, ExternalMediaSeesEachFrameOfBothSides) {
     EXPECT_LT(b.media->SetExternalMediaProcessing(kPlaybackAllChannelsMixed, b_channel, true,
                                                   &before_play),
               0);
-    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(peers::WaitUntil(
+        [&] { return before_send.calls.load() > 30 && before_play.calls.load() > 30; }, 3s));
     ASSERT_EQ(a.media->SetExternalMediaProcessing(kRecordingPerChannel, a_channel, false, nullptr),
               0);
     ASSERT_EQ(b.media->SetExternalMediaProcessing(kPlaybackPerChannel, b_channel, false, nullptr),

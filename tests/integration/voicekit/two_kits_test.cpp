@@ -1,7 +1,13 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <thread>
 
 #include "kit_instance.h"
@@ -55,24 +61,71 @@ class TwoKits : public ::testing::Test {
     std::vector<std::int16_t> b_out;
 };
 
-class TwoKitsPerCodec : public TwoKits, public ::testing::WithParamInterface<const char*> {};
+struct CodecCase {
+    const char* codec;
+    double floor_db;  // the least tone-to-rest ratio the codec keeps
+    bool vad;
+    double level_tolerance;  // of the received tone's amplitude
+};
+
+class TwoKitsPerCodec : public TwoKits, public ::testing::WithParamInterface<CodecCase> {};
 
 TEST_P(TwoKitsPerCodec, EachSideHearsTheOthersTone) {
-    ASSERT_GE(OpenCall(a, a_port, b_port, GetParam()), 0);
-    ASSERT_GE(OpenCall(b, b_port, a_port, GetParam()), 0);
+    const CodecCase& c = GetParam();
+    const int a_channel = OpenCall(a, a_port, b_port, c.codec);
+    const int b_channel = OpenCall(b, b_port, a_port, c.codec);
+    ASSERT_GE(a_channel, 0);
+    ASSERT_GE(b_channel, 0);
+    ASSERT_EQ(a.codec->SetVADStatus(a_channel, c.vad), 0);
+    ASSERT_EQ(b.codec->SetVADStatus(b_channel, c.vad), 0);
     RunAndCollect(1500ms);
     const auto heard_by_b = LastSecond(b_out);
     const auto heard_by_a = LastSecond(a_out);
     ASSERT_EQ(heard_by_b.size(), 16000u);
     ASSERT_EQ(heard_by_a.size(), 16000u);
-    // G.711 keeps a tone some 35 dB above its quantisation noise.
-    EXPECT_GT(MedianToneToRestDb(heard_by_b.data(), heard_by_b.size(), 1000, 16000), 25.0);
-    EXPECT_GT(MedianToneToRestDb(heard_by_a.data(), heard_by_a.size(), 600, 16000), 25.0);
+    const double b_db = MedianToneToRestDb(heard_by_b.data(), heard_by_b.size(), 1000, 16000);
+    const double a_db = MedianToneToRestDb(heard_by_a.data(), heard_by_a.size(), 600, 16000);
+    std::printf("%s%s: tone to rest %.1f dB (1000 Hz), %.1f dB (600 Hz)\n", c.codec,
+                c.vad ? " with its silence handling" : "", b_db, a_db);
+    EXPECT_GT(b_db, c.floor_db);
+    EXPECT_GT(a_db, c.floor_db);
     // The tone arrives at about the level it was sent with (amplitude 8000).
-    EXPECT_NEAR(std::sqrt(2 * MeanPower(heard_by_b.data(), heard_by_b.size())), 8000, 1200);
+    EXPECT_NEAR(std::sqrt(2 * MeanPower(heard_by_b.data(), heard_by_b.size())), 8000,
+                c.level_tolerance);
 }
 
-INSTANTIATE_TEST_SUITE_P(G711, TwoKitsPerCodec, ::testing::Values("PCMU", "PCMA"));
+// G.711 keeps a tone some 35 dB above its quantisation noise; the speech
+// codecs model a voice, not a sine: they keep less, and their postfilters
+// take some of its level. G.729 with Annex B must still take the steady
+// tone for speech.
+INSTANTIATE_TEST_SUITE_P(Codecs, TwoKitsPerCodec,
+                         ::testing::Values(CodecCase{"PCMU", 25, false, 1200},
+                                           CodecCase{"PCMA", 25, false, 1200},
+                                           CodecCase{"G729", 15, false, 3500},
+                                           CodecCase{"G729", 15, true, 3500},
+                                           CodecCase{"G723", 15, false, 3500}));
+
+class TwoKitsIlbc : public TwoKits, public ::testing::WithParamInterface<int> {};
+
+TEST_P(TwoKitsIlbc, EachSideHearsTheOthersTone) {
+    // Our encoder on one side, libavcodec's decoder on the other, through RTP
+    // and the jitter buffer; either frame length.
+    ASSERT_GE(OpenCall(a, a_port, b_port, "iLBC", GetParam()), 0);
+    ASSERT_GE(OpenCall(b, b_port, a_port, "iLBC", GetParam()), 0);
+    RunAndCollect(1500ms);
+    const auto heard_by_b = LastSecond(b_out);
+    const auto heard_by_a = LastSecond(a_out);
+    ASSERT_EQ(heard_by_b.size(), 16000u);
+    ASSERT_EQ(heard_by_a.size(), 16000u);
+    // Like the other speech codecs, iLBC keeps a tone some 25 dB above the
+    // rest of the spectrum.
+    EXPECT_GT(MedianToneToRestDb(heard_by_b.data(), heard_by_b.size(), 1000, 16000), 15.0);
+    EXPECT_GT(MedianToneToRestDb(heard_by_a.data(), heard_by_a.size(), 600, 16000), 15.0);
+    EXPECT_NEAR(std::sqrt(2 * MeanPower(heard_by_b.data(), heard_by_b.size())), 8000, 1600);
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameLengths, TwoKitsIlbc, ::testing::Values(160, 240),
+                         [](const auto& info) { return std::to_string(info.param / 8) + "ms"; });
 
 TEST_F(TwoKits, MutedMicrophoneSendsSilence) {
     const int channel = OpenCall(a, a_port, b_port, "PCMU");
@@ -105,6 +158,50 @@ TEST_F(TwoKits, RtcpStatisticsCountWhatFlowed) {
     EXPECT_EQ(statistics.bytes_sent, statistics.packets_sent * 160);
     EXPECT_EQ(statistics.cumulative_lost, 0u);
     EXPECT_GT(statistics.extended_max, 0u);
+}
+
+// Sends well-formed PCMU packets from ip (any port) to 127.0.0.1:port.
+void SendPcmuFrom(const char* ip, int port, std::uint32_t ssrc, int count) {
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    inet_pton(AF_INET, ip, &local.sin_addr);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local), 0) << ip;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<std::uint16_t>(port));
+    inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    for (int i = 0; i < count; ++i) {
+        std::uint8_t packet[12 + 160];
+        std::memset(packet, 0xD5, sizeof packet);
+        packet[0] = 0x80;
+        packet[1] = 0;
+        packet[2] = static_cast<std::uint8_t>(i >> 8);
+        packet[3] = static_cast<std::uint8_t>(i);
+        const std::uint32_t ts = static_cast<std::uint32_t>(i) * 160;
+        const std::uint32_t fields[] = {htonl(ts), htonl(ssrc)};
+        std::memcpy(packet + 4, fields, sizeof fields);
+        sendto(fd, packet, sizeof packet, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        std::this_thread::sleep_for(5ms);
+    }
+    close(fd);
+}
+
+// The far end named in the call is this machine: its packets count from any
+// of its addresses and ports, as the network thread hands them over with
+// their source.
+TEST_F(TwoKits, FarEndOnThisMachineIsHeardFromAnyOfItsAddresses) {
+    const int channel = OpenCall(a, a_port, b_port, "PCMU");
+    ASSERT_GE(channel, 0);
+    SendPcmuFrom("127.0.0.2", a_port, 0x600DF00D, 10);
+    std::this_thread::sleep_for(100ms);
+    CallStatistics statistics{};
+    ASSERT_EQ(a.rtp->GetRTCPStatistics(channel, statistics), 0);
+    EXPECT_GE(statistics.packets_received, 8);
+    std::uint32_t refused = 1;
+    ASSERT_EQ(a.rtp->GetRefusedPackets(channel, refused), 0);
+    EXPECT_EQ(refused, 0u);
 }
 
 }  // namespace

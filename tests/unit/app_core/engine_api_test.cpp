@@ -35,7 +35,7 @@ TEST(EngineBinding, MissingOrdinalsAnswerMinus3000) {
               SP_ERR_ENGINE_FUNCTION_MISSING);
     EXPECT_EQ(api.Invoke<&QelSipEngine::Hold>(5), SP_ERR_ENGINE_FUNCTION_MISSING);
     EXPECT_STREQ(GetResultCodeName(api.Invoke<&QelSipEngine::Hold>(5)), "Unknown Code");
-    EXPECT_EQ(api.SetConfig(9, "x", 1), 0);
+    EXPECT_EQ(api.SetConfig(VRX_PARAM_USER_AGENT, "x", 1), 0);
 }
 
 TEST(EngineBinding, NoLibraryFailsCleanly) {

@@ -250,7 +250,7 @@ TEST_F(EngineTest, BackOffDoublesUpToTheLimit) {
     ASSERT_EQ(Engine::Get().Init(nullptr), 0);
     Engine& engine = Engine::Get();
     std::int64_t limit = 120000;
-    engine.SetConfig(29, &limit, 8);
+    engine.SetConfig(VRX_PARAM_BACK_OFF_LARGEST_MS, &limit, 8);
     std::lock_guard guard(engine.lock());
     CallObject* object = engine.calls().Find(NewObject(VRX_KIND_REGISTRATION));
     object->backoff_ms = 15000;

@@ -34,8 +34,14 @@ TEST(KitSurface, InterfacesAreTakenAndReleasedAroundTheInstance) {
     char version[128];
     EXPECT_EQ(base->GetVersion(version, sizeof version), 0);
     EXPECT_NE(std::strstr(version, "voicekit"), nullptr);
-    EXPECT_LT(base->GetVersion(version, 4), 0);
+    // A short buffer gets the text cut and terminated.
+    std::memset(version, 'x', sizeof version);
+    EXPECT_EQ(base->GetVersion(version, 4), 0);
+    EXPECT_STREQ(version, "voi");
+    EXPECT_EQ(version[4], 'x');
+    EXPECT_LT(base->GetVersion(version, 0), 0);
     EXPECT_EQ(base->LastError(), kInvalidArgument);
+    EXPECT_LT(base->GetVersion(nullptr, 10), 0);
 
     // Still held: the instance refuses to go.
     EXPECT_FALSE(VoiceEngine::Delete(engine));
@@ -96,8 +102,8 @@ class KitApi : public ::testing::Test {
     VEDTMF* dtmf = nullptr;
 };
 
-TEST_F(KitApi, CodecTableListsG711TelephoneEventAndComfortNoise) {
-    ASSERT_EQ(codec->NumOfCodecs(), 4);
+TEST_F(KitApi, CodecTableListsItsSpeechCodecsTelephoneEventAndComfortNoise) {
+    ASSERT_EQ(codec->NumOfCodecs(), 7);
     const CodecInst pcmu = Codec("PCMU");
     EXPECT_EQ(pcmu.pltype, 0);
     EXPECT_EQ(pcmu.plfreq, 8000);
@@ -105,10 +111,23 @@ TEST_F(KitApi, CodecTableListsG711TelephoneEventAndComfortNoise) {
     EXPECT_EQ(pcmu.channels, 1);
     EXPECT_EQ(pcmu.rate, 64000);
     EXPECT_EQ(Codec("PCMA").pltype, 8);
+    // iLBC's own packet is a 30 ms frame (its SDP mode=30).
+    const CodecInst ilbc = Codec("iLBC");
+    EXPECT_EQ(ilbc.pltype, 102);
+    EXPECT_EQ(ilbc.pacsize, 240);
+    EXPECT_EQ(ilbc.rate, 13300);
     EXPECT_EQ(Codec("telephone-event").pltype, 101);
     EXPECT_EQ(Codec("CN").pltype, 13);
+    const CodecInst g729 = Codec("G729");
+    EXPECT_EQ(g729.pltype, 18);
+    EXPECT_EQ(g729.pacsize, 160);
+    EXPECT_EQ(g729.rate, 8000);
+    const CodecInst g723 = Codec("G723");
+    EXPECT_EQ(g723.pltype, 4);
+    EXPECT_EQ(g723.pacsize, 240);
+    EXPECT_EQ(g723.rate, 6300);
     CodecInst out{};
-    EXPECT_LT(codec->GetCodec(4, out), 0);
+    EXPECT_LT(codec->GetCodec(7, out), 0);
     EXPECT_LT(codec->GetCodec(-1, out), 0);
 }
 
@@ -131,17 +150,29 @@ TEST_F(KitApi, OperationsAnswerFailuresWithTheirReason) {
     odd_packet.pacsize = 100;
     CodecInst long_packet = pcmu;
     long_packet.pacsize = 560;
+    CodecInst ilbc_40ms = Codec("iLBC");
+    ilbc_40ms.pacsize = 320;
     CodecInst event = Codec("telephone-event");
     CodecInst unknown = pcmu;
-    std::strcpy(unknown.plname, "G729");
+    std::strcpy(unknown.plname, "AMR");
+    CodecInst g729_long = Codec("G729");
+    g729_long.pacsize = 800;
+    CodecInst g723_odd = Codec("G723");
+    g723_odd.pacsize = 160;
     const Case cases[] = {
         {"packet size the codec cannot take",
          [&] { return codec->SetSendCodec(channel, odd_packet); }, kInvalidPacketSize},
         {"packet longer than 60 ms", [&] { return codec->SetSendCodec(channel, long_packet); },
          kInvalidPacketSize},
+        {"iLBC frames are 20 or 30 ms", [&] { return codec->SetSendCodec(channel, ilbc_40ms); },
+         kInvalidPacketSize},
         {"not a speech codec", [&] { return codec->SetSendCodec(channel, event); }, kCodecNotValid},
-        {"codec of a later stage", [&] { return codec->SetSendCodec(channel, unknown); },
+        {"codec the kit lacks", [&] { return codec->SetSendCodec(channel, unknown); },
          kCodecNotValid},
+        {"G.729 packet longer than 90 ms", [&] { return codec->SetSendCodec(channel, g729_long); },
+         kInvalidPacketSize},
+        {"G.723.1 packet not whole frames", [&] { return codec->SetSendCodec(channel, g723_odd); },
+         kInvalidPacketSize},
         {"unknown channel", [&] { return base->StartPlayout(channel + 1); }, kChannelNotValid},
         {"negative channel", [&] { return volume->SetInputMute(-1, true); }, kChannelNotValid},
         {"destination not an address",
@@ -152,11 +183,17 @@ TEST_F(KitApi, OperationsAnswerFailuresWithTheirReason) {
         {"DTMF while not sending", [&] { return dtmf->SendDTMF(channel, 1); }, kNotSending},
         {"CN at 16 kHz", [&] { return codec->SetSendCNPayloadType(channel, 98, 16000); },
          kInvalidArgument},
-        {"conference", [&] { return base->SetConferenceStatus(channel, true); }, kNotSupportedYet},
-        {"speaker volume", [&] { return volume->SetSpeakerVolume(100); }, kNotSupportedYet},
+        {"conference of an unknown channel",
+         [&] { return base->SetConferenceStatus(channel + 1, true); }, kChannelNotValid},
+        {"output scaling of an unknown channel",
+         [&] { return volume->SetChannelOutputVolumeScaling(channel + 1, 1.0f); },
+         kChannelNotValid},
         {"encryption without an object",
          [&] { return encryption->SetEncryptionStatus(channel, true); }, kInvalidArgument},
-        {"device selection", [&] { return hardware->SetSoundDevices(0, 0); }, kNotSupportedYet},
+        {"recording device outside the list", [&] { return hardware->SetSoundDevices(-2, -1); },
+         kInvalidArgument},
+        {"playout device outside the list", [&] { return hardware->SetSoundDevices(-1, 100000); },
+         kInvalidArgument},
     };
     for (const Case& c : cases) {
         EXPECT_LT(c.call(), 0) << c.name;
@@ -165,6 +202,12 @@ TEST_F(KitApi, OperationsAnswerFailuresWithTheirReason) {
     EXPECT_EQ(codec->SetSendCodec(channel, pcmu), 0);
     pcmu.pacsize = 320;
     EXPECT_EQ(codec->SetSendCodec(channel, pcmu), 0);
+    CodecInst g729 = Codec("G729");
+    g729.pacsize = 720;
+    EXPECT_EQ(codec->SetSendCodec(channel, g729), 0);
+    CodecInst g723 = Codec("G723");
+    g723.pacsize = 720;
+    EXPECT_EQ(codec->SetSendCodec(channel, g723), 0);
     EXPECT_EQ(base->DeleteChannel(channel), 0);
     EXPECT_LT(base->DeleteChannel(channel), 0);
     EXPECT_EQ(base->Terminate(), 0);

@@ -12,6 +12,7 @@ class VEBase : public VEInterface {
 
     virtual int Init() = 0;
     virtual int Terminate() = 0;
+    // The kit's version text, cut to length - 1 characters and terminated.
     virtual int GetVersion(char* version, int length) = 0;
     virtual int GetNoOfChannels() = 0;
     virtual int LastError() = 0;
@@ -34,6 +35,10 @@ class VEBase : public VEInterface {
     virtual int StartSend(int channel) = 0;
     virtual int StopSend(int channel) = 0;
 
+    // A channel in the conference sends the microphone mixed with what every
+    // other conference channel receives (never its own voice back); what each
+    // receives plays on the loudspeaker as for any channel. Mixing saturates.
+    // The last two arguments are accepted and ignored.
     virtual int SetConferenceStatus(int channel, bool enable, bool include_csrcs = false,
                                     bool include_voice = false) = 0;
 };

@@ -10,7 +10,7 @@ enum ErrorCode : int {
     kNotInitialized = 8001,
     kChannelNotValid = 8002,
     kInvalidArgument = 8003,
-    kNotSupportedYet = 8004,  // operation of a later stage of the kit
+    kNotSupportedYet = 8004,  // an option the kit does not have (compressed recording)
     kSocketError = 8005,
     kPortUnavailable = 8006,
     kCodecNotValid = 8007,

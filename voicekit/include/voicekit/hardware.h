@@ -17,7 +17,14 @@ class VEHardware : public VEInterface {
     virtual int SetAudioDevice(AudioDeviceKind kind, const char* input_wav = nullptr,
                                const char* output_wav = nullptr) = 0;
 
+    // Devices are numbered as the program lists them: recording device n is
+    // the n-th PortAudio device that can record, playout device n the n-th
+    // that can play; -1 is the system's default.
     virtual int GetNumOfSoundDevices(int& recording, int& playout) = 0;
+    // Moves the kit onto those PortAudio devices (at once when it runs, else
+    // from the next start). A number outside the lists: kInvalidArgument. A
+    // device that cannot be opened: kAudioDeviceError, and the kit stays on
+    // the device it had. The reserved arguments are ignored.
     virtual int SetSoundDevices(int recording_index, int playout_index, int reserved1 = 0,
                                 int reserved2 = 0, int reserved3 = 2) = 0;
 };

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 
 #include "api/apis.h"
@@ -7,7 +8,9 @@
 namespace voicekit {
 
 namespace {
-constexpr char kVersionText[] = "voicekit 1.0.0 (G.711, RFC 4733, RFC 3389, speexdsp VQE)";
+constexpr char kVersionText[] =
+    "voicekit 1.1.0 (G.711, G.729 A/B by bcg729, G.723.1 by libavcodec, RFC 4733, RFC 3389, "
+    "speexdsp VQE)";
 }
 
 int BaseApi::Init() {
@@ -18,10 +21,11 @@ int BaseApi::Terminate() {
 }
 
 int BaseApi::GetVersion(char* version, int length) {
-    if (version == nullptr || length < static_cast<int>(sizeof(kVersionText))) {
-        return m_core.Fail(kInvalidArgument);
-    }
-    std::memcpy(version, kVersionText, sizeof(kVersionText));
+    if (version == nullptr || length <= 0) return m_core.Fail(kInvalidArgument);
+    const std::size_t room = static_cast<std::size_t>(length) - 1;
+    const std::size_t count = std::min(room, sizeof(kVersionText) - 1);
+    std::memcpy(version, kVersionText, count);
+    version[count] = '\0';
     return 0;
 }
 
@@ -125,8 +129,13 @@ int BaseApi::StopSend(int channel) {
     return Apply(m_core, channel, Switch::kSend, false);
 }
 
-int BaseApi::SetConferenceStatus(int, bool, bool, bool) {
-    return m_core.Fail(kNotSupportedYet);
+int BaseApi::SetConferenceStatus(int channel, bool enable, bool, bool) {
+    std::lock_guard api(m_core.ApiMutex());
+    auto target = m_core.ChannelOrFail(channel);
+    if (!target) return -1;
+    auto frames = m_core.MediaOrFail()->LockFrames();
+    target->SetConference(enable);
+    return 0;
 }
 
 }  // namespace voicekit

@@ -12,12 +12,11 @@ int HardwareApi::SetAudioDevice(AudioDeviceKind kind, const char* input_wav,
     return m_core.SetAudioDevice(kind, input_wav, output_wav);
 }
 
-// Device selection comes with a later stage of the kit.
-int HardwareApi::GetNumOfSoundDevices(int&, int&) {
-    return m_core.Fail(kNotSupportedYet);
+int HardwareApi::GetNumOfSoundDevices(int& recording, int& playout) {
+    return m_core.GetNumOfSoundDevices(recording, playout);
 }
-int HardwareApi::SetSoundDevices(int, int, int, int, int) {
-    return m_core.Fail(kNotSupportedYet);
+int HardwareApi::SetSoundDevices(int recording_index, int playout_index, int, int, int) {
+    return m_core.SetSoundDevices(recording_index, playout_index);
 }
 
 }  // namespace voicekit

@@ -38,7 +38,7 @@ std::unique_ptr<AudioDevice> MakeDevice(const DeviceChoice& choice) {
         case AudioDeviceKind::kPortAudio:
             break;
     }
-    return std::make_unique<PortAudioDevice>();
+    return std::make_unique<PortAudioDevice>(choice.recording, choice.playout);
 }
 
 }  // namespace voicekit

@@ -12,6 +12,9 @@ struct DeviceChoice {
     AudioDeviceKind kind = AudioDeviceKind::kPortAudio;
     std::string input_wav;
     std::string output_wav;
+    // PortAudio device numbers (portaudio_devices.h); -1 the default.
+    int recording = -1;
+    int playout = -1;
 };
 
 // The choice the environment makes (VOICEKIT_AUDIO_DEVICE, VOICEKIT_AUDIO_IN,

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "audio/frame.h"
+#include "audio/portaudio_devices.h"
+#include "audio/quiet_sound_libraries.h"
 
 namespace voicekit {
 
@@ -11,8 +13,13 @@ constexpr int kFallbackRate = 48000;
 constexpr int kMaxDeviceFrame = kFallbackRate * kFrameMs / 1000;
 }  // namespace
 
-PortAudioDevice::PortAudioDevice() {
+PortAudioDevice::PortAudioDevice(int recording, int playout)
+    : m_recording(recording), m_playout(playout) {
+    QuietSoundLibraries();
     m_library_ready = Pa_Initialize() == paNoError;
+    m_unavailable = !m_library_ready || PortAudioDeviceAt(m_recording, true) == paNoDevice ||
+                    PortAudioDeviceAt(m_playout, false) == paNoDevice;
+    if (m_unavailable) ReportNoSoundDevice();
 }
 
 PortAudioDevice::~PortAudioDevice() {
@@ -22,8 +29,15 @@ PortAudioDevice::~PortAudioDevice() {
 
 bool PortAudioDevice::OpenAt(int rate) {
     const unsigned long frames = static_cast<unsigned long>(rate * kFrameMs / 1000);
-    if (Pa_OpenDefaultStream(&m_stream, 1, 1, paInt16, rate, frames, &PortAudioDevice::Callback,
-                             this) != paNoError) {
+    const PaDeviceIndex input = PortAudioDeviceAt(m_recording, true);
+    const PaDeviceIndex output = PortAudioDeviceAt(m_playout, false);
+    if (input == paNoDevice || output == paNoDevice) return false;
+    const PaStreamParameters in{input, 1, paInt16, Pa_GetDeviceInfo(input)->defaultLowInputLatency,
+                                nullptr};
+    const PaStreamParameters out{output, 1, paInt16,
+                                 Pa_GetDeviceInfo(output)->defaultLowOutputLatency, nullptr};
+    if (Pa_OpenStream(&m_stream, &in, &out, rate, frames, paNoFlag, &PortAudioDevice::Callback,
+                      this) != paNoError) {
         m_stream = nullptr;
         return false;
     }
@@ -37,9 +51,6 @@ bool PortAudioDevice::OpenAt(int rate) {
 
 bool PortAudioDevice::Start(AudioFrameSink& sink) {
     if (!m_library_ready || m_stream != nullptr) return false;
-    if (Pa_GetDefaultInputDevice() == paNoDevice || Pa_GetDefaultOutputDevice() == paNoDevice) {
-        return false;
-    }
     m_sink = &sink;
     if (!OpenAt(kInternalRate) && !OpenAt(kFallbackRate)) return false;
     if (Pa_StartStream(m_stream) != paNoError) {

@@ -1,13 +1,16 @@
 #include "channel/channel.h"
 
 #include <arpa/inet.h>
+#include <ifaddrs.h>
 #include <time.h>
 
 #include <algorithm>
 #include <cstring>
 #include <random>
+#include <vector>
 
 #include "audio/frame.h"
+#include "dsp/levels.h"
 #include "rtp/rtp_packet.h"
 #include "voicekit/errors.h"
 
@@ -36,6 +39,23 @@ sockaddr_in MakeAddress(in_addr ip, int port) {
     address.sin_addr = ip;
     address.sin_port = htons(static_cast<std::uint16_t>(port));
     return address;
+}
+
+bool IsLoopback(in_addr address) {
+    return (ntohl(address.s_addr) >> 24) == 127;
+}
+
+// This machine's IPv4 addresses, loopback's whole block aside.
+std::vector<in_addr_t> LocalAddresses() {
+    std::vector<in_addr_t> addresses;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return addresses;
+    for (const ifaddrs* entry = list; entry; entry = entry->ifa_next) {
+        if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET) continue;
+        addresses.push_back(reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr.s_addr);
+    }
+    freeifaddrs(list);
+    return addresses;
 }
 
 std::int64_t MonotonicMs() {
@@ -124,10 +144,19 @@ int Channel::SetSendDestination(int rtp_port, const char* ip, int rtcp_port) {
         inet_pton(AF_INET, ip, &address) != 1) {
         return kInvalidArgument;
     }
+    // A far end on this machine sends from whichever of its addresses routes
+    // to ours, not always from the one it names.
+    std::vector<in_addr_t> same_host;
+    std::vector<in_addr_t> local = LocalAddresses();
+    if (IsLoopback(address) ||
+        std::find(local.begin(), local.end(), address.s_addr) != local.end()) {
+        same_host = std::move(local);
+    }
     std::lock_guard lock(m_net_mutex);
     m_rtp_destination = MakeAddress(address, rtp_port);
     m_rtcp_destination = MakeAddress(address, rtcp_port);
     m_has_destination = true;
+    m_far_end_addresses = std::move(same_host);
     return kNoError;
 }
 
@@ -210,13 +239,20 @@ void Channel::ProduceSend(const std::int16_t* microphone, bool speech) {
 }
 
 bool Channel::ProducePlayout(std::int16_t* frame) {
-    if (!m_playing.load(std::memory_order_relaxed)) return false;
+    m_has_received = false;
+    if (!m_playing.load(std::memory_order_relaxed)) {
+        m_output_level.store(0, std::memory_order_relaxed);
+        return false;
+    }
     std::int16_t narrow[kCodecFrameSamples];
     m_playout.Pull(narrow);
     const int produced = m_up.Process(narrow, kCodecFrameSamples, frame, kFrameSamples);
     std::fill(frame + produced, frame + kFrameSamples, 0);
+    ApplyGain(frame, kFrameSamples, m_output_scaling.load(std::memory_order_relaxed));
     if (m_playout_hook != nullptr)
         m_playout_hook->Process(m_id, frame, kFrameSamples, kInternalRate);
+    std::copy(frame, frame + kFrameSamples, m_received);
+    m_has_received = true;
     if (m_feedback_tone.Active()) m_feedback_tone.MixInto(frame, kFrameSamples);
     std::int16_t local[kFrameSamples];
     if (m_file) {
@@ -232,6 +268,7 @@ bool Channel::ProducePlayout(std::int16_t* frame) {
     }
     if (m_playout_recorder != nullptr)
         m_playout_recorder->Write(frame, sizeof(std::int16_t) * kFrameSamples);
+    m_output_level.store(SpeechLevel(frame, kFrameSamples), std::memory_order_relaxed);
     return true;
 }
 
@@ -272,8 +309,23 @@ void Channel::Send(DatagramSocket& socket, bool rtcp, const std::uint8_t* data, 
     socket.SendTo(out, static_cast<std::size_t>(out_length), destination);
 }
 
-void Channel::OnDatagram(bool rtcp, const std::uint8_t* data, std::size_t length) {
+bool Channel::FromFarEnd(const sockaddr_in& source) const {
+    std::lock_guard lock(m_net_mutex);
+    if (!m_has_destination || source.sin_family != AF_INET) return false;
+    if (source.sin_addr.s_addr == m_rtp_destination.sin_addr.s_addr) return true;
+    if (m_far_end_addresses.empty()) return false;
+    return IsLoopback(source.sin_addr) ||
+           std::find(m_far_end_addresses.begin(), m_far_end_addresses.end(),
+                     source.sin_addr.s_addr) != m_far_end_addresses.end();
+}
+
+void Channel::OnDatagram(bool rtcp, const std::uint8_t* data, std::size_t length,
+                         const sockaddr_in& source) {
     if (!m_listening.load(std::memory_order_relaxed)) return;
+    if (!FromFarEnd(source)) {
+        m_refused_packets.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
     std::uint8_t plain[Encryption::kMaxPacketBytes];
     if (Encryption* encryption = ActiveEncryption()) {
         std::uint8_t in[Encryption::kMaxPacketBytes];
@@ -303,14 +355,34 @@ void Channel::OnRtp(const std::uint8_t* data, std::size_t length) {
     const rtp_header& header = packet.header;
     const std::uint32_t arrival = static_cast<std::uint32_t>(MonotonicMs() * (kCodecRate / 1000));
     CodecKind kind;
+    bool replay = false;
     {
         std::lock_guard lock(m_receive_mutex);
         kind = m_receive_map[header.pt];
         if (kind == CodecKind::kNone) return;
         const auto verdict =
             m_receive_statistics.OnPacket(header.ssrc, header.seq, header.ts, arrival);
-        if (verdict == ReceiveStatistics::Verdict::kDrop) return;
-        if (verdict == ReceiveStatistics::Verdict::kRestart) m_playout.Flush();
+        if (verdict == ReceiveStatistics::Verdict::kDrop) {
+            // A new source's first packet waits out its probation here: the
+            // speech codecs that predict from the frame before would start
+            // off track without it.
+            if (IsSpeechCodec(kind) && packet.payload_length <= sizeof m_held.payload) {
+                m_held.header = header;
+                m_held.kind = kind;
+                m_held.length = packet.payload_length;
+                std::copy(packet.payload, packet.payload + packet.payload_length, m_held.payload);
+                m_has_held = true;
+            }
+            return;
+        }
+        if (verdict == ReceiveStatistics::Verdict::kRestart) {
+            m_playout.Flush();
+            if (m_has_held && m_held.header.ssrc == header.ssrc &&
+                static_cast<std::uint16_t>(m_held.header.seq + 1) == header.seq) {
+                replay = true;
+            }
+        }
+        if (!replay) m_has_held = false;
         ++m_packets_received;
         m_bytes_received += static_cast<std::uint32_t>(packet.payload_length);
         if (kind == CodecKind::kTelephoneEvent) {
@@ -321,6 +393,12 @@ void Channel::OnRtp(const std::uint8_t* data, std::size_t length) {
             telev_recv(m_telev_receiver, &view, &event, &end);
             return;
         }
+    }
+    if (replay) {
+        // The held packet is this thread's alone until m_has_held falls.
+        m_playout.Put(m_held.header, m_held.kind, m_held.payload, m_held.length);
+        std::lock_guard lock(m_receive_mutex);
+        m_has_held = false;
     }
     m_playout.Put(header, kind, packet.payload, packet.payload_length);
 }

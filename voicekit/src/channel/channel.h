@@ -8,7 +8,9 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
+#include "audio/frame.h"
 #include "audio/wav_source.h"
 #include "channel/channel_sender.h"
 #include "channel/codec_table.h"
@@ -62,6 +64,13 @@ class Channel final : private PacketOutput {
     bool Rtcp() const { return m_rtcp_enabled; }
     void SetCname(const std::string& cname);
     void SetEncryption(bool on) { m_encrypt = on; }
+    void SetConference(bool on) { m_conference = on; }
+    bool InConference() const { return m_conference; }
+    // Gain on what the channel receives, 0.0 to 10.0.
+    void SetOutputScaling(float scaling) { m_output_scaling = scaling; }
+    float OutputScaling() const { return m_output_scaling; }
+    // Any thread: the speech level (0-9) of the last frame played out.
+    unsigned OutputLevel() const { return m_output_level.load(std::memory_order_relaxed); }
 
     // --- codecs and events (frame lock) ---
     ChannelSender& Sender() { return m_sender; }
@@ -82,9 +91,18 @@ class Channel final : private PacketOutput {
     void ProduceSend(const std::int16_t* microphone, bool speech);
     // Writes the channel's playout frame; false when the channel does not play.
     bool ProducePlayout(std::int16_t* frame);
+    // What ProducePlayout last took from the far end (no local sounds), or
+    // null when the channel did not play that frame.
+    const std::int16_t* Received() const { return m_has_received ? m_received : nullptr; }
 
     // --- network thread ---
-    void OnDatagram(bool rtcp, const std::uint8_t* data, std::size_t length);
+    // Media is taken only from the far end's address (any port of it: a far
+    // end behind a NAT sends from another), or from any address of this
+    // machine when the far end is on it; whatever else arrives is counted and
+    // dropped, as is everything before a destination is set.
+    void OnDatagram(bool rtcp, const std::uint8_t* data, std::size_t length,
+                    const sockaddr_in& source);
+    std::uint32_t RefusedPackets() const { return m_refused_packets.load(); }
     // Sends a report when one is due; answers the milliseconds until the next.
     int ServiceRtcp(std::int64_t now_ms);
 
@@ -94,6 +112,7 @@ class Channel final : private PacketOutput {
   private:
     void SendRtpPacket(const std::uint8_t* data, std::size_t length) override;
     void OnRtp(const std::uint8_t* data, std::size_t length);
+    bool FromFarEnd(const sockaddr_in& source) const;
     // The kit's packet encryption when this channel has it on, else null.
     Encryption* ActiveEncryption() const;
     void Send(DatagramSocket& socket, bool rtcp, const std::uint8_t* data, std::size_t length,
@@ -110,19 +129,36 @@ class Channel final : private PacketOutput {
     sockaddr_in m_rtp_destination{};
     sockaddr_in m_rtcp_destination{};
     bool m_has_destination = false;
+    // When the far end is this machine: every address of it.
+    std::vector<in_addr_t> m_far_end_addresses;
+    std::atomic<std::uint32_t> m_refused_packets{0};
 
     std::atomic<bool> m_listening{false};
     std::atomic<bool> m_playing{false};
     std::atomic<bool> m_sending{false};
     std::atomic<bool> m_mute{false};
     std::atomic<bool> m_rtcp_enabled{true};
+    std::atomic<bool> m_conference{false};
+    std::atomic<float> m_output_scaling{1.0f};
+    std::atomic<unsigned> m_output_level{0};
+    std::int16_t m_received[kFrameSamples] = {};
+    bool m_has_received = false;
 
     ChannelSender m_sender;
     Resampler m_up;
     DtmfTone m_inband_tone;
     DtmfTone m_feedback_tone;
 
+    struct HeldPacket {
+        rtp_header header{};
+        CodecKind kind = CodecKind::kNone;
+        std::size_t length = 0;
+        std::uint8_t payload[1024];
+    };
+
     mutable std::mutex m_receive_mutex;
+    HeldPacket m_held;  // a new source's first packet, while on probation
+    bool m_has_held = false;
     std::array<CodecKind, 128> m_receive_map{};
     ReceiveStatistics m_receive_statistics;
     telev* m_telev_receiver = nullptr;

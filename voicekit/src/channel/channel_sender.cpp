@@ -5,7 +5,6 @@
 #include "audio/frame.h"
 #include "channel/playout_buffer.h"
 #include "dsp/comfort_noise.h"
-#include "dsp/g711.h"
 #include "rtp/rtp_packet.h"
 
 namespace voicekit {
@@ -23,6 +22,7 @@ ChannelSender::ChannelSender(std::uint32_t ssrc) : m_ssrc(ssrc), m_down(kInterna
     m_timestamp = random();
     telev_alloc(&m_telev, kEventPacketMs);
     m_event_buffer = mbuf_alloc(16);
+    OpenEncoder();
 }
 
 ChannelSender::~ChannelSender() {
@@ -31,10 +31,33 @@ ChannelSender::~ChannelSender() {
 }
 
 void ChannelSender::SetCodec(CodecKind kind, int payload_type, int packet_samples) {
+    // iLBC's frame length follows the packet size.
+    const bool changed =
+        kind != m_codec || (kind == CodecKind::kIlbc && packet_samples != m_packet_samples);
     m_codec = kind;
     m_payload_type = payload_type;
-    if (packet_samples != m_packet_samples) m_packet_fill = 0;
+    if (packet_samples != m_packet_samples) StartNewPacket();
     m_packet_samples = packet_samples;
+    if (changed) OpenEncoder();
+}
+
+void ChannelSender::SetVad(bool enabled) {
+    if (enabled == m_vad) return;
+    m_vad = enabled;
+    // G.729's Annex B lives in its encoder.
+    if (m_codec == CodecKind::kG729) OpenEncoder();
+}
+
+void ChannelSender::OpenEncoder() {
+    m_encoder = MakeSpeechEncoder(m_codec, m_vad, m_packet_samples);
+    m_frame_fill = 0;
+    StartNewPacket();
+}
+
+void ChannelSender::StartNewPacket() {
+    m_packet_fill = 0;
+    m_packet_bytes = 0;
+    m_packet_speech = false;
 }
 
 bool ChannelSender::QueueEvent(int event, int length_ms, int attenuation_db) {
@@ -45,7 +68,8 @@ bool ChannelSender::QueueEvent(int event, int length_ms, int attenuation_db) {
 
 void ChannelSender::Restart() {
     m_marker_next = true;
-    m_packet_fill = 0;
+    m_frame_fill = 0;
+    StartNewPacket();
 }
 
 SenderCounters ChannelSender::Counters() const {
@@ -54,7 +78,7 @@ SenderCounters ChannelSender::Counters() const {
 
 void ChannelSender::Emit(bool marker, int payload_type, std::uint32_t timestamp,
                          const std::uint8_t* payload, std::size_t length, PacketOutput& output) {
-    std::uint8_t packet[kRtpHeaderBytes + 512];
+    std::uint8_t packet[kRtpHeaderBytes + kMaxPacketBytes];
     const std::size_t size = BuildRtp(marker, static_cast<std::uint8_t>(payload_type), m_seq++,
                                       timestamp, m_ssrc, payload, length, packet, sizeof packet);
     if (size == 0) return;
@@ -72,7 +96,8 @@ void ChannelSender::SendEventPacket(PacketOutput& output) {
         m_event_polls = 0;
         m_event_end_queued = false;
         m_event_timestamp = m_timestamp;
-        m_packet_fill = 0;
+        m_frame_fill = 0;
+        StartNewPacket();
     }
     const PendingEvent& current = m_events.front();
     // The end goes into telev's queue just before the last packet of the
@@ -106,21 +131,58 @@ void ChannelSender::ProcessFrame(const std::int16_t* frame, bool speech, PacketO
         m_timestamp += kCodecFrameSamples;
         return;
     }
-    if (m_packet_fill == 0) {
-        m_packet_timestamp = m_timestamp;
-        m_packet_speech = false;
+    if (!m_encoder) {
+        m_timestamp += kCodecFrameSamples;
+        return;
     }
-    std::copy(narrow, narrow + kCodecFrameSamples, m_packet_linear + m_packet_fill);
-    m_packet_fill += kCodecFrameSamples;
-    m_packet_speech = m_packet_speech || speech;
+    if (m_frame_fill == 0) {
+        m_frame_timestamp = m_timestamp;
+        m_frame_speech = false;
+    }
+    std::copy(narrow, narrow + kCodecFrameSamples, m_frame_linear + m_frame_fill);
+    m_frame_fill += kCodecFrameSamples;
+    m_frame_speech = m_frame_speech || speech;
     m_timestamp += kCodecFrameSamples;
+    if (m_frame_fill >= m_encoder->FrameSamples()) EncodeFrame(output);
+}
+
+void ChannelSender::EncodeFrame(PacketOutput& output) {
+    const int samples = m_frame_fill;
+    m_frame_fill = 0;
+    if (m_packet_fill == 0) m_packet_timestamp = m_frame_timestamp;
+    if (m_packet_fill + samples > kMaxPacketSamples ||
+        m_packet_bytes + m_encoder->SpeechFrameBytes() > kMaxPacketBytes) {
+        StartNewPacket();
+        m_packet_timestamp = m_frame_timestamp;
+    }
+    const int bytes = m_encoder->Encode(m_frame_linear, m_frame_speech, m_packet + m_packet_bytes);
+    std::copy(m_frame_linear, m_frame_linear + samples, m_packet_linear + m_packet_fill);
+    m_packet_fill += samples;
+    m_packet_speech = m_packet_speech || m_frame_speech;
+    if (m_encoder->OwnSilence() && bytes < m_encoder->SpeechFrameBytes()) {
+        // The codec's own silence: a description ends the packet, and a
+        // frame not sent ends it too, so that the next starts on time.
+        m_packet_bytes += bytes;
+        if (m_packet_bytes > 0) {
+            const bool marker = m_marker_next || (m_in_silence && m_packet_bytes > bytes);
+            m_marker_next = false;
+            Emit(marker, m_payload_type, m_packet_timestamp, m_packet,
+                 static_cast<std::size_t>(m_packet_bytes), output);
+        }
+        m_in_silence = true;
+        StartNewPacket();
+        return;
+    }
+    m_packet_bytes += bytes;
     if (m_packet_fill >= m_packet_samples) FinishPacket(output);
 }
 
 void ChannelSender::FinishPacket(PacketOutput& output) {
     const int samples = m_packet_fill;
-    m_packet_fill = 0;
-    if (m_vad && !m_packet_speech) {
+    const int bytes = m_packet_bytes;
+    const bool speech = m_packet_speech;
+    StartNewPacket();
+    if (m_vad && !m_encoder->OwnSilence() && !speech) {
         if (!m_in_silence || ++m_silent_packets >= kSilenceRefreshPackets) {
             const std::uint8_t level = NoiseLevelDbov(m_packet_linear, samples);
             Emit(false, m_cn_payload_type, m_packet_timestamp, &level, 1, output);
@@ -129,15 +191,10 @@ void ChannelSender::FinishPacket(PacketOutput& output) {
         }
         return;
     }
-    if (m_codec == CodecKind::kPcma) {
-        g711::EncodeAlaw(m_packet_linear, static_cast<std::size_t>(samples), m_packet);
-    } else {
-        g711::EncodeUlaw(m_packet_linear, static_cast<std::size_t>(samples), m_packet);
-    }
     const bool marker = m_marker_next || m_in_silence;
     m_marker_next = false;
     m_in_silence = false;
-    Emit(marker, m_payload_type, m_packet_timestamp, m_packet, static_cast<std::size_t>(samples),
+    Emit(marker, m_payload_type, m_packet_timestamp, m_packet, static_cast<std::size_t>(bytes),
          output);
 }
 

@@ -6,8 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 
 #include "channel/codec_table.h"
+#include "codecs/speech_codec.h"
 #include "dsp/dtmf_tone.h"
 #include "dsp/resampler.h"
 #include "rtp/rtcp_session.h"
@@ -28,6 +30,9 @@ class PacketOutput {
 // lock, which the audio thread holds while it calls ProcessFrame.
 class ChannelSender {
   public:
+    static constexpr int kMaxPacketSamples = 720;  // 90 ms at 8 kHz
+    static constexpr int kMaxPacketBytes = 800;
+
     explicit ChannelSender(std::uint32_t ssrc);
     ~ChannelSender();
     ChannelSender(const ChannelSender&) = delete;
@@ -36,7 +41,7 @@ class ChannelSender {
     std::uint32_t Ssrc() const { return m_ssrc; }
     void SetCodec(CodecKind kind, int payload_type, int packet_samples);
     void SetComfortNoisePayloadType(int payload_type) { m_cn_payload_type = payload_type; }
-    void SetVad(bool enabled) { m_vad = enabled; }
+    void SetVad(bool enabled);
     bool Vad() const { return m_vad; }
     void SetEventPayloadType(int payload_type) { m_event_payload_type = payload_type; }
     // Queues a telephone event; false when too many are waiting.
@@ -57,7 +62,11 @@ class ChannelSender {
     };
 
     void SendEventPacket(PacketOutput& output);
+    // After the codec or its silence handling changed.
+    void OpenEncoder();
+    void EncodeFrame(PacketOutput& output);
     void FinishPacket(PacketOutput& output);
+    void StartNewPacket();
     void Emit(bool marker, int payload_type, std::uint32_t timestamp, const std::uint8_t* payload,
               std::size_t length, PacketOutput& output);
 
@@ -72,9 +81,17 @@ class ChannelSender {
     bool m_vad = false;
 
     Resampler m_down;
-    std::uint8_t m_packet[480];
-    std::int16_t m_packet_linear[480];
-    int m_packet_fill = 0;
+    std::unique_ptr<SpeechEncoder> m_encoder;
+    // The codec frame being filled, at the codec rate.
+    std::int16_t m_frame_linear[kMaxPacketSamples];
+    int m_frame_fill = 0;
+    bool m_frame_speech = false;
+    std::uint32_t m_frame_timestamp = 0;
+    // The packet being filled: its encoded frames and their samples.
+    std::uint8_t m_packet[kMaxPacketBytes];
+    int m_packet_bytes = 0;
+    std::int16_t m_packet_linear[kMaxPacketSamples];
+    int m_packet_fill = 0;  // samples the packet's frames cover
     std::uint32_t m_packet_timestamp = 0;
     bool m_packet_speech = false;
     bool m_marker_next = true;

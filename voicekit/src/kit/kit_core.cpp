@@ -1,6 +1,9 @@
 #include "kit/kit_core.h"
 
 #include "audio/device_factory.h"
+#include "audio/portaudio_device.h"
+#include "audio/portaudio_devices.h"
+#include "audio/quiet_sound_libraries.h"
 #include "channel/channel.h"
 #include "kit/media_engine.h"
 
@@ -14,7 +17,10 @@ KitCore::~KitCore() {
 std::unique_ptr<AudioDevice> KitCore::TakeDevice() {
     if (m_injected_device) return std::move(m_injected_device);
     DeviceChoice choice = DeviceChoiceFromEnvironment();
-    if (m_device_chosen) choice = DeviceChoice{m_device_kind, m_input_wav, m_output_wav};
+    if (m_device_chosen) {
+        choice = DeviceChoice{m_device_kind, m_input_wav, m_output_wav, m_recording_device,
+                              m_playout_device};
+    }
     return MakeDevice(choice);
 }
 
@@ -23,13 +29,19 @@ int KitCore::Init() {
     if (m_media) return 0;
     auto media = std::make_unique<MediaEngine>(TakeDevice(), m_hooks, m_encryption, m_error);
     if (!media->Start()) return Fail(kSocketError);
+    std::lock_guard guard(m_media_guard);
     m_media = std::move(media);
     return 0;
 }
 
 int KitCore::Terminate() {
     std::lock_guard lock(m_api_mutex);
-    m_media.reset();
+    std::unique_ptr<MediaEngine> media;
+    {
+        std::lock_guard guard(m_media_guard);
+        media = std::move(m_media);
+    }
+    media.reset();
     return 0;
 }
 
@@ -57,6 +69,47 @@ int KitCore::SetAudioDevice(AudioDeviceKind kind, const char* input_wav, const c
     m_device_kind = kind;
     m_input_wav = input_wav ? input_wav : "";
     m_output_wav = output_wav ? output_wav : "";
+    return 0;
+}
+
+namespace {
+// PortAudio counts its initialisations: this one is the kit's for a while.
+struct PortAudioSession {
+    PortAudioSession() : ready((QuietSoundLibraries(), Pa_Initialize() == paNoError)) {}
+    ~PortAudioSession() {
+        if (ready) Pa_Terminate();
+    }
+    const bool ready;
+};
+
+bool InList(int number, std::size_t count) {
+    return number == -1 || (number >= 0 && static_cast<std::size_t>(number) < count);
+}
+}  // namespace
+
+int KitCore::SetSoundDevices(int recording, int playout) {
+    std::lock_guard lock(m_api_mutex);
+    PortAudioSession session;
+    if (!session.ready) return Fail(kAudioDeviceError);
+    if (!InList(recording, PortAudioRecordingDevices().size()) ||
+        !InList(playout, PortAudioPlayoutDevices().size())) {
+        return Fail(kInvalidArgument);
+    }
+    if (m_media && !m_media->SwapDevice(std::make_unique<PortAudioDevice>(recording, playout))) {
+        return Fail(kAudioDeviceError);
+    }
+    m_device_chosen = true;
+    m_device_kind = AudioDeviceKind::kPortAudio;
+    m_recording_device = recording;
+    m_playout_device = playout;
+    return 0;
+}
+
+int KitCore::GetNumOfSoundDevices(int& recording, int& playout) {
+    PortAudioSession session;
+    if (!session.ready) return Fail(kAudioDeviceError);
+    recording = static_cast<int>(PortAudioRecordingDevices().size());
+    playout = static_cast<int>(PortAudioPlayoutDevices().size());
     return 0;
 }
 

@@ -5,6 +5,7 @@
 
 #include "audio/null_device.h"
 #include "channel/channel.h"
+#include "dsp/levels.h"
 
 namespace voicekit {
 
@@ -108,9 +109,11 @@ void MediaEngine::UpdateDevice() {
         return;
     }
     if (!m_device->Start(*this)) {
-        std::fprintf(stderr,
-                     "voicekit: the %s sound device cannot be opened; using the null device\n",
-                     m_device->Name());
+        if (!m_device->UnavailableReported()) {
+            std::fprintf(stderr,
+                         "voicekit: the %s sound device cannot be opened; using the null device\n",
+                         m_device->Name());
+        }
         m_error.Fail(kAudioDeviceUnavailable);
         m_device = std::make_unique<NullDevice>();
         m_device->Start(*this);
@@ -118,26 +121,61 @@ void MediaEngine::UpdateDevice() {
     m_device_running = true;
 }
 
+bool MediaEngine::SwapDevice(std::unique_ptr<AudioDevice> device) {
+    if (!m_device_running) {
+        if (!device->Start(*this)) return false;
+        device->Stop();
+        m_device = std::move(device);
+        return true;
+    }
+    m_device->Stop();
+    if (!device->Start(*this)) {
+        m_device->Start(*this);
+        return false;
+    }
+    m_device = std::move(device);
+    return true;
+}
+
+void MediaEngine::ConferenceSend(Channel& channel, const std::int16_t* microphone, bool speech) {
+    std::int16_t mixed[kFrameSamples];
+    std::copy(microphone, microphone + kFrameSamples, mixed);
+    for (Channel* other : m_frame_channels) {
+        if (other == &channel || !other->InConference()) continue;
+        if (const std::int16_t* voice = other->Received()) {
+            MixSaturated(mixed, voice, kFrameSamples);
+            speech = true;
+        }
+    }
+    channel.ProduceSend(mixed, speech);
+}
+
 void MediaEngine::OnFrame(const std::int16_t* capture, std::int16_t* playout) {
     std::lock_guard frames(m_frame_mutex);
     std::int16_t microphone[kFrameSamples];
     std::copy(capture, capture + kFrameSamples, microphone);
+    ApplyGain(microphone, kFrameSamples, static_cast<float>(m_mic_volume) / kMaxVolume);
+    m_input_level.store(SpeechLevel(microphone, kFrameSamples), std::memory_order_relaxed);
     const bool speech = m_processor.Process(microphone, m_last_playout);
     if (m_microphone_recorder != nullptr) {
         m_microphone_recorder->Write(microphone, sizeof microphone);
     }
-    int mix[kFrameSamples] = {};
+    std::int16_t mix[kFrameSamples] = {};
     std::int16_t frame[kFrameSamples];
     for (Channel* channel : m_frame_channels) {
-        if (channel->Sending()) channel->ProduceSend(microphone, speech);
-        if (channel->ProducePlayout(frame)) {
-            for (int i = 0; i < kFrameSamples; ++i) mix[i] += frame[i];
+        if (channel->ProducePlayout(frame)) MixSaturated(mix, frame, kFrameSamples);
+    }
+    for (Channel* channel : m_frame_channels) {
+        if (!channel->Sending()) continue;
+        if (channel->InConference()) {
+            ConferenceSend(*channel, microphone, speech);
+        } else {
+            channel->ProduceSend(microphone, speech);
         }
     }
-    for (int i = 0; i < kFrameSamples; ++i) {
-        playout[i] = static_cast<std::int16_t>(std::clamp(mix[i], -32768, 32767));
-    }
-    std::copy(playout, playout + kFrameSamples, m_last_playout);
+    ApplyGain(mix, kFrameSamples, static_cast<float>(m_speaker_volume) / kMaxVolume);
+    std::copy(mix, mix + kFrameSamples, playout);
+    std::copy(mix, mix + kFrameSamples, m_last_playout);
 }
 
 }  // namespace voicekit

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -52,12 +53,26 @@ class MediaEngine final : public AudioFrameSink {
     bool RecordingMicrophone() const { return m_microphone_recorder != nullptr; }
 
     const char* DeviceName() const { return m_device->Name(); }
+    // Puts device in the place of the current one, running when that one ran
+    // (tried once when it did not). false: device cannot run, and the kit
+    // stays on the current one.
+    bool SwapDevice(std::unique_ptr<AudioDevice> device);
+
+    // Any thread. Software gains, kMaxVolume being unity.
+    static constexpr unsigned kMaxVolume = 255;
+    void SetSpeakerVolume(unsigned volume) { m_speaker_volume = volume; }
+    unsigned SpeakerVolume() const { return m_speaker_volume; }
+    void SetMicVolume(unsigned volume) { m_mic_volume = volume; }
+    unsigned MicVolume() const { return m_mic_volume; }
+    unsigned InputLevel() const { return m_input_level.load(std::memory_order_relaxed); }
 
     void OnFrame(const std::int16_t* capture, std::int16_t* playout) override;
 
   private:
     IoLoop::ChannelList ChannelList();
     void UpdateDevice();
+    // The microphone with every other conference channel's voice.
+    void ConferenceSend(Channel& channel, const std::int16_t* microphone, bool speech);
 
     LastErrorSlot& m_error;
     const DatagramSocket::HookSlot& m_hooks;
@@ -73,6 +88,9 @@ class MediaEngine final : public AudioFrameSink {
     VoiceProcessor m_processor;
     OutStream* m_microphone_recorder = nullptr;
     std::int16_t m_last_playout[kFrameSamples] = {};
+    std::atomic<unsigned> m_speaker_volume{kMaxVolume};
+    std::atomic<unsigned> m_mic_volume{kMaxVolume};
+    std::atomic<unsigned> m_input_level{0};
 
     IoLoop m_io;
 };

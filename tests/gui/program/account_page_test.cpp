@@ -1,0 +1,354 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "desktop_tools.h"
+#include "peers/child_process.h"
+#include "peers/https_server.h"
+#include "peers/service_stub.h"
+#include "peers/temp_dir.h"
+#include "trace_file.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr char kLoginTitle[] = "Varnistrale - Log in";
+constexpr char kMainTitleOnline[] = "Varnistrale - account 1001";
+constexpr char kHistoryTitle[] = "Call history";
+constexpr char kFormBody[] =
+    "WCI=login&mode=&p_appname=quenlio&p_nic=341&p_formlang=english&p_sa=1001&p_pin=1234";
+
+// The minimal dialer (whose Alt+C asks for the call history from the main
+// window), logged in to the service stub as 1001, with the account page on
+// an HTTPS server of the test and a stand-in for the desktop's opener that
+// records each thing it was asked to open. The program trusts the test CA
+// through SSL_CERT_FILE.
+class AccountPageTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const char* names[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME",
+                               "XDG_RUNTIME_DIR"};
+        const char* folders[] = {"", "config", "data", "state", "run"};
+        for (std::size_t k = 0; k < std::size(names); ++k) {
+            const fs::path folder = m_home.path() / folders[k];
+            fs::create_directories(folder);
+            chmod(folder.c_str(), 0700);
+            setenv(names[k], folder.c_str(), 1);
+        }
+        const fs::path bin = m_home.path() / "bin";
+        fs::create_directories(bin);
+        peers::WriteFile(bin / "xdg-open",
+                         "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + Opened().string() + "'\n");
+        fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+        m_old_path = getenv("PATH");
+        setenv("PATH", (bin.string() + ":" + m_old_path).c_str(), 1);
+        setenv("SSL_CERT_FILE", m_certificates.ca().c_str(), 1);
+        peers::WriteFile(ReplyConfig(), "{}");
+    }
+    void TearDown() override {
+        setenv("PATH", m_old_path.c_str(), 1);
+        unsetenv("SSL_CERT_FILE");
+    }
+
+    fs::path Opened() const { return m_home.path() / "opened.txt"; }
+    fs::path ReplyConfig() const { return m_home.path() / "reply.json"; }
+    fs::path PagePath() const { return m_home.path() / "data/Varnistrale/index.htm"; }
+
+    // The reply of the next account page request: body (empty: none),
+    // status, and the sizes of the pieces the server writes it in.
+    void SetReply(const std::string& body, int status, const std::string& pieces = "",
+                  int stall_ms = 0) {
+        const fs::path body_file = m_home.path() / "reply.html";
+        peers::WriteFile(body_file, body);
+        peers::WriteFile(ReplyConfig(),
+                         "{\"status\": " + std::to_string(status) + ", \"body_file\": \"" +
+                             body_file.string() + "\", \"pieces\": \"" + pieces +
+                             "\", \"gap_ms\": 150, \"stall_ms\": " + std::to_string(stall_ms) +
+                             "}");
+    }
+
+    std::vector<std::string> OpenedTargets() const {
+        std::vector<std::string> lines;
+        std::ifstream in(Opened());
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+
+    std::string TraceText() const {
+        std::string text;
+        std::error_code error;
+        for (const auto& entry :
+             fs::directory_iterator(m_home.path() / "state/Varnistrale/logs", error))
+            text += test_trace::DecipherFile(entry.path().string());
+        return text;
+    }
+    static int Count(const std::string& text, const std::string& line) {
+        int seen = 0;
+        for (auto at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+            ++seen;
+        return seen;
+    }
+    // Waits for the end of count fetches in the trace. The trace is
+    // enciphered in 8-byte blocks and its last few bytes wait for the next
+    // line: the words after this prefix show only later (or at exit).
+    bool WaitForFetchEnds(int count) {
+        for (int k = 0; k < 100; ++k) {
+            if (Count(TraceText(), "Callhistory: Inet download") >= count) return true;
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
+    }
+
+    // A program folder beside the built one, with the minimal dialer and
+    // these brand values.
+    fs::path ProgramFolder(const std::vector<std::pair<std::string, std::string>>& values) {
+        const fs::path folder = m_home.path() / ("program" + std::to_string(++m_folders));
+        fs::create_directories(folder);
+        for (const auto& entry : fs::directory_iterator(PROGRAM_DIR)) {
+            const std::string name = entry.path().filename().string();
+            if (name == "Varnistrale")
+                fs::copy_file(entry.path(), folder / name);
+            else if (name != "Settings.xrc")
+                fs::create_symlink(entry.path(), folder / name);
+        }
+        std::string brand = peers::ReadFile(fs::path(PROGRAM_DIR) / "Settings.xrc");
+        auto all = values;
+        all.emplace_back("DIALER_TYPE", "minimal");
+        all.emplace_back("GUI_RESOURCE_FILENAME", "skin_minimal.xrc");
+        all.emplace_back("ACCOUNT_WEB_HOST", m_web.HostPort());
+        for (const auto& [key, value] : all) {
+            const std::string start = "name=\"" + key + "\">";
+            const auto at = brand.find(start);
+            EXPECT_NE(at, std::string::npos) << key;
+            if (at == std::string::npos) continue;
+            const auto from = at + start.size();
+            brand.replace(from, brand.find('<', from) - from, value);
+        }
+        peers::WriteFile(folder / "Settings.xrc", brand);
+        return folder;
+    }
+
+    // Starts the program from folder and logs in; the main window's id.
+    std::string StartAndLogIn(peers::ChildProcess& program, const fs::path& folder) {
+        const fs::path settings = m_home.path() / "config/Varnistrale";
+        fs::create_directories(settings);
+        peers::WriteFile(settings / "Varnistrale.conf",
+                         "EnableTrace=1\n[Network]\nSipProxy=" + m_service.ip() +
+                             "\nSipProxyPort=" + std::to_string(m_service.port()) +
+                             "\nEnableBackupSipProxy=0\n");
+        program.Start({(folder / "Varnistrale").string()}, m_home.path() / "program.log");
+        const std::string login = desktop::WaitForWindow(kLoginTitle, 20s);
+        EXPECT_FALSE(login.empty()) << "no login window";
+        if (login.empty()) return {};
+        desktop::Type(login, "1001");
+        desktop::Keys(login, "Tab");
+        desktop::Type(login, "1234");
+        desktop::Keys(login, "Return");
+        return desktop::WaitForWindow(kMainTitleOnline, 20s);
+    }
+
+    static peers::ServiceStubOptions StubOptions() {
+        peers::ServiceStubOptions options;
+        options.realm = "Varnistrale";
+        options.server = "Varnistrale Test Service";
+        peers::StubAccount account;
+        account.pin = "1234";
+        options.accounts["1001"] = account;
+        return options;
+    }
+
+    peers::TempDir m_home{"account_page"};
+    peers::TestCertificates m_certificates = peers::MakeTestCertificates(m_home / "certs");
+    peers::HttpsServer m_web{m_certificates, {.reply_config = m_home / "reply.json"}};
+    peers::ServiceStub m_service{StubOptions()};
+    std::string m_old_path;
+    int m_folders = 0;
+};
+
+bool ExitedWith(int status, int code) {
+    return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == code;
+}
+
+}  // namespace
+
+// The reply comes in three pieces with the form's address split across the
+// first border and the timespan element across the second: the saved page
+// holds both rewritten, and the browser opens it once.
+TEST_F(AccountPageTest, PostedWithTheUsersAccountAndOpenedOnceRewritten) {
+    const std::string form = "<form name=\"mainForm\" action=\"/account/lookup.asp?WCI=login\">";
+    const std::string select = "<select id=\"timespan\"><option>7</option></select></form>";
+    std::string page = "<html><body>";
+    page += std::string(4090 - form.find("/account") - page.size(), ' ');
+    const std::size_t form_at = page.size() + form.find("/account");
+    page += form;
+    page += std::string(8290 - select.find("id=") - page.size(), ' ');
+    const std::size_t select_at = page.size() + select.find("id=");
+    page += select + "</body></html>";
+    ASSERT_LT(form_at, 4100u);
+    ASSERT_GT(form_at + 29, 4100u);
+    ASSERT_LT(select_at, 8300u);
+    ASSERT_GT(select_at + 13, 8300u);
+    SetReply(page, 200, "4100,4200");
+
+    peers::ChildProcess program;
+    const std::string main = StartAndLogIn(program, ProgramFolder({
+                                                        {"DISPLAY_LOCAL_CALL_HISTORY", "true"},
+                                                        {"HTTP_TYPE", "POST"},
+                                                    }));
+    ASSERT_FALSE(main.empty()) << program.Log();
+    desktop::Keys(main, "alt+c");
+    ASSERT_TRUE(WaitForFetchEnds(1)) << TraceText();
+    for (int k = 0; k < 50 && OpenedTargets().empty(); ++k) std::this_thread::sleep_for(100ms);
+
+    const auto requests = m_web.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "POST");
+    EXPECT_EQ(requests[0].path, "/account/lookup.asp");
+    EXPECT_EQ(requests[0].body, kFormBody);
+    EXPECT_EQ(requests[0].Header("Content-Type"), "application/x-www-form-urlencoded");
+    EXPECT_EQ(requests[0].Header("User-Agent"), "Oqu World");
+    EXPECT_EQ(requests[0].Header("Content-Length"), std::to_string(sizeof kFormBody - 1));
+    EXPECT_EQ(requests[0].Header("Host"), m_web.HostPort());
+
+    std::string expected = page;
+    expected.replace(select_at, 13, "id=\"timespan\" onChange=\"document.mainForm.submit()\"");
+    expected.insert(form_at, "https://" + m_web.HostPort());
+    EXPECT_EQ(peers::ReadFile(PagePath()), expected);
+    struct stat info {};
+    ASSERT_EQ(stat(PagePath().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(OpenedTargets(), std::vector<std::string>{PagePath().string()});
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(PagePath().parent_path()))
+        files += entry.path().filename().string().rfind("index.htm", 0) == 0;
+    EXPECT_EQ(files, 1u) << "no temporary file left";
+    EXPECT_EQ(TraceText().find("p_pin"), std::string::npos) << "the form is never logged";
+    EXPECT_TRUE(ExitedWith(program.Stop(10s), 0));
+}
+
+// A page naming a bad request and an HTTP error end the fetch without a
+// page: nothing written, nothing opened, the end of the transfer logged.
+TEST_F(AccountPageTest, BadRequestAndHttpErrorWriteNothingAndOpenNothing) {
+    peers::ChildProcess program;
+    const std::string main = StartAndLogIn(program, ProgramFolder({
+                                                        {"DISPLAY_LOCAL_CALL_HISTORY", "FALSE"},
+                                                        {"HTTP_TYPE", "POST"},
+                                                    }));
+    ASSERT_FALSE(main.empty()) << program.Log();
+
+    SetReply("<html><body><h1>Bad Request</h1></body></html>", 200);
+    desktop::Keys(main, "alt+c");
+    EXPECT_TRUE(WaitForFetchEnds(1)) << TraceText();
+
+    SetReply("<html><body>Server trouble</body></html>", 500);
+    desktop::Keys(main, "alt+c");
+    EXPECT_TRUE(WaitForFetchEnds(2)) << TraceText();
+
+    // A reply beyond the page's bound is no page either.
+    SetReply(std::string(4 * 1024 * 1024 + 1, 'x'), 200);
+    desktop::Keys(main, "alt+c");
+    EXPECT_TRUE(WaitForFetchEnds(3)) << TraceText();
+
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(m_web.Requests().size(), 3u);
+    EXPECT_FALSE(fs::exists(PagePath()));
+    EXPECT_TRUE(OpenedTargets().empty());
+    EXPECT_TRUE(ExitedWith(program.Stop(10s), 0));
+    const std::string trace = TraceText();
+    EXPECT_EQ(Count(trace, "Callhistory: Inet download completed"), 1) << trace;
+    EXPECT_EQ(Count(trace, "Callhistory: Inet download failed"), 2) << trace;
+    EXPECT_LT(trace.find("download completed"), trace.find("download failed"));
+}
+
+// The brand keys choose: exactly "TRUE" the local list (closed in the
+// minimal layout by Escape, Enter and Alt+K), "GET" the account address in
+// the browser, anything else the posted page.
+TEST_F(AccountPageTest, BrandKeysChooseTheLocalListTheAddressOrThePost) {
+    SetReply("<html><body>Account</body></html>", 200);
+    const std::string get_format =
+        "https://127.0.0.1:9/account?sa=%s&amp;pin=%s";  // never fetched: only opened
+    struct Case {
+        const char* name;
+        const char* local;
+        const char* http_type;
+        bool local_list;
+        std::size_t posts;
+        std::vector<std::string> opened;
+    } cases[] = {
+        {"TRUE", "TRUE", "POST", true, 0, {}},
+        {"true", "true", "GET", false, 0, {"https://127.0.0.1:9/account?sa=1001&pin=1234"}},
+        {"GET", "FALSE", "GET", false, 0, {"https://127.0.0.1:9/account?sa=1001&pin=1234"}},
+        {"POST", "no", "post", false, 1, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(Opened());
+        fs::remove_all(m_home.path() / "state");
+        const std::size_t posts_before = m_web.Requests().size();
+        peers::ChildProcess program;
+        const std::string main =
+            StartAndLogIn(program, ProgramFolder({{"DISPLAY_LOCAL_CALL_HISTORY", c.local},
+                                                  {"HTTP_TYPE", c.http_type},
+                                                  {"MY_ACCOUNT_URL", get_format}}));
+        ASSERT_FALSE(main.empty()) << program.Log();
+        desktop::Keys(main, "alt+c");
+        if (c.local_list) {
+            for (const char* keys : {"Escape", "Return", "alt+k"}) {
+                SCOPED_TRACE(keys);
+                const std::string screen = desktop::WaitForWindow(kHistoryTitle, 10s);
+                ASSERT_FALSE(screen.empty()) << program.Log();
+                if (std::string(keys) == "Escape") desktop::Screenshot("call_history_minimal");
+                desktop::Keys(screen, keys);
+                EXPECT_TRUE(desktop::WaitForWindowGone(kHistoryTitle, 5s));
+                desktop::Keys(main, "alt+c");
+            }
+            EXPECT_FALSE(desktop::WaitForWindow(kHistoryTitle, 10s).empty());
+        } else if (c.posts > 0) {
+            EXPECT_TRUE(WaitForFetchEnds(1)) << TraceText();
+        }
+        for (int k = 0; k < 30 && OpenedTargets().size() < c.opened.size() + c.posts; ++k)
+            std::this_thread::sleep_for(100ms);
+        std::this_thread::sleep_for(300ms);
+        EXPECT_EQ(m_web.Requests().size() - posts_before, c.posts);
+        if (c.posts > 0)
+            EXPECT_EQ(OpenedTargets(), std::vector<std::string>{PagePath().string()});
+        else
+            EXPECT_EQ(OpenedTargets(), c.opened);
+        EXPECT_TRUE(ExitedWith(program.Stop(10s), 0)) << program.Log();
+    }
+}
+
+// One fetch at a time: asking again while a slow reply is under way drops
+// the first; only the second's page is saved and opened.
+TEST_F(AccountPageTest, ASecondRequestReplacesTheOneUnderWay) {
+    peers::ChildProcess program;
+    const std::string main = StartAndLogIn(program, ProgramFolder({
+                                                        {"DISPLAY_LOCAL_CALL_HISTORY", "FALSE"},
+                                                        {"HTTP_TYPE", "POST"},
+                                                    }));
+    ASSERT_FALSE(main.empty()) << program.Log();
+    SetReply("<html><body>first</body></html>", 200, "10", 3000);
+    desktop::Keys(main, "alt+c");
+    for (int k = 0; k < 50 && m_web.Requests().empty(); ++k) std::this_thread::sleep_for(100ms);
+    ASSERT_EQ(m_web.Requests().size(), 1u);
+    SetReply("<html><body>second</body></html>", 200);
+    desktop::Keys(main, "alt+c");
+    ASSERT_TRUE(WaitForFetchEnds(1)) << TraceText();
+    std::this_thread::sleep_for(3500ms);  // past the first reply's pause
+
+    EXPECT_EQ(m_web.Requests().size(), 2u);
+    EXPECT_EQ(peers::ReadFile(PagePath()), "<html><body>second</body></html>");
+    EXPECT_EQ(OpenedTargets(), std::vector<std::string>{PagePath().string()});
+    EXPECT_TRUE(ExitedWith(program.Stop(10s), 0));
+    const std::string trace = TraceText();
+    EXPECT_EQ(Count(trace, "Callhistory: Inet download completed"), 1) << trace;
+    EXPECT_EQ(Count(trace, "Callhistory: Inet download"), 1) << trace;
+}

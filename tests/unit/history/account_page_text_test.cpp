@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "history/account_page.h"
+
+namespace {
+
+std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+TEST(AccountPage, FormCarriesTheAccountAndPinPercentEncoded) {
+    EXPECT_EQ(
+        AccountFormBody("1001", "1234"),
+        "WCI=login&mode=&p_appname=quenlio&p_nic=341&p_formlang=english&p_sa=1001&p_pin=1234");
+    EXPECT_EQ(AccountFormBody("10 01", "1&p_sa=9"),
+              "WCI=login&mode=&p_appname=quenlio&p_nic=341&p_formlang=english&p_sa=10%2001"
+              "&p_pin=1%26p_sa%3D9");
+}
+
+TEST(AccountPage, RewriteMakesTheFormAbsoluteAndTheTimespanSubmit) {
+    const struct {
+        const char* page;
+        const char* rewritten;
+    } cases[] = {
+        {"", ""},
+        {"<a href=\"/account/lookup.asp?WCI=login&x=1\">",
+         "<a href=\"https://web.test:8443/account/lookup.asp?WCI=login&x=1\">"},
+        {"/account/lookup.asp?WCI=login /account/lookup.asp?WCI=login",
+         "https://web.test:8443/account/lookup.asp?WCI=login "
+         "https://web.test:8443/account/lookup.asp?WCI=login"},
+        {"<select id=\"timespan\"></select><i id=\"timespan\">",
+         "<select id=\"timespan\" onChange=\"document.mainForm.submit()\"></select>"
+         "<i id=\"timespan\" onChange=\"document.mainForm.submit()\">"},
+        {"/account/lookup.asp?WCI=logout id=\"timespans\"",
+         "/account/lookup.asp?WCI=logout id=\"timespans\""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RewriteAccountPage(c.page, "web.test:8443"), c.rewritten) << c.page;
+}
+
+TEST(AccountPage, SavedPrivatelyAndWholeOrNotAtAll) {
+    char pattern[] = "/tmp/account_page_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = std::string(pattern) + "/";
+    const wxString path = SaveAccountPage("<html>one</html>", folder);
+    EXPECT_EQ(path, folder + "index.htm");
+    EXPECT_EQ(Read(folder + "index.htm"), "<html>one</html>");
+    struct stat info {};
+    ASSERT_EQ(stat((folder + "index.htm").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    // Replaced whole; a folder that cannot take the file leaves nothing.
+    EXPECT_FALSE(SaveAccountPage("<html>two</html>", folder).empty());
+    EXPECT_EQ(Read(folder + "index.htm"), "<html>two</html>");
+    EXPECT_TRUE(SaveAccountPage("<html>three</html>", folder + "missing/").empty());
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++files;
+    EXPECT_EQ(files, 1u);
+    std::filesystem::remove_all(folder);
+}
