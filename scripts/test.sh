@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The test command: installs what is missing, builds, and runs every test,
 # then builds again with AddressSanitizer + UndefinedBehaviorSanitizer and
-# runs the engine, kit and service tests there.
+# runs the engine, kit and service tests there, then runs each fuzz target
+# for a short while.
 #   scripts/test.sh              everything (what CI runs)
 #   scripts/test.sh --no-sanitize   skip the sanitizer build
 #   scripts/test.sh -L unit      pass further arguments to both ctest runs
@@ -40,4 +41,8 @@ if [ "$sanitize" = 1 ]; then
   # GUI tests run once, in the normal build: the toolkit's own allocations
   # would drown the sanitizer's report.
   (cd build-asan && ctest -j "$jobs" --output-on-failure --timeout 900 -LE gui "${ctest_args[@]}")
+
+  # The fuzz targets, built by clang in their own tree, each for a short
+  # while on its seed corpus, all at once.
+  scripts/fuzz.sh -t 20
 fi
