@@ -39,7 +39,7 @@ spCountryCodeSelector::~spCountryCodeSelector() {
 
 bool spCountryCodeSelector::Init(wxWindow* parent) {
     m_combo = parent
-                  ? wxDynamicCast(parent->FindWindow(XRCID("ID_COMBOBOX_COUNTRY_CODE")), wxComboBox)
+                  ? dynamic_cast<wxComboBox*>(parent->FindWindow(XRCID("ID_COMBOBOX_COUNTRY_CODE")))
                   : nullptr;
     if (m_combo == nullptr) return false;
     m_combo->Bind(wxEVT_COMBOBOX, &spCountryCodeSelector::OnSelected, this);

@@ -44,7 +44,7 @@ void spCountryCodesScreenHandler::Show(wxWindow* parent, spCountryCodeSelector* 
     m_dialog = dialog;
 
     auto* panel =
-        wxDynamicCast(dialog->FindWindow(XRCID("ID_PANEL_COUNTRY_CODES")), wxScrolledWindow);
+        dynamic_cast<wxScrolledWindow*>(dialog->FindWindow(XRCID("ID_PANEL_COUNTRY_CODES")));
     wxWindow* name_label = dialog->FindWindow(XRCID("ID_STATIC_COUNTRY_NAME_LABEL"));
     wxWindow* code_label = dialog->FindWindow(XRCID("ID_STATIC_COUNTRY_CODES_LABEL"));
     if (name_label) name_label->SetLabel(GetStringResource().Get("ID_STR_COUNTRY_NAME_LABEL"));

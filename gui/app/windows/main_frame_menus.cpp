@@ -12,6 +12,7 @@
 #include "startup/message_box.h"
 #include "windows/login_frame.h"
 #include "windows/main_frame.h"
+#include "windows/open_or_tell.h"
 #include "windows/text_format.h"
 
 namespace {
@@ -76,16 +77,16 @@ void spMainFrame::OnMenuSettings(wxCommandEvent&) {
 void spMainFrame::OnHelpDocument(wxCommandEvent& event) {
     const char* key = event.GetId() == XRCID("ID_MENUITEM_HELP_LICENSE") ? "LOCAL_LICENSE_FILE"
                                                                          : "LOCAL_ABOUT_FILE";
-    OpenInBrowser(nullptr, FormatText(Brand(key), {GetGlobalSettings()->m_program_directory}));
+    OpenOrTell(this, FormatText(Brand(key), {GetGlobalSettings()->m_program_directory}));
 }
 
 void spMainFrame::OnHelpPage(wxCommandEvent& event) {
     const char* key =
         event.GetId() == XRCID("ID_MENUITEM_HELP_CHECK_FOR_UPDATES") ? "UPGRADE_URL" : "VENDOR_URL";
     const wxString version = Brand("VERSION_NO") + "." + Brand("BUILD_NO");
-    OpenInBrowser(
-        nullptr, FormatText(Brand(key), {PercentEncode(SettingText(SID_LANGUAGE)),
-                                         PercentEncode(Brand("OS_CODE")), PercentEncode(version)}));
+    OpenOrTell(this,
+               FormatText(Brand(key), {PercentEncode(SettingText(SID_LANGUAGE)),
+                                       PercentEncode(Brand("OS_CODE")), PercentEncode(version)}));
 }
 
 void spMainFrame::OnHelpVersion(wxCommandEvent&) {
@@ -131,7 +132,8 @@ void spMainFrame::OnCallHistoryButton() {
     }
     if (Brand("HTTP_TYPE") == "GET") {
         const spVoipHandler& voip = GetVoipHandler();
-        OpenInBrowser(nullptr,
+        // Its address carries the PIN: never shown in a message.
+        OpenInBrowser(this,
                       FormatText(Brand("MY_ACCOUNT_URL"), {PercentEncode(voip.GetAccountNumber()),
                                                            PercentEncode(voip.GetPassword())}));
         return;
