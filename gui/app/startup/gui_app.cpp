@@ -81,7 +81,7 @@ bool GUI::OnCmdLineParsed(wxCmdLineParser& parser) {
 }
 
 bool GUI::Fail(const char* log_line) {
-    trace_print(g_trace_log, TRACE_GUI, 0, "%s", log_line);
+    trace_print(g_trace_log, TRACE_GUI, TRACE_LEVEL_ESSENTIAL, "%s", log_line);
     ShowMessageBox(kFailureText, "Error", kNoticeStyle, nullptr);
     return false;
 }
@@ -173,7 +173,7 @@ void GUI::ChooseLanguage() {
 
     m_language_info = wxLocale::FindLanguageInfo(code);
     if (m_language_info == nullptr) {
-        trace_print(g_trace_log, TRACE_GUI, 0,
+        trace_print(g_trace_log, TRACE_GUI, TRACE_LEVEL_ESSENTIAL,
                     "GUI::OnInit(), failed to find language code '%s' (using default '%s').",
                     code.utf8_str().data(), brand_code.utf8_str().data());
         return;
@@ -181,7 +181,7 @@ void GUI::ChooseLanguage() {
     const wxString canonical = m_language_info->CanonicalName;
     const wxString description = m_language_info->Description;
     if (!m_locale.Init(m_language_info->Language, wxLOCALE_LOAD_DEFAULT)) {
-        trace_print(g_trace_log, TRACE_GUI, 0,
+        trace_print(g_trace_log, TRACE_GUI, TRACE_LEVEL_ESSENTIAL,
                     "GUI::OnInit(), failed to initialize locale for language '%s' [%s] (using "
                     "English).",
                     code.utf8_str().data(), canonical.utf8_str().data());
@@ -194,7 +194,7 @@ void GUI::ChooseLanguage() {
         wxFileSystem::AddHandler(new spLocaleFileSystemHandler(code));
         return;
     }
-    trace_print(g_trace_log, TRACE_GUI, 0,
+    trace_print(g_trace_log, TRACE_GUI, TRACE_LEVEL_ESSENTIAL,
                 "GUI::OnInit(), failed to add catalog file '%s' for language '%s' [%s] (using "
                 "English).",
                 Brand("APP_NAME").utf8_str().data(), canonical.utf8_str().data(),
@@ -210,7 +210,8 @@ bool GUI::ClaimSingleInstance() {
                                   [this] { CallAfter(&GUI::RaiseRunningWindow); });
         return true;
     }
-    trace_print(g_trace_log, TRACE_GUI, 0, "GUI::OnInit(), another instance is running.");
+    trace_print(g_trace_log, TRACE_GUI, TRACE_LEVEL_ESSENTIAL,
+                "GUI::OnInit(), another instance is running.");
     if (SettingInt(SID_MAIN_WINDOW_HANDLE) != 0)
         spInstanceChannel::RequestRaise(InstanceSocketPath());
     return false;
