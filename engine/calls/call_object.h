@@ -14,7 +14,7 @@ struct CallState;
 }
 
 // Why an object sits in the engine's timer list.
-enum class TimerPurpose : std::uint8_t { kRetry = 0, kTransferWait = 1 };
+enum class TimerPurpose : std::uint8_t { kRetry = 0, kTransferWait = 1, kCancelWait = 2 };
 
 // The last response or request an object recorded.
 struct LastResponse {

@@ -34,6 +34,8 @@ class ObjectOwner {
     virtual const CodecLists& codecs() const = 0;
     virtual VoiceKit* kit() = 0;
     virtual const std::vector<TransportEntry>& transports() const = 0;
+    // Whether the engine's SIP runs over a stream (TCP) rather than UDP.
+    virtual bool stream_transport() const = 0;
 
     // Status change of an object, with its event while events are on.
     virtual void SetStatus(CallObject& object, int status) = 0;
@@ -42,6 +44,9 @@ class ObjectOwner {
     // Puts the object on the timer list for a retry after its back-off and
     // doubles the back-off, never beyond VRX_PARAM_BACK_OFF_LARGEST_MS.
     virtual void BackOff(CallObject& object) = 0;
+    // Puts the object on the timer list to wait for a cancelled INVITE's end
+    // for `wait_ms` at most.
+    virtual void AwaitCancelled(CallObject& object, std::int64_t wait_ms) = 0;
     // The transport table entry for a wanted local SIP port (0: the main
     // one): an entry that has the port, else a new one on the first port
     // from there that binds, unless the table is full or the port found is

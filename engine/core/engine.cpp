@@ -82,7 +82,16 @@ void Engine::EndAndFree(CallObject& object) {
 }
 
 int Engine::EndObject(CallObject& object) {
-    if (object.end_in_progress) return VRX_SUCCESS;
+    if (object.end_in_progress) {
+        // Refused busy after it was hung up: its tone plays until now.
+        if (object.status == VRX_CALL_STAT_BUSY) {
+            object.last.Clear();
+            object.last.code = 487;
+            object.last.reason = "Request Cancelled";
+            EndAndFree(object);
+        }
+        return VRX_SUCCESS;
+    }
     object.end_in_progress = true;
     object.proxy_callback = nullptr;
     if (Requests::Handles(object) && m_requests->End(object)) return VRX_SUCCESS;

@@ -136,6 +136,7 @@ class Engine final : public ObjectOwner, private IncomingCallHooks, private SipD
     session::CallSessions* call_sessions() { return m_call_sessions.get(); }
     const CodecLists& codecs() const override { return m_codecs; }
     const std::vector<TransportEntry>& transports() const override { return m_transports; }
+    bool stream_transport() const override { return m_transport_type == TransportType::kTcp; }
     SipStack& sip() { return m_sip; }
     service::ServiceHandlers& service() { return *m_service; }
     VoiceKit* kit() override { return m_kit.get(); }
@@ -150,6 +151,7 @@ class Engine final : public ObjectOwner, private IncomingCallHooks, private SipD
     int EndObject(CallObject& object);
     int ChooseLocalPort(int wanted_port) override;
     void BackOff(CallObject& object) override;
+    void AwaitCancelled(CallObject& object, std::int64_t wait_ms) override;
     // Keeps the engine timer armed for the earliest object deadline.
     void ArmTimers();
     // Runs deferred work on the engine thread soon.

@@ -73,10 +73,9 @@ int Engine::ThreadStartUp() {
     m_transports.push_back({static_cast<std::uint16_t>(port),
                             static_cast<std::uint16_t>(minimum > 0 ? minimum : port)});
     TV_LOG(0, VRX_TRACE_DETAIL, "SIP port %d", port);
-    const int err =
-        m_sip.Create(m_dns_servers, UserAgentText(m_params),
-                     stream_socket ? SipStack::Transport::kTcp : SipStack::Transport::kUdp,
-                     static_cast<std::uint16_t>(port), this);
+    const int err = m_sip.Create(
+        m_dns_servers, stream_socket ? SipStack::Transport::kTcp : SipStack::Transport::kUdp,
+        static_cast<std::uint16_t>(port), this);
     if (err) {
         // Someone took the port between the probe and the bind.
         TV_LOG(0, VRX_TRACE_DETAIL, "SIP stack on port %d failed (%d)", port, err);
@@ -165,6 +164,8 @@ void Engine::RunTimers() {
             TV_LOG(object->id(), VRX_TRACE_DETAIL, "timeout");
             if (object->timer_purpose == TimerPurpose::kRetry && Requests::Handles(*object)) {
                 m_requests->RetryTimerFired(*object);
+            } else if (object->timer_purpose == TimerPurpose::kCancelWait && m_call_sessions) {
+                m_call_sessions->CancelWaitOver(*object);
             }
         }
     }

@@ -34,4 +34,9 @@ void Engine::BackOff(CallObject& object) {
     ArmTimers();
 }
 
+void Engine::AwaitCancelled(CallObject& object, std::int64_t wait_ms) {
+    m_calls.StartTimer(object, NowMs() + wait_ms, TimerPurpose::kCancelWait);
+    ArmTimers();
+}
+
 }  // namespace telvane

@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "core/engine.h"
+#include "requests/requests.h"
 #include "trace/trace.h"
 
 namespace telvane {
@@ -80,6 +81,13 @@ void Engine::ApplyParameterSideEffects(int id, std::int64_t /*old_number*/) {
         case VRX_PARAM_TRACE_FILE_PATH:
             trace::Trace::Get().ReopenFile(m_params.Flag(VRX_PARAM_TRACE_FILE_ON),
                                            m_params.Text(VRX_PARAM_TRACE_FILE_PATH));
+            break;
+        case VRX_PARAM_USER_AGENT:
+        case VRX_PARAM_USER_AGENT_SUFFIX:
+        case VRX_PARAM_APPEND_OS_VERSION:
+        case VRX_PARAM_ADVERTISE_TIMER:
+            // Built once the engine thread has its stack; from then on at once.
+            if (initialised() && m_requests) m_requests->ApplyProfile();
             break;
         case VRX_PARAM_TRACE_FILE_MASK:
             trace::Trace::Get().SetFileMask(static_cast<std::uint32_t>(m_params.Int(id)));

@@ -25,6 +25,7 @@ void Engine::OnSipDatagram(bool sent, const sockaddr_in& source, const sockaddr_
                            const std::uint8_t* bytes, std::size_t length) {
     // Challenges are looked at before the stack answers them.
     if (!sent) m_requests->NoteReceived(bytes, length);
+    if (!sent && m_call_sessions) m_call_sessions->NoteReceived(bytes, length);
     // The message is cut to what fits the trace line.
     const int shown = static_cast<int>(std::min<std::size_t>(length, 4095));
     if (sent) {

@@ -83,6 +83,7 @@ int Requests::Open(struct sip* stack, struct dnsc* dns) {
         TV_LOG(0, VRX_TRACE_DETAIL, "SIP event socket failed: %d", error);
         return error ? error : EINVAL;
     }
+    ApplyProfile();
     return 0;
 }
 
@@ -97,13 +98,23 @@ void Requests::NoteReceived(const std::uint8_t* bytes, std::size_t length) {
     if (m_stack) m_stack->NoteReceived(bytes, length);
 }
 
-void Requests::ApplySupported() {
+void Requests::ApplyProfile() {
+    if (!m_stack) return;
     std::string tags;
     for (const std::string& tag : SupportedOptionTags(m_engine.params())) {
         if (!tags.empty()) tags += ',';
         tags += tag;
     }
     m_stack->SetSupported(tags);
+    // A control character would end the header line and start another.
+    std::string agent = UserAgentText(m_engine.params());
+    std::erase_if(agent, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+    m_stack->SetUserAgent(agent);
+    if (m_call_sender) m_call_sender->SetUserAgent(agent);
+}
+
+const char* Requests::Transport() const {
+    return m_engine.stream_transport() ? "tcp" : "udp";
 }
 
 bool Requests::Handles(const CallObject& object) {
@@ -203,10 +214,8 @@ bool Requests::AskCallback(CallObject& object) {
         object.request_state = kResolve;
         return true;
     }
-    // A call refused as busy or congested everywhere it was tried ends the
-    // busy way, with its tone, rather than silently.
-    if (object.kind == VRX_KIND_OUTGOING_CALL && m_call_sender && m_call_sender->EndAsBusy(object))
-        return false;
+    // The callback gave up: the last failure is the call's end (a refused
+    // call shows as busy from its code).
     Release(object);
     return false;
 }
@@ -278,7 +287,6 @@ void Requests::OnDnsAnswer(int id, std::vector<struct sa> addresses) {
 
 bool Requests::Send(CallObject& object) {
     SlotOf(object).refused_challenge = false;
-    ApplySupported();
     switch (object.kind) {
         case VRX_KIND_REGISTRATION:
             return SendRegister(object);
@@ -338,7 +346,7 @@ bool Requests::SendRegister(CallObject& object) {
     const std::string target = sip::AddressText(slot.target);
     sip::RegisterSetup setup;
     setup.request_uri = "sip:" + target + ":" + std::to_string(sa_port(&slot.target));
-    setup.aor = UriText(object.user, object.proxy_host, object.proxy_port);
+    setup.aor = UriText(object.user, object.proxy_host, object.proxy_port, Transport());
     setup.display_name = object.display_name;
     setup.contact_user = object.contact_user ? *object.contact_user : UriUser(object.user);
     setup.contact_host = object.contact_host;
@@ -478,7 +486,7 @@ bool Requests::SendSubscribe(CallObject& object) {
     sip::SubscribeSetup setup;
     setup.request_uri = "sip:" + (user.empty() ? "" : user + "@") + target + ":" +
                         std::to_string(sa_port(&slot.target));
-    setup.from_uri = UriText(object.user, object.proxy_host, object.proxy_port);
+    setup.from_uri = UriText(object.user, object.proxy_host, object.proxy_port, Transport());
     setup.event = object.event;
     // Below 0: the stack's default time. Its own refresh comes before expiry,
     // so a refresh interval is kept but not applied.
@@ -540,12 +548,22 @@ void Requests::OnSubscriptionClosed(int id, int error, const struct sip_msg* msg
 bool Requests::SendInvite(CallObject& object) {
     Slot& slot = SlotOf(object);
     const std::string target = sip::AddressText(slot.target);
-    const std::string request_uri = "sip:" + UriUser(object.destination) + "@" + target + ":" +
-                                    std::to_string(sa_port(&slot.target));
+    // The request URI is also the To: the destination at the address the
+    // proxy's name gave, so that libre sends it there and looks up nothing.
+    const std::string request_uri =
+        UriText(object.destination, target, sa_port(&slot.target), Transport());
     const std::string local_address = m_stack->LocalAddressToward(slot.target);
-    const std::string from_uri = UriText(object.user, local_address, object.local_sip_port);
+    const std::string from_uri =
+        UriText(object.user, local_address, object.local_sip_port, Transport());
+    // The service's rate tag joins the profile's option tags; a tag the
+    // program set that is not a token would end the header.
+    const Parameters& params = m_engine.params();
+    const bool rate_tag = params.Int(VRX_PARAM_OFFER_RATE_INFO) != 0 &&
+                          sip::SafeToken(params.Text(VRX_PARAM_RATE_INFO_TAG));
+    const std::string headers =
+        m_stack->CommonHeaders(rate_tag ? params.Text(VRX_PARAM_RATE_INFO_TAG) : "");
     if (!m_call_sender ||
-        !m_call_sender->SendInvite(object, request_uri, local_address, from_uri)) {
+        !m_call_sender->SendInvite(object, request_uri, local_address, from_uri, headers)) {
         Release(object);
     }
     return false;
@@ -558,9 +576,10 @@ bool Requests::SendNetworkCheck(CallObject& object) {
     const std::string user = UriUser(object.user);
     const std::string request_uri =
         "sip:" + user + "@" + target + ":" + std::to_string(sa_port(&slot.target));
-    const std::string to_uri = UriText(object.user, object.proxy_host, object.proxy_port);
-    const std::string from_uri =
-        UriText(object.user, m_stack->LocalAddressToward(slot.target), object.local_sip_port);
+    const std::string to_uri =
+        UriText(object.user, object.proxy_host, object.proxy_port, Transport());
+    const std::string from_uri = UriText(object.user, m_stack->LocalAddressToward(slot.target),
+                                         object.local_sip_port, Transport());
     int error = 0;
     std::unique_ptr<sip::OptionsRequest> request = sip::OptionsRequest::Start(
         *m_stack, request_uri, to_uri, from_uri,

@@ -24,17 +24,16 @@ class ServiceHandlers;
 // The call side of the request state machine, served by the call sessions.
 class CallSender {
   public:
-    // Sends the call's INVITE to its request URI (the proxy's address);
-    // false when it could not be sent. `local_address` is the address the
-    // SIP stack sends from toward the proxy, which From names and the SDP
-    // offer names too.
+    // Sends the call's INVITE to its request URI (the proxy's address),
+    // which is also its To; false when it could not be sent.
+    // `local_address` is the address the SIP stack sends from toward the
+    // proxy, which From names and the SDP offer names too;
+    // `common_headers` are the User-Agent and Supported lines.
     virtual bool SendInvite(CallObject& call, const std::string& request_uri,
-                            const std::string& local_address, const std::string& from_uri) = 0;
-    // A call that no proxy will take any more, refused as busy or
-    // congested: VRX_CALL_STAT_BUSY, and the busy or congestion tone plays
-    // until the program hangs up. False for other endings, which the caller
-    // reports.
-    virtual bool EndAsBusy(CallObject& call) = 0;
+                            const std::string& local_address, const std::string& from_uri,
+                            const std::string& common_headers) = 0;
+    // The User-Agent of the sessions' own messages (BYE, responses).
+    virtual void SetUserAgent(const std::string& text) = 0;
 
   protected:
     ~CallSender() = default;
@@ -64,6 +63,9 @@ class Requests {
     sip::RequestStack* stack() const { return m_stack.get(); }
     // Every datagram the stack received, before the stack handles it.
     void NoteReceived(const std::uint8_t* bytes, std::size_t length);
+    // The User-Agent and Supported texts from the parameters as they are
+    // now, for every request from here on.
+    void ApplyProfile();
 
     // True for the kinds whose requests are built here.
     static bool Handles(const CallObject& object);
@@ -129,8 +131,8 @@ class Requests {
 
     static int Credentials(char** user, char** password, const char* realm, void* arg);
     int KeepAliveSeconds() const;
-    // The Supported tags of the parameters as they are now.
-    void ApplySupported();
+    // The transport parameter of the URIs the engine builds.
+    const char* Transport() const;
 
     // libre objects are dropped outside their own callbacks.
     void Bury(std::shared_ptr<void> handle);

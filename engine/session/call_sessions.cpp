@@ -1,6 +1,8 @@
 #include "session/call_sessions.h"
 
+#include <cstring>
 #include <ctime>
+#include <string_view>
 
 #include "base/libre.h"
 #include "calls/call_table.h"
@@ -23,6 +25,8 @@ namespace telvane::session {
 namespace {
 
 constexpr int kResponseTimeoutSeconds = 30;
+// How long a cancelled INVITE may take to end: its transaction's own limit.
+constexpr std::int64_t kCancelWaitMs = 34000;
 // The bit of VRX_PARAM_SCRAMBLING that covers RTP and RTCP.
 constexpr int kScrambleMediaBit = 0x2;
 
@@ -170,6 +174,7 @@ bool CallSessions::OnPeerDescription(int id, const std::string& text, bool offer
         local.rtp_port = call->rtp_port;
         local.now_seconds = static_cast<std::int64_t>(std::time(nullptr));
         local.codecs = CodecsOf(*call);
+        local.ptime_ms = m_engine.params().Int(VRX_PARAM_PACKET_TIME);
         state->local_sdp = sdp::ToText(sdp::BuildAnswer(local, *peer));
     }
     return true;
@@ -239,7 +244,8 @@ int CallSessions::PrepareOutgoing(CallObject& call) {
 }
 
 bool CallSessions::SendInvite(CallObject& call, const std::string& request_uri,
-                              const std::string& local_address, const std::string& from_uri) {
+                              const std::string& local_address, const std::string& from_uri,
+                              const std::string& common_headers) {
     CallState* state = StateOf(call);
     if (!state) return false;
     state->local_address = local_address;
@@ -248,6 +254,7 @@ bool CallSessions::SendInvite(CallObject& call, const std::string& request_uri,
     local.rtp_port = call.rtp_port;
     local.now_seconds = static_cast<std::int64_t>(std::time(nullptr));
     local.codecs = CodecsOf(call);
+    local.ptime_ms = m_engine.params().Int(VRX_PARAM_PACKET_TIME);
     state->local_sdp = sdp::ToText(sdp::BuildOffer(local));
     // Another attempt after a failure starts over: nothing of the earlier
     // far end's description holds any more.
@@ -277,12 +284,9 @@ bool CallSessions::SendInvite(CallObject& call, const std::string& request_uri,
     for (const std::string& token : call.required_extensions) {
         invite.headers += "Proxy-Require: " + token + "\r\n";
     }
+    invite.headers += common_headers;
     // A tag the program set that is not a token would end the header.
     const Parameters& params = m_engine.params();
-    if (params.Int(VRX_PARAM_OFFER_RATE_INFO) != 0 &&
-        sip::SafeToken(params.Text(VRX_PARAM_RATE_INFO_TAG))) {
-        invite.headers += "Supported: " + params.Text(VRX_PARAM_RATE_INFO_TAG) + "\r\n";
-    }
     if (params.Int(VRX_PARAM_REQUIRE_CALL_DETAIL) != 0 &&
         sip::SafeToken(params.Text(VRX_PARAM_CALL_DETAIL_TAG))) {
         invite.headers += "Require: " + params.Text(VRX_PARAM_CALL_DETAIL_TAG) + "\r\n";
@@ -457,10 +461,77 @@ int CallSessions::Reject(CallObject& call, int code) {
 
 bool CallSessions::Hangup(CallObject& call) {
     if (!call.IsCall() || !m_sessions.Has(call.id())) return false;
-    call.last.Clear();
+    const bool rings_out =
+        call.kind == VRX_KIND_OUTGOING_CALL &&
+        (call.status == VRX_CALL_STAT_TRYING || call.status == VRX_CALL_STAT_SESSION_PROGRESS ||
+         call.status == VRX_CALL_STAT_RINGING);
+    const std::string call_id = rings_out ? m_sessions.CallId(call.id()) : std::string();
+    if (call_id.empty()) {
+        call.last.Clear();
+        m_sessions.End(call.id());
+        m_engine.EndAndFree(call);
+        return true;
+    }
+    // libre cancels the INVITE and acknowledges its end; the final
+    // response says how the call ended: 487 as asked, or a refusal that
+    // crossed the CANCEL.
+    m_cancelling[call_id] = call.id();
     m_sessions.End(call.id());
-    m_engine.EndAndFree(call);
+    if (CallState* state = StateOf(call)) {
+        media::ChannelContext& channel = state->media.channel;
+        if (m_kit.file && channel.has_channel())
+            m_kit.file->StopPlayingFileLocally(channel.channel());
+        channel.SetSending(false);
+        channel.SetListening(false);
+    }
+    m_engine.AwaitCancelled(call, kCancelWaitMs);
     return true;
+}
+
+void CallSessions::NoteReceived(const std::uint8_t* bytes, std::size_t length) {
+    constexpr std::string_view kStatusLine = "SIP/2.0 ";
+    if (m_cancelling.empty() || length < kStatusLine.size() + 3 ||
+        std::memcmp(bytes, kStatusLine.data(), kStatusLine.size()) != 0 ||
+        bytes[kStatusLine.size()] < '2') {
+        return;
+    }
+    struct mbuf* buffer = mbuf_alloc(length);
+    if (!buffer) return;
+    mbuf_write_mem(buffer, bytes, length);
+    buffer->pos = 0;
+    struct sip_msg* msg = nullptr;
+    if (sip_msg_decode(&msg, buffer) == 0 && msg->scode >= 200 &&
+        pl_strcmp(&msg->cseq.met, "INVITE") == 0) {
+        const auto found = m_cancelling.find(Text(msg->callid));
+        if (found != m_cancelling.end()) {
+            const int id = found->second;
+            m_cancelling.erase(found);
+            if (CallObject* call = m_engine.calls().Find(id)) EndCancelled(*call, msg);
+        }
+    }
+    mem_deref(msg);
+    mem_deref(buffer);
+}
+
+void CallSessions::EndCancelled(CallObject& call, const sip_msg* msg) {
+    m_engine.calls().StopTimer(call);
+    if (msg && msg->scode < 300) {
+        // Answered as the CANCEL crossed it: libre says goodbye at once.
+        call.last.Clear();
+    } else if (msg) {
+        RecordMessage(call, msg);
+    } else {
+        call.last.Clear();
+        call.last.code = 487;
+        call.last.reason = "Request Cancelled";
+    }
+    if (msg && EndAsBusy(call)) return;
+    m_engine.EndAndFree(call);
+}
+
+void CallSessions::CancelWaitOver(CallObject& call) {
+    std::erase_if(m_cancelling, [&](const auto& entry) { return entry.second == call.id(); });
+    EndCancelled(call, nullptr);
 }
 
 }  // namespace telvane::session

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -62,17 +63,29 @@ class CallSessions final : public CallSender, private InviteEvents {
     int PrepareOutgoing(CallObject& call);
     // CallSender
     bool SendInvite(CallObject& call, const std::string& request_uri,
-                    const std::string& local_address, const std::string& from_uri) override;
+                    const std::string& local_address, const std::string& from_uri,
+                    const std::string& common_headers) override;
+    // CallSender
+    void SetUserAgent(const std::string& text) override { m_sessions.SetUserAgent(text); }
 
     // VRX_ERR_INVALID_CALL_ID without a live incoming session.
     int Ring(CallObject& call);
     int Answer(CallObject& call);
     int Reject(CallObject& call, int code);
     // Ends the call's session when it has one (BYE or CANCEL), reports
-    // VRX_CALL_STAT_ENDED and frees the call. False when it has none.
+    // VRX_CALL_STAT_ENDED and frees the call. False when it has none. A call
+    // that rings out waits for its INVITE's final response, which ends it.
     bool Hangup(CallObject& call);
-    // CallSender
-    bool EndAsBusy(CallObject& call) override;
+    // A received datagram: the final response to a cancelled INVITE ends
+    // its call with that response's code and reason.
+    void NoteReceived(const std::uint8_t* bytes, std::size_t length);
+    // No final response came to a cancelled INVITE in time.
+    void CancelWaitOver(CallObject& call);
+    // A call refused as busy or congested that no proxy will take any
+    // more: VRX_CALL_STAT_BUSY, and the busy or congestion tone plays until
+    // the program hangs up. False for other endings, which the caller
+    // reports.
+    bool EndAsBusy(CallObject& call);
 
     // Playout follows the hold state and the loudspeaker mute.
     void ApplyPlayout(CallObject& call);
@@ -99,6 +112,8 @@ class CallSessions final : public CallSender, private InviteEvents {
     std::vector<sdp::ListCodec> CodecsOf(const CallObject& call) const;
     void PlayTone(CallObject& call, int text_parameter, const char* default_text);
     static HoldState HoldOf(const CallObject& call);
+    // The end of a cancelled INVITE: `msg` its final response, or none.
+    void EndCancelled(CallObject& call, const sip_msg* msg);
 
     ObjectOwner& m_engine;
     Requests& m_requests;
@@ -107,6 +122,8 @@ class CallSessions final : public CallSender, private InviteEvents {
     InviteSessions m_sessions;
     // Made on first use, playout on; goes when the sessions close.
     std::unique_ptr<media::ChannelContext> m_local_sounds;
+    // Cancelled INVITEs by Call-ID, each with its call's id.
+    std::map<std::string, int> m_cancelling;
 };
 
 }  // namespace telvane::session

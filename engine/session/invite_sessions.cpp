@@ -73,6 +73,13 @@ void InviteSessions::Close() {
     m_stack = nullptr;
 }
 
+void InviteSessions::SetUserAgent(const std::string& text) {
+    m_user_agent_line = text.empty() ? std::string() : "User-Agent: " + text + "\r\n";
+    for (auto& [id, session] : m_sessions) {
+        sipsess_set_close_headers(session->sess, "%s", m_user_agent_line.c_str());
+    }
+}
+
 std::string InviteSessions::Body(const sip_msg& msg) {
     if (!msg.mb || mbuf_get_left(msg.mb) == 0) return {};
     return std::string(reinterpret_cast<const char*>(mbuf_buf(msg.mb)), mbuf_get_left(msg.mb));
@@ -115,6 +122,7 @@ int InviteSessions::Connect(int id, const OutgoingInvite& invite) {
         return error;
     }
     m_sessions[id] = session;
+    sipsess_set_close_headers(session->sess, "%s", m_user_agent_line.c_str());
     return 0;
 }
 
@@ -135,6 +143,7 @@ int InviteSessions::Take(int id, const sip_msg& msg) {
         return error;
     }
     m_sessions[id] = session;
+    sipsess_set_close_headers(session->sess, "%s", m_user_agent_line.c_str());
     return 0;
 }
 
@@ -146,14 +155,16 @@ int InviteSessions::Refuse(const sip_msg& msg, int code, const char* reason) {
 int InviteSessions::Ring(int id) {
     Session* session = Find(id);
     if (!session) return ENOENT;
-    return sipsess_progress(session->sess, 180, "Ringing", nullptr, nullptr);
+    return sipsess_progress(session->sess, 180, "Ringing", nullptr, "%s",
+                            m_user_agent_line.c_str());
 }
 
 int InviteSessions::Answer(int id, const std::string& sdp_answer) {
     Session* session = Find(id);
     if (!session) return ENOENT;
     struct mbuf* answer = BodyBuffer(sdp_answer);
-    const int error = sipsess_answer(session->sess, 200, "OK", answer, nullptr);
+    const int error =
+        sipsess_answer(session->sess, 200, "OK", answer, "%s", m_user_agent_line.c_str());
     mem_deref(answer);
     return error;
 }
@@ -161,8 +172,9 @@ int InviteSessions::Answer(int id, const std::string& sdp_answer) {
 int InviteSessions::Reject(int id, int code) {
     Session* session = Find(id);
     if (!session) return ENOENT;
-    const int error =
-        sipsess_reject(session->sess, static_cast<uint16_t>(code), ReasonOf(code), nullptr);
+    // With header lines of ours the message's end is ours to write too.
+    const int error = sipsess_reject(session->sess, static_cast<uint16_t>(code), ReasonOf(code),
+                                     "%sContent-Length: 0\r\n\r\n", m_user_agent_line.c_str());
     Drop(id);
     return error;
 }

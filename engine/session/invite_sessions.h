@@ -83,6 +83,10 @@ class InviteSessions {
     // The Call-ID of the session's dialog, empty when none yet.
     std::string CallId(int id) const;
 
+    // The User-Agent line of the sessions' BYEs and responses; empty for
+    // none. Sessions already open take it too.
+    void SetUserAgent(const std::string& text);
+
     // The text of a message's body.
     static std::string Body(const sip_msg& msg);
 
@@ -103,6 +107,7 @@ class InviteSessions {
     struct sipsess_sock* m_socket = nullptr;
     InviteEvents* m_events = nullptr;
     std::map<int, Session*> m_sessions;
+    std::string m_user_agent_line;
 };
 
 }  // namespace telvane::session

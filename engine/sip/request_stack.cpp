@@ -55,8 +55,13 @@ void RequestStack::NoteReceived(const std::uint8_t* bytes, std::size_t length) {
     mem_deref(buffer);
 }
 
-std::string RequestStack::CommonHeaders() const {
-    return m_supported.empty() ? std::string() : "Supported: " + m_supported + "\r\n";
+std::string RequestStack::CommonHeaders(const std::string& extra_tag) const {
+    std::string headers;
+    if (!m_user_agent.empty()) headers += "User-Agent: " + m_user_agent + "\r\n";
+    std::string tags = m_supported;
+    if (!extra_tag.empty()) tags += (tags.empty() ? "" : ",") + extra_tag;
+    if (!tags.empty()) headers += "Supported: " + tags + "\r\n";
+    return headers;
 }
 
 std::string RequestStack::LocalAddressToward(const struct sa& destination) const {

@@ -44,10 +44,14 @@ class RequestStack {
     void NoteReceived(const std::uint8_t* bytes, std::size_t length);
     const ChallengeSeen& last_challenge() const { return m_challenge; }
 
+    // The User-Agent text every request of ours carries; empty for none.
+    void SetUserAgent(std::string text) { m_user_agent = std::move(text); }
+    const std::string& user_agent() const { return m_user_agent; }
     // Option tags, comma-separated; empty for none.
     void SetSupported(std::string tags) { m_supported = std::move(tags); }
-    // Header lines that every request of ours carries.
-    std::string CommonHeaders() const;
+    // Header lines that every request of ours carries: User-Agent and
+    // Supported, with `extra_tag` after the profile's option tags.
+    std::string CommonHeaders(const std::string& extra_tag = {}) const;
 
     // The local address (text) the stack sends from toward `destination`.
     std::string LocalAddressToward(const struct sa& destination) const;
@@ -61,6 +65,7 @@ class RequestStack {
     struct dnsc* m_dnsc = nullptr;
     struct sipevent_sock* m_events = nullptr;
     ChallengeSeen m_challenge;
+    std::string m_user_agent;
     std::string m_supported;
 };
 

@@ -52,8 +52,8 @@ SipStack::~SipStack() {
     Destroy();
 }
 
-int SipStack::Create(const std::vector<in_addr>& dns_servers, const std::string& user_agent,
-                     Transport transport, std::uint16_t port, SipDatagramSink* sink) {
+int SipStack::Create(const std::vector<in_addr>& dns_servers, Transport transport,
+                     std::uint16_t port, SipDatagramSink* sink) {
     Destroy();
     std::vector<struct sa> servers(dns_servers.size());
     for (std::size_t i = 0; i < dns_servers.size(); ++i) {
@@ -63,9 +63,12 @@ int SipStack::Create(const std::vector<in_addr>& dns_servers, const std::string&
     // to the machine's resolver behind the user's back.
     int err = dnsc_alloc(&m_dns, nullptr, servers.empty() ? nullptr : servers.data(),
                          static_cast<std::uint32_t>(servers.size()));
+    // No software text for libre: it would stamp the one given here on every
+    // message for good, and the User-Agent follows the parameters as they
+    // change. The engine writes it into each request it builds.
     if (!err) {
         err = sip_alloc(&m_sip, m_dns, kClientTransactions, kServerTransactions, kConnections,
-                        user_agent.c_str(), nullptr, sink);
+                        nullptr, nullptr, sink);
     }
     if (!err && sink) sip_set_trace_handler(m_sip, &OnTrace);
     m_transport = transport;

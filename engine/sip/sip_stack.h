@@ -34,8 +34,8 @@ class SipStack {
     SipStack& operator=(const SipStack&) = delete;
 
     // 0, or an errno-style code from libre.
-    int Create(const std::vector<in_addr>& dns_servers, const std::string& user_agent,
-               Transport transport, std::uint16_t port, SipDatagramSink* sink);
+    int Create(const std::vector<in_addr>& dns_servers, Transport transport, std::uint16_t port,
+               SipDatagramSink* sink);
     void Destroy();
     // Another local port for the same transport kind, on every address.
     int AddPort(std::uint16_t port);

@@ -1,7 +1,7 @@
 // Measures what one machine gets out of the voice kit: CPU time per
-// full-duplex G.711 channel, the most simultaneous calls without playout
-// underruns, and the delay from capture at the sender to playout at the
-// receiver. Two kit instances call each other over loopback RTP; their
+// full-duplex G.711 and iLBC channel, the most simultaneous calls without
+// playout underruns, and the delay from capture at the sender to playout at
+// the receiver. Two kit instances call each other over loopback RTP; their
 // devices are paced test devices, so the figures are the kit's own.
 #include <time.h>
 
@@ -139,7 +139,7 @@ struct Kit {
 
 // Calls between kits A and B: A's channel i talks with B's channel i.
 struct Calls {
-    Calls(int count, bool bursts, int first_port)
+    Calls(int count, bool bursts, int first_port, const char* codec_name = "PCMU")
         : a_device(new BenchDevice(bursts)),
           b_device(new BenchDevice(false)),
           a(std::unique_ptr<AudioDevice>(a_device)),
@@ -156,10 +156,13 @@ struct Calls {
                 a_actual += 4;
             while (b.base->SetLocalReceiver(b_channel, b_actual, -1, "127.0.0.1") != 0)
                 b_actual += 4;
-            CodecInst pcmu{};
-            a.codec->GetCodec(0, pcmu);
-            a.codec->SetSendCodec(a_channel, pcmu);
-            b.codec->SetSendCodec(b_channel, pcmu);
+            CodecInst codec{};
+            for (int c = 0; c < a.codec->NumOfCodecs(); ++c) {
+                a.codec->GetCodec(c, codec);
+                if (std::strcmp(codec.plname, codec_name) == 0) break;
+            }
+            a.codec->SetSendCodec(a_channel, codec);
+            b.codec->SetSendCodec(b_channel, codec);
             a.base->SetSendDestination(a_channel, b_actual, "127.0.0.1");
             b.base->SetSendDestination(b_channel, a_actual, "127.0.0.1");
             for (Kit* kit : {&a, &b}) {
@@ -194,8 +197,8 @@ struct Calls {
     std::vector<int> b_channels;
 };
 
-double CpuSecondsFor(int calls, double seconds) {
-    Calls running(calls, false, 30000);
+double CpuSecondsFor(int calls, double seconds, const char* codec = "PCMU") {
+    Calls running(calls, false, 30000, codec);
     std::this_thread::sleep_for(500ms);
     const double cpu = ProcessCpuSeconds();
     const double wall = MonotonicSeconds();
@@ -208,7 +211,9 @@ double CpuSecondsFor(int calls, double seconds) {
 
 int main() {
     using namespace voicekit::bench;
-    std::printf("voice kit benchmark: G.711 u-law, 20 ms packets, loopback RTP, paced devices\n\n");
+    std::printf(
+        "voice kit benchmark: G.711 u-law in 20 ms packets unless said, loopback RTP, paced "
+        "devices\n\n");
 
     // 1. CPU: both ends of every call run in this process, so a call is two
     // full-duplex channels.
@@ -220,6 +225,12 @@ int main() {
         "CPU per full-duplex channel: %.3f%% of one core (%d calls = %d channels, idle kits "
         "%.3f%%)   target <= 1%%\n",
         100.0 * per_channel, cpu_calls, 2 * cpu_calls, 100.0 * idle);
+    // iLBC in 30 ms frames (the kit's own packet): our encoder and
+    // libavcodec's decoder on every channel.
+    const double ilbc = CpuSecondsFor(cpu_calls, 5.0, "iLBC");
+    std::printf(
+        "CPU per full-duplex iLBC channel: %.3f%% of one core (%d channels)   target <= 5%%\n",
+        100.0 * (ilbc - idle) / (2.0 * cpu_calls), 2 * cpu_calls);
 
     // 2. Capacity: channels per kit instance, underruns counted after the
     // start-up second.

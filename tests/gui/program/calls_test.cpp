@@ -221,16 +221,17 @@ TEST_F(CallsTest, DialTalkHangUpAndTheFailedCalls) {
     desktop::Screenshot("call_5_recent_numbers");
     desktop::Keys(main, "Escape");
 
-    // The far end refuses the next call: busy. The box was emptied by the call.
+    // The far end refuses the next call: the call ends busy, from its code.
+    // The box was emptied by the call.
     desktop::Type(main, "1002");
     desktop::Click(main, kDialButton.x, kDialButton.y);
     ASSERT_TRUE(m_far.WaitEvent("CALL_INCOMING", 15s)) << TraceText();
     m_far.Hangup();
-    EXPECT_TRUE(TraceShows("(VRX_CALL_STAT_BUSY), sip_code=486")) << TraceText();
+    EXPECT_TRUE(TraceShows("status=10(VRX_CALL_STAT_ENDED), sip_code=486")) << TraceText();
+    const std::string busy = desktop::WaitForWindow(kCallingBoxTitle, 5s);
+    EXPECT_FALSE(busy.empty());
     desktop::Screenshot("call_6_busy");
-    // Busy stays on screen until the caller ends it.
-    desktop::Click(main, kDialButton.x, kDialButton.y);
-    EXPECT_TRUE(TraceShows("status=10(VRX_CALL_STAT_ENDED), sip_code=487")) << TraceText();
+    if (!busy.empty()) desktop::Keys(busy, "Return");
 
     // A number nobody has: the proxy knows no such user.
     desktop::Type(main, "1999");

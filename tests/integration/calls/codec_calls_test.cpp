@@ -93,11 +93,15 @@ std::vector<std::int16_t> DecodeG729WithLibavcodec(
     return out;
 }
 
-std::string Description(const std::string& ip, int port, int payload_type,
+std::string Description(const std::string& ip, int port, const char* codec, int payload_type,
                         const std::string& format_line) {
     std::string sdp = "v=0\r\no=- 1 1 IN IP4 " + ip + "\r\ns=-\r\nc=IN IP4 " + ip +
                       "\r\nt=0 0\r\nm=audio " + std::to_string(port) + " RTP/AVP " +
                       std::to_string(payload_type) + "\r\n";
+    // A dynamic type is named.
+    if (payload_type >= 96) {
+        sdp += "a=rtpmap:" + std::to_string(payload_type) + " " + codec + "/8000\r\n";
+    }
     if (!format_line.empty()) {
         sdp += "a=fmtp:" + std::to_string(payload_type) + " " + format_line + "\r\n";
     }
@@ -158,7 +162,7 @@ class CodecCallTest : public EngineCallTest {
         answer.headers = {{"Contact", "<sip:" + std::string(number) + "@" + probe.ip() + ":" +
                                           std::to_string(probe.port()) + ">"}};
         answer.content_type = "application/sdp";
-        answer.body = Description(probe.ip(), end.port, payload_type, format_line);
+        answer.body = Description(probe.ip(), end.port, codec, payload_type, format_line);
         probe.Answer(*invite, 200, "OK", answer);
         if (!Pump([&] { return HasStatus(id, VRX_CALL_STAT_ANSWERED); }, 3s)) return 0;
         return id;
@@ -255,7 +259,10 @@ INSTANTIATE_TEST_SUITE_P(
                       CodecCase{"PCMA", 8, "PCMA", 0, "", false, 25},
                       CodecCase{"G729", 18, "G729 PCMU", 0, "annexb=no", false, 15},
                       CodecCase{"G729", 18, "G729 PCMU", 1, "annexb=yes", true, 15},
-                      CodecCase{"G723", 4, "G723 PCMU", 0, "annexa=no", false, 15}));
+                      CodecCase{"G723", 4, "G723 PCMU", 0, "annexa=no", false, 15},
+                      // A far end that asked for 20 ms frames is sent 30 ms ones.
+                      CodecCase{"iLBC", 102, "iLBC PCMU", 0, "mode=30", false, 15},
+                      CodecCase{"iLBC", 102, "iLBC PCMU", 0, "mode=20", false, 15}));
 
 // Three calls in one conference: each far end hears the two others and the
 // microphone, never itself.

@@ -92,20 +92,66 @@ TEST_F(EngineOutgoingTest, RingBackIsHeardWhileTheFarEndRings) {
     EXPECT_LT(peers::ToneShare(ringing, heard->sample_rate, 620), 0.05);
 }
 
-TEST_F(EngineOutgoingTest, BusyFarEndGivesBusyUntilHungUp) {
+// The fixed proxy's callback gives up after the refusal: the call ends
+// with the refusal's code and reason, and nothing of it stays behind.
+TEST_F(EngineOutgoingTest, BusyFarEndEndsTheCallWithItsRefusalOnceTheCallbackGivesUp) {
     peers::Kamailio proxy(Accounts());
     peers::Baresip far(FarEnd(proxy, "manual"));
     const int id = Dial(proxy, "1002");
     ASSERT_TRUE(far.WaitEvent("CALL_INCOMING", 5s)) << far.Log();
     far.Hangup();  // 486 Busy Here
-    ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_BUSY); }, 5s));
-    EXPECT_EQ(LiveCalls(), 1) << "the busy tone plays until the program hangs up";
-    EXPECT_EQ(Engine::Get().Hangup(id), 0);
-    ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_ENDED); }, 3s));
+    ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_ENDED); }, 5s));
+    EXPECT_EQ(StatusesOf(id).back(), VRX_CALL_STAT_ENDED);
+    EXPECT_FALSE(HasStatus(id, VRX_CALL_STAT_BUSY));
+    EXPECT_EQ(CodeWith(id, VRX_CALL_STAT_ENDED), 486);
+    EXPECT_FALSE(ReasonWith(id, VRX_CALL_STAT_ENDED).empty());
     EXPECT_EQ(LiveCalls(), 0);
 }
 
-TEST_F(EngineOutgoingTest, RefusedCallGoesBackToTheProxyCallbackBeforeItIsBusy) {
+// A call hung up while it rings waits for its INVITE's end: the far end's
+// answer to the CANCEL ends it with 487, a refusal that crossed the CANCEL
+// ends it busy or congested, with its tone, until the program hangs up again.
+TEST_F(EngineOutgoingTest, RingingCallHungUpEndsByTheFinalResponseOfItsInvite) {
+    struct Case {
+        int final_code;
+        const char* reason;
+        int status;
+    };
+    for (const Case& c : {Case{487, "Request Terminated", VRX_CALL_STAT_ENDED},
+                          Case{486, "Busy Here", VRX_CALL_STAT_BUSY},
+                          Case{503, "Service Unavailable", VRX_CALL_STAT_BUSY}}) {
+        SCOPED_TRACE(c.final_code);
+        peers::SipProbe far;
+        const int id = Dial(far.ip(), far.port(), "1002");
+        std::optional<peers::ReceivedSip> invite = NextRequest(far);
+        ASSERT_TRUE(invite);
+        const peers::AnswerParts ringing{.to_tag = "far1"};
+        far.Answer(*invite, 180, "Ringing", ringing);
+        ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_RINGING); }, 3s));
+        EXPECT_EQ(Engine::Get().Hangup(id), 0);
+        std::optional<peers::ReceivedSip> cancel = NextRequest(far);
+        ASSERT_TRUE(cancel);
+        EXPECT_EQ(cancel->msg.method, "CANCEL");
+        Pump([] { return false; }, 100ms);
+        EXPECT_FALSE(HasStatus(id, VRX_CALL_STAT_ENDED)) << "ended before its INVITE did";
+        far.Answer(*cancel, 200, "OK");
+        far.Answer(*invite, c.final_code, c.reason, ringing);
+        ASSERT_TRUE(Pump([&] { return HasStatus(id, c.status); }, 3s));
+        EXPECT_EQ(CodeWith(id, c.status), c.final_code);
+        EXPECT_EQ(ReasonWith(id, c.status), c.reason);
+        std::optional<peers::ReceivedSip> ack = NextRequest(far);
+        ASSERT_TRUE(ack);
+        EXPECT_EQ(ack->msg.method, "ACK");
+        if (c.status == VRX_CALL_STAT_BUSY) {
+            EXPECT_EQ(LiveCalls(), 1) << "the tone plays until the program hangs up again";
+            EXPECT_EQ(Engine::Get().Hangup(id), 0);
+            ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_ENDED); }, 3s));
+        }
+        EXPECT_EQ(LiveCalls(), 0);
+    }
+}
+
+TEST_F(EngineOutgoingTest, RefusedCallGoesBackToTheProxyCallbackBeforeItEnds) {
     peers::Kamailio proxy(Accounts());
     peers::Baresip far(FarEnd(proxy, "manual"));
     const ProxyScript::Answer kamailio{ProxyCallback_OK, proxy.ip(), proxy.port()};
@@ -125,16 +171,16 @@ TEST_F(EngineOutgoingTest, RefusedCallGoesBackToTheProxyCallbackBeforeItIsBusy) 
     EXPECT_EQ(Engine::Get().Hangup(id), 0);
     ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_ENDED); }, 3s));
 
-    // Once the callback gives up, the refusal ends the call as busy.
+    // Once the callback gives up, the refusal ends the call.
     ProxyScript once({kamailio});
     const int busy = DialThrough(once, "1002");
     ASSERT_TRUE(far.WaitEvent("CALL_INCOMING", 5s)) << far.Log();
     far.Hangup();
-    ASSERT_TRUE(Pump([&] { return HasStatus(busy, VRX_CALL_STAT_BUSY); }, 5s));
-    EXPECT_TRUE(StatusBefore(busy, VRX_CALL_STAT_FAILED, VRX_CALL_STAT_BUSY));
+    ASSERT_TRUE(Pump([&] { return HasStatus(busy, VRX_CALL_STAT_ENDED); }, 5s));
+    EXPECT_TRUE(StatusBefore(busy, VRX_CALL_STAT_FAILED, VRX_CALL_STAT_ENDED));
+    EXPECT_FALSE(HasStatus(busy, VRX_CALL_STAT_BUSY));
+    EXPECT_EQ(CodeWith(busy, VRX_CALL_STAT_ENDED), 486);
     EXPECT_EQ(once.asked().size(), 2u);
-    EXPECT_EQ(Engine::Get().Hangup(busy), 0);
-    ASSERT_TRUE(Pump([&] { return HasStatus(busy, VRX_CALL_STAT_ENDED); }, 3s));
     EXPECT_EQ(LiveCalls(), 0);
 }
 
@@ -182,6 +228,8 @@ TEST_F(EngineOutgoingTest, HangupBeforeAnswerCancels) {
     EXPECT_EQ(Engine::Get().Hangup(id), 0);
     EXPECT_TRUE(far.WaitEvent("CALL_CLOSED", 5s)) << far.Log();
     ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_ENDED); }, 3s));
+    EXPECT_EQ(CodeWith(id, VRX_CALL_STAT_ENDED), 487);
+    EXPECT_EQ(ReasonWith(id, VRX_CALL_STAT_ENDED), "Request Terminated");
     EXPECT_EQ(LiveCalls(), 0);
 }
 
@@ -368,53 +416,102 @@ struct InviteCase {
     const char* password;
     int offer_rate_info;
     int require_call_detail;
+    int advertise_timer;
+    int ptime;
+    const char* destination;
+    const char* uri_tail;  // what the request URI and the To URI end with
     int answer;
     int status;
 };
 
+// The option tags of all Supported headers of a message.
+std::vector<std::string> OptionTags(const peers::SipMessage& m) {
+    std::vector<std::string> tags;
+    for (const std::string& value : m.Headers("Supported")) {
+        std::size_t start = 0;
+        while (start <= value.size()) {
+            const std::size_t comma = std::min(value.find(',', start), value.size());
+            std::string tag = value.substr(start, comma - start);
+            tag.erase(0, tag.find_first_not_of(' '));
+            tag.erase(tag.find_last_not_of(' ') + 1);
+            if (!tag.empty()) tags.push_back(tag);
+            start = comma + 1;
+        }
+    }
+    return tags;
+}
+
+bool EndsWith(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
 TEST_F(EngineOutgoingTest, InviteCarriesServiceHeadersAndFinalCodesGiveTheirStatus) {
     const InviteCase cases[] = {
-        {nullptr, 0, 1, 404, VRX_CALL_STAT_FAILED},
-        {"secret1", 1, 1, 480, VRX_CALL_STAT_BUSY},
-        {nullptr, 1, 0, 503, VRX_CALL_STAT_BUSY},
-        {"secret1", 0, 0, 500, VRX_CALL_STAT_BUSY},
+        {nullptr, 0, 1, 1, 0, "1002", "@127.0.0.1:PORT;transport=udp", 404, VRX_CALL_STAT_FAILED},
+        {"secret1", 1, 1, 1, 30, "tel:1002", ";transport=udp;user=phone", 480, VRX_CALL_STAT_ENDED},
+        {nullptr, 1, 0, 0, 20, "sips:1002", ";transport=udp", 503, VRX_CALL_STAT_ENDED},
+        {"secret1", 0, 0, 0, 0, "1002", ";transport=udp", 500, VRX_CALL_STAT_ENDED},
     };
     const char* extensions[] = {"x-first", "x-second", nullptr};
+    SetInt(38, 0);  // the system's version left out: the text is exactly ours
+    int round = 0;
     for (const InviteCase& c : cases) {
         SCOPED_TRACE(c.answer);
         SetInt(32, c.offer_rate_info);
         SetInt(49, c.require_call_detail);
+        SetInt(40, c.advertise_timer);
+        SetInt(39, c.ptime);
+        // Set while the engine runs: the next request carries it.
+        const std::string agent = "Phone/" + std::to_string(++round);
+        Engine::Get().SetConfig(9, agent.data(), static_cast<int>(agent.size()));
         peers::SipProbe far;
         proxy_host = far.ip();
         fixed = FixedProxy{proxy_host.c_str(), far.port()};
         int id = 0;
-        ASSERT_GT(Engine::Get().Call(&id, "1002", &FixedProxyCallback, &fixed, "1001", c.password,
-                                     "Caller", extensions),
+        ASSERT_GT(Engine::Get().Call(&id, c.destination, &FixedProxyCallback, &fixed, "1001",
+                                     c.password, "Caller", extensions),
                   0);
         std::optional<peers::ReceivedSip> invite = NextRequest(far);
         ASSERT_TRUE(invite);
         ASSERT_EQ(invite->msg.method, "INVITE");
         const peers::SipMessage& m = invite->msg;
+        EXPECT_EQ(m.Header("User-Agent"), agent);
+        EXPECT_EQ(m.Headers("User-Agent").size(), 1u);
         EXPECT_EQ(m.Has("Alert-Info"), c.password == nullptr);
         if (!c.password) {
             EXPECT_EQ(m.Header("Alert-Info"), "<http://127.0.0.1/Bellcore-dr2>");
         }
         EXPECT_EQ(m.Headers("Proxy-Require"), (std::vector<std::string>{"x-first", "x-second"}));
-        const std::vector<std::string> supported = m.Headers("Supported");
-        EXPECT_EQ(std::count(supported.begin(), supported.end(), "x-rate-info"), c.offer_rate_info);
+        const std::vector<std::string> tags = OptionTags(m);
+        EXPECT_EQ(std::count(tags.begin(), tags.end(), "x-rate-info"), c.offer_rate_info);
+        EXPECT_EQ(std::count(tags.begin(), tags.end(), "timer"), c.advertise_timer);
         EXPECT_EQ(m.Headers("Require"), c.require_call_detail
                                             ? std::vector<std::string>{"x-call-detail"}
                                             : std::vector<std::string>{});
+        std::string tail = c.uri_tail;
+        if (tail.find("PORT") != std::string::npos) {
+            tail.replace(tail.find("PORT"), 4, std::to_string(far.port()));
+        }
+        EXPECT_EQ(m.uri.rfind("sip:1002@", 0), 0u) << m.uri;
+        EXPECT_TRUE(EndsWith(m.uri, tail)) << m.uri;
+        EXPECT_NE(m.Header("To").find(tail + ">"), std::string::npos) << m.Header("To");
+        const bool ptime =
+            m.body.find("a=ptime:" + std::to_string(c.ptime) + "\r\n") != std::string::npos;
+        EXPECT_EQ(ptime, c.ptime != 0) << m.body;
+        EXPECT_EQ(m.body.find("a=ptime") != std::string::npos, c.ptime != 0) << m.body;
         far.Answer(*invite, c.answer);
         ASSERT_TRUE(Pump([&] { return HasStatus(id, c.status); }, 3s));
-        if (c.status == VRX_CALL_STAT_BUSY) {
-            EXPECT_EQ(Engine::Get().Hangup(id), 0);
-        }
         ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_ENDED); }, 3s));
+        EXPECT_FALSE(HasStatus(id, VRX_CALL_STAT_BUSY));
+        EXPECT_EQ(CodeWith(id, VRX_CALL_STAT_ENDED), c.answer);
         EXPECT_EQ(LiveCalls(), 0);
     }
     SetInt(32, 0);
     SetInt(49, 1);
+    SetInt(40, 1);
+    SetInt(39, 0);
+    SetInt(38, 1);
 }
 
 }  // namespace

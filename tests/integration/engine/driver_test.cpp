@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "peers/baresip.h"
 #include "peers/kamailio.h"
@@ -18,12 +19,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string RunDriver(const std::string& script) {
+std::string RunDriver(const std::string& script, const std::string& redirect = "") {
     const std::string path = ::testing::TempDir() + "driver_script_" + std::to_string(getpid());
     std::ofstream(path) << script;
     std::string output;
-    FILE* pipe =
-        popen((std::string(TELVANE_DRIVER) + " " + TELVANE_LIBRARY + " " + path).c_str(), "r");
+    FILE* pipe = popen(
+        (std::string(TELVANE_DRIVER) + " " + TELVANE_LIBRARY + " " + path + redirect).c_str(), "r");
     char buffer[1024];
     while (pipe && std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
     if (pipe) pclose(pipe);
@@ -71,6 +72,31 @@ TEST(Driver, BindsEveryOrdinalAndRunsAScript) {
               "unlisten 0\n");
 }
 
+// On a machine without a sound card (as here) the real device is asked
+// for: the kit says so in one line of its own, and the sound libraries'
+// own complaints stay out of stderr, through Init, a call and Terminate.
+TEST(Driver, MissingSoundDeviceIsOneLineOfTheKitsOwn) {
+    peers::SipProbe far;
+    std::thread refusing([&] {
+        if (auto invite = far.NextRequest(std::chrono::seconds(5), 0)) far.Answer(*invite, 486);
+    });
+    const std::string errors = ::testing::TempDir() + "driver_stderr_" + std::to_string(getpid());
+    const char* device = std::getenv("VOICEKIT_AUDIO_DEVICE");
+    const std::string saved = device ? device : "";
+    ::unsetenv("VOICEKIT_AUDIO_DEVICE");
+    RunDriver("bind\nset 8 int 0\nset 16 int 0\ninit\ncall 1002 " + far.ip() + " " +
+                  std::to_string(far.port()) + " 1001\nwait 500\nterminate\n",
+              " 2>" + errors);
+    if (device) ::setenv("VOICEKIT_AUDIO_DEVICE", saved.c_str(), 1);
+    refusing.join();
+    std::ifstream file(errors);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);) lines.push_back(line);
+    std::remove(errors.c_str());
+    ASSERT_LE(lines.size(), 1u) << lines.front() << "\n" << lines.back();
+    for (const std::string& line : lines) EXPECT_EQ(line.rfind("voicekit: ", 0), 0u) << line;
+}
+
 TEST(Driver, UnknownCommandStops) {
     EXPECT_EQ(RunDriver("bind\nfrobnicate\nbind\n"),
               "bound 93\nerror unknown command: frobnicate\n");
@@ -93,7 +119,8 @@ TEST(Driver, CallPeerSendsItsInviteToTheGivenProxy) {
     EXPECT_EQ(invite->msg.uri.rfind("sip:1002@" + far.ip() + ":" + std::to_string(far.port()), 0),
               0u)
         << invite->msg.uri;
-    EXPECT_NE(output.find("status=9 code=486"), std::string::npos) << output;
+    // The fixed proxy gives up after the refusal: the call ends with it.
+    EXPECT_NE(output.find("status=10 code=486"), std::string::npos) << output;
 }
 
 // The real library in its own process, scripted: a call to baresip through

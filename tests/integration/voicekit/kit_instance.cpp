@@ -4,7 +4,8 @@
 
 namespace voicekit::testing {
 
-int OpenCall(KitInstance& kit, int rtp_port, int peer_port, const char* codec_name) {
+int OpenCall(KitInstance& kit, int rtp_port, int peer_port, const char* codec_name,
+             int packet_samples) {
     const int channel = kit.base->CreateChannel();
     if (channel < 0) return -1;
     CodecInst codec{};
@@ -12,6 +13,7 @@ int OpenCall(KitInstance& kit, int rtp_port, int peer_port, const char* codec_na
         kit.codec->GetCodec(i, codec);
         if (std::strcmp(codec.plname, codec_name) == 0) break;
     }
+    if (packet_samples != 0) codec.pacsize = packet_samples;
     if (kit.base->SetLocalReceiver(channel, rtp_port) != 0 ||
         kit.base->SetSendDestination(channel, peer_port, "127.0.0.1") != 0 ||
         kit.codec->SetSendCodec(channel, codec) != 0 || kit.base->StartListen(channel) != 0 ||

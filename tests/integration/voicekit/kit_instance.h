@@ -54,6 +54,8 @@ struct KitInstance {
 
 // A channel that receives on rtp_port and sends to peer_port on 127.0.0.1,
 // with codec (by name) as its send codec; answers the channel or -1.
-int OpenCall(KitInstance& kit, int rtp_port, int peer_port, const char* codec);
+// `packet_samples` other than 0 replaces the codec's own packet size.
+int OpenCall(KitInstance& kit, int rtp_port, int peer_port, const char* codec,
+             int packet_samples = 0);
 
 }  // namespace voicekit::testing

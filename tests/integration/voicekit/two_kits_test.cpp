@@ -100,6 +100,28 @@ INSTANTIATE_TEST_SUITE_P(Codecs, TwoKitsPerCodec,
                                            CodecCase{"G729", 15, true, 3500},
                                            CodecCase{"G723", 15, false, 3500}));
 
+class TwoKitsIlbc : public TwoKits, public ::testing::WithParamInterface<int> {};
+
+TEST_P(TwoKitsIlbc, EachSideHearsTheOthersTone) {
+    // Our encoder on one side, libavcodec's decoder on the other, through RTP
+    // and the jitter buffer; either frame length.
+    ASSERT_GE(OpenCall(a, a_port, b_port, "iLBC", GetParam()), 0);
+    ASSERT_GE(OpenCall(b, b_port, a_port, "iLBC", GetParam()), 0);
+    RunAndCollect(1500ms);
+    const auto heard_by_b = LastSecond(b_out);
+    const auto heard_by_a = LastSecond(a_out);
+    ASSERT_EQ(heard_by_b.size(), 16000u);
+    ASSERT_EQ(heard_by_a.size(), 16000u);
+    // Like the other speech codecs, iLBC keeps a tone some 25 dB above the
+    // rest of the spectrum.
+    EXPECT_GT(MedianToneToRestDb(heard_by_b.data(), heard_by_b.size(), 1000, 16000), 15.0);
+    EXPECT_GT(MedianToneToRestDb(heard_by_a.data(), heard_by_a.size(), 600, 16000), 15.0);
+    EXPECT_NEAR(std::sqrt(2 * MeanPower(heard_by_b.data(), heard_by_b.size())), 8000, 1600);
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameLengths, TwoKitsIlbc, ::testing::Values(160, 240),
+                         [](const auto& info) { return std::to_string(info.param / 8) + "ms"; });
+
 TEST_F(TwoKits, MutedMicrophoneSendsSilence) {
     const int channel = OpenCall(a, a_port, b_port, "PCMU");
     ASSERT_GE(channel, 0);

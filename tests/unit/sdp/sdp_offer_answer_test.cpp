@@ -230,6 +230,56 @@ TEST(SdpApply, PacketSizeStepsDownOnRetry) {
     EXPECT_EQ(SendPacketSize({0, "iLBC", 8000, 240}, 20).samples, 240);
 }
 
+// iLBC's frame length is its mode: the kit's own packet (30 ms) is what we
+// offer and answer, whatever the peer's mode or packet time. A peer that
+// asked for 20 ms then sends 30 ms frames too (RFC 3952: either side's 30
+// wins), and a ptime only spaces whole frames, so it changes nothing here.
+TEST(SdpIlbc, ModeAndPtimeTable) {
+    const std::vector<ListCodec> ours = {{102, "iLBC", 8000, 240},
+                                         {0, "PCMU", 8000, 160},
+                                         {101, "telephone-event", 8000, 160},
+                                         {13, "CN", 8000, 160}};
+    for (int ptime : {0, 20, 30, 60}) {
+        LocalSide local = Local(ours);
+        local.ptime_ms = ptime;
+        const std::string offer = ToText(BuildOffer(local));
+        EXPECT_NE(offer.find("a=rtpmap:102 iLBC/8000\r\na=fmtp:102 mode=30\r\n"), std::string::npos)
+            << "ptime " << ptime << "\n"
+            << offer;
+    }
+    struct Case {
+        const char* peer_mode;  // the offer's fmtp, "" for none
+        const char* peer_ptime;
+        int setting_ptime;
+    };
+    const Case cases[] = {
+        {"mode=20", "", 0},   {"mode=30", "", 0},   {"", "", 0},
+        {"mode=20", "20", 0}, {"mode=30", "30", 0}, {"mode=20", "60", 0},
+        {"mode=30", "90", 0}, {"mode=20", "", 20},  {"mode=30", "", 60},
+    };
+    for (const Case& c : cases) {
+        std::string media = "m=audio 4000 RTP/AVP 97 0\r\na=rtpmap:97 iLBC/8000\r\n";
+        if (*c.peer_mode) media += std::string("a=fmtp:97 ") + c.peer_mode + "\r\n";
+        if (*c.peer_ptime) media += std::string("a=ptime:") + c.peer_ptime + "\r\n";
+        const std::string what = std::string("peer '") + c.peer_mode + "' ptime '" + c.peer_ptime +
+                                 "' setting " + std::to_string(c.setting_ptime);
+        const Session peer = Peer(media);
+        const std::string answer = ToText(BuildAnswer(Local(ours), peer));
+        EXPECT_NE(answer.find("m=audio 10000 RTP/AVP 97 13\r\n"), std::string::npos)
+            << what << answer;
+        EXPECT_NE(answer.find("a=rtpmap:97 iLBC/8000\r\na=fmtp:97 mode=30\r\n"), std::string::npos)
+            << what << answer;
+        ApplySettings settings;
+        settings.ptime_ms = c.setting_ptime;
+        const PeerDecision decision = DecidePeerDescription(peer, ours, settings);
+        ASSERT_TRUE(decision.codec) << what;
+        EXPECT_EQ(ours[static_cast<std::size_t>(decision.codec->list_index)].name, "iLBC") << what;
+        EXPECT_EQ(decision.codec->payload_type, 97) << what;
+        EXPECT_EQ(decision.codec->packet.samples, 240) << what;
+        EXPECT_EQ(decision.codec->packet.rounded_ms, 0) << what;
+    }
+}
+
 TEST(SdpParse, RefusesWhatIsNoDescription) {
     EXPECT_FALSE(Parse(""));
     EXPECT_FALSE(Parse("hello"));

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "../media/fake_kit.h"
 #include "core/engine.h"
@@ -97,6 +100,31 @@ TEST_F(TouchTonesEngineTest, StopEndsPlayingAndReportsOnce) {
     EXPECT_TRUE(WaitFinished());
     EXPECT_EQ(Engine::Get().PlayTouchTones("no keys"), 0);
     EXPECT_EQ(kit.journal.back(), "DeleteChannel(0)");
+}
+
+// The finished record carries its one word, 0: a listener that reads it
+// reads that word and not the record queued behind it.
+TEST_F(TouchTonesEngineTest, FinishedRecordCarriesItsWordAheadOfTheNextRecord) {
+    static std::vector<std::pair<int, std::int32_t>> details;
+    details.clear();
+    listener.OnCallDetail = [](void*, int code, const void* block) {
+        std::int32_t word = -1;
+        if (code == VRX_DETAIL_TOUCH_TONES_FINISHED) std::memcpy(&word, block, sizeof word);
+        details.emplace_back(code, word);
+    };
+    Engine::Get().Terminate();
+    ASSERT_EQ(Engine::Get().Init([] {}), 0);  // queued until ProcessEvents
+    EXPECT_EQ(Engine::Get().PlayTouchTones("1"), 0);
+    EXPECT_EQ(Engine::Get().StopPlayingTouchTones(), 0);
+    // A call its proxy callback refuses at once queues its status 10 next.
+    int id = 0;
+    const VrxProxyCallback refuse = [](int, int, const char*, int, const char*, const char*, char*,
+                                       int, int*, int*, void*, int*) { return 0; };
+    Engine::Get().Call(&id, "1002", refuse, nullptr, "1001", nullptr, nullptr, nullptr);
+    Engine::Get().ProcessEvents();
+    ASSERT_GE(details.size(), 2u);
+    EXPECT_EQ(details.front(), std::make_pair(int{VRX_DETAIL_TOUCH_TONES_FINISHED}, 0));
+    EXPECT_EQ(details[1].first, VRX_DETAIL_CALL_STATUS);
 }
 
 }  // namespace

@@ -103,7 +103,7 @@ class KitApi : public ::testing::Test {
 };
 
 TEST_F(KitApi, CodecTableListsItsSpeechCodecsTelephoneEventAndComfortNoise) {
-    ASSERT_EQ(codec->NumOfCodecs(), 6);
+    ASSERT_EQ(codec->NumOfCodecs(), 7);
     const CodecInst pcmu = Codec("PCMU");
     EXPECT_EQ(pcmu.pltype, 0);
     EXPECT_EQ(pcmu.plfreq, 8000);
@@ -111,6 +111,11 @@ TEST_F(KitApi, CodecTableListsItsSpeechCodecsTelephoneEventAndComfortNoise) {
     EXPECT_EQ(pcmu.channels, 1);
     EXPECT_EQ(pcmu.rate, 64000);
     EXPECT_EQ(Codec("PCMA").pltype, 8);
+    // iLBC's own packet is a 30 ms frame (its SDP mode=30).
+    const CodecInst ilbc = Codec("iLBC");
+    EXPECT_EQ(ilbc.pltype, 102);
+    EXPECT_EQ(ilbc.pacsize, 240);
+    EXPECT_EQ(ilbc.rate, 13300);
     EXPECT_EQ(Codec("telephone-event").pltype, 101);
     EXPECT_EQ(Codec("CN").pltype, 13);
     const CodecInst g729 = Codec("G729");
@@ -122,7 +127,7 @@ TEST_F(KitApi, CodecTableListsItsSpeechCodecsTelephoneEventAndComfortNoise) {
     EXPECT_EQ(g723.pacsize, 240);
     EXPECT_EQ(g723.rate, 6300);
     CodecInst out{};
-    EXPECT_LT(codec->GetCodec(6, out), 0);
+    EXPECT_LT(codec->GetCodec(7, out), 0);
     EXPECT_LT(codec->GetCodec(-1, out), 0);
 }
 
@@ -145,6 +150,8 @@ TEST_F(KitApi, OperationsAnswerFailuresWithTheirReason) {
     odd_packet.pacsize = 100;
     CodecInst long_packet = pcmu;
     long_packet.pacsize = 560;
+    CodecInst ilbc_40ms = Codec("iLBC");
+    ilbc_40ms.pacsize = 320;
     CodecInst event = Codec("telephone-event");
     CodecInst unknown = pcmu;
     std::strcpy(unknown.plname, "AMR");
@@ -156,6 +163,8 @@ TEST_F(KitApi, OperationsAnswerFailuresWithTheirReason) {
         {"packet size the codec cannot take",
          [&] { return codec->SetSendCodec(channel, odd_packet); }, kInvalidPacketSize},
         {"packet longer than 60 ms", [&] { return codec->SetSendCodec(channel, long_packet); },
+         kInvalidPacketSize},
+        {"iLBC frames are 20 or 30 ms", [&] { return codec->SetSendCodec(channel, ilbc_40ms); },
          kInvalidPacketSize},
         {"not a speech codec", [&] { return codec->SetSendCodec(channel, event); }, kCodecNotValid},
         {"codec the kit lacks", [&] { return codec->SetSendCodec(channel, unknown); },

@@ -20,6 +20,8 @@ class AudioDevice {
     virtual bool Start(AudioFrameSink& sink) = 0;
     virtual void Stop() = 0;
     virtual const char* Name() const = 0;
+    // Whether the device has already told the user it cannot work.
+    virtual bool UnavailableReported() const { return false; }
     virtual ~AudioDevice() = default;
 };
 

@@ -4,6 +4,7 @@
 
 #include "audio/frame.h"
 #include "audio/portaudio_devices.h"
+#include "audio/quiet_sound_libraries.h"
 
 namespace voicekit {
 
@@ -14,7 +15,11 @@ constexpr int kMaxDeviceFrame = kFallbackRate * kFrameMs / 1000;
 
 PortAudioDevice::PortAudioDevice(int recording, int playout)
     : m_recording(recording), m_playout(playout) {
+    QuietSoundLibraries();
     m_library_ready = Pa_Initialize() == paNoError;
+    m_unavailable = !m_library_ready || PortAudioDeviceAt(m_recording, true) == paNoDevice ||
+                    PortAudioDeviceAt(m_playout, false) == paNoDevice;
+    if (m_unavailable) ReportNoSoundDevice();
 }
 
 PortAudioDevice::~PortAudioDevice() {

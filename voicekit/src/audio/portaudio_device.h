@@ -21,6 +21,7 @@ class PortAudioDevice final : public AudioDevice {
     bool Start(AudioFrameSink& sink) override;
     void Stop() override;
     const char* Name() const override { return "portaudio"; }
+    bool UnavailableReported() const override { return m_unavailable; }
 
   private:
     static int Callback(const void* input, void* output, unsigned long frames,
@@ -32,6 +33,7 @@ class PortAudioDevice final : public AudioDevice {
     int m_recording;
     int m_playout;
     bool m_library_ready = false;
+    bool m_unavailable = false;  // said so when it was made
     PaStream* m_stream = nullptr;
     AudioFrameSink* m_sink = nullptr;
     int m_rate = 0;

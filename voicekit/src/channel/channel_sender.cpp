@@ -31,7 +31,9 @@ ChannelSender::~ChannelSender() {
 }
 
 void ChannelSender::SetCodec(CodecKind kind, int payload_type, int packet_samples) {
-    const bool changed = kind != m_codec;
+    // iLBC's frame length follows the packet size.
+    const bool changed =
+        kind != m_codec || (kind == CodecKind::kIlbc && packet_samples != m_packet_samples);
     m_codec = kind;
     m_payload_type = payload_type;
     if (packet_samples != m_packet_samples) StartNewPacket();
@@ -47,7 +49,7 @@ void ChannelSender::SetVad(bool enabled) {
 }
 
 void ChannelSender::OpenEncoder() {
-    m_encoder = MakeSpeechEncoder(m_codec, m_vad);
+    m_encoder = MakeSpeechEncoder(m_codec, m_vad, m_packet_samples);
     m_frame_fill = 0;
     StartNewPacket();
 }

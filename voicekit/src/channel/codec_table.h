@@ -6,7 +6,11 @@
 
 namespace voicekit {
 
-enum class CodecKind { kNone, kPcmu, kPcma, kG729, kG723, kTelephoneEvent, kComfortNoise };
+enum class CodecKind { kNone, kPcmu, kPcma, kG729, kG723, kIlbc, kTelephoneEvent, kComfortNoise };
+
+// iLBC's two frame lengths; it sends one frame a packet.
+inline constexpr int kIlbc20Samples = 160;
+inline constexpr int kIlbc30Samples = 240;
 
 struct CodecEntry {
     CodecInst inst;

@@ -17,6 +17,9 @@ constexpr std::uint32_t kPacketsBeforeLowering = 500;
 constexpr int kStartWaitTicks = 2;
 // Beyond the start mark, packets that wait longer are dropped.
 constexpr int kExtraWaitingPackets = 2;
+// Longer gaps are not concealed: a codec's guess fades anyway, and the
+// samples must fit the FIFO.
+constexpr int kMaxConcealedPackets = 2;
 
 struct Released {
     void operator()(void* memory) const { mem_deref(memory); }
@@ -46,6 +49,7 @@ void PlayoutBuffer::Put(const rtp_header& header, CodecKind kind, const std::uin
         void* old = nullptr;
         if (jbuf_get(m_jbuf, &dropped, &old) == 0) {
             mem_deref(old);
+            Skipped(dropped);
             --m_frames;
             ++m_counters.discarded;
         }
@@ -64,6 +68,12 @@ void PlayoutBuffer::Flush() {
     m_wait_ticks = 0;
     m_fifo_count = 0;
     m_codec_silence = nullptr;
+    m_have_sequence = false;
+}
+
+void PlayoutBuffer::Skipped(const rtp_header& header) {
+    m_have_sequence = true;
+    m_last_sequence = header.seq;
 }
 
 bool PlayoutBuffer::TakePacket() {
@@ -75,7 +85,10 @@ bool PlayoutBuffer::TakePacket() {
     const auto* packet = static_cast<mbuf*>(memory);
     if (packet->end < 1) return true;
     const auto kind = static_cast<CodecKind>(packet->buf[0]);
-    Decode(kind, packet->buf + 1, packet->end - 1);
+    const int lost =
+        m_have_sequence ? static_cast<std::uint16_t>(header.seq - m_last_sequence - 1) : 0;
+    Skipped(header);
+    Decode(kind, packet->buf + 1, packet->end - 1, lost);
     return true;
 }
 
@@ -86,7 +99,8 @@ SpeechDecoder* PlayoutBuffer::DecoderFor(CodecKind kind) {
     return m_decoders[slot].get();
 }
 
-void PlayoutBuffer::Decode(CodecKind kind, const std::uint8_t* payload, std::size_t length) {
+void PlayoutBuffer::Decode(CodecKind kind, const std::uint8_t* payload, std::size_t length,
+                           int lost) {
     if (kind == CodecKind::kComfortNoise) {
         m_noise.SetLevel(length > 0 ? payload[0] : 127);
         m_in_silence = true;
@@ -96,6 +110,10 @@ void PlayoutBuffer::Decode(CodecKind kind, const std::uint8_t* payload, std::siz
     SpeechDecoder* decoder = DecoderFor(kind);
     if (decoder == nullptr) return;
     std::int16_t decoded[2048];
+    if (lost > 0 && lost <= kMaxConcealedPackets) {
+        const int concealed = decoder->Conceal(lost, decoded, static_cast<int>(std::size(decoded)));
+        Push(decoded, static_cast<std::size_t>(concealed));
+    }
     const int count =
         decoder->Decode(payload, length, decoded, static_cast<int>(std::size(decoded)));
     m_codec_silence = decoder->InSilence() ? decoder : nullptr;
@@ -129,6 +147,7 @@ void PlayoutBuffer::Pull(std::int16_t* samples) {
             void* old = nullptr;
             if (jbuf_get(m_jbuf, &dropped, &old) != 0) break;
             mem_deref(old);
+            Skipped(dropped);
             --m_frames;
             ++m_counters.discarded;
         }

@@ -23,7 +23,8 @@ inline constexpr int kCodecFrameSamples = kCodecRate / 100;
 // that mark up to four packets and quiet periods lower it again. A gap is
 // filled with comfort noise after a CN packet and with silence otherwise,
 // and the oldest packets go when two more than the mark wait, which bounds
-// the delay.
+// the delay. Packets lost in the network (a gap in the sequence numbers) are
+// filled by the codec's concealment where it has one.
 class PlayoutBuffer {
   public:
     struct Counters {
@@ -46,7 +47,9 @@ class PlayoutBuffer {
 
   private:
     bool TakePacket();
-    void Decode(CodecKind kind, const std::uint8_t* payload, std::size_t length);
+    void Decode(CodecKind kind, const std::uint8_t* payload, std::size_t length, int lost);
+    // A packet dropped here on purpose: not a loss to conceal.
+    void Skipped(const rtp_header& header);
     // The channel's decoder of that codec, opened on first use.
     SpeechDecoder* DecoderFor(CodecKind kind);
     void Push(const std::int16_t* samples, std::size_t count);
@@ -63,6 +66,8 @@ class PlayoutBuffer {
     std::array<std::unique_ptr<SpeechDecoder>, 16> m_decoders;
     // The decoder whose silence description came last: it fills the gaps.
     SpeechDecoder* m_codec_silence = nullptr;
+    bool m_have_sequence = false;
+    std::uint16_t m_last_sequence = 0;
     std::array<std::int16_t, 1024> m_fifo{};
     std::size_t m_fifo_start = 0;
     std::size_t m_fifo_count = 0;

@@ -3,6 +3,7 @@
 #include "codecs/g711_codec.h"
 #include "codecs/g723_codec.h"
 #include "codecs/g729_codec.h"
+#include "codecs/ilbc_codec.h"
 
 namespace voicekit {
 
@@ -14,7 +15,7 @@ std::unique_ptr<Codec> Opened(Args... args) {
 }
 }  // namespace
 
-std::unique_ptr<SpeechEncoder> MakeSpeechEncoder(CodecKind kind, bool vad) {
+std::unique_ptr<SpeechEncoder> MakeSpeechEncoder(CodecKind kind, bool vad, int packet_samples) {
     switch (kind) {
         case CodecKind::kPcmu:
             return std::make_unique<G711Encoder>(false);
@@ -24,6 +25,8 @@ std::unique_ptr<SpeechEncoder> MakeSpeechEncoder(CodecKind kind, bool vad) {
             return Opened<G729Encoder>(vad);
         case CodecKind::kG723:
             return Opened<G723Encoder>(vad);
+        case CodecKind::kIlbc:
+            return std::make_unique<IlbcEncoder>(packet_samples == kIlbc20Samples ? 20 : 30);
         default:
             return nullptr;
     }
@@ -39,6 +42,8 @@ std::unique_ptr<SpeechDecoder> MakeSpeechDecoder(CodecKind kind) {
             return Opened<G729Decoder>();
         case CodecKind::kG723:
             return Opened<G723Decoder>();
+        case CodecKind::kIlbc:
+            return std::make_unique<IlbcDecoder>();
         default:
             return nullptr;
     }

@@ -38,11 +38,15 @@ class SpeechDecoder {
     // The codec's own comfort noise for a gap after a silence description:
     // count samples; false when the codec has none.
     virtual bool FillSilence(std::int16_t*, int) { return false; }
+    // Fills the place of `packets` lost in the network, as the codec guesses
+    // them; answers the samples written (0 for a codec that does not).
+    virtual int Conceal(int /*packets*/, std::int16_t* /*out*/, int /*capacity*/) { return 0; }
 };
 
 // Null for a kind that is no speech codec, or when the codec library cannot
-// open one. vad asks for the codec's own silence handling where it has one.
-std::unique_ptr<SpeechEncoder> MakeSpeechEncoder(CodecKind kind, bool vad);
+// open one. vad asks for the codec's own silence handling where it has one;
+// the packet size picks iLBC's frame length (one frame a packet).
+std::unique_ptr<SpeechEncoder> MakeSpeechEncoder(CodecKind kind, bool vad, int packet_samples);
 std::unique_ptr<SpeechDecoder> MakeSpeechDecoder(CodecKind kind);
 
 }  // namespace voicekit

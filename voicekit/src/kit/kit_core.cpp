@@ -3,6 +3,7 @@
 #include "audio/device_factory.h"
 #include "audio/portaudio_device.h"
 #include "audio/portaudio_devices.h"
+#include "audio/quiet_sound_libraries.h"
 #include "channel/channel.h"
 #include "kit/media_engine.h"
 
@@ -74,7 +75,7 @@ int KitCore::SetAudioDevice(AudioDeviceKind kind, const char* input_wav, const c
 namespace {
 // PortAudio counts its initialisations: this one is the kit's for a while.
 struct PortAudioSession {
-    PortAudioSession() : ready(Pa_Initialize() == paNoError) {}
+    PortAudioSession() : ready((QuietSoundLibraries(), Pa_Initialize() == paNoError)) {}
     ~PortAudioSession() {
         if (ready) Pa_Terminate();
     }

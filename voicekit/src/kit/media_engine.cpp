@@ -109,9 +109,11 @@ void MediaEngine::UpdateDevice() {
         return;
     }
     if (!m_device->Start(*this)) {
-        std::fprintf(stderr,
-                     "voicekit: the %s sound device cannot be opened; using the null device\n",
-                     m_device->Name());
+        if (!m_device->UnavailableReported()) {
+            std::fprintf(stderr,
+                         "voicekit: the %s sound device cannot be opened; using the null device\n",
+                         m_device->Name());
+        }
         m_error.Fail(kAudioDeviceUnavailable);
         m_device = std::make_unique<NullDevice>();
         m_device->Start(*this);
