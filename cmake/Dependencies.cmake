@@ -13,6 +13,7 @@ pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET alsa)
 pkg_check_modules(JACK REQUIRED IMPORTED_TARGET jack)
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 pkg_check_modules(SIGC REQUIRED IMPORTED_TARGET sigc++-2.0)
+pkg_check_modules(EXPAT REQUIRED IMPORTED_TARGET expat)
 
 # wx_base: the toolkit without a display (config, XML, paths, console loop).
 # wx_gui: the windowed toolkit with XRC, HTML and the extra controls.

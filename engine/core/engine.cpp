@@ -8,6 +8,7 @@
 #include <climits>
 
 #include "service/service_handlers.h"
+#include "trace/libre_messages.h"
 #include "trace/status_names.h"
 #include "trace/trace.h"
 
@@ -47,6 +48,7 @@ Engine::~Engine() {
     tmr_cancel(m_engine_timer.get());
     tmr_cancel(m_work_timer.get());
     tmr_cancel(m_poll_timer.get());
+    trace::UnrouteLibreMessages();
 }
 
 int Engine::WakeUp(int value) {

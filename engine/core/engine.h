@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -52,6 +53,10 @@ class Engine final : public ObjectOwner, private IncomingCallHooks, private SipD
     // ---- Life -----------------------------------------------------------
     int Init(VrxNotifyCallback notify);
     int Terminate();
+    // The host exits without Terminate: the engine ends its objects with a
+    // short grace and stops its thread while the libraries it uses still
+    // work. Runs from the exit handlers, registered after theirs.
+    void StopAtExit();
 
     // ---- Events ---------------------------------------------------------
     int ProcessEvents() { return m_events.ProcessEvents(); }
@@ -166,8 +171,11 @@ class Engine final : public ObjectOwner, private IncomingCallHooks, private SipD
     void OnSipDatagram(bool sent, const sockaddr_in& source, const sockaddr_in& destination,
                        const std::uint8_t* bytes, std::size_t length) override;
 
-    void TerminationSequence();
-    void WaitForObjects();
+    // Non-call objects get non_call_grace to end, calls objects_limit.
+    void TerminationSequence(std::chrono::milliseconds non_call_grace = std::chrono::seconds(4),
+                             std::chrono::milliseconds objects_limit = std::chrono::seconds(30));
+    void WaitForObjects(std::chrono::milliseconds non_call_grace,
+                        std::chrono::milliseconds objects_limit);
     void ApplyKitSettingsAtInit();
     int SetKitEchoCanceller();
     void ApplyCodecPreferences();

@@ -85,6 +85,8 @@ int Engine::ThreadStartUp() {
     // Before any subscription listener: that one answers every NOTIFY.
     if (m_service->Listen(m_sip.sip()) != 0) return VRX_FAILED;
     if (m_requests->Open(m_sip.sip(), m_sip.dns()) != 0) return VRX_FAILED;
+    // Last of all listeners.
+    if (m_sip.CatchStrays() != 0) return VRX_FAILED;
 
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     m_params.SetNumber(VRX_PARAM_BEHIND_NAT, 1);

@@ -29,6 +29,11 @@ int ChannelContext::Create() {
 int ChannelContext::Delete() {
     if (m_channel < 0) return -1;
     if (m_encryption && m_kit.encryption) m_kit.encryption->SetEncryptionStatus(m_channel, false);
+    std::uint32_t refused = 0;
+    if (m_kit.rtp_rtcp && m_kit.rtp_rtcp->GetRefusedPackets(m_channel, refused) == 0 && refused) {
+        Log(Format("Channel %d dropped %u media packets from other hosts than the far end",
+                   m_channel, refused));
+    }
     Log(Format("GIPSVE_DeleteChannel(%d)", m_channel));
     const int result = m_kit.base ? m_kit.base->DeleteChannel(m_channel) : -1;
     m_channel = -1;

@@ -101,6 +101,7 @@ int SipStack::AddTransports(std::uint16_t port) {
 }
 
 void SipStack::Destroy() {
+    m_strays.Close();
     if (m_sip) {
         sip_close(m_sip, true);
         m_sip = static_cast<struct sip*>(mem_deref(m_sip));

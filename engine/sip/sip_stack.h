@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "sip/stray_messages.h"
+
 struct sip;
 struct dnsc;
 
@@ -37,6 +39,9 @@ class SipStack {
     int Create(const std::vector<in_addr>& dns_servers, Transport transport, std::uint16_t port,
                SipDatagramSink* sink);
     void Destroy();
+    // Registered after every other listener of the stack: takes what
+    // nothing else took, so that libre never prints it.
+    int CatchStrays() { return m_strays.Listen(m_sip); }
     // Another local port for the same transport kind, on every address.
     int AddPort(std::uint16_t port);
 
@@ -53,6 +58,7 @@ class SipStack {
     Transport m_transport = Transport::kUdp;
     struct sip* m_sip = nullptr;
     struct dnsc* m_dns = nullptr;
+    StrayMessages m_strays;
 };
 
 }  // namespace telvane

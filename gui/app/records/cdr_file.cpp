@@ -6,8 +6,9 @@
 
 #include <cerrno>
 
-#include <wx/log.h>
 #include <wx/xml/xml.h>
+
+#include "xml/xml_guard.h"
 
 namespace {
 
@@ -94,12 +95,9 @@ spCDRReadResult ReadCDRFile(const wxString& path, std::vector<spCDR>& records) {
         return spCDRReadResult::kMissing;
     }
     wxXmlDocument document;
-    {
-        // A damaged file is reported by the caller, not in a toolkit dialog.
-        wxLogNull quiet;
-        if (!document.Load(path) || document.GetRoot() == nullptr) {
-            return spCDRReadResult::kUnreadable;
-        }
+    std::string problem;
+    if (!LoadXmlDocument(path, document, wxXMLDOC_NONE, problem)) {
+        return spCDRReadResult::kUnreadable;
     }
     for (const wxXmlNode* list = document.GetRoot()->GetChildren(); list; list = list->GetNext()) {
         if (list->GetType() != wxXML_ELEMENT_NODE || list->GetName() != "CDR_list") continue;

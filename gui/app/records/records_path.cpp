@@ -1,11 +1,9 @@
 #include "records/records_path.h"
 
+#include "paths/folder_name.h"
+
 bool IsSafeAccountName(const wxString& account) {
-    if (account.empty() || account.Contains("/") || account.Contains("..")) return false;
-    for (const wxUniChar c : account) {
-        if (c < 0x20 || c == 0x7f) return false;
-    }
-    return true;
+    return IsPlainFolderName(account);
 }
 
 wxString FillRecordsPath(const wxString& format, const wxString& data_directory,

@@ -20,6 +20,7 @@
 #include "dialling/key_filter.h"
 #include "input/key_event_filter.h"
 #include "input/pad_button.h"
+#include "paths/folder_name.h"
 #include "records/cdr_list_handler.h"
 #include "settings/setting_schema.h"
 #include "settings/settings_config.h"
@@ -30,6 +31,7 @@
 #include "trace/log_directory.h"
 #include "trace/trace_log.h"
 #include "windows/main_frame.h"
+#include "xml/xml_guard.h"
 #include "xrc/handlers.h"
 
 GUI& GetApp() {
@@ -59,6 +61,19 @@ std::string InstanceSocketPath() {
     return folder + InstanceName() + ".sock";
 }
 
+// The layout passes the same guard as every other XML file before the
+// toolkit's resource loader reads it.
+bool LoadLayout(const wxString& file_name) {
+    std::string bytes;
+    std::string problem;
+    if (!ReadCheckedXmlFile(file_name, bytes, problem)) {
+        trace_print(g_trace_log, TRACE_GUI, TRACE_LEVEL_ESSENTIAL, "Layout \"%s\" refused: %s",
+                    file_name.utf8_str().data(), problem.c_str());
+        return false;
+    }
+    return wxXmlResource::Get()->Load(file_name);
+}
+
 }  // namespace
 
 GUI::GUI() {
@@ -81,8 +96,12 @@ bool GUI::OnCmdLineParsed(wxCmdLineParser& parser) {
 }
 
 bool GUI::Fail(const char* log_line) {
+    return Fail(log_line, kFailureText);
+}
+
+bool GUI::Fail(const char* log_line, const wxString& message) {
     trace_print(g_trace_log, TRACE_GUI, TRACE_LEVEL_ESSENTIAL, "%s", log_line);
-    ShowMessageBox(kFailureText, "Error", kNoticeStyle, nullptr);
+    ShowMessageBox(message, "Error", kNoticeStyle, nullptr);
     return false;
 }
 
@@ -103,13 +122,27 @@ bool GUI::OnInit() {
     wxLog::DontCreateOnDemand();
 
     spGlobalSettings* brand = GetGlobalSettings();
-    if (!brand->Load("Settings.xrc")) return Fail("GUI::OnInit(), failed to init global settings");
+    if (!brand->Load("Settings.xrc")) {
+        if (!IsPlainFolderName(brand->GetAppName())) {
+            return Fail("GUI::OnInit(), the brand's product name cannot name a folder",
+                        wxString::Format("The product name \"%s\" in the brand file cannot name a "
+                                         "folder. You may need to reinstall the application.",
+                                         brand->GetAppName()));
+        }
+        return Fail("GUI::OnInit(), failed to init global settings");
+    }
     brand->m_program_directory = wxGetCwd();
     // The log is not on yet; its folder follows the brand's product name.
     g_log_directory = UserLogDirectory(brand->GetAppName().utf8_string());
     g_trace_log.SetDirectory(g_log_directory);
 
-    CreateSettingsConfig(brand->GetAppName(), brand->GetVendorName());
+    const spSettingsFiles settings_files = DefaultSettingsFiles(brand->GetAppName());
+    if (!CreateSettingsConfig(brand->GetAppName(), brand->GetVendorName(), settings_files)) {
+        return Fail("GUI::OnInit(), the settings file is not a regular file",
+                    wxString::Format("The settings file \"%s\" is not a regular file. Move it "
+                                     "away and start the program again.",
+                                     settings_files.user_file));
+    }
     if (!g_settings.Init(g_setting_defs.data()))
         return Fail("GUI::OnInit(), failed to init settings.");
 
@@ -138,7 +171,7 @@ bool GUI::OnInit() {
     m_voip_ready = true;
 
     InitAllHandlers();
-    if (!wxXmlResource::Get()->Load(Brand("GUI_RESOURCE_FILENAME")))
+    if (!LoadLayout(Brand("GUI_RESOURCE_FILENAME")))
         return Fail("GUI::OnInit(), failed to init xml resource.");
 
     GetGuiSignals();

@@ -36,6 +36,8 @@ class GUI : public wxApp {
 
   private:
     bool Fail(const char* log_line);
+    // A failure the user can mend: the message says what is wrong.
+    bool Fail(const char* log_line, const wxString& message);
     void ChooseLanguage();
     // False when another instance runs (it was asked to come forward).
     bool ClaimSingleInstance();

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "brand/build_number.h"
+#include "paths/folder_name.h"
 #include "paths/private_directory.h"
 #include "paths/xdg_dirs.h"
 #include "trace/trace_log.h"
@@ -25,6 +26,13 @@ spGlobalSettings::spGlobalSettings() {
 
 bool spGlobalSettings::Load(const wxString& file_name) {
     const bool loaded = LoadXrcStringMap(file_name, m_map);
+    // The product name becomes a folder under each of the user's folders.
+    if (!IsPlainFolderName(GetAppName())) {
+        trace_print(g_trace_log, TRACE_GUI, TRACE_LEVEL_ESSENTIAL,
+                    "The brand's APP_NAME \"%s\" cannot name a folder",
+                    static_cast<const char*>(GetAppName().utf8_str()));
+        return false;
+    }
 
     const std::string data_home = XdgBaseDirectory("XDG_DATA_HOME", ".local/share");
     if (!data_home.empty()) m_data_directory = wxString::FromUTF8(data_home) + "/";

@@ -20,7 +20,8 @@ class spGlobalSettings {
 
     // Loads the brand file, then derives the user data folder (created, mode
     // 0700) and the build number. The result is that of reading the file;
-    // the later steps run either way.
+    // the later steps run either way, unless the file's APP_NAME cannot name
+    // a folder: then nothing is derived or created and the result is false.
     bool Load(const wxString& file_name);
 
     // The value of key, "" when it is missing.

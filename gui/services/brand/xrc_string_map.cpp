@@ -1,9 +1,9 @@
 #include "brand/xrc_string_map.h"
 
-#include <wx/filefn.h>
-#include <wx/log.h>
 #include <wx/translation.h>
 #include <wx/xml/xml.h>
+
+#include "xml/xml_guard.h"
 
 namespace {
 
@@ -32,17 +32,14 @@ wxString Translated(const wxString& value) {
 }  // namespace
 
 bool LoadXrcStringMap(const wxString& file_name, spStringMap& map) {
-    if (file_name.empty() || !wxFileExists(file_name)) return false;
+    if (file_name.empty()) return false;
     wxXmlDocument document;
-    {
-        // A broken file is reported by the result; the toolkit's own error
-        // dialogs must not pop up at start-up.
-        wxLogNull quiet;
-        // Blank text is kept so that a value keeps its surrounding white space.
-        if (!document.Load(file_name, "UTF-8", wxXMLDOC_KEEP_WHITESPACE_NODES)) return false;
+    std::string problem;
+    // Blank text is kept so that a value keeps its surrounding white space.
+    if (!LoadXmlDocument(file_name, document, wxXMLDOC_KEEP_WHITESPACE_NODES, problem)) {
+        return false;
     }
     const wxXmlNode* root = document.GetRoot();
-    if (root == nullptr) return false;
     for (const wxXmlNode* entry = root->GetChildren(); entry; entry = entry->GetNext()) {
         if (entry->GetType() != wxXML_ELEMENT_NODE || entry->GetName() != "object") continue;
         if (entry->GetAttribute("class") != "wxString") continue;

@@ -1,5 +1,7 @@
 #include "settings/settings_config.h"
 
+#include <sys/stat.h>
+
 #include <wx/confbase.h>
 #include <wx/fileconf.h>
 #include <wx/filename.h>
@@ -38,15 +40,22 @@ spSettingsFiles DefaultSettingsFiles(const wxString& app_name) {
     return files;
 }
 
-void CreateSettingsConfig(const wxString& app_name, const wxString& vendor_name) {
-    CreateSettingsConfig(app_name, vendor_name, DefaultSettingsFiles(app_name));
+bool CreateSettingsConfig(const wxString& app_name, const wxString& vendor_name) {
+    return CreateSettingsConfig(app_name, vendor_name, DefaultSettingsFiles(app_name));
 }
 
-void CreateSettingsConfig(const wxString& app_name, const wxString& vendor_name,
+bool CreateSettingsConfig(const wxString& app_name, const wxString& vendor_name,
                           const spSettingsFiles& files) {
     std::lock_guard<std::mutex> guard(SettingsLock());
     if (g_config_ready) {
-        return;
+        return true;
+    }
+    // Each save writes a temporary file beside the user file and renames it
+    // over; a folder (or anything else) there refuses the rename and every
+    // save would leave its temporary file behind.
+    struct stat info {};
+    if (::stat(files.user_file.utf8_string().c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        return false;
     }
     CreatePrivateDirectories(wxFileName(files.user_file).GetPath().utf8_string());
     auto* config = new wxFileConfig(app_name, vendor_name, files.user_file, files.global_file,
@@ -57,6 +66,7 @@ void CreateSettingsConfig(const wxString& app_name, const wxString& vendor_name,
     wxConfigBase::DontCreateOnDemand();
     delete wxConfigBase::Set(config);
     g_config_ready = true;
+    return true;
 }
 
 void DestroySettingsConfig() {

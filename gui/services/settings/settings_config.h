@@ -18,9 +18,10 @@ spSettingsFiles DefaultSettingsFiles(const wxString& app_name);
 
 // Creates the process-wide configuration once; later calls do nothing until
 // DestroySettingsConfig. Reads never write defaults back and never expand
-// environment variables.
-void CreateSettingsConfig(const wxString& app_name, const wxString& vendor_name);
-void CreateSettingsConfig(const wxString& app_name, const wxString& vendor_name,
+// environment variables. False, creating nothing, when something other than
+// a regular file stands at the user file's path.
+bool CreateSettingsConfig(const wxString& app_name, const wxString& vendor_name);
+bool CreateSettingsConfig(const wxString& app_name, const wxString& vendor_name,
                           const spSettingsFiles& files);
 void DestroySettingsConfig();
 

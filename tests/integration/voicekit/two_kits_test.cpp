@@ -1,8 +1,13 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 #include "kit_instance.h"
@@ -153,6 +158,50 @@ TEST_F(TwoKits, RtcpStatisticsCountWhatFlowed) {
     EXPECT_EQ(statistics.bytes_sent, statistics.packets_sent * 160);
     EXPECT_EQ(statistics.cumulative_lost, 0u);
     EXPECT_GT(statistics.extended_max, 0u);
+}
+
+// Sends well-formed PCMU packets from ip (any port) to 127.0.0.1:port.
+void SendPcmuFrom(const char* ip, int port, std::uint32_t ssrc, int count) {
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    inet_pton(AF_INET, ip, &local.sin_addr);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local), 0) << ip;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<std::uint16_t>(port));
+    inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    for (int i = 0; i < count; ++i) {
+        std::uint8_t packet[12 + 160];
+        std::memset(packet, 0xD5, sizeof packet);
+        packet[0] = 0x80;
+        packet[1] = 0;
+        packet[2] = static_cast<std::uint8_t>(i >> 8);
+        packet[3] = static_cast<std::uint8_t>(i);
+        const std::uint32_t ts = static_cast<std::uint32_t>(i) * 160;
+        const std::uint32_t fields[] = {htonl(ts), htonl(ssrc)};
+        std::memcpy(packet + 4, fields, sizeof fields);
+        sendto(fd, packet, sizeof packet, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        std::this_thread::sleep_for(5ms);
+    }
+    close(fd);
+}
+
+// The far end named in the call is this machine: its packets count from any
+// of its addresses and ports, as the network thread hands them over with
+// their source.
+TEST_F(TwoKits, FarEndOnThisMachineIsHeardFromAnyOfItsAddresses) {
+    const int channel = OpenCall(a, a_port, b_port, "PCMU");
+    ASSERT_GE(channel, 0);
+    SendPcmuFrom("127.0.0.2", a_port, 0x600DF00D, 10);
+    std::this_thread::sleep_for(100ms);
+    CallStatistics statistics{};
+    ASSERT_EQ(a.rtp->GetRTCPStatistics(channel, statistics), 0);
+    EXPECT_GE(statistics.packets_received, 8);
+    std::uint32_t refused = 1;
+    ASSERT_EQ(a.rtp->GetRefusedPackets(channel, refused), 0);
+    EXPECT_EQ(refused, 0u);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <wx/filefn.h>
 
+#include <filesystem>
 #include <string>
 
 #include "brand_fixture.h"
@@ -62,6 +63,21 @@ TEST_F(GlobalSettingsTest, MissingBrandFileFailsButKeepsDefaults) {
     EXPECT_EQ(settings.GetBuildNo(), "5060");
     EXPECT_EQ(settings.m_data_directory, folder + "data/SIP SoftPhone/");
     EXPECT_TRUE(wxDirExists(settings.m_data_directory));
+}
+
+// The product name becomes a folder level under each of the user's folders.
+TEST_F(GlobalSettingsTest, ProductNameThatCannotNameAFolderIsRefusedBeforeAnyFolderIsMade) {
+    setenv("XDG_DATA_HOME", (folder + "a/b/c/data").c_str(), 1);
+    for (const char* name : {"../../../escaped", "x/y", "..", ".", "tab\tname"}) {
+        SCOPED_TRACE(name);
+        const std::string file = WriteFile(
+            "Settings.xrc", std::string("<resource><object class=\"wxString\" name=\"APP_NAME\">") +
+                                name + "</object></resource>");
+        spGlobalSettings settings;
+        EXPECT_FALSE(settings.Load(file));
+        EXPECT_TRUE(settings.m_data_directory.empty());
+        EXPECT_FALSE(std::filesystem::exists(folder + "a")) << "no folder may be created";
+    }
 }
 
 TEST(GlobalSettingsInstance, CreatedOnceUntilDestroyed) {

@@ -184,6 +184,10 @@ class FakeKit : public voicekit::VEBase,
         return Note("CNAME(" + std::to_string(channel) + "," + cname + ")");
     }
     int GetRTCPStatistics(int, voicekit::CallStatistics&) override { return 0; }
+    int GetRefusedPackets(int, std::uint32_t& packets) override {
+        packets = 0;
+        return 0;
+    }
 
     int InitEncryption(voicekit::Encryption*) override { return 0; }
     int SetEncryptionStatus(int channel, bool enable) override {

@@ -115,6 +115,20 @@ TEST_F(RecordsTest, UnreadableFileIsSetAsideNotOverwritten) {
     EXPECT_EQ(ReadWholeFile(file + ".unreadable-2"), "garbage");
 }
 
+// The toolkit frees a document's nodes recursively: a file this deep used to
+// overflow the stack at every login.
+TEST_F(RecordsTest, DeeplyNestedFileIsSetAsideWithoutCrashing) {
+    const wxString file = AccountFile("1001");
+    std::string deep = "<?xml version=\"1.0\"?>\n<list><CDR_list>";
+    for (int level = 0; level < 200000; ++level) deep += "<CDR>";
+    for (int level = 0; level < 200000; ++level) deep += "</CDR>";
+    deep += "</CDR_list></list>\n";
+    m_home.WriteFile(file, deep);
+    m_list.LoginAs("1001");
+    EXPECT_EQ(m_list.GetCount(), 0);
+    EXPECT_EQ(ReadWholeFile(file + ".unreadable"), deep);
+}
+
 TEST_F(RecordsTest, AccountNameThatCannotNameAFolderGetsNoFile) {
     m_list.LoginAs("../outside");
     EXPECT_TRUE(m_list.GetFilePath().empty());

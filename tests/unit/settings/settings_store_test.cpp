@@ -2,8 +2,10 @@
 #include <wx/fileconf.h>
 
 #include <array>
+#include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "settings/settings_config.h"
 #include "settings/settings_store.h"
@@ -299,6 +301,30 @@ TEST_F(SchemaCheck, SecondInitFailsAndChangesNothing) {
     long number = 0;
     store.GetInt(kLogFiles, number);
     EXPECT_EQ(number, 10);
+}
+
+// Every save writes a temporary file beside the user file and renames it
+// over: with a folder in the way each save used to leave one behind.
+TEST(SettingsConfig, FolderAtTheUserFilePathIsRefused) {
+    TempHome home;
+    const spSettingsFiles files = home.Files();
+    const std::filesystem::path user_file(files.user_file.utf8_string());
+    ASSERT_TRUE(std::filesystem::create_directories(user_file));
+    auto table = SmallSchema();
+    spSettings store;
+    const bool created = CreateSettingsConfig("Test Phone", "Test Vendor", files);
+    if (created && store.Init(table.data())) {
+        store.SetInt(kLogFiles, 3);
+        store.SetString(kText, "saved", false);
+    }
+    EXPECT_FALSE(created);
+    EXPECT_FALSE(IsSettingsConfigReady());
+    std::vector<std::string> beside;
+    for (const auto& entry : std::filesystem::directory_iterator(user_file.parent_path()))
+        beside.push_back(entry.path().filename().string());
+    EXPECT_EQ(beside, std::vector<std::string>{user_file.filename().string()});
+    store.Reset();
+    DestroySettingsConfig();
 }
 
 TEST(SettingsConfig, InitFailsBeforeTheConfigurationExists) {

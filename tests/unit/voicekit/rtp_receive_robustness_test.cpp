@@ -1,6 +1,8 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 #include <vector>
 
 #include "audio/frame.h"
@@ -38,9 +40,15 @@ class ReceivePath : public ::testing::Test {
     ReceivePath() : channel(0, hooks, encryption) {
         channel.SetListening(true);
         channel.SetPlaying(true);
+        channel.SetSendDestination(4000, "127.0.0.1", 4001);
     }
-    void Feed(const Bytes& datagram, bool rtcp = false) {
-        channel.OnDatagram(rtcp, datagram.data(), datagram.size());
+    void Feed(const Bytes& datagram, bool rtcp = false, const char* ip = "127.0.0.1",
+              int port = 4000) {
+        sockaddr_in source{};
+        source.sin_family = AF_INET;
+        source.sin_port = htons(static_cast<std::uint16_t>(port));
+        inet_pton(AF_INET, ip, &source.sin_addr);
+        channel.OnDatagram(rtcp, datagram.data(), datagram.size(), source);
         std::int16_t frame[kFrameSamples];
         channel.ProducePlayout(frame);
     }
@@ -105,6 +113,53 @@ TEST_F(ReceivePath, SequenceJumpsAndWrapAroundKeepTheAudioFlowing) {
     EXPECT_GE(statistics.packets_received, 35);
     EXPECT_EQ(statistics.extended_max, 20019u);
     EXPECT_GT(channel.PlayoutCounters().frames_played, 30u);
+}
+
+// A far end behind a NAT may send from another port; another host never
+// takes over the call's audio. A far end on this machine may send from any
+// of its addresses.
+TEST_F(ReceivePath, OnlyTheFarEndsHostIsHeard) {
+    const struct {
+        const char* far_end;
+        const char* ip;
+        int port;
+        bool rtcp;
+        bool taken;
+    } sources[] = {
+        {"10.1.2.3", "10.1.2.3", 4000, false, true},
+        {"10.1.2.3", "10.1.2.3", 31337, false, true},
+        {"10.1.2.3", "10.1.2.4", 4000, false, false},
+        {"10.1.2.3", "127.0.0.1", 4000, false, false},
+        {"10.1.2.3", "10.9.9.9", 4001, true, false},
+        {"10.1.2.3", "0.0.0.0", 4000, false, false},
+        {"127.0.0.1", "127.0.0.2", 5000, false, true},
+        {"127.0.0.1", "10.1.2.3", 4000, false, false},
+    };
+    std::uint16_t seq = 1;
+    for (const auto& s : sources) {
+        SCOPED_TRACE(std::string(s.far_end) + " <- " + s.ip + ":" + std::to_string(s.port));
+        channel.SetSendDestination(4000, s.far_end, 4001);
+        // The far end's first packet only announces its source.
+        if (seq == 1) Feed(Rtp(0x80, 0, seq++, 160), false, s.far_end, 4000);
+        const int received = channel.Statistics().packets_received;
+        const std::uint32_t refused = channel.RefusedPackets();
+        Feed(s.rtcp ? Bytes(8, 0x81) : Rtp(0x80, 0, seq++, 160), s.rtcp, s.ip, s.port);
+        if (!s.rtcp) {
+            EXPECT_EQ(channel.Statistics().packets_received, received + (s.taken ? 1 : 0));
+        }
+        EXPECT_EQ(channel.RefusedPackets(), refused + (s.taken ? 0 : 1));
+    }
+
+    // Before the far end is known nothing is heard.
+    Channel fresh(1, hooks, encryption);
+    fresh.SetListening(true);
+    sockaddr_in source{};
+    source.sin_family = AF_INET;
+    inet_pton(AF_INET, "127.0.0.1", &source.sin_addr);
+    const Bytes packet = Rtp(0x80, 0, 1, 160);
+    fresh.OnDatagram(false, packet.data(), packet.size(), source);
+    EXPECT_EQ(fresh.Statistics().packets_received, 0);
+    EXPECT_EQ(fresh.RefusedPackets(), 1u);
 }
 
 TEST_F(ReceivePath, RandomDatagramsCrashNothing) {

@@ -75,6 +75,7 @@ class RtpRtcpApi final : public CountedInterface<VERTP_RTCP> {
     int GetRTCPStatus(int channel, bool& enabled) override;
     int SetRTCP_CNAME(int channel, const char* cname) override;
     int GetRTCPStatistics(int channel, CallStatistics& statistics) override;
+    int GetRefusedPackets(int channel, std::uint32_t& packets) override;
 
   private:
     KitCore& m_core;

@@ -44,4 +44,12 @@ int RtpRtcpApi::GetRTCPStatistics(int channel, CallStatistics& statistics) {
     return 0;
 }
 
+int RtpRtcpApi::GetRefusedPackets(int channel, std::uint32_t& packets) {
+    std::lock_guard api(m_core.ApiMutex());
+    auto target = m_core.ChannelOrFail(channel);
+    if (!target) return -1;
+    packets = target->RefusedPackets();
+    return 0;
+}
+
 }  // namespace voicekit

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "audio/frame.h"
 #include "audio/wav_source.h"
@@ -95,7 +96,13 @@ class Channel final : private PacketOutput {
     const std::int16_t* Received() const { return m_has_received ? m_received : nullptr; }
 
     // --- network thread ---
-    void OnDatagram(bool rtcp, const std::uint8_t* data, std::size_t length);
+    // Media is taken only from the far end's address (any port of it: a far
+    // end behind a NAT sends from another), or from any address of this
+    // machine when the far end is on it; whatever else arrives is counted and
+    // dropped, as is everything before a destination is set.
+    void OnDatagram(bool rtcp, const std::uint8_t* data, std::size_t length,
+                    const sockaddr_in& source);
+    std::uint32_t RefusedPackets() const { return m_refused_packets.load(); }
     // Sends a report when one is due; answers the milliseconds until the next.
     int ServiceRtcp(std::int64_t now_ms);
 
@@ -105,6 +112,7 @@ class Channel final : private PacketOutput {
   private:
     void SendRtpPacket(const std::uint8_t* data, std::size_t length) override;
     void OnRtp(const std::uint8_t* data, std::size_t length);
+    bool FromFarEnd(const sockaddr_in& source) const;
     // The kit's packet encryption when this channel has it on, else null.
     Encryption* ActiveEncryption() const;
     void Send(DatagramSocket& socket, bool rtcp, const std::uint8_t* data, std::size_t length,
@@ -121,6 +129,9 @@ class Channel final : private PacketOutput {
     sockaddr_in m_rtp_destination{};
     sockaddr_in m_rtcp_destination{};
     bool m_has_destination = false;
+    // When the far end is this machine: every address of it.
+    std::vector<in_addr_t> m_far_end_addresses;
+    std::atomic<std::uint32_t> m_refused_packets{0};
 
     std::atomic<bool> m_listening{false};
     std::atomic<bool> m_playing{false};

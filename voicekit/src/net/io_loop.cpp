@@ -106,7 +106,8 @@ void IoLoop::Run() {
                 const long length = entry.socket->ReceiveFrom(buffer, sizeof buffer, source);
                 if (length < 0) break;
                 if (length == 0) continue;
-                entry.channel->OnDatagram(entry.rtcp, buffer, static_cast<std::size_t>(length));
+                entry.channel->OnDatagram(entry.rtcp, buffer, static_cast<std::size_t>(length),
+                                          source);
             }
         }
     }
