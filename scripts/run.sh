@@ -11,6 +11,12 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "Varnistrale is a desktop program and needs a display: run this from a desktop session," >&2
+  echo "or under a virtual one (xvfb-run -a scripts/run.sh)." >&2
+  exit 1
+fi
+
 port=${DEMO_PORT:-5070}
 account=1001
 pin=1234
@@ -23,8 +29,12 @@ home="$top/build/demo-home"
 mkdir -p "$home/config/Varnistrale" "$home/data" "$home/state"
 chmod 700 "$home" "$home/config" "$home/config/Varnistrale"
 conf="$home/config/Varnistrale/Varnistrale.conf"
-# The demo proxy is the program's primary proxy; no backup.
+# The demo proxy is the program's primary proxy; no backup. The demo keeps
+# call records and recent numbers, so a newcomer sees the history fill.
 cat >"$conf" <<CONF
+[Settings]
+ShowCallLength=1
+SaveCallHistory=1
 [Network]
 SipProxy=127.0.0.1
 SipProxyPort=$port

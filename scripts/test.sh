@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The test command: installs what is missing, builds, and runs every test,
 # then builds again with AddressSanitizer + UndefinedBehaviorSanitizer and
-# runs the engine, kit and service tests there.
+# runs every test there (the GUI tests without the leak check).
 #   scripts/test.sh              everything (what CI runs)
 #   scripts/test.sh --no-sanitize   skip the sanitizer build
 #   scripts/test.sh -L unit      pass further arguments to both ctest runs
@@ -37,7 +37,10 @@ if [ "$sanitize" = 1 ]; then
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   export LSAN_OPTIONS=suppressions=$top/tests/support/lsan.supp
-  # GUI tests run once, in the normal build: the toolkit's own allocations
-  # would drown the sanitizer's report.
   (cd build-asan && ctest -j "$jobs" --output-on-failure --timeout 900 -LE gui "${ctest_args[@]}")
+  # The GUI tests run there too, under both sanitizers, but without the leak
+  # check: the toolkit's own start-up allocations, kept until exit, would
+  # drown its report.
+  (cd build-asan && ASAN_OPTIONS=detect_leaks=0:abort_on_error=0:strict_string_checks=1 \
+    ctest -j "$jobs" --output-on-failure --timeout 900 -L gui "${ctest_args[@]}")
 fi

@@ -13,6 +13,10 @@ struct InviteSessions::Session {
     CredentialsFunction credentials = nullptr;
     void* credentials_arg = nullptr;
     bool authorized = false;
+    // A new INVITE that nobody has rung, answered or rejected yet: held with
+    // 100 Trying by its own transaction until then.
+    struct sip_msg* pending = nullptr;
+    struct sip_strans* pending_transaction = nullptr;
 };
 
 namespace {
@@ -99,9 +103,41 @@ void InviteSessions::Drop(int id) {
     if (found == m_sessions.end()) return;
     Session* session = found->second;
     m_sessions.erase(found);
-    // Dropping the session sends the BYE or CANCEL its state calls for.
+    // Dropping the session sends the BYE or CANCEL its state calls for; an
+    // INVITE still held is turned down as libre turns down an untaken one.
+    if (session->pending_transaction) {
+        sip_treply(&session->pending_transaction, m_stack, session->pending, 486, "Busy Here");
+    }
+    mem_deref(session->pending);
     mem_deref(session->sess);
     delete session;
+}
+
+int InviteSessions::Accept(Session& session, int code, const char* reason,
+                           const std::string& sdp_answer) {
+    // libre's session takes over the INVITE with its own transaction.
+    session.pending_transaction =
+        static_cast<struct sip_strans*>(mem_deref(session.pending_transaction));
+    struct mbuf* answer = sdp_answer.empty() ? nullptr : BodyBuffer(sdp_answer);
+    const int error = sipsess_accept(
+        &session.sess, m_socket, session.pending, static_cast<uint16_t>(code), reason, "engine",
+        "application/sdp", answer, nullptr, nullptr, false, &InviteSessions::OnOffer,
+        &InviteSessions::OnAnswer, &InviteSessions::OnEstablished, nullptr, nullptr,
+        &InviteSessions::OnClose, &session, "%s", m_user_agent_line.c_str());
+    mem_deref(answer);
+    session.pending = static_cast<struct sip_msg*>(mem_deref(session.pending));
+    if (!error) sipsess_set_close_headers(session.sess, "%s", m_user_agent_line.c_str());
+    return error;
+}
+
+void InviteSessions::OnPendingCancel(void* arg) {
+    auto* session = static_cast<Session*>(arg);
+    InviteSessions* self = session->owner;
+    const int id = session->id;
+    sip_treply(&session->pending_transaction, self->m_stack, session->pending, 487,
+               "Request Terminated");
+    self->Drop(id);
+    self->m_events->OnClosed(id, ECONNRESET, nullptr);
 }
 
 int InviteSessions::Connect(int id, const OutgoingInvite& invite) {
@@ -130,20 +166,19 @@ int InviteSessions::Take(int id, const sip_msg& msg) {
     if (!m_socket) return ENOTCONN;
     Drop(id);
     auto* session = new Session{this, id, nullptr};
-    // libre opens a server session only with a response above 100; ringing
-    // at once keeps the caller's INVITE from being sent again while the
-    // listeners decide.
-    const int error =
-        sipsess_accept(&session->sess, m_socket, &msg, 180, "Ringing", "engine", "application/sdp",
-                       nullptr, nullptr, nullptr, false, &InviteSessions::OnOffer,
-                       &InviteSessions::OnAnswer, &InviteSessions::OnEstablished, nullptr, nullptr,
-                       &InviteSessions::OnClose, session, nullptr);
+    // libre opens a server session only with a response above 100, and the
+    // caller hears ringing only once the program rings: until it rings,
+    // answers or rejects, the INVITE's own transaction holds it with 100.
+    int error = sip_strans_alloc(&session->pending_transaction, m_stack, &msg,
+                                 &InviteSessions::OnPendingCancel, session);
+    if (!error) error = sip_treply(&session->pending_transaction, m_stack, &msg, 100, "Trying");
     if (error) {
+        mem_deref(session->pending_transaction);
         delete session;
         return error;
     }
+    session->pending = static_cast<struct sip_msg*>(mem_ref(const_cast<sip_msg*>(&msg)));
     m_sessions[id] = session;
-    sipsess_set_close_headers(session->sess, "%s", m_user_agent_line.c_str());
     return 0;
 }
 
@@ -155,6 +190,7 @@ int InviteSessions::Refuse(const sip_msg& msg, int code, const char* reason) {
 int InviteSessions::Ring(int id) {
     Session* session = Find(id);
     if (!session) return ENOENT;
+    if (session->pending) return Accept(*session, 180, "Ringing", {});
     return sipsess_progress(session->sess, 180, "Ringing", nullptr, "%s",
                             m_user_agent_line.c_str());
 }
@@ -162,6 +198,7 @@ int InviteSessions::Ring(int id) {
 int InviteSessions::Answer(int id, const std::string& sdp_answer) {
     Session* session = Find(id);
     if (!session) return ENOENT;
+    if (session->pending) return Accept(*session, 200, "OK", sdp_answer);
     struct mbuf* answer = BodyBuffer(sdp_answer);
     const int error =
         sipsess_answer(session->sess, 200, "OK", answer, "%s", m_user_agent_line.c_str());
@@ -173,8 +210,13 @@ int InviteSessions::Reject(int id, int code) {
     Session* session = Find(id);
     if (!session) return ENOENT;
     // With header lines of ours the message's end is ours to write too.
-    const int error = sipsess_reject(session->sess, static_cast<uint16_t>(code), ReasonOf(code),
-                                     "%sContent-Length: 0\r\n\r\n", m_user_agent_line.c_str());
+    const int error =
+        session->pending
+            ? sip_treplyf(&session->pending_transaction, nullptr, m_stack, session->pending, false,
+                          static_cast<uint16_t>(code), ReasonOf(code),
+                          "%sContent-Length: 0\r\n\r\n", m_user_agent_line.c_str())
+            : sipsess_reject(session->sess, static_cast<uint16_t>(code), ReasonOf(code),
+                             "%sContent-Length: 0\r\n\r\n", m_user_agent_line.c_str());
     Drop(id);
     return error;
 }
@@ -191,6 +233,9 @@ bool InviteSessions::Authorized(int id) const {
 std::string InviteSessions::CallId(int id) const {
     auto found = m_sessions.find(id);
     if (found == m_sessions.end()) return {};
+    if (const struct sip_msg* pending = found->second->pending) {
+        return std::string(pending->callid.p, pending->callid.l);
+    }
     const struct sip_dialog* dialog = sipsess_dialog(found->second->sess);
     const char* call_id = dialog ? sip_dialog_callid(dialog) : nullptr;
     return call_id ? call_id : "";

@@ -68,7 +68,8 @@ class InviteSessions {
 
     // Sends the INVITE; 0 or an errno code.
     int Connect(int id, const OutgoingInvite& invite);
-    // Takes a new INVITE for call `id`; 180 Ringing goes out.
+    // Takes a new INVITE for call `id`, held with 100 Trying until Ring,
+    // Answer or Reject.
     int Take(int id, const sip_msg& msg);
     // Refuses a new INVITE that no session was taken for.
     int Refuse(const sip_msg& msg, int code, const char* reason);
@@ -94,6 +95,9 @@ class InviteSessions {
     struct Session;
     Session* Find(int id);
     void Drop(int id);
+    // Hands a held INVITE to a libre session with this response.
+    int Accept(Session& session, int code, const char* reason, const std::string& sdp_answer);
+    static void OnPendingCancel(void* arg);
 
     static void OnConnect(const sip_msg* msg, void* arg);
     static int OnOffer(struct mbuf** description, const sip_msg* msg, void* arg);

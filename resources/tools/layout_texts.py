@@ -39,7 +39,7 @@ SPANISH = {
     "PIN": "PIN",
     "Remember my account number and PIN": "Recordar mi número de cuenta y mi PIN",
     "Log in automatically": "Iniciar sesión automáticamente",
-    "&Log in": "&Iniciar sesión",
+    "&Log in": "&Entrar",
     "Cancel": "Cancelar",
     "About": "Acerca de",
     "Close": "Cerrar",

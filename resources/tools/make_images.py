@@ -251,9 +251,11 @@ def key_face(scale, w, h, state, label, letters, radius=10):
     if letters and not small:
         c.text(w / 2, h * 0.40, label, h * 0.40, ink)
         c.text(w / 2, h * 0.76, letters, h * 0.19, sub, bold=False)
-    elif letters:
+    elif letters or (small and label.isdigit()):
+        # A small digit key without letters ("1") matches its neighbours.
         c.text(w * 0.38, h / 2 - 0.5, label, h * 0.6, ink)
-        c.text(w * 0.68, h / 2 - 0.5, letters, h * 0.36, sub, bold=False)
+        if letters:
+            c.text(w * 0.68, h / 2 - 0.5, letters, h * 0.36, sub, bold=False)
     else:
         c.text(w / 2, h / 2 - 1, label, h * (0.5 if label in "*#" else 0.42), ink)
     return c.result()

@@ -96,6 +96,11 @@ STRINGS = [
     ("ID_STR_LOGIN_FAILED_INVALID_ACCOUNT", "",
      "The account number or PIN is not correct.",
      "El número de cuenta o el PIN no son correctos."),
+    ("ID_STR_LOGIN_FAILED_SERVICE_CHECK", "",
+     "The service did not identify itself as expected. Check the proxy settings or contact "
+     "your provider.",
+     "El servicio no se identificó como se esperaba. Revise la configuración del proxy o "
+     "consulte a su proveedor."),
     ("ID_STR_LOGIN_FAILED_NETWORK_ERROR", "",
      "The service could not be reached. Please check your Internet connection.",
      "No se pudo contactar con el servicio. Compruebe su conexión a Internet."),
@@ -112,7 +117,7 @@ STRINGS = [
     ("ID_STR_SETTINGS_AUTO_START", "s", "Start %s when I log on to the computer",
      "Iniciar %s al entrar en el ordenador"),
     ("ID_STR_SETTINGS_AUTO_LOGIN", "s", "Log in to %s automatically",
-     "Iniciar sesión en %s automáticamente"),
+     "Entrar en %s automáticamente"),
     ("ID_STR_LANGUAGE_ENGLISH", "", "English", "Inglés"),
     ("ID_STR_LANGUAGE_SPANISH", "", "Spanish", "Español"),
     ("ID_STR_LANGUAGE_PROMPT", "s",

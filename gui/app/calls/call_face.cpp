@@ -64,6 +64,9 @@ void spCallFace::ShowCallScreen(bool show) {
             ShowDialPad(false);
         }
         if (m_parts.local_call_history && local_history) {
+            // The end button takes the local history button's place, where
+            // the layout centred it, rather than its own spot beside it.
+            if (history) history->Move(local_history->GetPosition());
             local_history->SetSize(wxSize(1, 1));
             local_history->Hide();
         }

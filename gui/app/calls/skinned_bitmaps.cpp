@@ -9,7 +9,7 @@
 #include "sound_ui/sound_device_ui.h"
 
 void SetSkinnedButtonBitmaps(wxWindow* button, const char* up, const char* down) {
-    auto* skinned = wxDynamicCast(button, spBitmapButton);
+    auto* skinned = dynamic_cast<spBitmapButton*>(button);
     if (skinned == nullptr) return;
     const wxBitmap normal = wxXmlResource::Get()->LoadBitmap(up);
     const wxBitmap pressed = wxXmlResource::Get()->LoadBitmap(down);

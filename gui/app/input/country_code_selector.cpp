@@ -40,7 +40,7 @@ spCountryCodeSelector::~spCountryCodeSelector() {
 
 bool spCountryCodeSelector::Init(wxWindow* parent) {
     m_combo =
-        parent ? wxDynamicCast(parent->FindWindow(XRCID(xrc_id::kComboBoxCountryCode)), wxComboBox)
+        parent ? dynamic_cast<wxComboBox*>(parent->FindWindow(XRCID(xrc_id::kComboBoxCountryCode)))
                : nullptr;
     if (m_combo == nullptr) return false;
     m_combo->Bind(wxEVT_COMBOBOX, &spCountryCodeSelector::OnSelected, this);

@@ -45,7 +45,7 @@ void spCountryCodesScreenHandler::Show(wxWindow* parent, spCountryCodeSelector* 
     m_dialog = dialog;
 
     auto* panel =
-        wxDynamicCast(dialog->FindWindow(XRCID(xrc_id::kPanelCountryCodes)), wxScrolledWindow);
+        dynamic_cast<wxScrolledWindow*>(dialog->FindWindow(XRCID(xrc_id::kPanelCountryCodes)));
     wxWindow* name_label = dialog->FindWindow(XRCID(xrc_id::kStaticCountryNameLabel));
     wxWindow* code_label = dialog->FindWindow(XRCID(xrc_id::kStaticCountryCodesLabel));
     if (name_label) name_label->SetLabel(GetStringResource().Get("ID_STR_COUNTRY_NAME_LABEL"));

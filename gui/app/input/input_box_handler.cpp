@@ -47,9 +47,10 @@ bool spInputBoxHandler::RecentCalls() const {
 }
 
 bool spInputBoxHandler::Init(wxWindow* main_window) {
-    m_combo = main_window ? wxDynamicCast(main_window->FindWindow(XRCID(xrc_id::kComboBoxInputBox)),
-                                          wxComboBox)
-                          : nullptr;
+    m_combo =
+        main_window
+            ? dynamic_cast<wxComboBox*>(main_window->FindWindow(XRCID(xrc_id::kComboBoxInputBox)))
+            : nullptr;
     if (m_combo == nullptr) return false;
     m_combo->Bind(wxEVT_COMBOBOX, &spInputBoxHandler::OnSelected, this);
     m_combo->SetMaxLength(SettingInt(SID_MAX_PHONE_NO_CHARS));

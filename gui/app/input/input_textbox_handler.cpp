@@ -15,9 +15,10 @@ spInputTextboxHandler::spInputTextboxHandler() {
 }
 
 bool spInputTextboxHandler::Init(wxWindow* main_window) {
-    m_text = main_window ? wxDynamicCast(main_window->FindWindow(XRCID(xrc_id::kTextCtrlInputBox)),
-                                         wxTextCtrl)
-                         : nullptr;
+    m_text =
+        main_window
+            ? dynamic_cast<wxTextCtrl*>(main_window->FindWindow(XRCID(xrc_id::kTextCtrlInputBox)))
+            : nullptr;
     if (m_text) m_text->SetMaxLength(SettingInt(SID_MAX_PHONE_NO_CHARS));
     return true;
 }

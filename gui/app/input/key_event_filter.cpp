@@ -25,11 +25,14 @@ spKeyInput Describe(const wxKeyEvent& event, wxWindow* main_window) {
     input.minimal = brand->Get("DIALER_TYPE") == "minimal";
     input.keypad = brand->Get("KEYPAD") == "true";
 
-    wxWindow* source = wxDynamicCast(event.GetEventObject(), wxWindow);
+    // dynamic_cast, not wxDynamicCast: the toolkit's macro static_casts to
+    // the target class before it checks, which is undefined for any other
+    // window (the sanitizer's vptr check stops the program there).
+    wxWindow* source = dynamic_cast<wxWindow*>(event.GetEventObject());
     input.has_top_level = false;
     if (source == nullptr) return input;
     input.source_name = source->GetName();
-    input.source_is_combo = wxDynamicCast(source, wxComboBox) != nullptr;
+    input.source_is_combo = dynamic_cast<wxComboBox*>(source) != nullptr;
     for (wxWindow* window = source; window; window = window->GetParent()) {
         if (window->GetName() == "SettingsScreen") input.settings_between = true;
         if (window->IsTopLevel()) {

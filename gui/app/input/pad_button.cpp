@@ -3,7 +3,7 @@
 #include "buttons/bitmap_button.h"
 
 void ShowPadButton(wxWindow* button, bool pressed) {
-    auto* skinned = wxDynamicCast(button, spBitmapButton);
+    auto* skinned = dynamic_cast<spBitmapButton*>(button);
     if (skinned == nullptr) return;
     if (pressed) {
         skinned->SetHighlight();

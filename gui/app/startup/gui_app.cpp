@@ -5,6 +5,7 @@
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/stdpaths.h>
+#include <wx/uilocale.h>
 #include <wx/utils.h>
 #include <wx/xrc/xmlres.h>
 
@@ -26,6 +27,7 @@
 #include "settings/settings_config.h"
 #include "sliders/volume_slider_messages.h"
 #include "startup/autostart.h"
+#include "startup/catalogues.h"
 #include "startup/locale_fs_handler.h"
 #include "startup/message_box.h"
 #include "trace/log_directory.h"
@@ -213,17 +215,16 @@ void GUI::ChooseLanguage() {
     }
     const wxString canonical = m_language_info->CanonicalName;
     const wxString description = m_language_info->Description;
-    if (!m_locale.Init(m_language_info->Language, wxLOCALE_LOAD_DEFAULT)) {
+    // Numbers and dates follow whatever locale the system gives the user;
+    // the texts come from the catalogues whether or not the C library has
+    // the chosen language.
+    wxUILocale::UseDefault();
+    if (!wxLocale::IsAvailable(m_language_info->Language))
         trace_print(g_trace_log, TRACE_GUI, TRACE_LEVEL_ESSENTIAL,
-                    "GUI::OnInit(), failed to initialize locale for language '%s' [%s] (using "
-                    "English).",
+                    "GUI::OnInit(), failed to initialize locale for language '%s' [%s] (texts "
+                    "still translated; numbers and dates in the system's format).",
                     code.utf8_str().data(), canonical.utf8_str().data());
-        return;
-    }
-    wxLocale::AddCatalogLookupPathPrefix(Brand("LOCALE_DIR"));
-    const bool language_catalogue = m_locale.AddCatalog(code);
-    const bool messages_catalogue = m_locale.AddCatalog("messages");
-    if (language_catalogue && messages_catalogue) {
+    if (UseCatalogues(code, Brand("LOCALE_DIR"))) {
         wxFileSystem::AddHandler(new spLocaleFileSystemHandler(code));
         return;
     }

@@ -31,7 +31,6 @@ class GUI : public wxApp {
     bool m_login_hot_key_armed = false;
     bool m_login_enter_armed = false;
     std::unique_ptr<wxSingleInstanceChecker> m_instance_checker;
-    wxLocale m_locale;
     const wxLanguageInfo* m_language_info = nullptr;
 
   private:

@@ -47,6 +47,18 @@ wxTextValidator CharListValidator(const wxString& characters, wxString* value) {
     return validator;
 }
 
+// A prompt set after the layout was built wraps to the room its panel
+// gives it: the panel's width less the prompt's margin on both sides.
+void SetPrompt(wxStaticText& prompt, const wxString& text) {
+    prompt.SetLabel(text);
+    wxWindow* panel = prompt.GetParent();
+    if (panel == nullptr) return;
+    panel->Layout();
+    const int width = panel->GetClientSize().x - 2 * prompt.GetPosition().x;
+    if (width > 0) prompt.Wrap(width);
+    panel->Layout();
+}
+
 }  // namespace
 
 spLoginFrame::spLoginFrame() {
@@ -76,7 +88,8 @@ spLoginFrame::spLoginFrame() {
     } else {
         m_prompt_label = Find<wxStaticText>(m_login_panel, xrc_id::kStaticLoginPrompt);
         if (m_prompt_label != nullptr)
-            m_prompt_label->SetLabel(GetStringResource().Get("ID_STR_LOGIN_DIALOG_PROMPT_REGULAR"));
+            SetPrompt(*m_prompt_label,
+                      GetStringResource().Get("ID_STR_LOGIN_DIALOG_PROMPT_REGULAR"));
     }
 
     m_username_field = Find<wxTextCtrl>(m_login_panel, xrc_id::kTextCtrlLoginUsername);
@@ -108,6 +121,8 @@ spLoginFrame::spLoginFrame() {
         auto_login->SetLabel(FormatString("ID_STR_SETTINGS_AUTO_LOGIN", {Brand("APP_NAME")}));
         auto_login->SetValidator(wxGenericValidator(&m_auto_login));
     }
+    // The texts set here may be longer than the layout's own.
+    if (m_login_panel != nullptr) m_login_panel->Layout();
 
     m_login_drag_handler = std::make_unique<spDragMoveHandler>(this);
     if (m_login_panel != nullptr) m_login_panel->PushEventHandler(m_login_drag_handler.get());
@@ -170,6 +185,12 @@ wxString spLoginFrame::GetStatusText() const {
     return m_status_label != nullptr ? m_status_label->GetLabel() : wxString();
 }
 
+void spLoginFrame::SetStatus(wxStaticText* label, const wxString& text) {
+    if (label == nullptr) return;
+    label->SetLabel(text);
+    label->Wrap(label->GetSize().x);
+}
+
 void spLoginFrame::ReadSaveChoice() {
     m_computer_shared = SettingBool(SID_COMPUTER_SHARED);
     const bool save_user = SettingBool(SID_LOGIN_SAVE_USERNAME);
@@ -179,7 +200,7 @@ void spLoginFrame::ReadSaveChoice() {
 }
 
 void spLoginFrame::ShowLoginScreen(bool clear, bool allow_auto_login, const wxString& notice) {
-    if (!notice.empty() && m_prompt_label != nullptr) m_prompt_label->SetLabel(notice);
+    if (!notice.empty() && m_prompt_label != nullptr) SetPrompt(*m_prompt_label, notice);
     bool focus_password = false;
     if (clear) {
         m_username.clear();
@@ -279,8 +300,7 @@ void spLoginFrame::SetLoggingIn(bool start) {
         return;
     }
     const wxString app_name = Brand("APP_NAME");
-    if (m_status_label != nullptr)
-        m_status_label->SetLabel(FormatString("ID_STR_LOGGING_IN", {app_name}));
+    SetStatus(m_status_label, FormatString("ID_STR_LOGGING_IN", {app_name}));
     if (m_minimal) {
         SetButtonImages(m_cancel_down, m_cancel_up);
         if (m_cancel_image_button != nullptr) m_cancel_image_button->SetFocus();

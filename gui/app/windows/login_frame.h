@@ -52,6 +52,9 @@ class spLoginFrame : public wxDialog, public sigc::trackable {
     void StoreCredentials();
     bool ShowMissingDataIfEmpty();
     void SetButtonImages(const wxBitmap& pressed, const wxBitmap& normal);
+    // Puts a status or error text into its fixed-size label, wrapped to the
+    // label's width.
+    static void SetStatus(wxStaticText* label, const wxString& text);
 
     void OnLogin(wxCommandEvent& event);
     void OnCancelButton(wxCommandEvent& event);

@@ -23,7 +23,12 @@ wxString AppName() {
     return GetGlobalSettings()->Get("APP_NAME");
 }
 
-const char* FailureReasonId(int code) {
+// The engine's own reason when the proxy's realm or server text failed its
+// checks: a service or configuration fault, not the user's PIN.
+constexpr char kServiceCheckReason[] = "Bad realm/server";
+
+const char* FailureReasonId(int code, const wxString& reason) {
+    if (code == 403 && reason == kServiceCheckReason) return "ID_STR_LOGIN_FAILED_SERVICE_CHECK";
     if (code == 403) return "ID_STR_LOGIN_FAILED_INVALID_ACCOUNT";
     if (code == 408 || code == 503) return "ID_STR_LOGIN_FAILED_NETWORK_ERROR";
     return "ID_STR_LOGIN_FAILED_GENERAL_FAILURE";
@@ -116,8 +121,7 @@ void spLoginFrame::OnLoginSucceeded() {
     if (!IsShown()) return;
     m_login_succeeded = true;
     if (m_animation != nullptr) m_animation->Stop();
-    if (m_status_label != nullptr)
-        m_status_label->SetLabel(FormatString("ID_STR_LOGIN_SUCCEEDED", {AppName()}));
+    SetStatus(m_status_label, FormatString("ID_STR_LOGIN_SUCCEEDED", {AppName()}));
     if (m_minimal) {
         SetButtonImages(m_ok_down, m_ok_up);
         if (m_cancel_image_button != nullptr) m_cancel_image_button->SetFocus();
@@ -138,8 +142,8 @@ void spLoginFrame::OnLoginFailed(int code, const wxString& reason) {
         m_animation->Stop();
         m_animation->Hide();
     }
-    wxString message = FormatString("ID_STR_LOGIN_FAILED",
-                                    {AppName(), GetStringResource().Get(FailureReasonId(code))});
+    wxString message = FormatString(
+        "ID_STR_LOGIN_FAILED", {AppName(), GetStringResource().Get(FailureReasonId(code, reason))});
     if (code != 403 && m_tech_details) {
         message += "\n\n" + FormatString("ID_STR_CALL_TERM_TECHNICAL_DETAILS",
                                          {wxString::Format("%d", code), reason});
@@ -147,11 +151,11 @@ void spLoginFrame::OnLoginFailed(int code, const wxString& reason) {
     trace_print(g_trace_log, TRACE_GUI, TRACE_LEVEL_NOTICE, "spLoginFrame::OnLoginFailed, code=%d",
                 code);
     if (m_minimal) {
-        if (m_error_label != nullptr) m_error_label->SetLabel(message);
+        SetStatus(m_error_label, message);
         SetButtonImages(m_retry_down, m_retry_up);
         ShowErrorPanel();
     } else {
-        if (m_status_label != nullptr) m_status_label->SetLabel(message);
+        SetStatus(m_status_label, message);
         if (m_cancel_button != nullptr) {
             m_cancel_button->SetLabel(GetStringResource().Get("ID_STR_RETRY_BUTTON_LABEL"));
             m_cancel_button->SetFocus();
@@ -170,11 +174,11 @@ void spLoginFrame::Cancel() {
         GetVoipHandler().HangupQuery();
         const wxString text = FormatString("ID_STR_LOGIN_CANCELED", {AppName()});
         if (m_minimal) {
-            if (m_error_label != nullptr) m_error_label->SetLabel(text);
+            SetStatus(m_error_label, text);
             SetButtonImages(m_ok_down, m_ok_up);
             ShowErrorPanel();
         } else {
-            if (m_status_label != nullptr) m_status_label->SetLabel(text);
+            SetStatus(m_status_label, text);
             if (m_cancel_button != nullptr)
                 m_cancel_button->SetLabel(GetStringResource().Get("ID_STR_OK_BUTTON_LABEL"));
             if (m_logging_in_panel != nullptr) m_logging_in_panel->Layout();

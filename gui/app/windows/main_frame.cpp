@@ -86,6 +86,9 @@ bool spMainFrame::Build() {
         for (wxWindow* label : m_call_details_labels) ShowWindow(label, false);
         ShowWindow(m_minutes_remaining, false);
         ShowWindow(m_minutes_remaining_label, false);
+        // The card's dividers come with its labels, at the first call.
+        for (const char* id : {xrc_id::kStaticDividerOne, xrc_id::kStaticDividerTwo})
+            ShowWindow(FindById(*this, id), false);
     }
 
     // A second start finds this program through the instance socket; a

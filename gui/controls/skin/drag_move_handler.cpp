@@ -13,7 +13,7 @@ spDragMoveHandler::spDragMoveHandler(wxWindow* target) : m_target(target) {
 }
 
 void spDragMoveHandler::OnLeftDown(wxMouseEvent& event) {
-    auto* window = wxDynamicCast(event.GetEventObject(), wxWindow);
+    auto* window = dynamic_cast<wxWindow*>(event.GetEventObject());
     if (!window) return;
     m_last = window->ClientToScreen(event.GetPosition());
     if (window->HasCapture()) return;
@@ -22,7 +22,7 @@ void spDragMoveHandler::OnLeftDown(wxMouseEvent& event) {
 }
 
 void spDragMoveHandler::OnMotion(wxMouseEvent& event) {
-    auto* window = wxDynamicCast(event.GetEventObject(), wxWindow);
+    auto* window = dynamic_cast<wxWindow*>(event.GetEventObject());
     if (!window || !event.Dragging() || !event.LeftIsDown() || !window->HasCapture()) return;
     const wxPoint now = window->ClientToScreen(event.GetPosition());
     if (now == m_last) return;
@@ -33,7 +33,7 @@ void spDragMoveHandler::OnMotion(wxMouseEvent& event) {
 // The toolkit here sends no capture-changed event for a release of our own,
 // so the cursor is put back right away.
 void spDragMoveHandler::OnLeftUp(wxMouseEvent& event) {
-    auto* window = wxDynamicCast(event.GetEventObject(), wxWindow);
+    auto* window = dynamic_cast<wxWindow*>(event.GetEventObject());
     if (window && window->HasCapture()) {
         window->ReleaseMouse();
         EndDrag();

@@ -21,7 +21,7 @@ bool IsRecordKind(int kind) {
 
 wxWindow* DialogOrFrameAround(wxWindow* window) {
     for (wxWindow* w = window; w; w = w->GetParent()) {
-        if (wxDynamicCast(w, wxDialog) || wxDynamicCast(w, wxFrame)) return w;
+        if (dynamic_cast<wxDialog*>(w) || dynamic_cast<wxFrame*>(w)) return w;
     }
     return nullptr;
 }

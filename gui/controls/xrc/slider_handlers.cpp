@@ -21,7 +21,7 @@ wxObject* wxBmpSliderXmlHandler::DoCreateResource() {
     const wxBitmap background = GetBitmap("bgbmp", wxART_OTHER);
     const wxBitmap thumb = GetBitmap("trackbar_bmp", wxART_OTHER);
     spBitmapSlider* slider = nullptr;
-    if (auto* volume = wxDynamicCast(m_instance, spBitmapVolumeSlider)) {
+    if (auto* volume = dynamic_cast<spBitmapVolumeSlider*>(m_instance)) {
         volume->Create(m_parentAsWindow, GetID(), background, thumb, GetLong("type", 4),
                        GetLong("device_id", 0), GetPosition(), GetSize(), GetStyle("style", 0),
                        wxDefaultValidator, GetName());
@@ -69,7 +69,7 @@ bool spSliderXmlHandler::CanHandle(wxXmlNode* node) {
 
 wxObject* spSliderXmlHandler::DoCreateResource() {
     wxSlider* slider = nullptr;
-    if (auto* volume = wxDynamicCast(m_instance, spVolumeSlider)) {
+    if (auto* volume = dynamic_cast<spVolumeSlider*>(m_instance)) {
         volume->Create(m_parentAsWindow, GetID(), GetLong("type", 4), GetLong("device_id", 0),
                        GetPosition(), GetSize(), GetStyle("style", 0), wxDefaultValidator,
                        GetName());

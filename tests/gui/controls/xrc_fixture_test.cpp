@@ -148,7 +148,7 @@ class XrcFixtureTest : public ::testing::Test {
     T* Find(const char* name) {
         wxWindow* window = frame->FindWindow(XRCID(name));
         EXPECT_TRUE(window) << name;
-        T* typed = wxDynamicCast(window, T);
+        T* typed = dynamic_cast<T*>(window);
         EXPECT_TRUE(typed) << name << " is a "
                            << (window ? window->GetClassInfo()->GetClassName() : L"?");
         return typed;
@@ -194,7 +194,7 @@ TEST_F(XrcFixtureTest, EveryClassLoadsWithItsProperties) {
 
     auto* slider = Find<spBitmapSlider>("ID_SLIDER");
     ASSERT_TRUE(slider);
-    EXPECT_FALSE(wxDynamicCast(slider, spBitmapVolumeSlider));
+    EXPECT_FALSE(dynamic_cast<spBitmapVolumeSlider*>(slider));
     EXPECT_EQ(slider->GetRange(), 50);
     EXPECT_EQ(slider->GetValue(), 20);
     const spSliderGeometry g = slider->GetGeometry();
@@ -220,7 +220,7 @@ TEST_F(XrcFixtureTest, EveryClassLoadsWithItsProperties) {
     EXPECT_EQ(native->GetLineSize(), 2);
     auto* plain = Find<wxSlider>("ID_PLAIN_SLIDER");
     ASSERT_TRUE(plain);
-    EXPECT_FALSE(wxDynamicCast(plain, spVolumeSlider));
+    EXPECT_FALSE(dynamic_cast<spVolumeSlider*>(plain));
     EXPECT_EQ(plain->GetValue(), 7);
     EXPECT_EQ(plain->GetMin(), 5);
     EXPECT_EQ(plain->GetMax(), 9);

@@ -98,7 +98,7 @@ class MainWindowTest : public ::testing::Test {
     }
     wxString Text(const char* id) const { return m_frame->FindWindow(XRCID(id))->GetLabel(); }
     void Click(const char* id) {
-        auto* button = wxDynamicCast(m_frame->FindWindow(XRCID(id)), spBitmapButton);
+        auto* button = dynamic_cast<spBitmapButton*>(m_frame->FindWindow(XRCID(id)));
         ASSERT_NE(button, nullptr) << id;
         button->SendClick();
     }
@@ -138,7 +138,7 @@ TEST_F(MainWindowTest, DialPadToConnectedAndBackWithTheCallInTheRecords) {
     for (const char* id : {"ID_BITMAPBUTTON_2", "ID_BITMAPBUTTON_0", "ID_BITMAPBUTTON_7"})
         Click(id);
     for (const char c : std::string("1234567")) GetGuiSignals().m_sig_digit.emit(c);
-    auto* input = wxDynamicCast(m_frame->FindWindow(XRCID("ID_COMBOBOX_INPUT_BOX")), wxComboBox);
+    auto* input = dynamic_cast<wxComboBox*>(m_frame->FindWindow(XRCID("ID_COMBOBOX_INPUT_BOX")));
     EXPECT_EQ(input->GetValue(), "2071234567");
     m_main_window_calls->Selector().SetCodeText("44");
     Shot("01_number_typed");
@@ -177,7 +177,7 @@ TEST_F(MainWindowTest, DialPadToConnectedAndBackWithTheCallInTheRecords) {
 }
 
 TEST_F(MainWindowTest, BusyAndFailedCallsShowTheirTexts) {
-    auto* input = wxDynamicCast(m_frame->FindWindow(XRCID("ID_COMBOBOX_INPUT_BOX")), wxComboBox);
+    auto* input = dynamic_cast<wxComboBox*>(m_frame->FindWindow(XRCID("ID_COMBOBOX_INPUT_BOX")));
     input->SetValue("2071234567");
     m_main_window_calls->Selector().SetCodeText("44");
     Click("ID_BITMAPBUTTON_DIAL");
@@ -189,7 +189,7 @@ TEST_F(MainWindowTest, BusyAndFailedCallsShowTheirTexts) {
 }
 
 TEST_F(MainWindowTest, FailedCallShowsItsMessage) {
-    auto* input = wxDynamicCast(m_frame->FindWindow(XRCID("ID_COMBOBOX_INPUT_BOX")), wxComboBox);
+    auto* input = dynamic_cast<wxComboBox*>(m_frame->FindWindow(XRCID("ID_COMBOBOX_INPUT_BOX")));
     input->SetValue("2071234567");
     m_main_window_calls->Selector().SetCodeText("44");
     Click("ID_BITMAPBUTTON_DIAL");

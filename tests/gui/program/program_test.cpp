@@ -352,3 +352,19 @@ TEST_F(ProgramTest, SettingsOpenFromTheLoginWindowAndOkStoresTheWindowsValues) {
     EXPECT_FALSE(desktop::WaitForWindow(kLoginTitle, 1s).empty()) << "the login window stays";
     EXPECT_TRUE(ExitedWith(program.Stop(10s), 0));
 }
+
+TEST_F(ProgramTest, SpanishShowsWithoutTheSystemsSpanishLocale) {
+    // An empty locale folder: the C library knows no locale but C, as on a
+    // plain install where es_ES was never generated.
+    const fs::path no_locales = m_home.path() / "no-locales";
+    fs::create_directories(no_locales);
+    setenv("LOCPATH", no_locales.c_str(), 1);
+    WriteSettings("[Settings]\nLanguage=es\n");
+    peers::ChildProcess program;
+    Start(program, PROGRAM_DIR, "program.log");
+    const std::string login = desktop::WaitForWindow("Varnistrale - Iniciar sesión", 20s);
+    unsetenv("LOCPATH");
+    ASSERT_FALSE(login.empty()) << program.Log() << TraceText();
+    desktop::Screenshot("es_login_window_no_locale");
+    EXPECT_TRUE(ExitedWith(program.Stop(10s), 0));
+}

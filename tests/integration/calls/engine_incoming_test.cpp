@@ -26,12 +26,15 @@ constexpr double kOurToneHz = 700;
 class EngineIncomingTest : public EngineCallTest {
   protected:
     static inline bool answer = false;
+    // Rung and then rejected with this code by the listener, when not 0.
+    static inline int ring_then_reject = 0;
     static inline std::vector<int> offered;
     static inline std::vector<std::string> callers;
     static inline std::vector<int> registrations;
 
     void BeforeInit() override {
         answer = false;
+        ring_then_reject = 0;
         offered.clear();
         callers.clear();
         registrations.clear();
@@ -41,6 +44,10 @@ class EngineIncomingTest : public EngineCallTest {
             registrations.push_back(event->registration_id);
             if (answer) {
                 EXPECT_EQ(Engine::Get().Answer(id), 0);
+            }
+            if (ring_then_reject) {
+                EXPECT_EQ(Engine::Get().Ring(id), 0);
+                EXPECT_EQ(Engine::Get().Reject(id, ring_then_reject), 0);
             }
         };
         sip_port = peers::FreeUdpPort();
@@ -110,6 +117,36 @@ TEST_F(EngineIncomingTest, CallNobodyTakesIsRefusedWith503) {
     ASSERT_TRUE(closed) << far.Log();
     EXPECT_NE(closed->find("503"), std::string::npos) << *closed;
     EXPECT_EQ(LiveCalls(), 0);
+}
+
+// The caller hears ringing only when the program rings: an INVITE nobody
+// takes gets 100 and then 503, one that is rung gets 180 before its end.
+TEST_F(EngineIncomingTest, RingingGoesOutOnlyWhenTheProgramRings) {
+    struct Case {
+        int ring_then_reject;
+        std::vector<int> provisional;
+        int final_code;
+    };
+    for (const Case& c : {Case{0, {100}, 503}, Case{603, {100, 180}, 603}}) {
+        SCOPED_TRACE(c.final_code);
+        ring_then_reject = c.ring_then_reject;
+        peers::SipProbe probe;
+        peers::SipRequest invite;
+        invite.method = "INVITE";
+        invite.uri = EngineUri();
+        invite.from_user = "2004";
+        invite.content_type = "application/sdp";
+        invite.body =
+            "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+            "m=audio 40000 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\n";
+        const std::optional<peers::SipMessage> response = probe.Send(invite, "127.0.0.1", sip_port);
+        ASSERT_TRUE(response);
+        EXPECT_EQ(response->code, c.final_code);
+        std::vector<int> provisional;
+        for (const peers::SipMessage& m : probe.provisional()) provisional.push_back(m.code);
+        EXPECT_EQ(provisional, c.provisional);
+        ASSERT_TRUE(Pump([] { return LiveCalls() == 0; }, 2s));
+    }
 }
 
 TEST_F(EngineIncomingTest, InviteWithoutDescriptionGets488) {

@@ -153,6 +153,41 @@ TEST_F(KitFeatures, DtmfLeavesAsTelephoneEventsWithDurationAndEnd) {
     EXPECT_EQ(previous_duration, 1280u) << "160 ms at 8 kHz";
 }
 
+// The payload types of the packets of an RTCP compound datagram, in order.
+std::vector<int> RtcpPacketTypes(const std::vector<std::uint8_t>& datagram) {
+    std::vector<int> types;
+    std::size_t at = 0;
+    while (datagram.size() - at >= 4 && (datagram[at] >> 6) == 2) {
+        types.push_back(datagram[at + 1]);
+        at += 4 + 4 * ((std::size_t{datagram[at + 2]} << 8) | datagram[at + 3]);
+    }
+    return types;
+}
+
+TEST_F(KitFeatures, ChannelThatGoesSaysByeOverRtcp) {
+    Start("tone.wav", "tone.wav");
+    ASSERT_EQ(a.rtp->SetRTCPStatus(a_channel, true), 0);
+    ASSERT_TRUE(peers::WaitUntil([&] { return !b_hooks.ReceivedWithType(0).empty(); }, 2s));
+    ASSERT_EQ(a.base->DeleteChannel(a_channel), 0);
+    // What reached the peer's RTCP port, the last datagram first.
+    std::vector<int> types;
+    peers::WaitUntil(
+        [&] {
+            std::lock_guard lock(b_hooks.m_mutex);
+            for (auto d = b_hooks.received.rbegin(); d != b_hooks.received.rend(); ++d) {
+                if (d->local_port == b_port + 1) {
+                    types = RtcpPacketTypes(d->bytes);
+                    break;
+                }
+            }
+            return !types.empty();
+        },
+        2s);
+    Finish("b_out.wav");
+    // SR (200) as the compound's first packet, the CNAME (202), then BYE (203).
+    EXPECT_EQ(types, (std::vector<int>{200, 202, 203}));
+}
+
 TEST_F(KitFeatures, SocketLayerReportsBindsAndTraffic) {
     Start("tone.wav", "tone.wav");
     EXPECT_TRUE(peers::WaitUntil(

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "kit_instance.h"
@@ -66,14 +67,15 @@ struct CodecCase {
     double floor_db;  // the least tone-to-rest ratio the codec keeps
     bool vad;
     double level_tolerance;  // of the received tone's amplitude
+    int packet_samples = 0;  // 0: the codec's own
 };
 
 class TwoKitsPerCodec : public TwoKits, public ::testing::WithParamInterface<CodecCase> {};
 
 TEST_P(TwoKitsPerCodec, EachSideHearsTheOthersTone) {
     const CodecCase& c = GetParam();
-    const int a_channel = OpenCall(a, a_port, b_port, c.codec);
-    const int b_channel = OpenCall(b, b_port, a_port, c.codec);
+    const int a_channel = OpenCall(a, a_port, b_port, c.codec, c.packet_samples);
+    const int b_channel = OpenCall(b, b_port, a_port, c.codec, c.packet_samples);
     ASSERT_GE(a_channel, 0);
     ASSERT_GE(b_channel, 0);
     ASSERT_EQ(a.codec->SetVADStatus(a_channel, c.vad), 0);
@@ -85,8 +87,10 @@ TEST_P(TwoKitsPerCodec, EachSideHearsTheOthersTone) {
     ASSERT_EQ(heard_by_a.size(), 16000u);
     const double b_db = MedianToneToRestDb(heard_by_b.data(), heard_by_b.size(), 1000, 16000);
     const double a_db = MedianToneToRestDb(heard_by_a.data(), heard_by_a.size(), 600, 16000);
-    std::printf("%s%s: tone to rest %.1f dB (1000 Hz), %.1f dB (600 Hz)\n", c.codec,
-                c.vad ? " with its silence handling" : "", b_db, a_db);
+    const std::string packets =
+        c.packet_samples ? " in " + std::to_string(c.packet_samples / 8) + " ms packets" : "";
+    std::printf("%s%s%s: tone to rest %.1f dB (1000 Hz), %.1f dB (600 Hz)\n", c.codec,
+                c.vad ? " with its silence handling" : "", packets.c_str(), b_db, a_db);
     EXPECT_GT(b_db, c.floor_db);
     EXPECT_GT(a_db, c.floor_db);
     // The tone arrives at about the level it was sent with (amplitude 8000).
@@ -97,35 +101,14 @@ TEST_P(TwoKitsPerCodec, EachSideHearsTheOthersTone) {
 // G.711 keeps a tone some 35 dB above its quantisation noise; the speech
 // codecs model a voice, not a sine: they keep less, and their postfilters
 // take some of its level. G.729 with Annex B must still take the steady
-// tone for speech.
-INSTANTIATE_TEST_SUITE_P(Codecs, TwoKitsPerCodec,
-                         ::testing::Values(CodecCase{"PCMU", 25, false, 1200},
-                                           CodecCase{"PCMA", 25, false, 1200},
-                                           CodecCase{"G729", 15, false, 3500},
-                                           CodecCase{"G729", 15, true, 3500},
-                                           CodecCase{"G723", 15, false, 3500}));
-
-class TwoKitsIlbc : public TwoKits, public ::testing::WithParamInterface<int> {};
-
-TEST_P(TwoKitsIlbc, EachSideHearsTheOthersTone) {
-    // Our encoder on one side, libavcodec's decoder on the other, through RTP
-    // and the jitter buffer; either frame length.
-    ASSERT_GE(OpenCall(a, a_port, b_port, "iLBC", GetParam()), 0);
-    ASSERT_GE(OpenCall(b, b_port, a_port, "iLBC", GetParam()), 0);
-    RunAndCollect(1500ms);
-    const auto heard_by_b = LastSecond(b_out);
-    const auto heard_by_a = LastSecond(a_out);
-    ASSERT_EQ(heard_by_b.size(), 16000u);
-    ASSERT_EQ(heard_by_a.size(), 16000u);
-    // Like the other speech codecs, iLBC keeps a tone some 25 dB above the
-    // rest of the spectrum.
-    EXPECT_GT(MedianToneToRestDb(heard_by_b.data(), heard_by_b.size(), 1000, 16000), 15.0);
-    EXPECT_GT(MedianToneToRestDb(heard_by_a.data(), heard_by_a.size(), 600, 16000), 15.0);
-    EXPECT_NEAR(std::sqrt(2 * MeanPower(heard_by_b.data(), heard_by_b.size())), 8000, 1600);
-}
-
-INSTANTIATE_TEST_SUITE_P(FrameLengths, TwoKitsIlbc, ::testing::Values(160, 240),
-                         [](const auto& info) { return std::to_string(info.param / 8) + "ms"; });
+// tone for speech. iLBC (our encoder on one side, libavcodec's decoder on
+// the other) in either frame length.
+INSTANTIATE_TEST_SUITE_P(
+    Codecs, TwoKitsPerCodec,
+    ::testing::Values(CodecCase{"PCMU", 25, false, 1200}, CodecCase{"PCMA", 25, false, 1200},
+                      CodecCase{"G729", 15, false, 3500}, CodecCase{"G729", 15, true, 3500},
+                      CodecCase{"G723", 15, false, 3500}, CodecCase{"iLBC", 15, false, 1600, 160},
+                      CodecCase{"iLBC", 15, false, 1600, 240}));
 
 TEST_F(TwoKits, MutedMicrophoneSendsSilence) {
     const int channel = OpenCall(a, a_port, b_port, "PCMU");

@@ -208,6 +208,22 @@ TEST(Ilbc, EncoderRebuildsWhatLibavcodecDecodes) {
     }
 }
 
+TEST(Ilbc, FirstFramesOfAStreamStayAtTheSignalsLevel) {
+    // libavcodec's decoder, from its initial state, can burst its first frame
+    // to full scale; ours settles it before the stream starts.
+    const Samples input = Speech();
+    for (int ms : {20, 30}) {
+        const RoundTrip trip =
+            EncodeAndDecode(ms, Samples(input.begin(), input.begin() + 3 * ms * 8));
+        int input_peak = 0, decoded_peak = 0;
+        for (std::size_t n = 0; n < trip.decoded.size(); ++n) {
+            input_peak = std::max(input_peak, std::abs(static_cast<int>(input[n])));
+            decoded_peak = std::max(decoded_peak, std::abs(static_cast<int>(trip.decoded[n])));
+        }
+        EXPECT_LT(decoded_peak, 2 * input_peak) << ms << " ms";
+    }
+}
+
 TEST(Ilbc, LostFrameIsConcealedAndTheStreamRecovers) {
     const Samples input = Tone(1000.0, 8000);
     for (int ms : {20, 30}) {

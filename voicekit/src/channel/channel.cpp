@@ -403,6 +403,33 @@ void Channel::OnRtp(const std::uint8_t* data, std::size_t length) {
     m_playout.Put(header, kind, packet.payload, packet.payload_length);
 }
 
+void Channel::SendRtcpBye() {
+    if (!m_rtcp_enabled) return;
+    const SenderCounters sender = m_sender.Counters();
+    bool received = false;
+    {
+        std::lock_guard lock(m_receive_mutex);
+        received = m_receive_statistics.HasSource();
+    }
+    // Only a source that took part says goodbye (RFC 3550, 6.3.7).
+    if (sender.packets == 0 && !received) return;
+    std::shared_ptr<DatagramSocket> socket;
+    sockaddr_in destination{};
+    {
+        std::lock_guard lock(m_net_mutex);
+        if (!m_rtcp_socket || !m_has_destination) return;
+        socket = m_rtcp_socket;
+        destination = m_rtcp_destination;
+    }
+    std::uint8_t packet[512];
+    std::size_t length;
+    {
+        std::lock_guard lock(m_rtcp_mutex);
+        length = m_rtcp.Build(sender.packets != 0, sender, nullptr, 0, packet, sizeof packet, true);
+    }
+    if (length > 0) Send(*socket, true, packet, length, destination);
+}
+
 int Channel::ServiceRtcp(std::int64_t now_ms) {
     if (m_next_rtcp_ms == 0) m_next_rtcp_ms = now_ms + kRtcpIntervalMs / 2;
     if (now_ms < m_next_rtcp_ms) return static_cast<int>(m_next_rtcp_ms - now_ms);

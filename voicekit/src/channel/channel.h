@@ -105,6 +105,8 @@ class Channel final : private PacketOutput {
     std::uint32_t RefusedPackets() const { return m_refused_packets.load(); }
     // Sends a report when one is due; answers the milliseconds until the next.
     int ServiceRtcp(std::int64_t now_ms);
+    // The channel goes: an RTCP BYE to the peer, when RTCP ran on it.
+    void SendRtcpBye();
 
     CallStatistics Statistics() const;
     PlayoutBuffer::Counters PlayoutCounters() const { return m_playout.GetCounters(); }

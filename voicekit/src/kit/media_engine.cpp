@@ -62,6 +62,7 @@ int MediaEngine::CreateChannel() {
 bool MediaEngine::DeleteChannel(int id) {
     std::shared_ptr<Channel> channel = Find(id);
     if (!channel) return false;
+    channel->SendRtcpBye();
     {
         std::lock_guard frames(m_frame_mutex);
         std::erase(m_frame_channels, channel.get());

@@ -75,7 +75,7 @@ NtpTime NtpTime::Now() {
 
 std::size_t RtcpSession::Build(bool sent_since_last, const SenderCounters& sender,
                                const ReceiveStatistics::Report* report, std::uint32_t remote_ssrc,
-                               std::uint8_t* out, std::size_t capacity) {
+                               std::uint8_t* out, std::size_t capacity, bool bye) {
     std::unique_ptr<mbuf, MbufRelease> buffer(mbuf_alloc(256));
     if (!buffer) return 0;
     const NtpTime now = NtpTime::Now();
@@ -98,6 +98,10 @@ std::size_t RtcpSession::Build(bool sent_since_last, const SenderCounters& sende
     SdesChunk chunk{m_ssrc, cname.c_str()};
     const EncodeHandler encode_sdes = &EncodeSdes;
     err |= rtcp_encode(buffer.get(), RTCP_SDES, 1, encode_sdes, &chunk);
+    if (bye) {
+        const std::uint32_t sources[] = {m_ssrc};
+        err |= rtcp_encode(buffer.get(), RTCP_BYE, 1, sources, nullptr);
+    }
     if (err != 0 || buffer->end > capacity) return 0;
     std::memcpy(out, buffer->buf, buffer->end);
     return buffer->end;

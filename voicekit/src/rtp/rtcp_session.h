@@ -35,10 +35,11 @@ class RtcpSession {
     const std::string& Cname() const { return m_cname; }
 
     // A compound report into out; answers its length, 0 when it cannot be
-    // built. report may be null when nothing has been received.
+    // built. report may be null when nothing has been received. With `bye`
+    // the compound ends with a BYE for this side's source: it leaves.
     std::size_t Build(bool sent_since_last, const SenderCounters& sender,
                       const ReceiveStatistics::Report* report, std::uint32_t remote_ssrc,
-                      std::uint8_t* out, std::size_t capacity);
+                      std::uint8_t* out, std::size_t capacity, bool bye = false);
 
     // Reads a compound datagram from the peer; false when nothing in it
     // could be decoded.

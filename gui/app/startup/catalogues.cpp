@@ -1,0 +1,13 @@
+#include "startup/catalogues.h"
+
+#include <wx/translation.h>
+
+bool UseCatalogues(const wxString& code, const wxString& folder) {
+    auto* translations = new wxTranslations;
+    wxTranslations::Set(translations);  // the toolkit owns it from here
+    translations->SetLanguage(code);
+    wxFileTranslationsLoader::AddCatalogLookupPathPrefix(folder);
+    const bool language_catalogue = translations->AddCatalog(code);
+    const bool messages_catalogue = translations->AddCatalog("messages");
+    return language_catalogue && messages_catalogue;
+}

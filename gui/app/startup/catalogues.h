@@ -1,0 +1,11 @@
+#pragma once
+
+#include <wx/string.h>
+
+// Makes the program's texts come from the catalogues of the language with
+// this code, <folder>/<code>/<code>.mo (the layout's labels) and
+// <folder>/<code>/messages.mo (the string resource). The C library's
+// locales play no part: a system without the language's locale still shows
+// its texts. True when both catalogues loaded; the toolkit keeps them either
+// way.
+bool UseCatalogues(const wxString& code, const wxString& folder);

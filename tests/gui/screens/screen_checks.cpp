@@ -1,0 +1,124 @@
+#include "screen_checks.h"
+
+#include <wx/bmpbuttn.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/radiobut.h>
+#include <wx/stattext.h>
+#include <wx/utils.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+
+#include "text/clickable_text.h"
+
+namespace {
+
+double Luminance(const wxColour& colour) {
+    auto channel = [](unsigned char value) {
+        const double c = value / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour.Red()) + 0.7152 * channel(colour.Green()) +
+           0.0722 * channel(colour.Blue());
+}
+
+template <typename Visit>
+void ForEachShown(const wxWindow& window, const Visit& visit) {
+    for (const wxWindow* child : window.GetChildren()) {
+        if (!child->IsShown() || child->IsTopLevel()) continue;
+        visit(*child);
+        ForEachShown(*child, visit);
+    }
+}
+
+bool IsLabelControl(const wxWindow& window) {
+    if (dynamic_cast<const wxBitmapButton*>(&window)) return false;
+    return dynamic_cast<const wxStaticText*>(&window) ||
+           dynamic_cast<const spClickableText*>(&window) ||
+           dynamic_cast<const wxCheckBox*>(&window) ||
+           dynamic_cast<const wxRadioButton*>(&window) || dynamic_cast<const wxButton*>(&window);
+}
+
+bool IsDrawnText(const wxWindow& window) {
+    return dynamic_cast<const wxStaticText*>(&window) ||
+           dynamic_cast<const spClickableText*>(&window);
+}
+
+// False when another window (a panel laid over it) covers its middle.
+bool IsOnTop(const wxWindow& window) {
+    const wxRect rect = window.GetScreenRect();
+    const wxWindow* found =
+        wxFindWindowAtPoint(wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2));
+    return found == nullptr || found == &window;
+}
+
+std::string Describe(const wxWindow& window) {
+    return (window.GetName() + " \"" + window.GetLabel() + "\"").utf8_string();
+}
+
+}  // namespace
+
+double ContrastRatio(const wxColour& first, const wxColour& second) {
+    const double a = Luminance(first) + 0.05;
+    const double b = Luminance(second) + 0.05;
+    return a > b ? a / b : b / a;
+}
+
+wxImage Picture(const wxWindow& top, const wxString& file) {
+    // The X server's own copy of the screen: the toolkit's screen context
+    // may hand back what a window hidden a moment ago left there.
+    const wxRect rect = top.GetScreenRect();
+    const wxString command = wxString::Format("import -window root -crop %dx%d+%d+%d +repage '%s'",
+                                              rect.width, rect.height, rect.x, rect.y, file);
+    if (std::system(command.utf8_str()) != 0) return wxImage();
+    return wxImage(file, wxBITMAP_TYPE_PNG);
+}
+
+std::vector<std::string> ClippedLabels(const wxWindow& top) {
+    std::vector<std::string> clipped;
+    ForEachShown(top, [&](const wxWindow& window) {
+        if (!IsLabelControl(window) || window.GetLabel().empty() || !IsOnTop(window)) return;
+        const wxSize best = window.GetBestSize();
+        const wxSize has = window.GetSize();
+        if (best.x <= has.x && best.y <= has.y) return;
+        clipped.push_back(Describe(window) + ": needs " + std::to_string(best.x) + "x" +
+                          std::to_string(best.y) + ", has " + std::to_string(has.x) + "x" +
+                          std::to_string(has.y));
+    });
+    return clipped;
+}
+
+std::vector<std::string> FaintTexts(const wxWindow& top, const wxImage& picture, double min_ratio) {
+    std::vector<std::string> faint;
+    const wxPoint origin = top.GetScreenPosition();
+    ForEachShown(top, [&](const wxWindow& window) {
+        if (!IsDrawnText(window) || !window.IsEnabled() || !IsOnTop(window)) return;
+        if (window.GetLabel().Strip(wxString::both).empty()) return;
+        wxRect rect = window.GetScreenRect();
+        rect.Offset(-origin);
+        rect.Intersect(wxRect(0, 0, picture.GetWidth(), picture.GetHeight()));
+        if (rect.IsEmpty()) return;
+        std::map<unsigned long, int> counts;
+        for (int y = rect.y; y < rect.GetBottom() + 1; ++y)
+            for (int x = rect.x; x < rect.GetRight() + 1; ++x)
+                ++counts[(picture.GetRed(x, y) << 16) | (picture.GetGreen(x, y) << 8) |
+                         picture.GetBlue(x, y)];
+        unsigned long most = 0;
+        int most_count = -1;
+        for (const auto& [rgb, count] : counts)
+            if (count > most_count) most = rgb, most_count = count;
+        const wxColour background(most >> 16, (most >> 8) & 0xff, most & 0xff);
+        double best = 1.0;
+        for (const auto& [rgb, count] : counts)
+            best = std::max(best, ContrastRatio(background, wxColour(rgb >> 16, (rgb >> 8) & 0xff,
+                                                                     rgb & 0xff)));
+        if (best >= min_ratio) return;
+        char ratio[16];
+        std::snprintf(ratio, sizeof ratio, "%.2f", best);
+        faint.push_back(Describe(window) + ": " + ratio + ":1 on " +
+                        background.GetAsString(wxC2S_HTML_SYNTAX).utf8_string());
+    });
+    return faint;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <wx/image.h>
+
+#include <string>
+#include <vector>
+
+class wxWindow;
+
+// Contrast of two colours as the WCAG defines it: 1 (same) to 21 (black on
+// white).
+double ContrastRatio(const wxColour& first, const wxColour& second);
+
+// What the screen shows of a top-level window, kept as a PNG file.
+wxImage Picture(const wxWindow& top, const wxString& file);
+
+// Labels shown in the window that need more room than their control has,
+// one line each ("ID_X \"text\": needs 120x18, has 100x18").
+std::vector<std::string> ClippedLabels(const wxWindow& top);
+
+// Texts drawn by the program (static and clickable texts) whose darkest or
+// lightest pixel stands out from the most common colour behind them by less
+// than min_ratio, one line each, with the ratio measured on picture.
+std::vector<std::string> FaintTexts(const wxWindow& top, const wxImage& picture,
+                                    double min_ratio = 4.5);

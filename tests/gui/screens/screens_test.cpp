@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <wx/app.h>
+#include <wx/combobox.h>
+#include <wx/dialog.h>
+#include <wx/filefn.h>
+#include <wx/xrc/xmlres.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "brand/global_settings.h"
+#include "buttons/bitmap_button.h"
+#include "calls/call_control.h"
+#include "calls/dialling.h"
+#include "core/country_codes.h"
+#include "core/gui_signals.h"
+#include "core/service_sources.h"
+#include "core/string_resource.h"
+#include "core/voip_handler.h"
+#include "fake_engine/fake_engine.h"
+#include "gui_env.h"
+#include "records/cdr_list_handler.h"
+#include "screen_checks.h"
+#include "settings/setting_schema.h"
+#include "settings/settings_config.h"
+#include "settings/settings_store.h"
+#include "startup/catalogues.h"
+#include "temp_home.h"
+#include "windows/login_frame.h"
+#include "windows/main_frame.h"
+#include "xrc/handlers.h"
+
+namespace {
+
+FakeEngine* FakeState() {
+    static void* handle = dlopen(FAKE_ENGINE_PATH, RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) return nullptr;
+    auto state = reinterpret_cast<FakeEngine* (*)()>(dlsym(handle, "fake_engine_state"));
+    return state ? state() : nullptr;
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct Look {
+    const char* style;     // the brand's DIALER_TYPE
+    const char* language;  // the catalogues' code
+};
+
+std::string LookName(const Look& look) {
+    return std::string(look.style) + "_" + look.language;
+}
+
+// The shipped skin, strings and brand file (in the chosen style), the
+// catalogues of the chosen language, and the program's own main window over
+// the recording engine stand-in.
+class ScreensTest : public ::testing::TestWithParam<Look> {
+  protected:
+    void SetUp() override {
+        m_old_directory = wxGetCwd();
+        ASSERT_TRUE(wxSetWorkingDirectory(RESOURCES_DIR));
+        UseCatalogues(GetParam().language, "locale");
+        CreateSettingsConfig("Test Phone", "Test Vendor", m_home.Files());
+        ASSERT_TRUE(g_settings.Init(m_table.data()));
+        std::string brand = ReadText("Settings.xrc");
+        if (std::string(GetParam().style) == "minimal")
+            for (auto [from, to] : {std::pair<std::string, std::string>{">full<", ">minimal<"},
+                                    {">skin.xrc<", ">skin_minimal.xrc<"}})
+                brand.replace(brand.find(from), from.size(), to);
+        const std::string brand_file = m_home.path() + "/Settings.xrc";
+        std::ofstream(brand_file) << brand;
+        ASSERT_TRUE(GetGlobalSettings()->Load(brand_file));
+        ASSERT_TRUE(GetStringResource().Load("strings.xrc"));
+        m_engine = FakeState();
+        ASSERT_NE(m_engine, nullptr);
+        m_engine->Reset();
+        SetVoipHandler(std::make_unique<spVoipHandler>([](const wxString& key) {
+            return key == "ENGINE_DLL_NAME" ? wxString(FAKE_ENGINE_PATH)
+                                            : GetGlobalSettings()->Get(key);
+        }));
+        InstallProgramCoreSources();
+        static const bool handlers = [] {
+            wxInitAllImageHandlers();
+            InitAllHandlers();
+            return true;
+        }();
+        ASSERT_TRUE(handlers);
+        m_layout = GetGlobalSettings()->Get("GUI_RESOURCE_FILENAME");
+        ASSERT_TRUE(wxXmlResource::Get()->Load(m_layout));
+        m_frame = spMainFrame::Create();
+        ASSERT_NE(m_frame, nullptr);
+        m_frame->GetDialling()->Calls().SetHooksForTest(
+            [](const wxString&, const wxString&, long) { return wxOK; });
+        GetCDRListHandler().ConnectSignals(m_frame);
+        m_frame->Start();
+        Pump(std::chrono::milliseconds(200));
+    }
+    void TearDown() override {
+        if (m_frame) m_frame->Destroy();
+        Pump(std::chrono::milliseconds(20));
+        wxXmlResource::Get()->Unload(m_layout);
+        DeleteCDRListHandler();
+        DeleteVoipHandler();
+        SetCountryCodeTable({});
+        DeleteStringResource();
+        DeleteGuiSignals();
+        g_settings.Reset();
+        DestroySettingsConfig();
+        wxSetWorkingDirectory(m_old_directory);
+    }
+
+    // Checks the window as it shows now and keeps its picture.
+    void Check(wxWindow& top, const std::string& screen) {
+        top.Raise();
+        top.Refresh();
+        top.Update();
+        Pump(std::chrono::milliseconds(300));
+        const std::string name = LookName(GetParam()) + "_" + screen;
+        std::filesystem::create_directories(ARTEFACT_DIR);
+        const wxImage picture = Picture(top, wxString(ARTEFACT_DIR) + "/screen_" + name + ".png");
+        ASSERT_TRUE(picture.IsOk()) << name;
+        for (const std::string& line : ClippedLabels(top)) ADD_FAILURE() << name << ": " << line;
+        for (const std::string& line : FaintTexts(top, picture))
+            ADD_FAILURE() << name << ": " << line;
+    }
+
+    // Shows a modal screen through the hub, checks it, and closes it.
+    void CheckModal(const std::string& screen, const std::function<void()>& show) {
+        bool seen = false;
+        wxTheApp->CallAfter([&] {
+            for (wxWindow* window : wxTopLevelWindows) {
+                auto* dialog = dynamic_cast<wxDialog*>(window);
+                if (dialog == nullptr || !dialog->IsModal()) continue;
+                seen = true;
+                Check(*dialog, screen);
+                dialog->EndModal(wxID_CANCEL);
+            }
+        });
+        show();
+        EXPECT_TRUE(seen) << screen;
+    }
+
+    wxWindow* Find(const char* id) const { return m_frame->FindWindow(XRCID(id)); }
+
+    void Dial(const char* number) {
+        auto* input = dynamic_cast<wxComboBox*>(Find("ID_COMBOBOX_INPUT_BOX"));
+        ASSERT_NE(input, nullptr);
+        input->SetValue(number);
+        m_frame->GetDialling()->Selector().SetCodeText("44");
+        auto* dial = dynamic_cast<spBitmapButton*>(Find("ID_BITMAPBUTTON_DIAL"));
+        ASSERT_NE(dial, nullptr);
+        dial->SendClick();
+        Pump();
+    }
+
+    void Status(int status, int sip_code) {
+        spCallControl& calls = m_frame->GetDialling()->Calls();
+        calls.OnCallStatus(calls.GetCallId(), status, sip_code, "", 0, "", "");
+        Pump();
+    }
+
+    wxString m_old_directory;
+    TempHome m_home;
+    std::array<spSettingDef, kSettingCount + 1> m_table = g_setting_defs;
+    FakeEngine* m_engine = nullptr;
+    wxString m_layout;
+    spMainFrame* m_frame = nullptr;
+};
+
+}  // namespace
+
+// Each screen a user meets, from the login to the end of a call: every label
+// fits the room it was given and every drawn text can be read.
+TEST_P(ScreensTest, EveryScreenFitsItsTextsAndTheyCanBeRead) {
+    spLoginFrame* login = m_frame->GetLoginFrame();
+    ASSERT_NE(login, nullptr);
+    ASSERT_TRUE(login->IsShown());
+    Check(*login, "login");
+    // A proxy that fails the realm or server check is the service's fault,
+    // not the PIN's; the screen shows the longer of the two texts.
+    // The label wraps the text to its width: compare with line ends as spaces.
+    const auto shown = [login] {
+        wxString text = login->GetStatusText();
+        text.Replace("\n", " ");
+        return text;
+    };
+    const wxString pin_text = GetStringResource().Get("ID_STR_LOGIN_FAILED_INVALID_ACCOUNT");
+    const wxString service_text = GetStringResource().Get("ID_STR_LOGIN_FAILED_SERVICE_CHECK");
+    ASSERT_FALSE(service_text.empty());
+    login->OnLoginFailed(403, "Forbidden");
+    EXPECT_TRUE(shown().Contains(pin_text)) << shown();
+    login->OnLoginFailed(403, "Bad realm/server");
+    Pump();
+    EXPECT_TRUE(shown().Contains(service_text)) << shown();
+    EXPECT_FALSE(shown().Contains(pin_text));
+    Check(*login, "login_failed");
+
+    login->OnLoginSucceeded();
+    GetVoipHandler().SetAccountNumber("1001");
+    GetGuiSignals().m_sig_logged_in.emit();
+    GetGuiSignals().m_sig_balance.emit(2500, "USD 25.00");
+    Pump(std::chrono::milliseconds(100));
+    ASSERT_TRUE(m_frame->IsShown());
+    Check(*m_frame, "main");
+    // An empty call card shows nothing, not even its dividers.
+    for (const char* id : {"ID_STATIC_DIVIDER_ONE", "ID_STATIC_DIVIDER_TWO"})
+        if (wxWindow* divider = Find(id)) {
+            EXPECT_FALSE(divider->IsShownOnScreen()) << id;
+        }
+
+    Dial("2071234567");
+    const int id = m_frame->GetDialling()->Calls().GetCallId();
+    ASSERT_GE(id, 0);
+    Status(VRX_CALL_STAT_RINGING, 180);
+    Check(*m_frame, "ringing");
+    Status(VRX_CALL_STAT_CONNECTED, 200);
+    GetGuiSignals().m_sig_rate_info.emit(id, 0.05, "USD 0.05", 600, "United Kingdom", "");
+    m_frame->GetDialling()->Calls().ShowDuration(65);
+    Pump();
+    Check(*m_frame, "in_call");
+    dynamic_cast<spBitmapButton*>(Find("ID_BITMAPBUTTON_DIAL"))->SendClick();
+    Status(VRX_CALL_STAT_ENDED, 200);
+    Check(*m_frame, "ended");
+
+    CheckModal("about", [&] { GetGuiSignals().m_sig_show_about.emit(m_frame); });
+    CheckModal("country_codes", [&] {
+        GetGuiSignals().m_sig_show_country_codes.emit(m_frame, &m_frame->GetDialling()->Selector());
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, ScreensTest,
+                         ::testing::Values(Look{"full", "en"}, Look{"full", "es"},
+                                           Look{"minimal", "en"}, Look{"minimal", "es"}),
+                         [](const auto& info) { return LookName(info.param); });
