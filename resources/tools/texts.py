@@ -14,6 +14,8 @@ STRINGS = [
     ("ID_STR_MENU_ITEM_CHANGE_ACCOUNT", "s", "&Change account (%s)...", "&Cambiar de cuenta (%s)..."),
     ("ID_STR_MENU_ITEM_ENTER_ACCOUNT", "", "&Log in...", "&Iniciar sesión..."),
     ("ID_STR_MENU_ITEM_HELP_LICENSE", "", "&License agreement", "&Contrato de licencia"),
+    ("ID_STR_BROWSER_FAILED", "s", "No browser could be opened for:\n%s",
+     "No se pudo abrir ningún navegador para:\n%s"),
     ("ID_STR_MSG_BOX_TITLE_HELP_VERSION", "", "Version information", "Información de versión"),
     ("ID_STR_MSG_BOX_TITLE_CONTACT_US", "", "Contact us", "Contacte con nosotros"),
     ("ID_STR_UNENDED_CALLS_WARNING_MSG", "",

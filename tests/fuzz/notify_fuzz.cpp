@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/libre.h"
+#include "base/libre.h"
 #include "service/notify_parser.h"
 #include "service/service_events.h"
 #include "service/service_handlers.h"

@@ -1,7 +1,7 @@
 // Measures what one machine gets out of the voice kit: CPU time per
-// full-duplex G.711 and iLBC channel, the most simultaneous calls without
-// playout underruns, and the delay from capture at the sender to playout at
-// the receiver. Two kit instances call each other over loopback RTP; their
+// full-duplex channel and the most simultaneous calls without playout
+// underruns, per codec, and the delay from capture at the sender to playout
+// at the receiver. Two kit instances call each other over loopback RTP; their
 // devices are paced test devices, so the figures are the kit's own.
 #include <time.h>
 
@@ -137,6 +137,15 @@ struct Kit {
     VERTP_RTCP* rtp;
 };
 
+CodecInst CodecNamed(VECodec* codec, const char* name) {
+    CodecInst inst{};
+    for (int i = 0; i < codec->NumOfCodecs(); ++i) {
+        codec->GetCodec(i, inst);
+        if (std::strcmp(inst.plname, name) == 0) return inst;
+    }
+    throw std::runtime_error(name);
+}
+
 // Calls between kits A and B: A's channel i talks with B's channel i.
 struct Calls {
     Calls(int count, bool bursts, int first_port, const char* codec_name = "PCMU")
@@ -156,13 +165,9 @@ struct Calls {
                 a_actual += 4;
             while (b.base->SetLocalReceiver(b_channel, b_actual, -1, "127.0.0.1") != 0)
                 b_actual += 4;
-            CodecInst codec{};
-            for (int c = 0; c < a.codec->NumOfCodecs(); ++c) {
-                a.codec->GetCodec(c, codec);
-                if (std::strcmp(codec.plname, codec_name) == 0) break;
-            }
-            a.codec->SetSendCodec(a_channel, codec);
-            b.codec->SetSendCodec(b_channel, codec);
+            const CodecInst send = CodecNamed(a.codec, codec_name);
+            a.codec->SetSendCodec(a_channel, send);
+            b.codec->SetSendCodec(b_channel, send);
             a.base->SetSendDestination(a_channel, b_actual, "127.0.0.1");
             b.base->SetSendDestination(b_channel, a_actual, "127.0.0.1");
             for (Kit* kit : {&a, &b}) {
@@ -206,37 +211,12 @@ double CpuSecondsFor(int calls, double seconds, const char* codec = "PCMU") {
     return (ProcessCpuSeconds() - cpu) / (MonotonicSeconds() - wall);
 }
 
-}  // namespace
-}  // namespace voicekit::bench
-
-int main() {
-    using namespace voicekit::bench;
-    std::printf(
-        "voice kit benchmark: G.711 u-law in 20 ms packets unless said, loopback RTP, paced "
-        "devices\n\n");
-
-    // 1. CPU: both ends of every call run in this process, so a call is two
-    // full-duplex channels.
-    const double idle = CpuSecondsFor(0, 3.0);
-    const int cpu_calls = 16;
-    const double loaded = CpuSecondsFor(cpu_calls, 5.0);
-    const double per_channel = (loaded - idle) / (2.0 * cpu_calls);
-    std::printf(
-        "CPU per full-duplex channel: %.3f%% of one core (%d calls = %d channels, idle kits "
-        "%.3f%%)   target <= 1%%\n",
-        100.0 * per_channel, cpu_calls, 2 * cpu_calls, 100.0 * idle);
-    // iLBC in 30 ms frames (the kit's own packet): our encoder and
-    // libavcodec's decoder on every channel.
-    const double ilbc = CpuSecondsFor(cpu_calls, 5.0, "iLBC");
-    std::printf(
-        "CPU per full-duplex iLBC channel: %.3f%% of one core (%d channels)   target <= 5%%\n",
-        100.0 * (ilbc - idle) / (2.0 * cpu_calls), 2 * cpu_calls);
-
-    // 2. Capacity: channels per kit instance, underruns counted after the
-    // start-up second.
+// Capacity: channels per kit instance, underruns counted after the start-up
+// second; the most calls without any.
+int MostCalls(const char* codec) {
     int best = 0;
     for (int calls : {8, 16, 32, 48, 64}) {
-        Calls running(calls, false, 32000);
+        Calls running(calls, false, 32000, codec);
         std::this_thread::sleep_for(1000ms);
         const std::uint32_t before = running.Underruns();
         running.a_device->TakeFrameTimes();
@@ -249,12 +229,47 @@ int main() {
         for (double t : times) mean += t;
         mean = times.empty() ? 0 : mean / times.size();
         std::printf(
-            "  %2d calls (%2d channels per kit): frame work mean %.3f ms, 99th %.3f ms of "
+            "  %-4s %2d calls (%2d channels per kit): frame work mean %.3f ms, 99th %.3f ms of "
             "10 ms; %u underruns in 3 s, %u packets lost\n",
-            calls, calls, 1000 * mean, 1000 * p99, underruns, running.Lost());
-        if (underruns == 0) best = calls;
+            codec, calls, calls, 1000 * mean, 1000 * p99, underruns, running.Lost());
+        if (underruns != 0) break;
+        best = calls;
     }
-    std::printf("Most channels per kit instance without underruns: %d   target >= 32\n", best);
+    return best;
+}
+
+}  // namespace
+}  // namespace voicekit::bench
+
+int main() {
+    using namespace voicekit::bench;
+    std::printf("voice kit benchmark: each codec's own packets, loopback RTP, paced devices\n\n");
+
+    struct Codec {
+        const char* name;
+        double target_percent;
+    };
+    const Codec codecs[] = {{"PCMU", 1.0}, {"G729", 3.0}, {"G723", 5.0}, {"iLBC", 5.0}};
+
+    // 1. CPU: both ends of every call run in this process, so a call is two
+    // full-duplex channels.
+    const double idle = CpuSecondsFor(0, 3.0);
+    const int cpu_calls = 16;
+    std::printf("CPU per full-duplex channel (%d calls = %d channels, idle kits %.3f%%):\n",
+                cpu_calls, 2 * cpu_calls, 100.0 * idle);
+    for (const Codec& codec : codecs) {
+        const double loaded = CpuSecondsFor(cpu_calls, 5.0, codec.name);
+        const double per_channel = (loaded - idle) / (2.0 * cpu_calls);
+        std::printf("  %-4s %.3f%% of one core   target < %.0f%%\n", codec.name,
+                    100.0 * per_channel, codec.target_percent);
+    }
+
+    // 2. Capacity per codec.
+    std::printf("Simultaneous channels per kit instance without underruns:\n");
+    for (const Codec& codec : codecs) {
+        const int best = MostCalls(codec.name);
+        std::printf("  %-4s %d   target >= 32\n", codec.name, best);
+    }
     double load[1] = {0};
     if (getloadavg(load, 1) == 1) {
         std::printf(
@@ -263,7 +278,7 @@ int main() {
             load[0], std::thread::hardware_concurrency());
     }
 
-    // 3. Delay from the sender's capture to the receiver's playout.
+    // 3. Delay from the sender's capture to the receiver's playout (G.711).
     {
         Calls running(1, true, 34000);
         std::this_thread::sleep_for(4500ms);

@@ -13,6 +13,7 @@
 #include "startup/message_box.h"
 #include "windows/login_frame.h"
 #include "windows/main_frame.h"
+#include "windows/open_or_tell.h"
 #include "windows/text_format.h"
 
 namespace {
@@ -78,16 +79,16 @@ void spMainFrame::OnMenuSettings(wxCommandEvent&) {
 void spMainFrame::OnHelpDocument(wxCommandEvent& event) {
     const char* key = event.GetId() == XRCID(xrc_id::kMenuItemHelpLicense) ? "LOCAL_LICENSE_FILE"
                                                                            : "LOCAL_ABOUT_FILE";
-    OpenInBrowser(nullptr, FormatText(Brand(key), {GetGlobalSettings()->m_program_directory}));
+    OpenOrTell(this, FormatText(Brand(key), {GetGlobalSettings()->m_program_directory}));
 }
 
 void spMainFrame::OnHelpPage(wxCommandEvent& event) {
     const char* key =
         event.GetId() == XRCID(xrc_id::kMenuItemHelpCheckForUpdates) ? "UPGRADE_URL" : "VENDOR_URL";
     const wxString version = Brand("VERSION_NO") + "." + Brand("BUILD_NO");
-    OpenInBrowser(
-        nullptr, FormatText(Brand(key), {PercentEncode(SettingText(SID_LANGUAGE)),
-                                         PercentEncode(Brand("OS_CODE")), PercentEncode(version)}));
+    OpenOrTell(this,
+               FormatText(Brand(key), {PercentEncode(SettingText(SID_LANGUAGE)),
+                                       PercentEncode(Brand("OS_CODE")), PercentEncode(version)}));
 }
 
 void spMainFrame::OnHelpVersion(wxCommandEvent&) {
@@ -133,7 +134,8 @@ void spMainFrame::OnCallHistoryButton() {
     }
     if (Brand("HTTP_TYPE") == "GET") {
         const spVoipHandler& voip = GetVoipHandler();
-        OpenInBrowser(nullptr,
+        // Its address carries the PIN: never shown in a message.
+        OpenInBrowser(this,
                       FormatText(Brand("MY_ACCOUNT_URL"), {PercentEncode(voip.GetAccountNumber()),
                                                            PercentEncode(voip.GetPassword())}));
         return;

@@ -5,6 +5,8 @@
 #include <wx/combobox.h>
 #include <wx/dialog.h>
 #include <wx/filefn.h>
+#include <wx/msgdlg.h>
+#include <wx/testing.h>
 #include <wx/xrc/xmlres.h>
 
 #include <array>
@@ -238,6 +240,44 @@ TEST_P(ScreensTest, EveryScreenFitsItsTextsAndTheyCanBeRead) {
         GetGuiSignals().m_sig_show_country_codes.emit(m_frame,
                                                       &m_frame->GetMainWindowCalls()->Selector());
     });
+}
+
+namespace {
+
+// Answers the program's next message box and keeps its text.
+class MessageSeen : public wxExpectModal<wxMessageDialog> {
+  public:
+    explicit MessageSeen(wxString* text) : wxExpectModal<wxMessageDialog>(wxID_OK), m_text(text) {}
+
+  protected:
+    int OnInvoked(wxMessageDialog* dialog) const override {
+        *m_text = dialog->GetMessage();
+        return wxID_OK;
+    }
+
+  private:
+    wxString* m_text;
+};
+
+}  // namespace
+
+// No browser and no file viewer here: a help entry says that nothing could
+// be opened, and names the address or file it tried.
+TEST_P(ScreensTest, HelpEntriesThatCannotOpenSaySoAndNameTheirTarget) {
+    const wxString failed = GetStringResource().Get("ID_STR_BROWSER_FAILED").BeforeFirst('%');
+    ASSERT_FALSE(failed.empty());
+    const struct {
+        const char* item;
+        const char* names;
+    } cases[] = {{"ID_MENUITEM_HELP_VENDOR_WEBSITE", "http://127.0.0.1/varnistrale/"},
+                 {"ID_MENUITEM_HELP_LICENSE", "docs/license.html"}};
+    for (const auto& c : cases) {
+        wxString text;
+        wxCommandEvent menu(wxEVT_MENU, XRCID(c.item));
+        wxTEST_DIALOG(m_frame->ProcessWindowEvent(menu), MessageSeen(&text));
+        EXPECT_TRUE(text.StartsWith(failed)) << c.item << ": " << text;
+        EXPECT_TRUE(text.Contains(c.names)) << c.item << ": " << text;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, ScreensTest,

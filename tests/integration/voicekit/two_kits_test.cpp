@@ -127,6 +127,19 @@ TEST_F(TwoKits, MutedMicrophoneSendsSilence) {
     EXPECT_GT(MedianToneToRestDb(heard_by_a.data(), heard_by_a.size(), 600, 16000), 25.0);
 }
 
+// The sound devices chosen by number do not displace the file device a test
+// chose: the call goes on through it.
+TEST_F(TwoKits, SoundDeviceChoiceLeavesATestDeviceInPlace) {
+    ASSERT_GE(OpenCall(a, a_port, b_port, "PCMU"), 0);
+    ASSERT_GE(OpenCall(b, b_port, a_port, "PCMU"), 0);
+    EXPECT_EQ(a.hardware->SetSoundDevices(-1, -1), 0);
+    EXPECT_LT(a.hardware->SetSoundDevices(-1, 1 << 20), 0);
+    EXPECT_EQ(a.base->LastError(), kInvalidArgument);
+    RunAndCollect(1200ms);
+    const auto heard_by_a = LastSecond(a_out);
+    EXPECT_GT(MedianToneToRestDb(heard_by_a.data(), heard_by_a.size(), 600, 16000), 25.0);
+}
+
 TEST_F(TwoKits, RtcpStatisticsCountWhatFlowed) {
     const int channel = OpenCall(a, a_port, b_port, "PCMA");
     ASSERT_GE(channel, 0);

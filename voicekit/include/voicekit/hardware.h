@@ -24,7 +24,9 @@ class VEHardware : public VEInterface {
     // Moves the kit onto those PortAudio devices (at once when it runs, else
     // from the next start). A number outside the lists: kInvalidArgument. A
     // device that cannot be opened: kAudioDeviceError, and the kit stays on
-    // the device it had. The reserved arguments are ignored.
+    // the device it had. A kit running on a file or null device (chosen by
+    // SetAudioDevice or the environment) stays on it and keeps the numbers
+    // for later. The reserved arguments are ignored.
     virtual int SetSoundDevices(int recording_index, int playout_index, int reserved1 = 0,
                                 int reserved2 = 0, int reserved3 = 2) = 0;
 };

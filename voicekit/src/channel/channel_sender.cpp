@@ -50,8 +50,23 @@ void ChannelSender::SetVad(bool enabled) {
 
 void ChannelSender::OpenEncoder() {
     m_encoder = MakeSpeechEncoder(m_codec, m_vad, m_packet_samples);
-    m_frame_fill = 0;
+    StartNewFrame();
     StartNewPacket();
+}
+
+// A codec whose frames last several ticks encodes on one of them: each
+// channel starts its frames on a tick of its own (by its SSRC), so that the
+// kit's channels do not all encode on the same tick. The lead is silence.
+void ChannelSender::StartNewFrame() {
+    m_frame_fill = 0;
+    const int ticks = m_encoder ? m_encoder->FrameSamples() / kCodecFrameSamples : 1;
+    if (ticks <= 1) return;
+    const int lead =
+        static_cast<int>(m_ssrc % static_cast<std::uint32_t>(ticks)) * kCodecFrameSamples;
+    std::fill(m_frame_linear, m_frame_linear + lead, 0);
+    m_frame_fill = lead;
+    m_frame_speech = false;
+    m_frame_timestamp = m_timestamp - static_cast<std::uint32_t>(lead);
 }
 
 void ChannelSender::StartNewPacket() {
@@ -68,7 +83,7 @@ bool ChannelSender::QueueEvent(int event, int length_ms, int attenuation_db) {
 
 void ChannelSender::Restart() {
     m_marker_next = true;
-    m_frame_fill = 0;
+    StartNewFrame();
     StartNewPacket();
 }
 
@@ -96,7 +111,7 @@ void ChannelSender::SendEventPacket(PacketOutput& output) {
         m_event_polls = 0;
         m_event_end_queued = false;
         m_event_timestamp = m_timestamp;
-        m_frame_fill = 0;
+        StartNewFrame();
         StartNewPacket();
     }
     const PendingEvent& current = m_events.front();

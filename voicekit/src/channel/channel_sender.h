@@ -67,6 +67,7 @@ class ChannelSender {
     void EncodeFrame(PacketOutput& output);
     void FinishPacket(PacketOutput& output);
     void StartNewPacket();
+    void StartNewFrame();
     void Emit(bool marker, int payload_type, std::uint32_t timestamp, const std::uint8_t* payload,
               std::size_t length, PacketOutput& output);
 

@@ -15,12 +15,14 @@ KitCore::~KitCore() {
 }
 
 std::unique_ptr<AudioDevice> KitCore::TakeDevice() {
+    m_on_test_device = true;
     if (m_injected_device) return std::move(m_injected_device);
     DeviceChoice choice = DeviceChoiceFromEnvironment();
     if (m_device_chosen) {
         choice = DeviceChoice{m_device_kind, m_input_wav, m_output_wav, m_recording_device,
                               m_playout_device};
     }
+    m_on_test_device = choice.kind != AudioDeviceKind::kPortAudio;
     return MakeDevice(choice);
 }
 
@@ -95,13 +97,18 @@ int KitCore::SetSoundDevices(int recording, int playout) {
         !InList(playout, PortAudioPlayoutDevices().size())) {
         return Fail(kInvalidArgument);
     }
+    m_recording_device = recording;
+    m_playout_device = playout;
+    // A file or null device chosen for a test stays: the numbers wait for a
+    // kit that runs on PortAudio.
+    if (m_media && m_on_test_device) return 0;
     if (m_media && !m_media->SwapDevice(std::make_unique<PortAudioDevice>(recording, playout))) {
         return Fail(kAudioDeviceError);
     }
-    m_device_chosen = true;
-    m_device_kind = AudioDeviceKind::kPortAudio;
-    m_recording_device = recording;
-    m_playout_device = playout;
+    if (!m_device_chosen) {
+        m_device_chosen = true;
+        m_device_kind = AudioDeviceKind::kPortAudio;
+    }
     return 0;
 }
 

@@ -72,6 +72,7 @@ class KitCore {
     AudioDeviceKind m_device_kind = AudioDeviceKind::kPortAudio;
     std::string m_input_wav;
     std::string m_output_wav;
+    bool m_on_test_device = false;  // the running kit's device: file, null or injected
     int m_recording_device = -1;
     int m_playout_device = -1;
     std::unique_ptr<AudioDevice> m_injected_device;

@@ -1,0 +1,14 @@
+#include "windows/open_or_tell.h"
+
+#include <wx/msgdlg.h>
+
+#include "core/string_resource.h"
+#include "skin/open_in_browser.h"
+#include "startup/message_box.h"
+#include "windows/text_format.h"
+
+void OpenOrTell(wxWindow* parent, const wxString& target) {
+    if (OpenInBrowser(parent, target)) return;
+    ShowMessageBox(FormatString("ID_STR_BROWSER_FAILED", {target}),
+                   GetStringResource().Get("ID_MAIN_FRAME_TITLE"), wxOK | wxICON_WARNING, parent);
+}
