@@ -80,6 +80,23 @@ struct CallObject {
     bool mic_mute_wanted = false;
     bool rate_reported = false;
     int transfer_capable = 0;
+
+    // Hold: what the program wants, what the far end has agreed to and what
+    // the re-INVITE out offers. One re-INVITE at a time.
+    bool hold_wanted = false;
+    bool hold_in_effect = false;
+    bool hold_offered = false;
+    bool reinvite_outstanding = false;
+    bool reoffer_forced = false;
+    int reported_hold_flags = 0;
+    // Transfer: the partner call's id (the call's own for a blind transfer,
+    // 0 for none), the Refer-To of the call that sends the REFER, and its
+    // outcome waiting for the engine thread.
+    int transfer_partner = 0;
+    std::string refer_to;
+    bool refer_sent = false;
+    int transfer_outcome = 0;  // 0 none, else the fragment's or refusal's code
+
     int channel = -1;  // voice channel, -1 for none
     std::uint16_t rtp_port = 0;
     const std::vector<int>* codec_list = nullptr;
@@ -88,6 +105,8 @@ struct CallObject {
 
     int id() const { return (slot + 1) | (static_cast<int>(reuse_counter) << 8); }
     bool IsCall() const { return kind == VRX_KIND_INCOMING_CALL || kind == VRX_KIND_OUTGOING_CALL; }
+    // A call taking part in a transfer goes on hold too.
+    bool WantsHold() const { return hold_wanted || transfer_partner != 0; }
 };
 
 }  // namespace telvane

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "calls/call_object.h"
+
 namespace telvane {
 
 class EngineLock;
@@ -55,6 +57,10 @@ class ObjectOwner {
     // Sets the call's microphone mute: its wish, but closed before the call
     // is answered unless the microphone is to follow the wish throughout.
     virtual int ApplyMicrophone(CallObject& object) = 0;
+    // Puts the object on the timer list, due `delay_ms` from now.
+    virtual void StartTimer(CallObject& object, std::int64_t delay_ms, TimerPurpose purpose) = 0;
+    // Runs the object's deferred work on the engine thread soon.
+    virtual void ScheduleWork(CallObject& object) = 0;
 
   protected:
     ~ObjectOwner() = default;

@@ -134,6 +134,11 @@ void Engine::ArmTimers() {
     tmr_start(m_engine_timer.get(), static_cast<std::uint64_t>(wait), &Engine::OnEngineTimer, this);
 }
 
+void Engine::StartTimer(CallObject& object, std::int64_t delay_ms, TimerPurpose purpose) {
+    m_calls.StartTimer(object, NowMs() + delay_ms, purpose);
+    ArmTimers();
+}
+
 void Engine::ScheduleWork(CallObject& object) {
     m_calls.AddWork(object);
     tmr_start(m_work_timer.get(), 0, &Engine::OnWorkTimer, this);

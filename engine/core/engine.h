@@ -159,8 +159,8 @@ class Engine final : public ObjectOwner, private IncomingCallHooks, private SipD
     void AwaitCancelled(CallObject& object, std::int64_t wait_ms) override;
     // Keeps the engine timer armed for the earliest object deadline.
     void ArmTimers();
-    // Runs deferred work on the engine thread soon.
-    void ScheduleWork(CallObject& object);
+    void StartTimer(CallObject& object, std::int64_t delay_ms, TimerPurpose purpose) override;
+    void ScheduleWork(CallObject& object) override;
     std::thread::id engine_thread_id() const { return m_thread_id.load(); }
 
   private:

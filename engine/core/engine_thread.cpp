@@ -153,10 +153,8 @@ void Engine::OnWorkTimer(void* arg) {
 
 void Engine::RunWork() {
     for (int id : m_calls.TakeWork()) {
-        if (CallObject* object = m_calls.Find(id)) {
-            // The hold and transfer steps that use this list hook in here.
-            TV_LOG(object->id(), VRX_TRACE_DETAIL, "deferred work");
-        }
+        CallObject* object = m_calls.Find(id);
+        if (object && m_call_sessions) m_call_sessions->RunWork(*object);
     }
 }
 
@@ -166,6 +164,8 @@ void Engine::RunTimers() {
             TV_LOG(object->id(), VRX_TRACE_DETAIL, "timeout");
             if (object->timer_purpose == TimerPurpose::kRetry && Requests::Handles(*object)) {
                 m_requests->RetryTimerFired(*object);
+            } else if (object->timer_purpose == TimerPurpose::kTransferWait && m_call_sessions) {
+                m_call_sessions->TransferTimedOut(*object);
             } else if (object->timer_purpose == TimerPurpose::kCancelWait && m_call_sessions) {
                 m_call_sessions->CancelWaitOver(*object);
             }

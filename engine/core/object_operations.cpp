@@ -236,8 +236,9 @@ int Engine::Reject(int id, int sip_code) {
 int Engine::Hold(int id) {
     return OnObject(
         *this, id, true,
-        [](CallObject& o) -> int {
-            return o.IsCall() ? VRX_ERR_NOT_SUPPORTED : VRX_ERR_INVALID_CALL_ID;
+        [this](CallObject& o) -> int {
+            if (!o.IsCall() || !m_call_sessions) return VRX_ERR_INVALID_CALL_ID;
+            return m_call_sessions->SetHold(o, true);
         },
         "Hold(%d)", id);
 }
@@ -245,8 +246,9 @@ int Engine::Hold(int id) {
 int Engine::Unhold(int id) {
     return OnObject(
         *this, id, true,
-        [](CallObject& o) -> int {
-            return o.IsCall() ? VRX_ERR_NOT_SUPPORTED : VRX_ERR_INVALID_CALL_ID;
+        [this](CallObject& o) -> int {
+            if (!o.IsCall() || !m_call_sessions) return VRX_ERR_INVALID_CALL_ID;
+            return m_call_sessions->SetHold(o, false);
         },
         "Unhold(%d)", id);
 }
@@ -254,10 +256,10 @@ int Engine::Unhold(int id) {
 int Engine::Redirect(int id, const char* destination) {
     return OnObject(
         *this, id, true,
-        [](CallObject& o) -> int {
-            if (!IsIncomingCall(o)) return VRX_ERR_INVALID_CALL_ID;
+        [this, destination](CallObject& o) -> int {
+            if (!IsIncomingCall(o) || !m_call_sessions) return VRX_ERR_INVALID_CALL_ID;
             o.taken = true;
-            return VRX_ERR_NOT_SUPPORTED;
+            return m_call_sessions->Redirect(o, destination ? destination : "");
         },
         "Redirect(%d,%s)", id, Text(destination));
 }
@@ -265,8 +267,9 @@ int Engine::Redirect(int id, const char* destination) {
 int Engine::TransferBlind(int id, const char* destination) {
     return OnObject(
         *this, id, true,
-        [](CallObject& o) -> int {
-            return o.IsCall() ? VRX_ERR_NOT_SUPPORTED : VRX_ERR_INVALID_CALL_ID;
+        [this, destination](CallObject& o) -> int {
+            if (!o.IsCall() || !m_call_sessions) return VRX_ERR_INVALID_CALL_ID;
+            return m_call_sessions->TransferBlind(o, destination ? destination : "");
         },
         "Transfer(%d,%s)", id, Text(destination));
 }
@@ -276,15 +279,21 @@ int Engine::TransferAttended(int id, int other_id) {
         *this, id, true,
         [this, other_id](CallObject& o) -> int {
             CallObject* other = m_calls.Find(other_id);
-            if (!o.IsCall() || !other || !other->IsCall()) return VRX_ERR_INVALID_CALL_ID;
-            return VRX_ERR_NOT_SUPPORTED;
+            if (!o.IsCall() || !other || !other->IsCall() || !m_call_sessions) {
+                return VRX_ERR_INVALID_CALL_ID;
+            }
+            return m_call_sessions->TransferAttended(o, *other);
         },
         "Transfer(%d,%d)", id, other_id);
 }
 
 int Engine::CancelTransfer(int id) {
     return OnObject(
-        *this, id, true, [](CallObject&) -> int { return VRX_INCORRECT_CALL_STATE; },
+        *this, id, true,
+        [this](CallObject& o) -> int {
+            if (!o.IsCall() || !m_call_sessions) return VRX_INCORRECT_CALL_STATE;
+            return m_call_sessions->CancelTransfer(o);
+        },
         "CancelTransfer(%d)", id);
 }
 

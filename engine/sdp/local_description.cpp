@@ -32,7 +32,12 @@ Session Frame(const LocalSide& local) {
     session.time_stop = "0";
     Media audio;
     audio.type = "audio";
-    audio.port = local.want_hold ? 0 : local.rtp_port;
+    audio.port = local.rtp_port;
+    if (local.want_hold) {
+        audio.direction = "sendonly";
+    } else if (local.resume) {
+        audio.direction = "sendrecv";
+    }
     audio.protocol = "RTP/AVP";
     if (local.ptime_ms != 0) audio.ptime_ms = local.ptime_ms;
     session.media.push_back(std::move(audio));

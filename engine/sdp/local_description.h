@@ -22,7 +22,12 @@ struct LocalSide {
     std::string session_name = "SIP";
     std::string local_address;  // this host's address toward the peer
     int rtp_port = 0;
-    bool want_hold = false;  // port 0 and connection 0.0.0.0
+    // Hold: connection 0.0.0.0 and "a=sendonly" on the call's own port. A
+    // port of 0 would remove the stream, and a far end that answers so has
+    // nothing left to resume.
+    bool want_hold = false;
+    // Taking the call off hold: "a=sendrecv" said outright.
+    bool resume = false;
     std::int64_t now_seconds = 0;
     int ptime_ms = 0;  // 0: no ptime attribute
     bool g723_annex_a = false;

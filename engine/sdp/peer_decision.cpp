@@ -85,7 +85,8 @@ PeerDecision DecidePeerDescription(const Session& peer, const std::vector<ListCo
     for (const Media& line : peer.media) {
         if (line.type != "audio") continue;
         decision.port = line.port;
-        decision.held_by_peer = line.port == 0 || IsNullAddress(peer.connection_address);
+        decision.held_by_peer = line.port == 0 || IsNullAddress(peer.connection_address) ||
+                                line.direction == "sendonly" || line.direction == "inactive";
         if (decision.held_by_peer) {
             decision.accepted = true;
             return decision;

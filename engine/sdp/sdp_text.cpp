@@ -101,6 +101,9 @@ void ParseMediaAttribute(std::string_view value, Media& media) {
     } else if (name == "fmtp") {
         Format* format = AttributeFormat(media, argument, rest);
         if (format) format->fmtp = std::string(rest);
+    } else if (name == "sendrecv" || name == "sendonly" || name == "recvonly" ||
+               name == "inactive") {
+        media.direction = std::string(name);
     } else if (name == "ptime") {
         if (const std::optional<int> ptime = Number(argument, 100000)) media.ptime_ms = *ptime;
     }
@@ -134,6 +137,7 @@ std::string ToText(const Session& session) {
             }
         }
         if (media.ptime_ms) line("a", "ptime:" + std::to_string(*media.ptime_ms));
+        if (!media.direction.empty()) line("a", media.direction);
     }
     return text;
 }

@@ -21,6 +21,8 @@ struct Media {
     std::string protocol;  // "RTP/AVP"
     std::vector<Format> formats;
     std::optional<int> ptime_ms;
+    // "sendrecv", "sendonly", "recvonly" or "inactive"; empty when absent.
+    std::string direction;
     // A connection line inside the media section. Kept for what reads the
     // text, but the decisions go by the session's connection line alone.
     std::string connection_address;

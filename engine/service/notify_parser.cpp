@@ -24,6 +24,14 @@ int SipfragStatus(std::string_view body) {
     return code >= 100 && code <= 699 ? code : 0;
 }
 
+// The reason phrase of a status line that SipfragStatus accepted.
+std::string SipfragReason(std::string_view body) {
+    constexpr std::size_t kReasonStart = sizeof "SIP/2.0 200 " - 1;
+    if (body.size() <= kReasonStart) return {};
+    const std::string_view rest = body.substr(kReasonStart);
+    return std::string(rest.substr(0, rest.find_first_of("\r\n")));
+}
+
 bool ReadAccountSummary(int id, std::string_view body, NotifyOutcome& out) {
     ServiceRecord& record = out.record;
     std::int32_t balance = -1;
@@ -127,7 +135,10 @@ NotifyOutcome ParseNotify(int id, const NotifyMessage& message, const NotifyCont
     if (id != 0 && context.HasTransferPartner(id)) {
         if (event == "refer" && Is(message.type, "message") && Is(message.subtype, "sipfrag")) {
             out.sipfrag_code = SipfragStatus(message.body);
-            if (out.sipfrag_code != 0) out.kind = Kind::kTransfer;
+            if (out.sipfrag_code != 0) {
+                out.kind = Kind::kTransfer;
+                out.sipfrag_reason = SipfragReason(message.body);
+            }
         }
         return out;
     }

@@ -49,6 +49,7 @@ struct NotifyOutcome {
     ServiceRecord record{};
     std::array<std::int32_t, 3> numbers{};
     int sipfrag_code = 0;
+    std::string sipfrag_reason;
     std::string event, type, subtype, body;
 };
 

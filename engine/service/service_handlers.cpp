@@ -173,9 +173,14 @@ int ServiceHandlers::RegistrationFor(const struct sip_msg* msg) const {
     return 0;
 }
 
-bool ServiceHandlers::HasTransferPartner(int) const {
-    // No call takes part in a transfer until transfers are built.
-    return false;
+bool ServiceHandlers::HasTransferPartner(int id) const {
+    const CallObject* call = m_engine.calls().Find(id);
+    return call && call->IsCall() && call->transfer_partner != 0;
+}
+
+NotifyOutcome ServiceHandlers::ReadTransferNotify(const CallObject& call,
+                                                  const struct sip_msg* msg) const {
+    return ParseNotify(call.id(), NotifyMessageOf(msg), *this);
 }
 
 int ServiceHandlers::FindRecentCall(const std::string& call_id_text) const {

@@ -45,6 +45,10 @@ class ServiceHandlers final : private NotifyContext {
     // the answer: 200, or 400 for a NOTIFY that could not be taken.
     int OnSubscriptionNotify(CallObject& object, const struct sip_msg* msg);
 
+    // A NOTIFY in the subscription of a call's REFER: kTransfer with the
+    // fragment's status line, or another kind for one that is not taken.
+    NotifyOutcome ReadTransferNotify(const CallObject& call, const struct sip_msg* msg) const;
+
     // A provisional or 2xx response to an outgoing call: its rate header,
     // once per call.
     void ReadRate(CallObject& call, const struct sip_msg* response);

@@ -156,6 +156,7 @@ void CallSessions::OnIncoming(const sip_msg& msg) {
     event.response_timeout = kResponseTimeoutSeconds;
     call->events_on = true;
     m_engine.events().IncomingCall(event);
+    ReportTransferCapability(*call, msg);
 }
 
 bool CallSessions::OnPeerDescription(int id, const std::string& text, bool offer) {
@@ -169,15 +170,36 @@ bool CallSessions::OnPeerDescription(int id, const std::string& text, bool offer
     const std::optional<sdp::Session> peer = sdp::Parse(text);
     if (!peer || !ApplyDescription(*call, *state, *peer)) return false;
     if (offer) {
-        sdp::LocalSide local;
-        local.local_address = state->local_address;
-        local.rtp_port = call->rtp_port;
-        local.now_seconds = static_cast<std::int64_t>(std::time(nullptr));
-        local.codecs = CodecsOf(*call);
-        local.ptime_ms = m_engine.params().Int(VRX_PARAM_PACKET_TIME);
-        state->local_sdp = sdp::ToText(sdp::BuildAnswer(local, *peer));
+        sdp::LocalSide local = LocalSideOf(*call, *state);
+        local.want_hold = call->hold_in_effect;
+        state->local_sdp = Stamped(*state, sdp::BuildAnswer(local, *peer));
+        // A far end that holds us or takes us off hold says so in its offer.
+        if (m_sessions.Established(id)) ReportHold(*call);
+    } else if (call->reinvite_outstanding) {
+        ReinviteCompleted(*call);
     }
     return true;
+}
+
+sdp::LocalSide CallSessions::LocalSideOf(CallObject& call, const CallState& state) const {
+    sdp::LocalSide local;
+    local.local_address = state.local_address;
+    local.rtp_port = call.rtp_port;
+    local.now_seconds = static_cast<std::int64_t>(std::time(nullptr));
+    local.codecs = CodecsOf(call);
+    local.ptime_ms = m_engine.params().Int(VRX_PARAM_PACKET_TIME);
+    return local;
+}
+
+std::string CallSessions::Stamped(CallState& state, sdp::Session session) {
+    if (state.sdp_session_id.empty()) {
+        state.sdp_session_id = session.session_id;
+        state.sdp_version = std::stoull("0" + session.session_version);
+    } else {
+        session.session_id = state.sdp_session_id;
+        session.session_version = std::to_string(++state.sdp_version);
+    }
+    return sdp::ToText(session);
 }
 
 std::string CallSessions::LocalDescription(int id) {
@@ -199,6 +221,8 @@ void CallSessions::PlayTone(CallObject& call, int text_parameter, const char* de
 
 HoldState CallSessions::HoldOf(const CallObject& call) {
     HoldState hold;
+    hold.we_hold = call.hold_wanted;
+    hold.transfer_partner = call.transfer_partner != 0;
     hold.speaker_muted = call.speaker_muted;
     return hold;
 }
@@ -249,17 +273,13 @@ bool CallSessions::SendInvite(CallObject& call, const std::string& request_uri,
     CallState* state = StateOf(call);
     if (!state) return false;
     state->local_address = local_address;
-    sdp::LocalSide local;
-    local.local_address = local_address;
-    local.rtp_port = call.rtp_port;
-    local.now_seconds = static_cast<std::int64_t>(std::time(nullptr));
-    local.codecs = CodecsOf(call);
-    local.ptime_ms = m_engine.params().Int(VRX_PARAM_PACKET_TIME);
-    state->local_sdp = sdp::ToText(sdp::BuildOffer(local));
     // Another attempt after a failure starts over: nothing of the earlier
     // far end's description holds any more.
+    state->sdp_session_id.clear();
+    state->local_sdp = Stamped(*state, sdp::BuildOffer(LocalSideOf(call, *state)));
     state->early_media = false;
     state->held_by_peer = false;
+    state->media_started = false;
     state->media.channel.SetSending(false);
 
     OutgoingInvite invite;
@@ -353,6 +373,7 @@ bool CallSessions::ApplyDescription(CallObject& call, CallState& state, const sd
                              RtcpSettings{true, LocalUserName()});
     if (!result.accepted) return false;
     state.held_by_peer = result.held_by_peer;
+    state.media_started = true;
     return true;
 }
 
@@ -377,6 +398,9 @@ void CallSessions::OnEstablished(int id, const sip_msg& msg) {
         return;
     }
     m_engine.SetStatus(*call, VRX_CALL_STAT_ANSWERED);
+    ReportTransferCapability(*call, msg);
+    // A hold asked for while the call rang goes out now.
+    if (call->WantsHold() != call->hold_in_effect) m_engine.ScheduleWork(*call);
 }
 
 void CallSessions::OnClosed(int id, int error, const sip_msg* msg) {
@@ -386,8 +410,11 @@ void CallSessions::OnClosed(int id, int error, const sip_msg* msg) {
     TV_LOG(id, VRX_TRACE_DETAIL, "session closed (%d)", error);
     call->request_sent = false;
     const bool outgoing = call->kind == VRX_KIND_OUTGOING_CALL;
-    const bool answered =
-        call->status == VRX_CALL_STAT_ANSWERED || call->status == VRX_CALL_STAT_CONNECTED;
+    // A call in or after a transfer was answered too.
+    const bool answered = call->status == VRX_CALL_STAT_ANSWERED ||
+                          call->status == VRX_CALL_STAT_CONNECTED ||
+                          (call->status >= VRX_CALL_STAT_TRANSFERRING &&
+                           call->status <= VRX_CALL_STAT_TRANSFER_CANCELED);
     if (msg) {
         RecordMessage(*call, msg);
     } else if (outgoing && !answered && error) {
@@ -396,6 +423,7 @@ void CallSessions::OnClosed(int id, int error, const sip_msg* msg) {
     } else {
         call->last.Clear();
     }
+    DropTransferOnEnd(*call);
     if (outgoing && !answered && call->last.code >= 300) {
         TV_LOG(id, VRX_TRACE_DETAIL, "onFailure");
         m_engine.SetStatus(*call, VRX_CALL_STAT_FAILED);

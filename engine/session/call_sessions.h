@@ -40,6 +40,13 @@ struct CallState {
     // proxy, or the one the INVITE came to); the SDP names it too.
     std::string local_address;
     bool held_by_peer = false;
+    // The far end's description has been applied: the channel has
+    // somewhere to send to.
+    bool media_started = false;
+    // The origin line of every description we give: one session id, a
+    // version that rises with each.
+    std::string sdp_session_id;
+    std::uint64_t sdp_version = 0;
     // The far end's description from a provisional response is applied.
     bool early_media = false;
 };
@@ -87,6 +94,23 @@ class CallSessions final : public CallSender, private InviteEvents {
     // reports.
     bool EndAsBusy(CallObject& call);
 
+    // Hold and Unhold: 0.
+    int SetHold(CallObject& call, bool wanted);
+    // Blind transfer to dialled text: 0, VRX_FAILED for text that would
+    // break the Refer-To, VRX_ERR_NOT_SUPPORTED when the call cannot be
+    // transferred, VRX_INCORRECT_CALL_STATE when it takes part in one.
+    int TransferBlind(CallObject& call, const std::string& destination);
+    // Attended transfer of `call` to the far end of `other`; the REFER
+    // goes on `call` once both are held.
+    int TransferAttended(CallObject& call, CallObject& other);
+    // VRX_INCORRECT_CALL_STATE unless the call is in a blind transfer.
+    int CancelTransfer(CallObject& call);
+    // Answers a new incoming call 302 toward the destination.
+    int Redirect(CallObject& call, const std::string& destination);
+    // The engine thread's turn: a transfer's outcome, then the hold step.
+    void RunWork(CallObject& call);
+    void TransferTimedOut(CallObject& call);
+
     // Playout follows the hold state and the loudspeaker mute.
     void ApplyPlayout(CallObject& call);
     // A WAV file on the call's channel, or on the shared local player when
@@ -101,6 +125,8 @@ class CallSessions final : public CallSender, private InviteEvents {
     void OnEstablished(int id, const sip_msg& msg) override;
     void OnClosed(int id, int error, const sip_msg* msg) override;
     void OnIncoming(const sip_msg& msg) override;
+    int OnReferNotify(int id, const sip_msg& msg) override;
+    void OnReferClosed(int id, int error, const sip_msg* msg) override;
     // Starts the call's media on a provisional response's description;
     // false when it cannot be used.
     bool OnEarlyMedia(CallObject& call, const std::string& sdp);
@@ -112,6 +138,30 @@ class CallSessions final : public CallSender, private InviteEvents {
     std::vector<sdp::ListCodec> CodecsOf(const CallObject& call) const;
     void PlayTone(CallObject& call, int text_parameter, const char* default_text);
     static HoldState HoldOf(const CallObject& call);
+    // The next description of ours: `session` with this call's origin id
+    // and the next version.
+    static std::string Stamped(CallState& state, sdp::Session session);
+    sdp::LocalSide LocalSideOf(CallObject& call, const CallState& state) const;
+
+    // Hold and transfer steps (hold_and_transfer.cpp).
+    void HoldStep(CallObject& call);
+    void SendRefer(CallObject& call);
+    void ReinviteCompleted(CallObject& call);
+    void ReportHold(CallObject& call);
+    void ApplyChannelHold(CallObject& call);
+    void ReportTransferCapability(CallObject& call, const sip_msg& msg);
+    // Forced status report: queued even when the status stays.
+    void ReportStatus(CallObject& call, int status);
+    // The call and its partner, in that order; the partner is nullptr for a
+    // blind transfer or a partner gone.
+    CallObject* PartnerOf(CallObject& call);
+    void TransferRejected(CallObject& call);
+    void TransferCompleted(CallObject& call);
+    // Forgets the call's part in a transfer (timer, subscription, partner).
+    void ClearTransfer(CallObject& call);
+    // A call whose session ends drops its transfer; an attended partner
+    // ends too.
+    void DropTransferOnEnd(CallObject& call);
     // The end of a cancelled INVITE: `msg` its final response, or none.
     void EndCancelled(CallObject& call, const sip_msg* msg);
 

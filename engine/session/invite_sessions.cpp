@@ -13,6 +13,10 @@ struct InviteSessions::Session {
     CredentialsFunction credentials = nullptr;
     void* credentials_arg = nullptr;
     bool authorized = false;
+    bool outgoing = false;
+    struct sipsub* refer = nullptr;
+    // The dialog as the far end names it, for Replaces.
+    std::string call_id, local_tag, remote_tag;
     // A new INVITE that nobody has rung, answered or rejected yet: held with
     // 100 Trying by its own transaction until then.
     struct sip_msg* pending = nullptr;
@@ -53,6 +57,30 @@ struct mbuf* BodyBuffer(const std::string& text) {
     mbuf_write_mem(buffer, reinterpret_cast<const uint8_t*>(text.data()), text.size());
     buffer->pos = 0;
     return buffer;
+}
+
+std::string Text(const struct pl& text) {
+    return std::string(text.p ? text.p : "", text.l);
+}
+
+// Everything but the unreserved characters as %XX, as a URI header's value
+// needs it.
+std::string Escaped(const std::string& text) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                           (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' || c == '!' ||
+                           c == '~' || c == '*' || c == '\'' || c == '(' || c == ')';
+        if (plain) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 0xF];
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -103,6 +131,7 @@ void InviteSessions::Drop(int id) {
     if (found == m_sessions.end()) return;
     Session* session = found->second;
     m_sessions.erase(found);
+    mem_deref(session->refer);
     // Dropping the session sends the BYE or CANCEL its state calls for; an
     // INVITE still held is turned down as libre turns down an untaken one.
     if (session->pending_transaction) {
@@ -143,7 +172,12 @@ void InviteSessions::OnPendingCancel(void* arg) {
 int InviteSessions::Connect(int id, const OutgoingInvite& invite) {
     if (!m_socket) return ENOTCONN;
     Drop(id);
-    auto* session = new Session{this, id, nullptr, invite.credentials, invite.credentials_arg};
+    auto* session = new Session;
+    session->owner = this;
+    session->id = id;
+    session->credentials = invite.credentials;
+    session->credentials_arg = invite.credentials_arg;
+    session->outgoing = true;
     struct mbuf* offer = BodyBuffer(invite.sdp_offer);
     const int error = sipsess_connect(
         &session->sess, m_socket, invite.target_uri.c_str(),
@@ -165,7 +199,9 @@ int InviteSessions::Connect(int id, const OutgoingInvite& invite) {
 int InviteSessions::Take(int id, const sip_msg& msg) {
     if (!m_socket) return ENOTCONN;
     Drop(id);
-    auto* session = new Session{this, id, nullptr};
+    auto* session = new Session;
+    session->owner = this;
+    session->id = id;
     // libre opens a server session only with a response above 100, and the
     // caller hears ringing only once the program rings: until it rings,
     // answers or rejects, the INVITE's own transaction holds it with 100.
@@ -221,6 +257,67 @@ int InviteSessions::Reject(int id, int code) {
     return error;
 }
 
+int InviteSessions::Redirect(int id, const std::string& contact_uri) {
+    Session* session = Find(id);
+    if (!session) return ENOENT;
+    const int error =
+        session->pending
+            ? sip_treplyf(&session->pending_transaction, nullptr, m_stack, session->pending, false,
+                          302, "Moved Temporarily", "Contact: <%s>\r\n%sContent-Length: 0\r\n\r\n",
+                          contact_uri.c_str(), m_user_agent_line.c_str())
+            : sipsess_reject(session->sess, 302, "Moved Temporarily",
+                             "Contact: <%s>\r\n%sContent-Length: 0\r\n\r\n", contact_uri.c_str(),
+                             m_user_agent_line.c_str());
+    Drop(id);
+    return error;
+}
+
+int InviteSessions::Modify(int id, const std::string& sdp_offer) {
+    Session* session = Find(id);
+    if (!session || !session->sess) return ENOENT;
+    struct mbuf* offer = BodyBuffer(sdp_offer);
+    if (!offer) return ENOMEM;
+    const int error = sipsess_modify(session->sess, offer);
+    mem_deref(offer);
+    return error;
+}
+
+int InviteSessions::Refer(int id, struct sipevent_sock* events, const std::string& headers) {
+    Session* session = Find(id);
+    struct sip_dialog* dialog = session && session->sess ? sipsess_dialog(session->sess) : nullptr;
+    if (!dialog || !events) return ENOENT;
+    session->refer = static_cast<struct sipsub*>(mem_deref(session->refer));
+    return sipevent_drefer(&session->refer, events, dialog, "engine", &InviteSessions::OnAuth,
+                           session, false, &InviteSessions::OnReferNotify,
+                           &InviteSessions::OnReferClose, session, "%s", headers.c_str());
+}
+
+void InviteSessions::DropRefer(int id) {
+    if (Session* session = Find(id)) {
+        session->refer = static_cast<struct sipsub*>(mem_deref(session->refer));
+    }
+}
+
+std::string InviteSessions::ReplacesOf(int id) const {
+    auto found = m_sessions.find(id);
+    if (found == m_sessions.end() || found->second->call_id.empty()) return {};
+    const Session& session = *found->second;
+    return Escaped(session.call_id + ";to-tag=" + session.remote_tag +
+                   ";from-tag=" + session.local_tag);
+}
+
+bool InviteSessions::Established(int id) const {
+    auto found = m_sessions.find(id);
+    return found != m_sessions.end() && !found->second->call_id.empty();
+}
+
+void InviteSessions::NoteDialog(Session& session, const sip_msg& msg) {
+    // Our answer's ACK names us in To; the far end's answer names us in From.
+    session.call_id = Text(msg.callid);
+    session.local_tag = Text(session.outgoing ? msg.from.tag : msg.to.tag);
+    session.remote_tag = Text(session.outgoing ? msg.to.tag : msg.from.tag);
+}
+
 void InviteSessions::End(int id) {
     Drop(id);
 }
@@ -268,6 +365,7 @@ void InviteSessions::OnProgress(const sip_msg* msg, void* arg) {
 
 void InviteSessions::OnEstablished(const sip_msg* msg, void* arg) {
     auto* session = static_cast<Session*>(arg);
+    NoteDialog(*session, *msg);
     session->owner->m_events->OnEstablished(session->id, *msg);
 }
 
@@ -285,6 +383,22 @@ int InviteSessions::OnAuth(char** user, char** password, const char* realm, void
     const int error = session->credentials(user, password, realm, session->credentials_arg);
     if (!error) session->authorized = true;
     return error;
+}
+
+void InviteSessions::OnReferNotify(struct sip* stack, const sip_msg* msg, void* arg) {
+    auto* session = static_cast<Session*>(arg);
+    const int code = session->owner->m_events->OnReferNotify(session->id, *msg);
+    (void)sip_treply(nullptr, stack, msg, static_cast<uint16_t>(code),
+                     code == 200 ? "OK" : "Bad Request");
+}
+
+void InviteSessions::OnReferClose(int error, const sip_msg* msg, const struct sipevent_substate*,
+                                  void* arg) {
+    auto* session = static_cast<Session*>(arg);
+    // The stack is done with the subscription: our reference goes here, as
+    // later it may be gone.
+    session->refer = static_cast<struct sipsub*>(mem_deref(session->refer));
+    session->owner->m_events->OnReferClosed(session->id, error, msg);
 }
 
 }  // namespace telvane::session

@@ -9,8 +9,11 @@ struct mbuf;
 struct sa;
 struct sip;
 struct sip_msg;
+struct sipevent_sock;
 struct sipsess;
 struct sipsess_sock;
+struct sipsub;
+struct sipevent_substate;
 
 namespace telvane::session {
 
@@ -34,6 +37,13 @@ class InviteEvents {
     virtual void OnClosed(int id, int error, const sip_msg* msg) = 0;
     // A new INVITE; the engine calls Take or refuses it with Refuse.
     virtual void OnIncoming(const sip_msg& msg) = 0;
+    // A NOTIFY in the subscription of the session's REFER; returns the
+    // answer's code (200, or 400 for one that could not be taken). The
+    // answer goes out before anything that the news leads to.
+    virtual int OnReferNotify(int, const sip_msg&) { return 400; }
+    // The REFER's subscription ended: a refusal of the REFER (msg with its
+    // code), a timeout (no msg) or its end after the last NOTIFY.
+    virtual void OnReferClosed(int, int, const sip_msg*) {}
 };
 
 // libre's credential handler: user and password for a challenge's realm, or
@@ -76,6 +86,21 @@ class InviteSessions {
     int Ring(int id);
     int Answer(int id, const std::string& sdp_answer);
     int Reject(int id, int code);
+    // Answers the new INVITE 302 with one Contact; the session goes.
+    int Redirect(int id, const std::string& contact_uri);
+    // A new offer in a re-INVITE; 0 or an errno code.
+    int Modify(int id, const std::string& sdp_offer);
+    // REFER in the session's dialog with the implicit subscription;
+    // `headers` (Refer-To ...) end in CRLF. 0 or an errno code.
+    int Refer(int id, struct sipevent_sock* events, const std::string& headers);
+    // Lets go of the REFER's subscription, if any.
+    void DropRefer(int id);
+    // The Replaces value that names the session's dialog for another
+    // agent: "call-id;to-tag=their tag;from-tag=our tag", escaped for a URI
+    // header. Empty before the dialog is established.
+    std::string ReplacesOf(int id) const;
+    // Whether the dialog is established (an answer came, or the ACK).
+    bool Established(int id) const;
     // Hangs up, cancels or drops the session; no close news follows.
     void End(int id);
     bool Has(int id) const;
@@ -106,6 +131,10 @@ class InviteSessions {
     static void OnEstablished(const sip_msg* msg, void* arg);
     static void OnClose(int error, const sip_msg* msg, void* arg);
     static int OnAuth(char** user, char** password, const char* realm, void* arg);
+    static void OnReferNotify(struct sip* stack, const sip_msg* msg, void* arg);
+    static void OnReferClose(int error, const sip_msg* msg, const struct sipevent_substate* state,
+                             void* arg);
+    static void NoteDialog(Session& session, const sip_msg& msg);
 
     struct sip* m_stack = nullptr;
     struct sipsess_sock* m_socket = nullptr;

@@ -72,13 +72,22 @@ TEST(SdpOffer, CarriesTheListWithEventAndComfortNoiseTypes) {
               "a=ptime:30\r\n");
 }
 
-TEST(SdpOffer, HoldOffersPortZeroAndNullConnection) {
+TEST(SdpOffer, HoldKeepsThePortAndSaysSendOnlyAndResumeSaysSendRecv) {
     LocalSide local = Local();
     local.want_hold = true;
     const Session offer = BuildOffer(local);
     EXPECT_EQ(offer.connection_address, "0.0.0.0");
     EXPECT_EQ(offer.origin_address, "127.0.0.1");
-    EXPECT_EQ(offer.media.front().port, 0);
+    EXPECT_EQ(offer.media.front().port, local.rtp_port);
+    EXPECT_NE(ToText(offer).find("a=sendonly\r\n"), std::string::npos);
+
+    local.want_hold = false;
+    local.resume = true;
+    const Session resume = BuildOffer(local);
+    EXPECT_EQ(resume.connection_address, "127.0.0.1");
+    EXPECT_EQ(resume.media.front().port, local.rtp_port);
+    EXPECT_NE(ToText(resume).find("a=sendrecv\r\n"), std::string::npos);
+    EXPECT_EQ(ToText(BuildOffer(Local())).find("a=send"), std::string::npos);
 }
 
 TEST(SdpOffer, RoundTripsThroughTheParser) {
@@ -184,6 +193,13 @@ TEST(SdpApply, Table) {
          true, "", 0, 0, false, -1, -1},
         {"connection 0.0.0.0 is hold by the peer", "c=IN IP4 0.0.0.0\r\n",
          "m=audio 4000 RTP/AVP 0\r\n", plain, true, true, "", 0, 0, false, -1, -1},
+        {"sendonly is hold by the peer", c, "m=audio 4000 RTP/AVP 0\r\na=sendonly\r\n", plain, true,
+         true, "", 0, 0, false, -1, -1},
+        {"inactive is hold by the peer", c, "m=audio 4000 RTP/AVP 0\r\na=inactive\r\n", plain, true,
+         true, "", 0, 0, false, -1, -1},
+        {"recvonly, the answer to our hold, is no hold by the peer", c,
+         "m=audio 4000 RTP/AVP 0\r\na=recvonly\r\n", plain, true, false, "PCMU", 0, 160, false, -1,
+         -1},
         {"media-level connection lines alone are refused", "",
          "m=audio 4000 RTP/AVP 0\r\nc=IN IP4 127.0.0.2\r\n", plain, false, false, "", 0, 0, false,
          -1, -1},
