@@ -7,23 +7,28 @@
 #   scripts/fuzz.sh                    every target for 20 s, all at once (CI)
 #   scripts/fuzz.sh -t 3600 -p 3       an hour each, three at a time
 #   scripts/fuzz.sh -n 10000000 -p 3   ten million executions each
+#   scripts/fuzz.sh -n 10000000 -t 1200 -p 3   whichever comes first
 #   scripts/fuzz.sh -t 600 sdp rtp     only these targets
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 
-seconds=20
+seconds=
 runs=-1
 parallel=0
 while getopts "t:n:p:" option; do
   case "$option" in
     t) seconds=$OPTARG ;;
-    n) runs=$OPTARG; seconds=0 ;;
+    n) runs=$OPTARG ;;
     p) parallel=$OPTARG ;;
     *) exit 64 ;;
   esac
 done
 shift $((OPTIND - 1))
+# Without a time, a run count alone bounds the run; without either, 20 s.
+if [ -z "$seconds" ]; then
+  if [ "$runs" = -1 ]; then seconds=20; else seconds=0; fi
+fi
 
 launcher=()
 if command -v ccache >/dev/null; then

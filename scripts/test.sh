@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The test command: installs what is missing, builds, and runs every test,
 # then builds again with AddressSanitizer + UndefinedBehaviorSanitizer and
-# runs every test there (the GUI tests without the leak check).
+# runs every test there (the GUI tests without the leak check), then runs
+# each fuzz target for a short while.
 #   scripts/test.sh              everything (what CI runs)
 #   scripts/test.sh --no-sanitize   skip the sanitizer build
 #   scripts/test.sh -L unit      pass further arguments to both ctest runs
@@ -43,4 +44,8 @@ if [ "$sanitize" = 1 ]; then
   # drown its report.
   (cd build-asan && ASAN_OPTIONS=detect_leaks=0:abort_on_error=0:strict_string_checks=1 \
     ctest -j "$jobs" --output-on-failure --timeout 900 -L gui "${ctest_args[@]}")
+
+  # The fuzz targets, built by clang in their own tree, each for a short
+  # while on its seed corpus, all at once.
+  scripts/fuzz.sh -t 20
 fi

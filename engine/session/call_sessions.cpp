@@ -156,7 +156,8 @@ void CallSessions::OnIncoming(const sip_msg& msg) {
     event.response_timeout = kResponseTimeoutSeconds;
     call->events_on = true;
     m_engine.events().IncomingCall(event);
-    ReportTransferCapability(*call, msg);
+    // Delivered at once, the listeners may have refused the call already.
+    if (CallObject* offered = m_engine.calls().Find(id)) ReportTransferCapability(*offered, msg);
 }
 
 bool CallSessions::OnPeerDescription(int id, const std::string& text, bool offer) {

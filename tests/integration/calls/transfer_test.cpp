@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "hold_fixture.h"
+#include "peers/net.h"
+#include "peers/sip_probe.h"
 
 namespace telvane {
 namespace {
@@ -131,6 +133,54 @@ TEST_F(TransferTest, CancelTransferWhileTheTargetRingsReportsCancelled) {
     EXPECT_EQ(Engine::Get().CancelTransfer(id), VRX_INCORRECT_CALL_STATE) << "cancelled already";
     Engine::Get().Hangup(id);
     ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_ENDED); }, 3s));
+}
+
+}  // namespace
+}  // namespace telvane
+
+namespace telvane {
+namespace {
+
+// Calls to the engine's own SIP port from a scripted caller.
+class CapabilityTest : public HoldTest {
+  protected:
+    void BeforeInit() override {
+        HoldTest::BeforeInit();
+        listener.OnIncomingCall = [](void*, int id, const VrxIncomingCallEvent*) {
+            EXPECT_EQ(Engine::Get().Answer(id), 0);
+        };
+        sip_port = peers::FreeUdpPort();
+        SetInt(VRX_PARAM_SIP_PORT_MIN, sip_port);
+        SetInt(VRX_PARAM_SIP_PORT_MAX, sip_port);
+    }
+    int sip_port = 0;
+};
+
+TEST_F(CapabilityTest, PeerAllowListingReferGivesTheTransferCapability) {
+    for (const auto& [allow, flag] : {std::pair<std::string, int>{"INVITE, ACK, BYE, CANCEL", 0},
+                                      {"INVITE, ACK, BYE, CANCEL, refer, NOTIFY", 1}}) {
+        SCOPED_TRACE(allow);
+        capabilities.clear();
+        peers::SipProbe probe;
+        peers::SipRequest invite;
+        invite.method = "INVITE";
+        invite.uri = "sip:1001@127.0.0.1:" + std::to_string(sip_port);
+        invite.from_user = "2005";
+        invite.headers = {{"Allow", allow}};
+        invite.content_type = "application/sdp";
+        invite.body =
+            "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+            "m=audio 40000 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\n";
+        const std::optional<peers::SipMessage> response = probe.Send(invite, "127.0.0.1", sip_port);
+        ASSERT_TRUE(response);
+        ASSERT_EQ(response->code, 200);
+        probe.SendInDialog("ACK", *response);
+        ASSERT_TRUE(Pump([] { return !capabilities.empty(); }, 2s));
+        EXPECT_EQ(capabilities.front().second, flag);
+        EXPECT_EQ(Engine::Get().CanTransfer(capabilities.front().first), flag);
+        probe.SendInDialog("BYE", *response);
+        ASSERT_TRUE(Pump([] { return LiveCalls() == 0; }, 2s));
+    }
 }
 
 }  // namespace

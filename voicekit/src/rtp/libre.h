@@ -8,4 +8,9 @@
 #include <sys/socket.h>
 #include <sys/types.h>
 
+// Without this libre defines bool as a macro of its own, which C++ compilers
+// other than GCC reject inside the standard library's headers.
+#ifndef HAVE_STDBOOL_H
+#define HAVE_STDBOOL_H 1
+#endif
 #include <re.h>
