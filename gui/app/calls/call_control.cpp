@@ -13,6 +13,7 @@
 #include "core/settings_access.h"
 #include "core/string_resource.h"
 #include "core/voip_handler.h"
+#include "core/xrc_ids.h"
 #include "dialling/call_text.h"
 #include "dialstring/dial_string.h"
 #include "input/country_code_selector.h"
@@ -113,7 +114,7 @@ void spCallControl::OnCallHistoryButton() {
 }
 
 void spCallControl::OnGuiMakeCall(const wxString& dial_string, const wxString& contact_name) {
-    trace_print(g_trace_log, TRACE_GUI, 1,
+    trace_print(g_trace_log, TRACE_GUI, TRACE_LEVEL_NOTICE,
                 "spMainFrame::OnGuiMakeCall, dial_string=\"%s\", contact_name=\"%s\"",
                 dial_string.utf8_string().c_str(), contact_name.utf8_string().c_str());
     if (m_making_call || m_call_id != -1) return;
@@ -138,7 +139,7 @@ void spCallControl::OnGuiMakeCall(const wxString& dial_string, const wxString& c
         }
         if (m_quit_pending || m_logout_pending) {
             // The user quit or logged out while the tone played: no call.
-            trace_print(g_trace_log, TRACE_GUI, 1,
+            trace_print(g_trace_log, TRACE_GUI, TRACE_LEVEL_NOTICE,
                         "spMainFrame::OnGuiMakeCall, call dropped by quit or log-out");
         } else {
             PlaceCall(dial_string);
@@ -169,10 +170,10 @@ void spCallControl::PlaceCall(const wxString& dial_string) {
     m_dial_string = dial_string;
     m_call_id = result;
     if (m_style.minimal) {
-        SetText("ID_STATIC_DETAIL_CALL_STATUS", String("ID_STR_CALL_STATUS_DIALING"));
+        SetText(xrc_id::kStaticDetailCallStatus, String("ID_STR_CALL_STATUS_DIALING"));
     } else {
-        SetText("ID_STATIC_CALL_DURATION_LABEL", String("ID_STR_CALL_STATUS_LABEL"));
-        SetText("ID_STATIC_CALL_DURATION", String("ID_STR_CALL_STATUS_DIALING"));
+        SetText(xrc_id::kStaticCallDurationLabel, String("ID_STR_CALL_STATUS_LABEL"));
+        SetText(xrc_id::kStaticCallDuration, String("ID_STR_CALL_STATUS_DIALING"));
     }
     ShowCalledNumber();
     ToggleCallMode();
@@ -220,17 +221,21 @@ void spCallControl::ToggleCallMode() {
 
 namespace {
 const char* const kLabelIds[] = {
-    "ID_STATIC_DIVIDER_ONE",
-    "ID_STATIC_CALLING_DESTINATION_LABEL",
-    "ID_STATIC_COST_PER_MINUTE_LABEL",
-    "ID_STATIC_DIVIDER_TWO",
-    "ID_STATIC_CALL_TO_LABEL",
-    "ID_STATIC_CALL_DURATION_LABEL",
-    "ID_STATIC_MINUTES_REMAINING_LABEL",
+    xrc_id::kStaticDividerOne,
+    xrc_id::kStaticCallingDestinationLabel,
+    xrc_id::kStaticCostPerMinuteLabel,
+    xrc_id::kStaticDividerTwo,
+    xrc_id::kStaticCallToLabel,
+    xrc_id::kStaticCallDurationLabel,
+    xrc_id::kStaticMinutesRemainingLabel,
 };
 const char* const kValueIds[] = {
-    "ID_STATIC_CALLING_DESTINATION", "ID_STATIC_COST_PER_MINUTE", "ID_STATIC_CALL_TO",
-    "ID_STATIC_CALL_DURATION",       "ID_STATIC_CALL_STARTED",    "ID_STATIC_MINUTES_REMAINING",
+    xrc_id::kStaticCallingDestination,
+    xrc_id::kStaticCostPerMinute,
+    xrc_id::kStaticCallTo,
+    xrc_id::kStaticCallDuration,
+    xrc_id::kStaticCallStarted,
+    xrc_id::kStaticMinutesRemaining,
 };
 }  // namespace
 
@@ -238,12 +243,12 @@ void spCallControl::ShowCallDetailLabels(bool show) {
     for (const char* id : kLabelIds) {
         if (wxWindow* label = Find(id)) label->Show(show);
     }
-    if (wxWindow* started = Find("ID_STATIC_CALL_STARTED_LABEL")) started->Hide();
+    if (wxWindow* started = Find(xrc_id::kStaticCallStartedLabel)) started->Hide();
     if (show) {
         for (const char* id : kValueIds) {
             if (wxWindow* value = Find(id)) value->Show();
         }
-        wxWindow* anchor = Find("ID_STATIC_CALLING_DESTINATION_LABEL");
+        wxWindow* anchor = Find(xrc_id::kStaticCallingDestinationLabel);
         if (anchor && anchor->GetParent()) anchor->GetParent()->Layout();
     } else {
         for (const char* id : kValueIds) SetText(id, wxString());
@@ -252,7 +257,7 @@ void spCallControl::ShowCallDetailLabels(bool show) {
 
 void spCallControl::ClearCallValues() {
     wxWindow* reference =
-        Find(m_style.minimal ? "ID_STATIC_ACCOUNT_NUMBER" : "ID_STATIC_CALL_DURATION_LABEL");
+        Find(m_style.minimal ? xrc_id::kStaticAccountNumber : xrc_id::kStaticCallDurationLabel);
     for (const char* id : kValueIds) {
         if (wxWindow* value = Find(id)) {
             value->SetLabel(wxString());
@@ -264,6 +269,6 @@ void spCallControl::ClearCallValues() {
 void spCallControl::ShowCalledNumber() {
     const wxString digits = NormalizeDialString(m_dial_string);
     const wxString cc = GetCountryCode(digits);
-    SetText("ID_STATIC_CALL_TO",
+    SetText(xrc_id::kStaticCallTo,
             cc.empty() ? "+" + digits : "+" + cc + " " + digits.Mid(cc.length()));
 }

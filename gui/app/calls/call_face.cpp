@@ -4,16 +4,19 @@
 #include <wx/sizer.h>
 #include <wx/xrc/xmlres.h>
 
+#include "core/xrc_ids.h"
+
 namespace {
 
 const char* const kPadIds[] = {
-    "ID_BITMAPBUTTON_1", "ID_BITMAPBUTTON_2", "ID_BITMAPBUTTON_3",    "ID_BITMAPBUTTON_4",
-    "ID_BITMAPBUTTON_5", "ID_BITMAPBUTTON_6", "ID_BITMAPBUTTON_7",    "ID_BITMAPBUTTON_8",
-    "ID_BITMAPBUTTON_9", "ID_BITMAPBUTTON_0", "ID_BITMAPBUTTON_STAR", "ID_BITMAPBUTTON_POUND",
+    xrc_id::kBitmapButton1, xrc_id::kBitmapButton2,    xrc_id::kBitmapButton3,
+    xrc_id::kBitmapButton4, xrc_id::kBitmapButton5,    xrc_id::kBitmapButton6,
+    xrc_id::kBitmapButton7, xrc_id::kBitmapButton8,    xrc_id::kBitmapButton9,
+    xrc_id::kBitmapButton0, xrc_id::kBitmapButtonStar, xrc_id::kBitmapButtonPound,
 };
 
-const char* const kAccountIds[] = {"ID_STATIC_BALANCE_LABEL", "ID_STATIC_BALANCE",
-                                   "ID_STATIC_ACCOUNT_NUMBER_LABEL", "ID_STATIC_ACCOUNT_NUMBER"};
+const char* const kAccountIds[] = {xrc_id::kStaticBalanceLabel, xrc_id::kStaticBalance,
+                                   xrc_id::kStaticAccountNumberLabel, xrc_id::kStaticAccountNumber};
 
 }  // namespace
 
@@ -37,9 +40,9 @@ void spCallFace::Show(bool call_face) {
     if (m_parts.minimal) {
         ShowCallScreen(call_face);
     } else if (call_face) {
-        Bitmaps("ID_BITMAPBUTTON_DIAL", "ID_BITMAP_END_UP", "ID_BITMAP_END_DOWN");
+        Bitmaps(xrc_id::kBitmapButtonDial, xrc_id::kBitmapEndUp, xrc_id::kBitmapEndDown);
     } else {
-        Bitmaps("ID_BITMAPBUTTON_DIAL", "ID_BITMAP_DIAL_UP", "ID_BITMAP_DIAL_DOWN");
+        Bitmaps(xrc_id::kBitmapButtonDial, xrc_id::kBitmapDialUp, xrc_id::kBitmapDialDown);
     }
 }
 
@@ -48,16 +51,16 @@ void spCallFace::ShowCallScreen(bool show) {
     wxWindow* panel = m_parts.call_details_panel;
     if (!m_parts.minimal || frame == nullptr || panel == nullptr || panel->IsShown() == show)
         return;
-    wxWindow* history = Find("ID_BITMAPBUTTON_CALLHISTORY");
-    wxWindow* local_history = Find("ID_BITMAPBUTTON_LOCAL_CALLHISTORY");
+    wxWindow* history = Find(xrc_id::kBitmapButtonCallHistory);
+    wxWindow* local_history = Find(xrc_id::kBitmapButtonLocalCallHistory);
     if (show) {
-        Bitmaps("ID_BITMAPBUTTON_CALLHISTORY", "ID_BITMAP_END_UP", "ID_BITMAP_END_DOWN");
+        Bitmaps(xrc_id::kBitmapButtonCallHistory, xrc_id::kBitmapEndUp, xrc_id::kBitmapEndDown);
         if (m_parts.keypad) {
             if (history) {
                 history->SetSize(wxSize(104, 24));
                 history->Show();
             }
-            ShowWindow("ID_COMBO_BAR", false);
+            ShowWindow(xrc_id::kComboBar, false);
             ShowDialPad(false);
         }
         if (m_parts.local_call_history && local_history) {
@@ -67,7 +70,7 @@ void spCallFace::ShowCallScreen(bool show) {
             local_history->SetSize(wxSize(1, 1));
             local_history->Hide();
         }
-        if (wxWindow* fake = Find("ID_FAKE_TEXTCTRL")) fake->SetFocus();
+        if (wxWindow* fake = Find(xrc_id::kFakeTextCtrl)) fake->SetFocus();
         wxSizer* sizer = frame->GetSizer();
         if (sizer == nullptr) {
             sizer = new wxBoxSizer(wxVERTICAL);
@@ -78,19 +81,20 @@ void spCallFace::ShowCallScreen(bool show) {
         frame->Layout();
         panel->Show();
         frame->SetName("CallDetailsScreen");
-        ShowWindow("ID_BITMAPBUTTON_DIAL", false);
-        ShowWindow("ID_STATIC_KEY_PHONE_NUMBER_LABEL", false);
+        ShowWindow(xrc_id::kBitmapButtonDial, false);
+        ShowWindow(xrc_id::kStaticKeyPhoneNumberLabel, false);
         if (m_parts.keypad) {
-            ShowWindow("ID_STATIC_KEY_COUNTRY_LABEL", false);
-            ShowWindow("ID_COMBOBOX_INPUT_BOX", false);
-            ShowWindow("ID_COMBOBOX_COUNTRY_CODE", false);
+            ShowWindow(xrc_id::kStaticKeyCountryLabel, false);
+            ShowWindow(xrc_id::kComboBoxInputBox, false);
+            ShowWindow(xrc_id::kComboBoxCountryCode, false);
             if (m_parts.hide_call_buttons) MoveAccountLabels(false);
         } else {
-            ShowWindow("ID_TEXTCTRL_INPUT_BOX", false);
+            ShowWindow(xrc_id::kTextCtrlInputBox, false);
         }
         return;
     }
-    Bitmaps("ID_BITMAPBUTTON_CALLHISTORY", "ID_BITMAP_CALLHISTORY", "ID_BITMAP_CALLHISTORY");
+    Bitmaps(xrc_id::kBitmapButtonCallHistory, xrc_id::kBitmapCallHistory,
+            xrc_id::kBitmapCallHistory);
     if (m_parts.keypad) {
         if (history && !(m_parts.history && !m_parts.local_call_history)) {
             history->SetSize(wxSize(1, 1));
@@ -100,23 +104,23 @@ void spCallFace::ShowCallScreen(bool show) {
             local_history->SetSize(m_parts.local_call_history_button_size);
             local_history->Show();
         }
-        ShowWindow("ID_COMBO_BAR", true);
+        ShowWindow(xrc_id::kComboBar, true);
         ShowDialPad(true);
-        if (wxWindow* input = Find("ID_COMBOBOX_INPUT_BOX")) input->SetFocus();
-    } else if (wxWindow* input = Find("ID_TEXTCTRL_INPUT_BOX")) {
+        if (wxWindow* input = Find(xrc_id::kComboBoxInputBox)) input->SetFocus();
+    } else if (wxWindow* input = Find(xrc_id::kTextCtrlInputBox)) {
         input->SetFocus();
     }
     panel->Hide();
     frame->SetName("DialScreen");
-    ShowWindow("ID_BITMAPBUTTON_DIAL", true);
-    ShowWindow("ID_STATIC_KEY_PHONE_NUMBER_LABEL", true);
+    ShowWindow(xrc_id::kBitmapButtonDial, true);
+    ShowWindow(xrc_id::kStaticKeyPhoneNumberLabel, true);
     if (m_parts.keypad) {
-        ShowWindow("ID_STATIC_KEY_COUNTRY_LABEL", true);
-        ShowWindow("ID_COMBOBOX_INPUT_BOX", true);
-        ShowWindow("ID_COMBOBOX_COUNTRY_CODE", true);
+        ShowWindow(xrc_id::kStaticKeyCountryLabel, true);
+        ShowWindow(xrc_id::kComboBoxInputBox, true);
+        ShowWindow(xrc_id::kComboBoxCountryCode, true);
         if (m_parts.hide_call_buttons) MoveAccountLabels(true);
     } else {
-        ShowWindow("ID_TEXTCTRL_INPUT_BOX", true);
+        ShowWindow(xrc_id::kTextCtrlInputBox, true);
     }
 }
 

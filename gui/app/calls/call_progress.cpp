@@ -10,6 +10,7 @@
 #include "calls/call_control.h"
 #include "core/settings_access.h"
 #include "core/string_resource.h"
+#include "core/xrc_ids.h"
 #include "dialling/call_text.h"
 #include "dialstring/dial_string.h"
 #include "input/country_code_selector.h"
@@ -44,7 +45,7 @@ bool Answered(int state) {
 
 void spCallControl::ShowStatus(const wxString& text_id) {
     const char* target =
-        m_style.minimal ? "ID_STATIC_DETAIL_CALL_STATUS" : "ID_STATIC_CALL_DURATION";
+        m_style.minimal ? xrc_id::kStaticDetailCallStatus : xrc_id::kStaticCallDuration;
     SetText(target, String(text_id));
 }
 
@@ -66,12 +67,12 @@ void spCallControl::OnCallStatus(int call_id, int status, int sip_code, const wx
             if (m_style.minimal) {
                 text_id = "ID_STR_CALL_STATUS_CONNECTED";
             } else {
-                SetText("ID_STATIC_CALL_DURATION_LABEL", String("ID_STR_CALL_DURATION_LABEL"));
-                if (wxWindow* label = Find("ID_STATIC_CALL_STARTED_LABEL")) {
+                SetText(xrc_id::kStaticCallDurationLabel, String("ID_STR_CALL_DURATION_LABEL"));
+                if (wxWindow* label = Find(xrc_id::kStaticCallStartedLabel)) {
                     label->SetLabel(String("ID_STR_CALL_STARTED_LABEL"));
                     label->Show();
                 }
-                SetText("ID_STATIC_CALL_STARTED", ClockText(m_call_start));
+                SetText(xrc_id::kStaticCallStarted, ClockText(m_call_start));
             }
             ShowDuration(0);
             break;
@@ -83,8 +84,8 @@ void spCallControl::OnCallStatus(int call_id, int status, int sip_code, const wx
             if (Answered(previous)) {
                 m_timer.Stop();
                 ShowDuration(Now() - m_call_start);
-                SetText("ID_STATIC_CALL_STARTED_LABEL", String("ID_STR_CALL_ENDED_LABEL"));
-                SetText("ID_STATIC_CALL_STARTED", ClockText(Now()));
+                SetText(xrc_id::kStaticCallStartedLabel, String("ID_STR_CALL_ENDED_LABEL"));
+                SetText(xrc_id::kStaticCallStarted, ClockText(Now()));
             }
             GreyCallValues();
             if (previous == VRX_CALL_STAT_BUSY) {
@@ -118,21 +119,22 @@ void spCallControl::OnCallStatus(int call_id, int status, int sip_code, const wx
 
 void spCallControl::AddUnansweredRecentCall() {
     if (m_input_box == nullptr) return;
-    m_input_box->AddRecentCall(m_dialled_number, Text("ID_STATIC_CALLING_DESTINATION"),
-                               m_dialled_country_code, 0, Text("ID_STATIC_CALL_DURATION"),
+    m_input_box->AddRecentCall(m_dialled_number, Text(xrc_id::kStaticCallingDestination),
+                               m_dialled_country_code, 0, Text(xrc_id::kStaticCallDuration),
                                wxString(), wxString());
 }
 
 void spCallControl::GreyCallValues() {
     wxColour colour = wxTheColourDatabase->Find("GREY");
-    wxWindow* duration_label = Find("ID_STATIC_CALL_DURATION_LABEL");
+    wxWindow* duration_label = Find(xrc_id::kStaticCallDurationLabel);
     if (!colour.IsOk() || (duration_label && duration_label->GetForegroundColour() == *wxWHITE)) {
         colour = wxTheColourDatabase->Find("LIGHT GREY");
     }
-    if (wxWindow* ended = Find("ID_STATIC_CALL_ENDED_COLOR")) colour = ended->GetForegroundColour();
-    for (const char* id :
-         {"ID_STATIC_CALLING_DESTINATION", "ID_STATIC_COST_PER_MINUTE", "ID_STATIC_CALL_TO",
-          "ID_STATIC_CALL_DURATION", "ID_STATIC_CALL_STARTED", "ID_STATIC_MINUTES_REMAINING"}) {
+    if (wxWindow* ended = Find(xrc_id::kStaticCallEndedColor))
+        colour = ended->GetForegroundColour();
+    for (const char* id : {xrc_id::kStaticCallingDestination, xrc_id::kStaticCostPerMinute,
+                           xrc_id::kStaticCallTo, xrc_id::kStaticCallDuration,
+                           xrc_id::kStaticCallStarted, xrc_id::kStaticMinutesRemaining}) {
         if (wxWindow* value = Find(id)) {
             value->SetForegroundColour(colour);
             value->Refresh();
@@ -165,21 +167,21 @@ void spCallControl::OnTimer(wxTimerEvent& /*event*/) {
 }
 
 void spCallControl::ShowDuration(std::int64_t seconds) {
-    SetText("ID_STATIC_CALL_DURATION", FormatDuration(seconds));
-    if (Find("ID_STATIC_MINUTES_REMAINING")) {
-        SetText("ID_STATIC_MINUTES_REMAINING", FormatMinutesLeft(m_seconds_left, seconds));
+    SetText(xrc_id::kStaticCallDuration, FormatDuration(seconds));
+    if (Find(xrc_id::kStaticMinutesRemaining)) {
+        SetText(xrc_id::kStaticMinutesRemaining, FormatMinutesLeft(m_seconds_left, seconds));
     }
 }
 
 void spCallControl::OnBalance(int /*value*/, const wxString& text) {
-    SetText("ID_STATIC_BALANCE", text);
+    SetText(xrc_id::kStaticBalance, text);
 }
 
 void spCallControl::OnRateInfo(int call_id, double /*rate*/, const wxString& rate_text,
                                int seconds_left, const wxString& destination,
                                const wxString& /*plan*/) {
     if (call_id != m_call_id) return;
-    SetText("ID_STATIC_COST_PER_MINUTE", rate_text);
+    SetText(xrc_id::kStaticCostPerMinute, rate_text);
     ShowDestination(destination);
     m_seconds_left = seconds_left;
 }
@@ -193,11 +195,11 @@ void spCallControl::ShowDestination(const wxString& destination) {
                    ? String("ID_STR_UNKNOWN_COUNTRY")
                    : m_selector->GetCountryNameByCode(cc).Strip(wxString::trailing);
     }
-    SetText("ID_STATIC_CALLING_DESTINATION", text);
+    SetText(xrc_id::kStaticCallingDestination, text);
 }
 
 void spCallControl::OnCallDetail(int seconds) {
-    wxWindow* started = Find("ID_STATIC_CALL_STARTED_LABEL");
+    wxWindow* started = Find(xrc_id::kStaticCallStartedLabel);
     if (started && started->IsShown()) ShowDuration(seconds);
 }
 

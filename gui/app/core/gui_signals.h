@@ -56,10 +56,8 @@ class spGuiSignals {
     sigc::signal<void> m_sig_logout;
     // force; answers whether the program may quit
     sigc::signal<bool, bool>::accumulated<spQuitAccumulator> m_sig_quit;
-    sigc::signal<void, char> m_sig_dial_pad_digit;
     // dial string, contact name
     sigc::signal<void, const wxString&, const wxString&> m_sig_make_call;
-    sigc::signal<void> m_sig_spare;
     // playback device, recording device
     sigc::signal<void, int, int> m_sig_sound_devices;
     // request id, SIP code, reason

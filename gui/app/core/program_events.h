@@ -16,9 +16,3 @@ wxDECLARE_EVENT(spEVT_SHOW_MESSAGE, wxThreadEvent);
 // From the account page's web-request worker.
 wxDECLARE_EVENT(spEVT_DOWNLOAD_COMPLETED, wxThreadEvent);
 wxDECLARE_EVENT(spEVT_DOWNLOAD_FAILED, wxThreadEvent);
-
-#if wxUSE_GUI
-// A copy of a combo box's selection event, handled after the box has
-// finished updating its text. Defined in the windowed part of the program.
-wxDECLARE_EVENT(spEVT_DEFERRED_SELECTION, wxCommandEvent);
-#endif

@@ -100,21 +100,21 @@ bool spVoipHandler::CallSlotBusyForIncoming() const {
 }
 
 void spVoipHandler::OnIncomingCall(int call_id, const VrxIncomingCallEvent* event) {
-    trace_print(g_trace_log, TRACE_VOIP, 0,
+    trace_print(g_trace_log, TRACE_VOIP, TRACE_LEVEL_ESSENTIAL,
                 "Incoming Call: call_id=%d, source_address=\"%s\", caller_name=\"%s\", "
                 "caller_id=\"%s\", caller_ip=\"%s\", register_call_id=%d, response_timeout=%d",
                 call_id, Text(event->source_address), Text(event->caller_name),
                 Text(event->caller_id), Text(event->caller_ip_address), event->registration_id,
                 event->response_timeout);
     if (event->registration_id != 0 && event->registration_id != m_registration_id.load()) {
-        trace_print(g_trace_log, TRACE_VOIP, 0,
+        trace_print(g_trace_log, TRACE_VOIP, TRACE_LEVEL_ESSENTIAL,
                     "Incoming Call: call_id does not match the register id and is not 0, call "
                     "rejected.");
         m_engine->Reject(call_id, 488);
         return;
     }
     if (CallSlotBusyForIncoming()) {
-        trace_print(g_trace_log, TRACE_VOIP, 0,
+        trace_print(g_trace_log, TRACE_VOIP, TRACE_LEVEL_ESSENTIAL,
                     "Incoming Call: Call set-up in progress locally. Call rejected.");
         m_engine->Reject(call_id, 486);
         return;
@@ -131,7 +131,7 @@ void spVoipHandler::OnIncomingCall(int call_id, const VrxIncomingCallEvent* even
     if (!AllDigits(number)) number.clear();
     if (number.empty() && name.empty()) name = GetStringResource().Get("ID_STR_UNKNOWN_CALLER");
     if (m_call_slot != -1) {
-        trace_print(g_trace_log, TRACE_VOIP, 0,
+        trace_print(g_trace_log, TRACE_VOIP, TRACE_LEVEL_ESSENTIAL,
                     "Incoming Call: Can't take more calls, call rejected.");
         m_engine->Reject(call_id, 486);
         return;
@@ -144,7 +144,7 @@ void spVoipHandler::OnIncomingCall(int call_id, const VrxIncomingCallEvent* even
 void spVoipHandler::OnCallStatus(int call_id, int status, int sip_code, const char* reason,
                                  int warning_code, const char* warning_host,
                                  const char* warning_text) {
-    trace_print(g_trace_log, TRACE_VOIP, 0,
+    trace_print(g_trace_log, TRACE_VOIP, TRACE_LEVEL_ESSENTIAL,
                 "Call Status: call_id=%d, status=%d(%s), sip_code=%d, reason=\"%s\", "
                 "warn_code=%d, warn_host=\"%s\", warn_text=\"%s\"",
                 call_id, status, GetResultCodeName(status), sip_code, Text(reason), warning_code,
@@ -172,7 +172,7 @@ void spVoipHandler::OnCallStatus(int call_id, int status, int sip_code, const ch
 }
 
 void spVoipHandler::OnHoldStatus(int call_id, int flags) {
-    trace_print(g_trace_log, TRACE_VOIP, 0,
+    trace_print(g_trace_log, TRACE_VOIP, TRACE_LEVEL_ESSENTIAL,
                 "Hold Status: call_id=%d, hold_status=[our_hold/their_hold:%d/%d]", call_id,
                 flags & VRX_HOLD_LOCAL, flags & VRX_HOLD_REMOTE);
     if (call_id == m_call_slot) GetGuiSignals().m_sig_hold_status.emit(call_id, flags);
@@ -180,25 +180,26 @@ void spVoipHandler::OnHoldStatus(int call_id, int flags) {
 
 void spVoipHandler::OnVoicemailStatus(int registration_id, int waiting, int new_messages,
                                       int old_messages) {
-    trace_print(g_trace_log, TRACE_VOIP, 2,
+    trace_print(g_trace_log, TRACE_VOIP, TRACE_LEVEL_DETAIL,
                 "Voicemail Status: register_id=%d, message_waiting=%d, voice_message_new=%d, "
                 "voice_message_old=%d",
                 registration_id, waiting, new_messages, old_messages);
     if (registration_id == m_registration_id.load()) {
         GetGuiSignals().m_sig_voicemail_status.emit(waiting, new_messages, old_messages);
     } else {
-        trace_print(g_trace_log, TRACE_VOIP, 2,
+        trace_print(g_trace_log, TRACE_VOIP, TRACE_LEVEL_DETAIL,
                     "Voicemail Status: Register ID does not match. Voice mail notify ignored!");
     }
 }
 
 void spVoipHandler::OnUcfStatus(int call_id, int enabled) {
-    trace_print(g_trace_log, TRACE_VOIP, 0, "UCF Status: call_id=%d, enabled=%d", call_id, enabled);
+    trace_print(g_trace_log, TRACE_VOIP, TRACE_LEVEL_ESSENTIAL,
+                "UCF Status: call_id=%d, enabled=%d", call_id, enabled);
 }
 
 void spVoipHandler::OnEngineNotify(int call_id, const char* event, const char* mime_type,
                                    const char* mime_subtype, const char* contents) {
-    trace_print(g_trace_log, TRACE_VOIP, 0,
+    trace_print(g_trace_log, TRACE_VOIP, TRACE_LEVEL_ESSENTIAL,
                 "Engine Notify: call_id=%d, event=\"%s\", mimeType=\"%s\", mimeSubtype=\"%s\", "
                 "contents=\"%s\"",
                 call_id, Text(event), Text(mime_type), Text(mime_subtype), Text(contents));
@@ -206,7 +207,7 @@ void spVoipHandler::OnEngineNotify(int call_id, const char* event, const char* m
 
 void spVoipHandler::OnRendezvousStatus(int added, const char* name, const char* description,
                                        const char* address, int port) {
-    trace_print(g_trace_log, TRACE_VOIP, 1,
+    trace_print(g_trace_log, TRACE_VOIP, TRACE_LEVEL_NOTICE,
                 "Rendezvous status: add=%s, name=\"%s\", description=\"%s\", address=\"%s\", "
                 "port=%d",
                 added ? "true" : "false", Text(name), Text(description), Text(address),
@@ -214,13 +215,14 @@ void spVoipHandler::OnRendezvousStatus(int added, const char* name, const char* 
 }
 
 void spVoipHandler::OnBalanceQueryResult(int query_id, const VrxBalanceEvent* event) {
-    trace_print(g_trace_log, TRACE_VOIP, 1,
+    trace_print(g_trace_log, TRACE_VOIP, TRACE_LEVEL_NOTICE,
                 "Balance query result(query_id=%d): balance=%d, currency=\"%s\", "
                 "display_mask=\"%s\", account=\"%s\", status=\"%s\"",
                 query_id, event->balance, Text(event->currency), Text(event->display_mask),
                 Text(event->account), Text(event->account_status));
     if (query_id != m_balance_query_id) {
-        trace_print(g_trace_log, TRACE_VOIP, 1, "Balance query result ignored: not our query id!");
+        trace_print(g_trace_log, TRACE_VOIP, TRACE_LEVEL_NOTICE,
+                    "Balance query result ignored: not our query id!");
         return;
     }
     m_balance_query_id = -1;
@@ -235,7 +237,7 @@ void spVoipHandler::OnBalanceQueryResult(int query_id, const VrxBalanceEvent* ev
 void spVoipHandler::OnRateInfo(int call_id, const VrxRateInfoEvent* event) {
     wxString country = DecodeEngineText(event->country);
     DecodeHtmlEntities(country);
-    trace_print(g_trace_log, TRACE_VOIP, 1,
+    trace_print(g_trace_log, TRACE_VOIP, TRACE_LEVEL_NOTICE,
                 "Rate info(call_id=%d): balance=%d, currency=\"%s\", display_mask=\"%s\", "
                 "time_left=%d, plan=\"%s\", init_interval=%d, init_rate=%f, incr_interval=%d, "
                 "incr_rate=%f, e164code=%d, country=\"%s\"",
@@ -244,7 +246,8 @@ void spVoipHandler::OnRateInfo(int call_id, const VrxRateInfoEvent* event) {
                 event->increment_interval, event->increment_rate, event->e164_country_code,
                 country.utf8_str().data());
     if (call_id == -1 || call_id != m_call_slot) {
-        trace_print(g_trace_log, TRACE_VOIP, 1, "Rate info ignored: invalid call id!");
+        trace_print(g_trace_log, TRACE_VOIP, TRACE_LEVEL_NOTICE,
+                    "Rate info ignored: invalid call id!");
         return;
     }
     const wxString currency = DecodeEngineText(event->currency);
@@ -263,13 +266,15 @@ void spVoipHandler::OnRateInfo(int call_id, const VrxRateInfoEvent* event) {
 
 void spVoipHandler::OnCallDetail(int type, const void* block) {
     if (block == nullptr) {
-        trace_print(g_trace_log, TRACE_VOIP, 1, "Call Detail(type=%d): blob is NULL!", type);
+        trace_print(g_trace_log, TRACE_VOIP, TRACE_LEVEL_NOTICE,
+                    "Call Detail(type=%d): blob is NULL!", type);
         return;
     }
     if (type == VRX_DETAIL_TRANSFER_CAPABILITY) {
         const auto* capability = static_cast<const VrxTransferCapability*>(block);
-        trace_print(g_trace_log, TRACE_VOIP, 1, "Call Can Transfer(call_id=%d): %s",
-                    capability->call_id, capability->can_transfer ? "true" : "false");
+        trace_print(g_trace_log, TRACE_VOIP, TRACE_LEVEL_NOTICE,
+                    "Call Can Transfer(call_id=%d): %s", capability->call_id,
+                    capability->can_transfer ? "true" : "false");
         return;
     }
     if (type != VRX_DETAIL_CALL_DETAIL_RECORD) return;
@@ -277,7 +282,7 @@ void spVoipHandler::OnCallDetail(int type, const void* block) {
     const auto* record = static_cast<const VrxCallDetailRecord*>(block);
     const wxString mask = DecodeEngineText(record->display_mask).Strip(wxString::both);
     wxString cost_text = FormatMoney(record->cost, mask);
-    trace_print(g_trace_log, TRACE_VOIP, 1,
+    trace_print(g_trace_log, TRACE_VOIP, TRACE_LEVEL_NOTICE,
                 "Call Detail(type=%d): call_id=%d, status=\"%s\", account=\"%s\", balance=%d, "
                 "display_mask=\"%s\", dialed_number=\"%s\", cost=%d, duration=%d, cdr_id=\"%s\", "
                 "call_id_str=\"%s\", currency=\"%s\", date=\"%s\"",
@@ -286,7 +291,7 @@ void spVoipHandler::OnCallDetail(int type, const void* block) {
                 record->duration, Text(record->cdr_id), Text(record->sip_call_id),
                 Text(record->currency), Text(record->date));
     if (DecodeEngineText(record->account) != m_user_name) {
-        trace_print(g_trace_log, TRACE_VOIP, 1,
+        trace_print(g_trace_log, TRACE_VOIP, TRACE_LEVEL_NOTICE,
                     "Call Detail notify ignored: account number does not match ours!");
         return;
     }

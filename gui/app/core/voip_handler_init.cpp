@@ -1,3 +1,4 @@
+#include <wx/defs.h>
 #include <wx/filefn.h>
 #include <ctime>
 
@@ -14,7 +15,7 @@ namespace {
 
 // The product name the engine checks servers and realms against.
 constexpr char kProductName[] = "Varnistrale";
-constexpr long kMessageStyle = 2052;  // OK button, information icon
+constexpr long kMessageStyle = wxOK | wxICON_INFORMATION;
 
 std::unique_ptr<spVoipHandler> g_voip_handler;
 
@@ -77,12 +78,13 @@ bool spVoipHandler::Init() {
     } annexes[] = {{"ANNEX_B", "B", VRX_PARAM_ANNEX_B}, {"ANNEX_A", "A", VRX_PARAM_ANNEX_A}};
     for (const auto& annex : annexes) {
         const wxString value = m_brand(annex.key);
-        trace_print(g_trace_log, TRACE_VOIP, 0, "Engine Init: Annex %s is set to %s", annex.name,
-                    value.utf8_str().data());
+        trace_print(g_trace_log, TRACE_VOIP, TRACE_LEVEL_ESSENTIAL,
+                    "Engine Init: Annex %s is set to %s", annex.name, value.utf8_str().data());
         long number = 0;
         if (ReadWholeInteger(value, number)) {
-            trace_print(g_trace_log, TRACE_VOIP, 0, "Engine Init: Setting Annex %s to %d",
-                        annex.name, static_cast<int>(number));
+            trace_print(g_trace_log, TRACE_VOIP, TRACE_LEVEL_ESSENTIAL,
+                        "Engine Init: Setting Annex %s to %d", annex.name,
+                        static_cast<int>(number));
             SetIntParameter(annex.parameter, static_cast<int>(number));
         }
     }
@@ -129,11 +131,11 @@ bool spVoipHandler::Init() {
     s_wake_up_target.store(this);
     int result = m_engine->Init(&spVoipHandler::EngineWakeUpCallback);
     if (result == VRX_FAILED_TO_ALLOCATE_PORT_IN_RANGE) {
-        trace_print(g_trace_log, TRACE_VOIP, 0,
+        trace_print(g_trace_log, TRACE_VOIP, TRACE_LEVEL_ESSENTIAL,
                     "Engine Init: Failed to allocate port in range. Revert back to auto port "
                     "assignment...");
         g_settings.SetBool(SID_AUTO_PORT_ASSIGNMENT, true);
-        trace_print(g_trace_log, TRACE_VOIP, 1,
+        trace_print(g_trace_log, TRACE_VOIP, TRACE_LEVEL_NOTICE,
                     "spVoipHandler::SetUdpPorts: Control Port=[%d, %d] Voice Port=[%d, %d]", 0, 0,
                     0, 0);
         SetIntParameter(VRX_PARAM_SIP_PORT_MIN, 0);
@@ -149,8 +151,9 @@ bool spVoipHandler::Init() {
         }
     }
     if (result != 0) {
-        trace_print(g_trace_log, TRACE_VOIP, 0, "Failed to initialize engine, return code=%d (%s)",
-                    result, GetResultCodeName(result));
+        trace_print(g_trace_log, TRACE_VOIP, TRACE_LEVEL_ESSENTIAL,
+                    "Failed to initialize engine, return code=%d (%s)", result,
+                    GetResultCodeName(result));
         return false;
     }
 
@@ -161,7 +164,7 @@ bool spVoipHandler::Init() {
     if (bandwidth >= 0 && bandwidth <= 3)
         SetIntParameter(VRX_PARAM_BANDWIDTH_CLASS, static_cast<int>(bandwidth));
     m_engine->AddListener(&m_listener);
-    trace_print(g_trace_log, TRACE_VOIP, 0, "VoipHandler initialized.");
+    trace_print(g_trace_log, TRACE_VOIP, TRACE_LEVEL_ESSENTIAL, "VoipHandler initialized.");
     return true;
 }
 
@@ -220,7 +223,7 @@ void spVoipHandler::SetUdpPorts(long control_first, long control_last, long voic
                                 long voice_last) {
     for (long port : {control_first, control_last, voice_first, voice_last})
         if (port < 0 || port > 65535) return;
-    trace_print(g_trace_log, TRACE_VOIP, 1,
+    trace_print(g_trace_log, TRACE_VOIP, TRACE_LEVEL_NOTICE,
                 "spVoipHandler::SetUdpPorts: Control Port=[%d, %d] Voice Port=[%d, %d]",
                 static_cast<int>(control_first), static_cast<int>(control_last),
                 static_cast<int>(voice_first), static_cast<int>(voice_last));
@@ -231,20 +234,21 @@ void spVoipHandler::SetUdpPorts(long control_first, long control_last, long voic
 }
 
 void spVoipHandler::OnShowMessageEvent(wxThreadEvent& event) {
-    trace_print(g_trace_log, TRACE_VOIP, 1, "spVoipHandler::OnShowMessageEvent: %s",
-                event.GetString().utf8_str().data());
+    trace_print(g_trace_log, TRACE_VOIP, TRACE_LEVEL_NOTICE,
+                "spVoipHandler::OnShowMessageEvent: %s", event.GetString().utf8_str().data());
     if (m_present_message) m_present_message(event.GetString(), event.GetExtraLong());
 }
 
 bool spVoipHandler::Terminate() {
     m_engine->RemoveListener(&m_listener);
-    trace_print(g_trace_log, TRACE_VOIP, 0, "Terminating any unfinished calls...");
+    trace_print(g_trace_log, TRACE_VOIP, TRACE_LEVEL_ESSENTIAL,
+                "Terminating any unfinished calls...");
     if (m_call_slot != -1) Hangup(m_call_slot);
     Unregister();
-    trace_print(g_trace_log, TRACE_VOIP, 0, "Calling engine Terminate...");
+    trace_print(g_trace_log, TRACE_VOIP, TRACE_LEVEL_ESSENTIAL, "Calling engine Terminate...");
     const int result = m_engine->Terminate();
-    trace_print(g_trace_log, TRACE_VOIP, 0, "Terminate: engine returns %d(%s)", result,
-                GetResultCodeName(result));
+    trace_print(g_trace_log, TRACE_VOIP, TRACE_LEVEL_ESSENTIAL, "Terminate: engine returns %d(%s)",
+                result, GetResultCodeName(result));
     return result == 0;
 }
 

@@ -16,7 +16,7 @@ int spVoipHandler::ProxyCallback(int call_id, int sip_code, const char* reason, 
                                  const char* warning_host, const char* warning_text,
                                  char* proxy_buffer, int proxy_buffer_size, int* proxy_port,
                                  int* our_sip_port, void* context, int* state) {
-    trace_print(g_trace_log, TRACE_VOIP, 2,
+    trace_print(g_trace_log, TRACE_VOIP, TRACE_LEVEL_DETAIL,
                 "ProxyCallback: call_id=%d, sip_code=%d, reason_str=\"%s\", warn_code=%d, "
                 "warn_host=\"%s\", warn_text=\"%s\", proxy=\"%s\", proxy_length=%d, "
                 "*proxy_port_ptr=%d, *our_SIP_port_ptr=%d, context=0x%p, *state_ptr=%d",
@@ -38,13 +38,15 @@ int spVoipHandler::ProxyCallback(int call_id, int sip_code, const char* reason, 
     }
     if (!answer.has_proxy) {
         if (answer.result == ProxyCallback_Failed)
-            trace_print(g_trace_log, TRACE_VOIP, 1, "ProxyCallback: returns ProxyCallback_Failed");
+            trace_print(g_trace_log, TRACE_VOIP, TRACE_LEVEL_NOTICE,
+                        "ProxyCallback: returns ProxyCallback_Failed");
         return answer.result;
     }
     const wxScopedCharBuffer host = answer.host.utf8_str();
     std::memcpy(proxy_buffer, host.data(), host.length() + 1);
     *proxy_port = static_cast<int>(answer.port);
-    trace_print(g_trace_log, TRACE_VOIP, 1, "ProxyCallback: returns %s with proxy %s:%d",
+    trace_print(g_trace_log, TRACE_VOIP, TRACE_LEVEL_NOTICE,
+                "ProxyCallback: returns %s with proxy %s:%d",
                 answer.result == ProxyCallback_OK ? "ProxyCallback_OK" : "ProxyCallback_RetryLater",
                 host.data(), *proxy_port);
     return answer.result;

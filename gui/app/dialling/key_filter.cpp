@@ -1,5 +1,6 @@
 #include "dialling/key_filter.h"
 
+#include "core/xrc_ids.h"
 #include "dialstring/dial_string.h"
 
 namespace {
@@ -38,9 +39,14 @@ char DialCharacterOfKey(const spKeyInput& input) {
 }
 
 wxString PadButtonName(char digit) {
-    if (digit >= '0' && digit <= '9') return wxString::Format("ID_BITMAPBUTTON_%c", digit);
-    if (digit == '*') return "ID_BITMAPBUTTON_STAR";
-    if (digit == '#') return "ID_BITMAPBUTTON_POUND";
+    static const char* const kDigitButtons[] = {xrc_id::kBitmapButton0, xrc_id::kBitmapButton1,
+                                                xrc_id::kBitmapButton2, xrc_id::kBitmapButton3,
+                                                xrc_id::kBitmapButton4, xrc_id::kBitmapButton5,
+                                                xrc_id::kBitmapButton6, xrc_id::kBitmapButton7,
+                                                xrc_id::kBitmapButton8, xrc_id::kBitmapButton9};
+    if (digit >= '0' && digit <= '9') return kDigitButtons[digit - '0'];
+    if (digit == '*') return xrc_id::kBitmapButtonStar;
+    if (digit == '#') return xrc_id::kBitmapButtonPound;
     return wxString();
 }
 
@@ -90,13 +96,13 @@ spKeyAction spKeyFilter::Decide(const spKeyInput& input) {
     const bool login_screen = input.screen == "LoginScreen" || input.screen == "LoginScreenError";
     if (input.minimal && login_screen) {
         if (key == WXK_RETURN) {
-            const bool radio = input.source_name == "ID_RADIOBUTTON_SAVE_LOGIN" ||
-                               input.source_name == "ID_RADIOBUTTON_NOT_SAVE_LOGIN";
+            const bool radio = input.source_name == xrc_id::kRadioButtonSaveLogin ||
+                               input.source_name == xrc_id::kRadioButtonNotSaveLogin;
             if (radio && !input.settings_between) action.signal = spKeySignal::kLoginEnterKey;
             return action;
         }
         if ((key == WXK_LEFT || key == WXK_UP) &&
-            input.source_name == "ID_RADIOBUTTON_NOT_SAVE_LOGIN") {
+            input.source_name == xrc_id::kRadioButtonNotSaveLogin) {
             action.signal = spKeySignal::kLoginArrowKey;
             return action;
         }

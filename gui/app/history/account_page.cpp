@@ -123,7 +123,8 @@ void spCallHistory::OnFailed() {
 
 void spCallHistory::OnDownloadCompleted(wxThreadEvent& event) {
     if (m_abandoned) return;
-    trace_print(g_trace_log, TRACE_GUI, 3, "Callhistory: Inet download completed");
+    trace_print(g_trace_log, TRACE_GUI, TRACE_LEVEL_VERBOSE,
+                "Callhistory: Inet download completed");
     const std::string page = event.GetPayload<std::string>();
     // The service answers a form it cannot read with a page naming it: that
     // page is no account page and is not shown.
@@ -132,8 +133,8 @@ void spCallHistory::OnDownloadCompleted(wxThreadEvent& event) {
         const wxString path =
             SaveAccountPage(RewriteAccountPage(page, host), GetGlobalSettings()->m_data_directory);
         if (path.empty()) {
-            trace_print(g_trace_log, TRACE_GUI, 1, "spCallHistory::OnDownloadCompleted, %s",
-                        "the page could not be saved");
+            trace_print(g_trace_log, TRACE_GUI, TRACE_LEVEL_NOTICE,
+                        "spCallHistory::OnDownloadCompleted, %s", "the page could not be saved");
         } else {
             OpenInBrowser(nullptr, path);
         }
@@ -143,7 +144,7 @@ void spCallHistory::OnDownloadCompleted(wxThreadEvent& event) {
 
 void spCallHistory::OnDownloadFailed(wxThreadEvent&) {
     if (m_abandoned) return;
-    trace_print(g_trace_log, TRACE_GUI, 3, "Callhistory: Inet download failed");
+    trace_print(g_trace_log, TRACE_GUI, TRACE_LEVEL_VERBOSE, "Callhistory: Inet download failed");
     Finish();
 }
 

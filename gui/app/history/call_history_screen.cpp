@@ -10,6 +10,7 @@
 #include "core/settings_access.h"
 #include "core/string_resource.h"
 #include "core/voip_handler.h"
+#include "core/xrc_ids.h"
 #include "input/screen_dialog.h"
 #include "records/cdr_list_handler.h"
 #include "skin/drag_move_handler.h"
@@ -23,12 +24,12 @@ constexpr int kVirtualUnits = 50;
 
 // Header labels and their texts, in the order they are set.
 const char* const kHeaderLabels[][2] = {
-    {"ID_STATIC_COUNT_LABEL", "ID_STR_COUNT_LABEL"},
-    {"ID_STATIC_TIME_LABEL", "ID_STR_TIME_LABEL"},
-    {"ID_STATIC_PHONE_NUMBER_LABEL", "ID_STR_PHONE_NUMBER_LABEL"},
-    {"ID_STATIC_LOCATION_LABEL", "ID_STR_LOCATION_LABEL"},
-    {"ID_STATIC_DURATION_LABEL", "ID_STR_DURATION_LABEL"},
-    {"ID_STATIC_AMOUNT_LABEL", "ID_STR_AMOUNT_LABEL"},
+    {xrc_id::kStaticCountLabel, "ID_STR_COUNT_LABEL"},
+    {xrc_id::kStaticTimeLabel, "ID_STR_TIME_LABEL"},
+    {xrc_id::kStaticPhoneNumberLabel, "ID_STR_PHONE_NUMBER_LABEL"},
+    {xrc_id::kStaticLocationLabel, "ID_STR_LOCATION_LABEL"},
+    {xrc_id::kStaticDurationLabel, "ID_STR_DURATION_LABEL"},
+    {xrc_id::kStaticAmountLabel, "ID_STR_AMOUNT_LABEL"},
 };
 
 wxWindow* Find(wxWindow& root, const char* id) {
@@ -51,11 +52,11 @@ void spCallHistoryScreenHandler::Show(wxWindow* parent) {
     // The hub keeps delivering while the dialog is up: a second request
     // then finds the open one.
     if (m_dialog != nullptr) return;
-    wxDialog* dialog = LoadScreenDialog(parent, "ID_DIALOG_CALL_HISTORY", "CallHistoryScreen");
+    wxDialog* dialog = LoadScreenDialog(parent, xrc_id::kDialogCallHistory, "CallHistoryScreen");
     if (dialog == nullptr) return;
     m_dialog = dialog;
 
-    auto* panel = dynamic_cast<wxScrolledWindow*>(Find(*dialog, "ID_PANEL_CALL_HISTORY"));
+    auto* panel = dynamic_cast<wxScrolledWindow*>(Find(*dialog, xrc_id::kPanelCallHistory));
     if (panel != nullptr) {
         panel->SetScrollRate(kScrollUnit, kScrollUnit);
         panel->SetVirtualSize(kVirtualUnits * kScrollUnit, kVirtualUnits * kScrollUnit);
@@ -91,8 +92,8 @@ void spCallHistoryScreenHandler::Show(wxWindow* parent) {
 }
 
 void spCallHistoryScreenHandler::SetTexts(wxDialog& dialog) {
-    m_account_label = Find(dialog, "ID_STATIC_ACCOUNT");
-    m_message_label = Find(dialog, "ID_STATIC_CALL_DETAIL_LABEL");
+    m_account_label = Find(dialog, xrc_id::kStaticAccount);
+    m_message_label = Find(dialog, xrc_id::kStaticCallDetailLabel);
     if (m_account_label) m_account_label->SetLabel(GetVoipHandler().GetAccountNumber());
     if (m_message_label) m_message_label->SetLabel(DaysMessage("ID_STR_CALL_DETAIL_MESSAGE"));
     for (const auto& [label_id, text_id] : kHeaderLabels) {
@@ -135,7 +136,7 @@ void spCallHistoryScreenHandler::CloseByName(const wxString& screen_name) {
 bool spCallHistoryScreenHandler::FindRowsSizer(wxSizer* sizer) {
     for (wxSizerItem* item : sizer->GetChildren()) {
         if (item->IsWindow()) {
-            if (item->GetWindow()->GetName() == "ID_STATIC_COUNT_LABEL") {
+            if (item->GetWindow()->GetName() == xrc_id::kStaticCountLabel) {
                 m_rows_sizer = sizer;
                 return true;
             }

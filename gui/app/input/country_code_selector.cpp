@@ -7,8 +7,9 @@
 #include "brand/global_settings.h"
 #include "core/country_codes.h"
 #include "core/gui_signals.h"
-#include "core/program_events.h"
 #include "core/string_resource.h"
+#include "core/xrc_ids.h"
+#include "input/deferred_selection.h"
 
 namespace {
 
@@ -38,9 +39,9 @@ spCountryCodeSelector::~spCountryCodeSelector() {
 }
 
 bool spCountryCodeSelector::Init(wxWindow* parent) {
-    m_combo = parent
-                  ? dynamic_cast<wxComboBox*>(parent->FindWindow(XRCID("ID_COMBOBOX_COUNTRY_CODE")))
-                  : nullptr;
+    m_combo =
+        parent ? dynamic_cast<wxComboBox*>(parent->FindWindow(XRCID(xrc_id::kComboBoxCountryCode)))
+               : nullptr;
     if (m_combo == nullptr) return false;
     m_combo->Bind(wxEVT_COMBOBOX, &spCountryCodeSelector::OnSelected, this);
     m_combo->Bind(wxEVT_CHAR, &spCountryCodeSelector::OnKey, this);

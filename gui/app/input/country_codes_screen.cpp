@@ -8,6 +8,7 @@
 
 #include "core/gui_signals.h"
 #include "core/string_resource.h"
+#include "core/xrc_ids.h"
 #include "input/country_code_selector.h"
 #include "input/screen_dialog.h"
 #include "skin/drag_move_handler.h"
@@ -39,14 +40,14 @@ spCountryCodesScreenHandler::spCountryCodesScreenHandler() {
 
 void spCountryCodesScreenHandler::Show(wxWindow* parent, spCountryCodeSelector* selector) {
     if (m_dialog != nullptr) return;
-    wxDialog* dialog = LoadScreenDialog(parent, "ID_DIALOG_COUNTRY_CODES", "CountryCodesScreen");
+    wxDialog* dialog = LoadScreenDialog(parent, xrc_id::kDialogCountryCodes, "CountryCodesScreen");
     if (dialog == nullptr) return;
     m_dialog = dialog;
 
     auto* panel =
-        dynamic_cast<wxScrolledWindow*>(dialog->FindWindow(XRCID("ID_PANEL_COUNTRY_CODES")));
-    wxWindow* name_label = dialog->FindWindow(XRCID("ID_STATIC_COUNTRY_NAME_LABEL"));
-    wxWindow* code_label = dialog->FindWindow(XRCID("ID_STATIC_COUNTRY_CODES_LABEL"));
+        dynamic_cast<wxScrolledWindow*>(dialog->FindWindow(XRCID(xrc_id::kPanelCountryCodes)));
+    wxWindow* name_label = dialog->FindWindow(XRCID(xrc_id::kStaticCountryNameLabel));
+    wxWindow* code_label = dialog->FindWindow(XRCID(xrc_id::kStaticCountryCodesLabel));
     if (name_label) name_label->SetLabel(GetStringResource().Get("ID_STR_COUNTRY_NAME_LABEL"));
     if (code_label) code_label->SetLabel(GetStringResource().Get("ID_STR_COUNTRY_CODES_LABEL"));
 

@@ -9,9 +9,10 @@
 #include "brand/global_settings.h"
 #include "core/country_codes.h"
 #include "core/gui_signals.h"
-#include "core/program_events.h"
 #include "core/settings_access.h"
+#include "core/xrc_ids.h"
 #include "dialstring/dial_string.h"
+#include "input/deferred_selection.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ bool spInputBoxHandler::RecentCalls() const {
 bool spInputBoxHandler::Init(wxWindow* main_window) {
     m_combo =
         main_window
-            ? dynamic_cast<wxComboBox*>(main_window->FindWindow(XRCID("ID_COMBOBOX_INPUT_BOX")))
+            ? dynamic_cast<wxComboBox*>(main_window->FindWindow(XRCID(xrc_id::kComboBoxInputBox)))
             : nullptr;
     if (m_combo == nullptr) return false;
     m_combo->Bind(wxEVT_COMBOBOX, &spInputBoxHandler::OnSelected, this);

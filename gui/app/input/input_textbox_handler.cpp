@@ -3,6 +3,7 @@
 
 #include "core/gui_signals.h"
 #include "core/settings_access.h"
+#include "core/xrc_ids.h"
 #include "dialling/recent_numbers.h"
 #include "input/input_box_handler.h"
 
@@ -16,7 +17,7 @@ spInputTextboxHandler::spInputTextboxHandler() {
 bool spInputTextboxHandler::Init(wxWindow* main_window) {
     m_text =
         main_window
-            ? dynamic_cast<wxTextCtrl*>(main_window->FindWindow(XRCID("ID_TEXTCTRL_INPUT_BOX")))
+            ? dynamic_cast<wxTextCtrl*>(main_window->FindWindow(XRCID(xrc_id::kTextCtrlInputBox)))
             : nullptr;
     if (m_text) m_text->SetMaxLength(SettingInt(SID_MAX_PHONE_NO_CHARS));
     return true;

@@ -7,6 +7,7 @@
 
 #include "brand/global_settings.h"
 #include "core/gui_signals.h"
+#include "core/xrc_ids.h"
 
 namespace {
 
@@ -58,8 +59,8 @@ void FilterKeyEvent(wxKeyEvent& event, spKeyFilter& filter, wxWindow* main_windo
     const spKeyInput input = Describe(event, main_window);
     const spKeyAction action = filter.Decide(input);
     if (action.release_star_and_pound) {
-        ShowButton(main_window, "ID_BITMAPBUTTON_POUND", false, show_pad_button);
-        ShowButton(main_window, "ID_BITMAPBUTTON_STAR", false, show_pad_button);
+        ShowButton(main_window, xrc_id::kBitmapButtonPound, false, show_pad_button);
+        ShowButton(main_window, xrc_id::kBitmapButtonStar, false, show_pad_button);
     }
     ShowButton(main_window, action.press_button, true, show_pad_button);
     ShowButton(main_window, action.release_button, false, show_pad_button);

@@ -45,7 +45,7 @@ void spCDRListHandler::LoginAs(const wxString& account) {
         m_file_path = FillRecordsPath(SettingText(SID_CDR_LIST_FILE),
                                       GetGlobalSettings()->m_data_directory, account);
     } else {
-        trace_print(g_trace_log, TRACE_GUI, 0,
+        trace_print(g_trace_log, TRACE_GUI, TRACE_LEVEL_ESSENTIAL,
                     "spCDRListHandler::OnLoggedIn, account name \"%s\" cannot name a folder",
                     Text(account));
     }
@@ -81,7 +81,7 @@ void spCDRListHandler::load_local_list() {
     std::vector<spCDR> stored;
     switch (ReadCDRFile(m_file_path, stored)) {
         case spCDRReadResult::kMissing: {
-            trace_print(g_trace_log, TRACE_GUI, 0,
+            trace_print(g_trace_log, TRACE_GUI, TRACE_LEVEL_ESSENTIAL,
                         "spCDRHandler::load_local_list, file doesn't exist: \"%s\"",
                         Text(m_file_path));
             CreatePrivateDirectories(wxFileName(m_file_path).GetPath().utf8_string());
@@ -89,14 +89,14 @@ void spCDRListHandler::load_local_list() {
             return;
         }
         case spCDRReadResult::kUnreadable: {
-            trace_print(g_trace_log, TRACE_GUI, 0,
+            trace_print(g_trace_log, TRACE_GUI, TRACE_LEVEL_ESSENTIAL,
                         "spCDRListHandler::load_local_list, failed to load XML file \"%s\"",
                         Text(m_file_path));
             const wxString aside = SetFileAside(m_file_path);
             if (aside.empty()) {
                 m_keep_file = true;
             } else {
-                trace_print(g_trace_log, TRACE_GUI, 0,
+                trace_print(g_trace_log, TRACE_GUI, TRACE_LEVEL_ESSENTIAL,
                             "spCDRListHandler::load_local_list, unreadable file kept as \"%s\"",
                             Text(aside));
             }
@@ -114,14 +114,15 @@ void spCDRListHandler::load_local_list() {
 }
 
 void spCDRListHandler::save_local_list() {
-    trace_print(g_trace_log, TRACE_GUI, 2, "spContactListHandler::save_local_list");
+    trace_print(g_trace_log, TRACE_GUI, TRACE_LEVEL_DETAIL,
+                "spContactListHandler::save_local_list");
     if (m_file_path.empty() || m_keep_file) return;
     std::vector<const spCDR*> kept;
     for (const auto& [key, record] : m_records) {
         if (IsWithinDaysToKeep(record->time, record->year)) kept.push_back(record.get());
     }
     if (!ReplaceFileContents(m_file_path, CDRDocumentText(kept))) {
-        trace_print(g_trace_log, TRACE_GUI, 0,
+        trace_print(g_trace_log, TRACE_GUI, TRACE_LEVEL_ESSENTIAL,
                     "spCDRListHandler::save_local_list, cannot write \"%s\"", Text(m_file_path));
     }
 }

@@ -18,6 +18,7 @@
 #include "brand/global_settings.h"
 #include "core/settings_access.h"
 #include "core/voip_handler.h"
+#include "core/xrc_ids.h"
 #include "sound/sound_devices.h"
 #include "text/image_list_box.h"
 #include "windows/text_format.h"
@@ -28,9 +29,9 @@ namespace {
 
 constexpr char kScreenName[] = "SettingsScreen";
 constexpr int kPageCount = 4;
-const char* const kPageIds[kPageCount] = {"ID_PANEL_SETTINGS_MODE",
-                                          "ID_PANEL_SETTINGS_AUDIO_DEVICES",
-                                          "ID_PANEL_SETTINGS_NETWORK", "ID_PANEL_SETTINGS_LOG"};
+const char* const kPageIds[kPageCount] = {xrc_id::kPanelSettingsMode,
+                                          xrc_id::kPanelSettingsAudioDevices,
+                                          xrc_id::kPanelSettingsNetwork, xrc_id::kPanelSettingsLog};
 // The minimal dialer's options panel is never smaller than this.
 constexpr int kOptionsMinWidth = 350;
 constexpr int kOptionsMinHeight = 300;
@@ -81,8 +82,8 @@ spSettingsWindow::spSettingsWindow() = default;
 
 bool spSettingsWindow::Build(wxWindow* parent) {
     wxXmlResource& layout = *wxXmlResource::Get();
-    if (!layout.LoadDialog(this, parent, "ID_DIALOG_SETTINGS")) return false;
-    m_page_container = Find<wxPanel>(this, "ID_PANEL_SETTINGS");
+    if (!layout.LoadDialog(this, parent, xrc_id::kDialogSettings)) return false;
+    m_page_container = Find<wxPanel>(this, xrc_id::kPanelSettings);
     SetName(kScreenName);
     if (m_page_container == nullptr || m_page_container->GetSizer() == nullptr) return false;
     for (int page = 0; page < kPageCount; ++page) {
@@ -92,7 +93,7 @@ bool spSettingsWindow::Build(wxWindow* parent) {
     }
     m_minimal = Brand("DIALER_TYPE") == "minimal";
     if (m_minimal) {
-        m_options_panel = layout.LoadPanel(m_page_container, "ID_PANEL_OPTIONS");
+        m_options_panel = layout.LoadPanel(m_page_container, xrc_id::kPanelOptions);
         if (m_options_panel == nullptr) return false;
         wxSizer* sizer = m_page_container->GetSizer();
         if (!sizer->GetChildren().empty()) sizer->Detach(0);
@@ -118,40 +119,41 @@ bool spSettingsWindow::FindControls() {
     wxWindow* devices_root = m_minimal ? m_options_panel : sound;
     wxWindow* proxy_root = m_minimal ? m_options_panel : network;
 
-    m_auto_start_box = Find<wxCheckBox>(general, "ID_CHECKBOX_AUTO_START");
-    m_shared_radio = Find<wxRadioButton>(general, "ID_RADIOBUTTON_SHARED");
-    m_not_shared_radio = Find<wxRadioButton>(general, "ID_RADIOBUTTON_NOT_SHARED");
-    m_username_field = Find<wxTextCtrl>(general, "ID_TEXTCTRL_LOGIN_USERNAME");
-    m_password_field = Find<wxTextCtrl>(general, "ID_TEXTCTRL_LOGIN_PASSWORD");
-    m_save_both_radio = Find<wxRadioButton>(general, "ID_RADIOBUTTON_SAVE_BOTH");
-    m_save_username_radio = Find<wxRadioButton>(general, "ID_RADIOBUTTON_SAVE_USERNAME");
-    m_save_neither_radio = Find<wxRadioButton>(general, "ID_RADIOBUTTON_SAVE_NEITHER");
-    m_auto_login_box = Find<wxCheckBox>(general, "ID_CHECKBOX_AUTO_LOGIN");
-    m_language_choice = Find<wxChoice>(general, "ID_CHOICE_LANGUAGE");
-    m_mic_choice = Find<wxChoice>(devices_root, "ID_CHOICE_MIC");
-    m_speaker_choice = Find<wxChoice>(devices_root, "ID_CHOICE_SPK");
-    m_default_proxy_field = Find<wxTextCtrl>(proxy_root, "ID_TEXTCTRL_DEFAULT_SIP_PROXY");
-    m_default_port_field = Find<wxTextCtrl>(proxy_root, "ID_TEXTCTRL_DEFAULT_SIP_PROXY_PORT");
-    m_backup_proxy_field = Find<wxTextCtrl>(network, "ID_TEXTCTRL_BACKUP_SIP_PROXY");
-    m_backup_port_field = Find<wxTextCtrl>(network, "ID_TEXTCTRL_BACKUP_SIP_PROXY_PORT");
-    m_auto_ports_box = Find<wxCheckBox>(network, "ID_CHECKBOX_AUTO_PORTS");
-    m_control_port_field = Find<wxTextCtrl>(network, "ID_TEXTCTRL_CONTROL_UDP_PORT");
-    m_control_port2_field = Find<wxTextCtrl>(network, "ID_TEXTCTRL_CONTROL_UDP_PORT2");
-    m_voice_port_field = Find<wxTextCtrl>(network, "ID_TEXTCTRL_VOICE_UDP_PORT");
-    m_voice_port2_field = Find<wxTextCtrl>(network, "ID_TEXTCTRL_VOICE_UDP_PORT2");
-    m_bandwidth_choice = Find<wxChoice>(network, "ID_CHOICE_BANDWIDTH");
-    m_pcp_trace_box = Find<wxCheckBox>(logs, "ID_CHECKBOX_PCP_TRACE");
-    m_log_count_spin = Find<wxSpinCtrl>(logs, "ID_SPINCTRL_NUMBER_LOGFILES");
+    m_auto_start_box = Find<wxCheckBox>(general, xrc_id::kCheckBoxAutoStart);
+    m_shared_radio = Find<wxRadioButton>(general, xrc_id::kRadioButtonShared);
+    m_not_shared_radio = Find<wxRadioButton>(general, xrc_id::kRadioButtonNotShared);
+    m_username_field = Find<wxTextCtrl>(general, xrc_id::kTextCtrlLoginUsername);
+    m_password_field = Find<wxTextCtrl>(general, xrc_id::kTextCtrlLoginPassword);
+    m_save_both_radio = Find<wxRadioButton>(general, xrc_id::kRadioButtonSaveBoth);
+    m_save_username_radio = Find<wxRadioButton>(general, xrc_id::kRadioButtonSaveUsername);
+    m_save_neither_radio = Find<wxRadioButton>(general, xrc_id::kRadioButtonSaveNeither);
+    m_auto_login_box = Find<wxCheckBox>(general, xrc_id::kCheckBoxAutoLogin);
+    m_language_choice = Find<wxChoice>(general, xrc_id::kChoiceLanguage);
+    m_mic_choice = Find<wxChoice>(devices_root, xrc_id::kChoiceMic);
+    m_speaker_choice = Find<wxChoice>(devices_root, xrc_id::kChoiceSpk);
+    m_default_proxy_field = Find<wxTextCtrl>(proxy_root, xrc_id::kTextCtrlDefaultSipProxy);
+    m_default_port_field = Find<wxTextCtrl>(proxy_root, xrc_id::kTextCtrlDefaultSipProxyPort);
+    m_backup_proxy_field = Find<wxTextCtrl>(network, xrc_id::kTextCtrlBackupSipProxy);
+    m_backup_port_field = Find<wxTextCtrl>(network, xrc_id::kTextCtrlBackupSipProxyPort);
+    m_auto_ports_box = Find<wxCheckBox>(network, xrc_id::kCheckBoxAutoPorts);
+    m_control_port_field = Find<wxTextCtrl>(network, xrc_id::kTextCtrlControlUdpPort);
+    m_control_port2_field = Find<wxTextCtrl>(network, xrc_id::kTextCtrlControlUdpPort2);
+    m_voice_port_field = Find<wxTextCtrl>(network, xrc_id::kTextCtrlVoiceUdpPort);
+    m_voice_port2_field = Find<wxTextCtrl>(network, xrc_id::kTextCtrlVoiceUdpPort2);
+    m_bandwidth_choice = Find<wxChoice>(network, xrc_id::kChoiceBandwidth);
+    m_pcp_trace_box = Find<wxCheckBox>(logs, xrc_id::kCheckBoxPcpTrace);
+    m_log_count_spin = Find<wxSpinCtrl>(logs, xrc_id::kSpinCtrlNumberLogFiles);
     if (m_minimal) {
-        m_bandwidth_radio_box = Find<wxRadioBox>(m_options_panel, "ID_BANDWIDTH_RADIOBOX");
-        m_headset_radio = Find<wxRadioButton>(m_options_panel, "ID_RADIOBUTTON_HEADSET");
-        m_mic_speakers_radio = Find<wxRadioButton>(m_options_panel, "ID_RADIOBUTTON_MIC_SPEAKERS");
-        m_language_radio_box = Find<wxRadioBox>(m_options_panel, "ID_LANGUAGE_RADIOBOX");
+        m_bandwidth_radio_box = Find<wxRadioBox>(m_options_panel, xrc_id::kBandwidthRadioBox);
+        m_headset_radio = Find<wxRadioButton>(m_options_panel, xrc_id::kRadioButtonHeadset);
+        m_mic_speakers_radio =
+            Find<wxRadioButton>(m_options_panel, xrc_id::kRadioButtonMicSpeakers);
+        m_language_radio_box = Find<wxRadioBox>(m_options_panel, xrc_id::kLanguageRadioBox);
         if (!m_bandwidth_radio_box || !m_headset_radio || !m_mic_speakers_radio ||
             !m_language_radio_box)
             return false;
     }
-    m_page_list = Find<spImageListBox>(this, "ID_IMGLSTBOX_SETTINGS");
+    m_page_list = Find<spImageListBox>(this, xrc_id::kImageListBoxSettings);
     const void* required[] = {
         m_auto_start_box,      m_shared_radio,       m_not_shared_radio,    m_username_field,
         m_password_field,      m_save_both_radio,    m_save_username_radio, m_save_neither_radio,
@@ -183,9 +185,9 @@ void spSettingsWindow::BindValues() {
 
     m_agc = SettingBool(SID_ENABLE_AGC);
     m_vad = SettingBool(SID_ENABLE_VAD);
-    Find<wxCheckBox>(m_pages[1], "ID_CHECKBOX_AGC")->SetValidator(wxGenericValidator(&m_agc));
-    Find<wxCheckBox>(m_pages[1], "ID_CHECKBOX_VAD")->SetValidator(wxGenericValidator(&m_vad));
-    Find<wxCheckBox>(m_pages[1], "ID_CHECKBOX_HEADPHONE")
+    Find<wxCheckBox>(m_pages[1], xrc_id::kCheckBoxAgc)->SetValidator(wxGenericValidator(&m_agc));
+    Find<wxCheckBox>(m_pages[1], xrc_id::kCheckBoxVad)->SetValidator(wxGenericValidator(&m_vad));
+    Find<wxCheckBox>(m_pages[1], xrc_id::kCheckBoxHeadphone)
         ->SetValidator(wxGenericValidator(&m_headset));
 
     m_default_proxy = SettingText(SID_SIP_PROXY);
@@ -314,32 +316,32 @@ bool spSettingsWindow::SavesPassword() const {
 // The table stands last: the formatter would indent whatever followed it.
 // clang-format off
 wxBEGIN_EVENT_TABLE(spSettingsWindow, wxDialog)
-    EVT_LISTBOX(XRCID("ID_IMGLSTBOX_SETTINGS"), spSettingsWindow::OnPageSelected)
+    EVT_LISTBOX(XRCID(xrc_id::kImageListBoxSettings), spSettingsWindow::OnPageSelected)
     EVT_BUTTON(wxID_OK, spSettingsWindow::OnApply)
     EVT_BUTTON(wxID_CANCEL, spSettingsWindow::OnCancel)
-    EVT_TEXT(XRCID("ID_TEXTCTRL_CONTROL_UDP_PORT"), spSettingsWindow::OnControlPortChanged)
-    EVT_TEXT(XRCID("ID_TEXTCTRL_VOICE_UDP_PORT"), spSettingsWindow::OnVoicePortChanged)
-    EVT_UPDATE_UI(XRCID("ID_TEXTCTRL_LOGIN_USERNAME"), spSettingsWindow::OnUpdateUsername)
-    EVT_UPDATE_UI(XRCID("ID_TEXTCTRL_LOGIN_PASSWORD"), spSettingsWindow::OnUpdatePassword)
-    EVT_UPDATE_UI(XRCID("ID_CHECKBOX_AUTO_LOGIN"), spSettingsWindow::OnUpdatePassword)
-    EVT_UPDATE_UI(XRCID("ID_RADIOBUTTON_SAVE_BOTH"), spSettingsWindow::OnUpdateSaveChoice)
-    EVT_UPDATE_UI(XRCID("ID_RADIOBUTTON_SAVE_USERNAME"), spSettingsWindow::OnUpdateSaveChoice)
-    EVT_UPDATE_UI(XRCID("ID_RADIOBUTTON_SAVE_NEITHER"), spSettingsWindow::OnUpdateSaveChoice)
-    EVT_UPDATE_UI(XRCID("ID_TEXTCTRL_CONTROL_UDP_PORT"), spSettingsWindow::OnUpdatePortFields)
-    EVT_UPDATE_UI(XRCID("ID_TEXTCTRL_CONTROL_UDP_PORT2"), spSettingsWindow::OnUpdatePortFields)
-    EVT_UPDATE_UI(XRCID("ID_TEXTCTRL_VOICE_UDP_PORT"), spSettingsWindow::OnUpdatePortFields)
-    EVT_UPDATE_UI(XRCID("ID_TEXTCTRL_VOICE_UDP_PORT2"), spSettingsWindow::OnUpdatePortFields)
-    EVT_BUTTON(XRCID("ID_BUTTON_START_LOG"), spSettingsWindow::OnStartLog)
-    EVT_BUTTON(XRCID("ID_BUTTON_STOP_LOG"), spSettingsWindow::OnStopLog)
-    EVT_BUTTON(XRCID("ID_BUTTON_VIEW_LOG"), spSettingsWindow::OnViewLog)
-    EVT_BUTTON(XRCID("ID_BUTTON_REMOVE_LOG"), spSettingsWindow::OnRemoveLogs)
-    EVT_CHECKBOX(XRCID("ID_CHECKBOX_PCP_TRACE"), spSettingsWindow::OnPcpTrace)
-    EVT_UPDATE_UI(XRCID("ID_CHECKBOX_PCP_TRACE"), spSettingsWindow::OnUpdatePcpTrace)
-    EVT_UPDATE_UI(XRCID("ID_BUTTON_START_LOG"), spSettingsWindow::OnUpdateStartLog)
-    EVT_UPDATE_UI(XRCID("ID_BUTTON_STOP_LOG"), spSettingsWindow::OnUpdateStopLog)
-    EVT_UPDATE_UI(XRCID("ID_BUTTON_VIEW_LOG"), spSettingsWindow::OnUpdateLogFileButtons)
-    EVT_UPDATE_UI(XRCID("ID_BUTTON_REMOVE_LOG"), spSettingsWindow::OnUpdateLogFileButtons)
+    EVT_TEXT(XRCID(xrc_id::kTextCtrlControlUdpPort), spSettingsWindow::OnControlPortChanged)
+    EVT_TEXT(XRCID(xrc_id::kTextCtrlVoiceUdpPort), spSettingsWindow::OnVoicePortChanged)
+    EVT_UPDATE_UI(XRCID(xrc_id::kTextCtrlLoginUsername), spSettingsWindow::OnUpdateUsername)
+    EVT_UPDATE_UI(XRCID(xrc_id::kTextCtrlLoginPassword), spSettingsWindow::OnUpdatePassword)
+    EVT_UPDATE_UI(XRCID(xrc_id::kCheckBoxAutoLogin), spSettingsWindow::OnUpdatePassword)
+    EVT_UPDATE_UI(XRCID(xrc_id::kRadioButtonSaveBoth), spSettingsWindow::OnUpdateSaveChoice)
+    EVT_UPDATE_UI(XRCID(xrc_id::kRadioButtonSaveUsername), spSettingsWindow::OnUpdateSaveChoice)
+    EVT_UPDATE_UI(XRCID(xrc_id::kRadioButtonSaveNeither), spSettingsWindow::OnUpdateSaveChoice)
+    EVT_UPDATE_UI(XRCID(xrc_id::kTextCtrlControlUdpPort), spSettingsWindow::OnUpdatePortFields)
+    EVT_UPDATE_UI(XRCID(xrc_id::kTextCtrlControlUdpPort2), spSettingsWindow::OnUpdatePortFields)
+    EVT_UPDATE_UI(XRCID(xrc_id::kTextCtrlVoiceUdpPort), spSettingsWindow::OnUpdatePortFields)
+    EVT_UPDATE_UI(XRCID(xrc_id::kTextCtrlVoiceUdpPort2), spSettingsWindow::OnUpdatePortFields)
+    EVT_BUTTON(XRCID(xrc_id::kButtonStartLog), spSettingsWindow::OnStartLog)
+    EVT_BUTTON(XRCID(xrc_id::kButtonStopLog), spSettingsWindow::OnStopLog)
+    EVT_BUTTON(XRCID(xrc_id::kButtonViewLog), spSettingsWindow::OnViewLog)
+    EVT_BUTTON(XRCID(xrc_id::kButtonRemoveLog), spSettingsWindow::OnRemoveLogs)
+    EVT_CHECKBOX(XRCID(xrc_id::kCheckBoxPcpTrace), spSettingsWindow::OnPcpTrace)
+    EVT_UPDATE_UI(XRCID(xrc_id::kCheckBoxPcpTrace), spSettingsWindow::OnUpdatePcpTrace)
+    EVT_UPDATE_UI(XRCID(xrc_id::kButtonStartLog), spSettingsWindow::OnUpdateStartLog)
+    EVT_UPDATE_UI(XRCID(xrc_id::kButtonStopLog), spSettingsWindow::OnUpdateStopLog)
+    EVT_UPDATE_UI(XRCID(xrc_id::kButtonViewLog), spSettingsWindow::OnUpdateLogFileButtons)
+    EVT_UPDATE_UI(XRCID(xrc_id::kButtonRemoveLog), spSettingsWindow::OnUpdateLogFileButtons)
     EVT_UPDATE_UI(wxID_OK, spSettingsWindow::OnUpdateOk)
-    EVT_RADIOBOX(XRCID("ID_BANDWIDTH_RADIOBOX"), spSettingsWindow::OnBandwidthSelected)
-    EVT_RADIOBOX(XRCID("ID_LANGUAGE_RADIOBOX"), spSettingsWindow::OnLanguageSelected)
+    EVT_RADIOBOX(XRCID(xrc_id::kBandwidthRadioBox), spSettingsWindow::OnBandwidthSelected)
+    EVT_RADIOBOX(XRCID(xrc_id::kLanguageRadioBox), spSettingsWindow::OnLanguageSelected)
 wxEND_EVENT_TABLE()

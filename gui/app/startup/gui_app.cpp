@@ -69,7 +69,7 @@ bool LoadLayout(const wxString& file_name) {
     std::string bytes;
     std::string problem;
     if (!ReadCheckedXmlFile(file_name, bytes, problem)) {
-        trace_print(g_trace_log, TRACE_GUI, 0, "Layout \"%s\" refused: %s",
+        trace_print(g_trace_log, TRACE_GUI, TRACE_LEVEL_ESSENTIAL, "Layout \"%s\" refused: %s",
                     file_name.utf8_str().data(), problem.c_str());
         return false;
     }
@@ -102,7 +102,7 @@ bool GUI::Fail(const char* log_line) {
 }
 
 bool GUI::Fail(const char* log_line, const wxString& message) {
-    trace_print(g_trace_log, TRACE_GUI, 0, "%s", log_line);
+    trace_print(g_trace_log, TRACE_GUI, TRACE_LEVEL_ESSENTIAL, "%s", log_line);
     ShowMessageBox(message, "Error", kNoticeStyle, nullptr);
     return false;
 }
@@ -208,7 +208,7 @@ void GUI::ChooseLanguage() {
 
     m_language_info = wxLocale::FindLanguageInfo(code);
     if (m_language_info == nullptr) {
-        trace_print(g_trace_log, TRACE_GUI, 0,
+        trace_print(g_trace_log, TRACE_GUI, TRACE_LEVEL_ESSENTIAL,
                     "GUI::OnInit(), failed to find language code '%s' (using default '%s').",
                     code.utf8_str().data(), brand_code.utf8_str().data());
         return;
@@ -220,7 +220,7 @@ void GUI::ChooseLanguage() {
     // the chosen language.
     wxUILocale::UseDefault();
     if (!wxLocale::IsAvailable(m_language_info->Language))
-        trace_print(g_trace_log, TRACE_GUI, 0,
+        trace_print(g_trace_log, TRACE_GUI, TRACE_LEVEL_ESSENTIAL,
                     "GUI::OnInit(), failed to initialize locale for language '%s' [%s] (texts "
                     "still translated; numbers and dates in the system's format).",
                     code.utf8_str().data(), canonical.utf8_str().data());
@@ -228,7 +228,7 @@ void GUI::ChooseLanguage() {
         wxFileSystem::AddHandler(new spLocaleFileSystemHandler(code));
         return;
     }
-    trace_print(g_trace_log, TRACE_GUI, 0,
+    trace_print(g_trace_log, TRACE_GUI, TRACE_LEVEL_ESSENTIAL,
                 "GUI::OnInit(), failed to add catalog file '%s' for language '%s' [%s] (using "
                 "English).",
                 Brand("APP_NAME").utf8_str().data(), canonical.utf8_str().data(),
@@ -244,7 +244,8 @@ bool GUI::ClaimSingleInstance() {
                                   [this] { CallAfter(&GUI::RaiseRunningWindow); });
         return true;
     }
-    trace_print(g_trace_log, TRACE_GUI, 0, "GUI::OnInit(), another instance is running.");
+    trace_print(g_trace_log, TRACE_GUI, TRACE_LEVEL_ESSENTIAL,
+                "GUI::OnInit(), another instance is running.");
     if (SettingInt(SID_MAIN_WINDOW_HANDLE) != 0)
         spInstanceChannel::RequestRaise(InstanceSocketPath());
     return false;

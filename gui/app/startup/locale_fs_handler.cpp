@@ -17,7 +17,7 @@ wxFSFile* spLocaleFileSystemHandler::OpenFile(wxFileSystem&, const wxString& loc
 
     wxFileSystem files;
     if (wxFSFile* file = files.OpenFile(candidate)) {
-        trace_print(g_trace_log, TRACE_GUI, 0,
+        trace_print(g_trace_log, TRACE_GUI, TRACE_LEVEL_ESSENTIAL,
                     "spLocaleFileSystemHandler::OpenFile('%s') redirected to '%s'",
                     location.utf8_str().data(), candidate.utf8_str().data());
         return file;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <wx/defs.h>
 #include <wx/string.h>
 
 class wxWindow;
@@ -9,7 +10,7 @@ class wxWindow;
 extern int g_message_box_depth;
 
 // Style value of the program's notices: OK button with the information icon.
-inline constexpr long kNoticeStyle = 2052;
+inline constexpr long kNoticeStyle = wxOK | wxICON_INFORMATION;
 
 // A toolkit message box that keeps g_message_box_depth up while it shows.
 int ShowMessageBox(const wxString& message, const wxString& caption, long style, wxWindow* parent);

@@ -7,6 +7,7 @@
 
 #include "brand/global_settings.h"
 #include "core/gui_signals.h"
+#include "core/xrc_ids.h"
 #include "skin/drag_move_handler.h"
 #include "windows/text_format.h"
 
@@ -26,18 +27,18 @@ spAboutScreenHandler::~spAboutScreenHandler() {
 
 void spAboutScreenHandler::Show(wxWindow* parent) {
     if (m_dialog != nullptr) return;
-    wxDialog* dialog = wxXmlResource::Get()->LoadDialog(parent, "ID_DIALOG_ABOUT");
+    wxDialog* dialog = wxXmlResource::Get()->LoadDialog(parent, xrc_id::kDialogAbout);
     if (dialog == nullptr) return;
     m_dialog = dialog;
     const spGlobalSettings* brand = GetGlobalSettings();
     dialog->SetName(kScreenName);
     dialog->SetTitle(FormatString("ID_ABOUT_DIALOG_TITLE", {brand->GetAppName()}));
-    if (auto* version = XRCCTRL(*dialog, "ID_STATIC_VERSION", wxStaticText)) {
+    if (auto* version = XRCCTRL(*dialog, xrc_id::kStaticVersion, wxStaticText)) {
         version->SetLabel(FormatString("ID_STR_VERSION_NUMBER_FORMAT",
                                        {brand->GetVersionNo(), brand->GetBuildNo()}));
     }
     // The picture moves the dialog when dragged.
-    wxWindow* picture = dialog->FindWindow(XRCID("ID_PANEL_IMAGE"));
+    wxWindow* picture = dialog->FindWindow(XRCID(xrc_id::kPanelImage));
     auto* drag = new spDragMoveHandler(dialog);
     if (picture != nullptr) picture->PushEventHandler(drag);
     dialog->Fit();

@@ -19,6 +19,7 @@
 #include "core/settings_access.h"
 #include "core/string_resource.h"
 #include "core/voip_handler.h"
+#include "core/xrc_ids.h"
 #include "skin/drag_move_handler.h"
 #include "trace/trace_log.h"
 #include "windows/text_format.h"
@@ -62,13 +63,13 @@ void SetPrompt(wxStaticText& prompt, const wxString& text) {
 
 spLoginFrame::spLoginFrame() {
     wxXmlResource& layout = *wxXmlResource::Get();
-    layout.LoadDialog(this, nullptr, "ID_DIALOG_LOGIN");
+    layout.LoadDialog(this, nullptr, xrc_id::kDialogLogin);
     const wxString icon_file = Brand("APP_ICON_FILENAME");
     if (!icon_file.empty()) SetIcon(wxIcon(icon_file, wxBITMAP_TYPE_ICO));
     SetName(kScreenName);
 
-    m_login_panel = layout.LoadPanel(this, "ID_PANEL_LOGIN");
-    m_logging_in_panel = layout.LoadPanel(this, "ID_PANEL_LOGGING_IN");
+    m_login_panel = layout.LoadPanel(this, xrc_id::kPanelLogin);
+    m_logging_in_panel = layout.LoadPanel(this, xrc_id::kPanelLoggingIn);
     if (m_login_panel != nullptr) m_login_panel->Hide();
     if (m_logging_in_panel != nullptr) m_logging_in_panel->Hide();
 
@@ -76,23 +77,23 @@ spLoginFrame::spLoginFrame() {
     m_tech_details = Brand("TECH_DETAILS") != "false";
 
     if (m_minimal) {
-        m_error_panel = layout.LoadPanel(this, "ID_PANEL_LOGGING_ERROR");
+        m_error_panel = layout.LoadPanel(this, xrc_id::kPanelLoggingError);
         if (m_error_panel != nullptr) m_error_panel->Hide();
-        m_ok_down = layout.LoadBitmap("ID_BITMAP_OK_DOWN");
-        m_ok_up = layout.LoadBitmap("ID_BITMAP_OK_UP");
-        m_retry_down = layout.LoadBitmap("ID_BITMAP_RETRY_DOWN");
-        m_retry_up = layout.LoadBitmap("ID_BITMAP_RETRY_UP");
-        m_cancel_down = layout.LoadBitmap("ID_BITMAP_CANCEL_DOWN");
-        m_cancel_up = layout.LoadBitmap("ID_BITMAP_CANCEL_UP");
+        m_ok_down = layout.LoadBitmap(xrc_id::kBitmapOkDown);
+        m_ok_up = layout.LoadBitmap(xrc_id::kBitmapOkUp);
+        m_retry_down = layout.LoadBitmap(xrc_id::kBitmapRetryDown);
+        m_retry_up = layout.LoadBitmap(xrc_id::kBitmapRetryUp);
+        m_cancel_down = layout.LoadBitmap(xrc_id::kBitmapCancelDown);
+        m_cancel_up = layout.LoadBitmap(xrc_id::kBitmapCancelUp);
     } else {
-        m_prompt_label = Find<wxStaticText>(m_login_panel, "ID_STATIC_LOGIN_PROMPT");
+        m_prompt_label = Find<wxStaticText>(m_login_panel, xrc_id::kStaticLoginPrompt);
         if (m_prompt_label != nullptr)
             SetPrompt(*m_prompt_label,
                       GetStringResource().Get("ID_STR_LOGIN_DIALOG_PROMPT_REGULAR"));
     }
 
-    m_username_field = Find<wxTextCtrl>(m_login_panel, "ID_TEXTCTRL_LOGIN_USERNAME");
-    m_password_field = Find<wxTextCtrl>(m_login_panel, "ID_TEXTCTRL_LOGIN_PASSWORD");
+    m_username_field = Find<wxTextCtrl>(m_login_panel, xrc_id::kTextCtrlLoginUsername);
+    m_password_field = Find<wxTextCtrl>(m_login_panel, xrc_id::kTextCtrlLoginPassword);
     if (m_username_field != nullptr) {
         m_username_field->SetMaxLength(SettingInt(SID_MAX_USERNAME_CHARS));
         m_username_field->SetValidator(
@@ -106,17 +107,17 @@ spLoginFrame::spLoginFrame() {
 
     if (!m_minimal) {
         if (auto* save =
-                Find<wxCheckBox>(m_login_panel, "ID_CHECKBOX_LOGIN_SAVE_USERNAME_PASSWORD"))
+                Find<wxCheckBox>(m_login_panel, xrc_id::kCheckBoxLoginSaveUsernamePassword))
             save->SetValidator(wxGenericValidator(&m_save_both));
     } else {
-        m_save_radio = Find<wxRadioButton>(m_login_panel, "ID_RADIOBUTTON_SAVE_LOGIN");
-        m_not_save_radio = Find<wxRadioButton>(m_login_panel, "ID_RADIOBUTTON_NOT_SAVE_LOGIN");
+        m_save_radio = Find<wxRadioButton>(m_login_panel, xrc_id::kRadioButtonSaveLogin);
+        m_not_save_radio = Find<wxRadioButton>(m_login_panel, xrc_id::kRadioButtonNotSaveLogin);
         if (m_save_radio != nullptr) {
             m_save_radio->Bind(wxEVT_LEFT_DOWN, &spLoginFrame::OnSaveRadioClick, this);
             m_save_radio->Bind(wxEVT_SET_FOCUS, &spLoginFrame::OnSaveRadioFocus, this);
         }
     }
-    if (auto* auto_login = Find<wxCheckBox>(m_login_panel, "ID_CHECKBOX_AUTO_LOGIN")) {
+    if (auto* auto_login = Find<wxCheckBox>(m_login_panel, xrc_id::kCheckBoxAutoLogin)) {
         auto_login->SetLabel(FormatString("ID_STR_SETTINGS_AUTO_LOGIN", {Brand("APP_NAME")}));
         auto_login->SetValidator(wxGenericValidator(&m_auto_login));
     }
@@ -126,14 +127,14 @@ spLoginFrame::spLoginFrame() {
     m_login_drag_handler = std::make_unique<spDragMoveHandler>(this);
     if (m_login_panel != nullptr) m_login_panel->PushEventHandler(m_login_drag_handler.get());
 
-    m_image_panel = Find<wxPanel>(m_logging_in_panel, "ID_PANEL_IMAGE");
-    m_status_label = Find<wxStaticText>(m_logging_in_panel, "ID_STATIC_LOGIN_STATUS");
+    m_image_panel = Find<wxPanel>(m_logging_in_panel, xrc_id::kPanelImage);
+    m_status_label = Find<wxStaticText>(m_logging_in_panel, xrc_id::kStaticLoginStatus);
     if (m_minimal) {
-        m_cancel_image_button = Find<wxWindow>(m_logging_in_panel, "ID_BUTTON_LOGIN_CANCEL");
-        m_error_label = Find<wxStaticText>(m_error_panel, "ID_STATIC_LOGIN_STATUS_ERROR");
-        m_error_button = Find<wxWindow>(m_error_panel, "ID_BUTTON_LOGIN_CANCEL_ERROR");
+        m_cancel_image_button = Find<wxWindow>(m_logging_in_panel, xrc_id::kButtonLoginCancel);
+        m_error_label = Find<wxStaticText>(m_error_panel, xrc_id::kStaticLoginStatusError);
+        m_error_button = Find<wxWindow>(m_error_panel, xrc_id::kButtonLoginCancelError);
     } else {
-        m_cancel_button = Find<wxButton>(m_logging_in_panel, "ID_BUTTON_LOGIN_CANCEL");
+        m_cancel_button = Find<wxButton>(m_logging_in_panel, xrc_id::kButtonLoginCancel);
     }
 
     m_logging_in_drag_handler = std::make_unique<spDragMoveHandler>(this);
@@ -149,19 +150,20 @@ spLoginFrame::spLoginFrame() {
     hub.m_sig_login_arrow_key.connect(sigc::mem_fun(*this, &spLoginFrame::OnArrowKey));
 
     Bind(wxEVT_BUTTON, &spLoginFrame::OnLogin, this, wxID_OK);
-    Bind(wxEVT_BUTTON, &spLoginFrame::OnSettingsButton, this, XRCID("ID_BUTTON_SETTINGS"));
-    Bind(wxEVT_BUTTON, &spLoginFrame::OnExitButton, this, XRCID("ID_BUTTON_EXIT"));
-    Bind(wxEVT_BUTTON, &spLoginFrame::OnCancelButton, this, XRCID("ID_BUTTON_LOGIN_CANCEL"));
-    Bind(wxEVT_BUTTON, &spLoginFrame::OnCancelButton, this, XRCID("ID_BUTTON_LOGIN_CANCEL_ERROR"));
+    Bind(wxEVT_BUTTON, &spLoginFrame::OnSettingsButton, this, XRCID(xrc_id::kButtonSettings));
+    Bind(wxEVT_BUTTON, &spLoginFrame::OnExitButton, this, XRCID(xrc_id::kButtonExit));
+    Bind(wxEVT_BUTTON, &spLoginFrame::OnCancelButton, this, XRCID(xrc_id::kButtonLoginCancel));
+    Bind(wxEVT_BUTTON, &spLoginFrame::OnCancelButton, this, XRCID(xrc_id::kButtonLoginCancelError));
     Bind(wxEVT_UPDATE_UI, &spLoginFrame::OnUpdateLoginButton, this, wxID_OK);
-    Bind(wxEVT_UPDATE_UI, &spLoginFrame::OnUpdateAutoLogin, this, XRCID("ID_CHECKBOX_AUTO_LOGIN"));
-    for (const char* id : {"ID_TEXTCTRL_LOGIN_USERNAME", "ID_TEXTCTRL_LOGIN_PASSWORD",
-                           "ID_RADIOBUTTON_SAVE_LOGIN", "ID_RADIOBUTTON_NOT_SAVE_LOGIN"})
+    Bind(wxEVT_UPDATE_UI, &spLoginFrame::OnUpdateAutoLogin, this,
+         XRCID(xrc_id::kCheckBoxAutoLogin));
+    for (const char* id : {xrc_id::kTextCtrlLoginUsername, xrc_id::kTextCtrlLoginPassword,
+                           xrc_id::kRadioButtonSaveLogin, xrc_id::kRadioButtonNotSaveLogin})
         Bind(wxEVT_TEXT_ENTER, &spLoginFrame::OnLogin, this, XRCID(id));
     Bind(wxEVT_UPDATE_UI, &spLoginFrame::OnUpdateSaveCheckBox, this,
-         XRCID("ID_CHECKBOX_LOGIN_SAVE_USERNAME_PASSWORD"));
+         XRCID(xrc_id::kCheckBoxLoginSaveUsernamePassword));
     Bind(wxEVT_CHECKBOX, &spLoginFrame::OnSaveCheckBox, this,
-         XRCID("ID_CHECKBOX_LOGIN_SAVE_USERNAME_PASSWORD"));
+         XRCID(xrc_id::kCheckBoxLoginSaveUsernamePassword));
     Bind(wxEVT_CLOSE_WINDOW, &spLoginFrame::OnClose, this);
 
     ShowLoginPanel(true);

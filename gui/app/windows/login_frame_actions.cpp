@@ -139,7 +139,8 @@ void spLoginFrame::OnLoginFailed(int code, const wxString& reason) {
         message += "\n\n" + FormatString("ID_STR_CALL_TERM_TECHNICAL_DETAILS",
                                          {wxString::Format("%d", code), reason});
     }
-    trace_print(g_trace_log, TRACE_GUI, 1, "spLoginFrame::OnLoginFailed, code=%d", code);
+    trace_print(g_trace_log, TRACE_GUI, TRACE_LEVEL_NOTICE, "spLoginFrame::OnLoginFailed, code=%d",
+                code);
     if (m_minimal) {
         SetStatus(m_error_label, message);
         SetButtonImages(m_retry_down, m_retry_up);

@@ -6,11 +6,12 @@
 #include <wx/xrc/xmlres.h>
 
 #include "brand/global_settings.h"
-#include "calls/dialling.h"
+#include "calls/main_window_calls.h"
 #include "core/gui_signals.h"
 #include "core/settings_access.h"
 #include "core/string_resource.h"
 #include "core/voip_handler.h"
+#include "core/xrc_ids.h"
 #include "history/call_history_screen.h"
 #include "password/password_protect.h"
 #include "sound/sound_devices.h"
@@ -23,12 +24,15 @@ namespace {
 
 constexpr int kCallTimerId = 10;
 
-const char* const kCallDetailIds[] = {
-    "ID_STATIC_CALLING_DESTINATION", "ID_STATIC_COST_PER_MINUTE", "ID_STATIC_CALL_TO",
-    "ID_STATIC_CALL_DURATION",       "ID_STATIC_CALL_STARTED",    "ID_STATIC_CALL_STARTED_LABEL"};
+const char* const kCallDetailIds[] = {xrc_id::kStaticCallingDestination,
+                                      xrc_id::kStaticCostPerMinute,
+                                      xrc_id::kStaticCallTo,
+                                      xrc_id::kStaticCallDuration,
+                                      xrc_id::kStaticCallStarted,
+                                      xrc_id::kStaticCallStartedLabel};
 const char* const kCallDetailLabelIds[] = {
-    "ID_STATIC_CALLING_DESTINATION_LABEL", "ID_STATIC_COST_PER_MINUTE_LABEL",
-    "ID_STATIC_CALL_TO_LABEL", "ID_STATIC_CALL_DURATION_LABEL"};
+    xrc_id::kStaticCallingDestinationLabel, xrc_id::kStaticCostPerMinuteLabel,
+    xrc_id::kStaticCallToLabel, xrc_id::kStaticCallDurationLabel};
 
 wxString Brand(const char* key) {
     return GetGlobalSettings()->Get(key);
@@ -59,21 +63,21 @@ spMainFrame* spMainFrame::Create() {
 
 bool spMainFrame::Build() {
     ConnectHub();
-    if (!wxXmlResource::Get()->LoadFrame(this, nullptr, "ID_MAIN_FRAME")) return false;
+    if (!wxXmlResource::Get()->LoadFrame(this, nullptr, xrc_id::kMainFrame)) return false;
     m_timer.SetOwner(this, kCallTimerId);
 
     ReadBrandFlags();
     if (m_minimal) SetName("DialScreen");
 
     wxXmlResource& layout = *wxXmlResource::Get();
-    m_bitmap_dial_up = layout.LoadBitmap("ID_BITMAP_DIAL_UP");
-    m_bitmap_dial_down = layout.LoadBitmap("ID_BITMAP_DIAL_DOWN");
-    m_bitmap_end_up = layout.LoadBitmap("ID_BITMAP_END_UP");
-    m_bitmap_end_down = layout.LoadBitmap("ID_BITMAP_END_DOWN");
-    m_bitmap_call_history = layout.LoadBitmap("ID_BITMAP_CALLHISTORY");
+    m_bitmap_dial_up = layout.LoadBitmap(xrc_id::kBitmapDialUp);
+    m_bitmap_dial_down = layout.LoadBitmap(xrc_id::kBitmapDialDown);
+    m_bitmap_end_up = layout.LoadBitmap(xrc_id::kBitmapEndUp);
+    m_bitmap_end_down = layout.LoadBitmap(xrc_id::kBitmapEndDown);
+    m_bitmap_call_history = layout.LoadBitmap(xrc_id::kBitmapCallHistory);
 
     if (m_minimal) {
-        m_call_details_panel = layout.LoadPanel(this, "ID_PANEL_CALLDETAILS");
+        m_call_details_panel = layout.LoadPanel(this, xrc_id::kPanelCallDetails);
         if (m_call_details_panel != nullptr) m_call_details_panel->Hide();
     }
     FindControls();
@@ -83,7 +87,7 @@ bool spMainFrame::Build() {
         ShowWindow(m_minutes_remaining, false);
         ShowWindow(m_minutes_remaining_label, false);
         // The card's dividers come with its labels, at the first call.
-        for (const char* id : {"ID_STATIC_DIVIDER_ONE", "ID_STATIC_DIVIDER_TWO"})
+        for (const char* id : {xrc_id::kStaticDividerOne, xrc_id::kStaticDividerTwo})
             ShowWindow(FindById(*this, id), false);
     }
 
@@ -95,7 +99,7 @@ bool spMainFrame::Build() {
     const wxString icon_file = Brand("APP_ICON_FILENAME");
     if (!icon_file.empty()) SetIcon(wxIcon(icon_file, wxBITMAP_TYPE_ICO));
 
-    m_dialling = std::make_unique<spDialling>(this, m_call_details_panel);
+    m_main_window_calls = std::make_unique<spMainWindowCalls>(this, m_call_details_panel);
     m_about_screen = std::make_unique<spAboutScreenHandler>();
     m_popup_window = std::make_unique<spPopupWindow>();
     m_settings_screen = std::make_unique<spSettingsScreenHandler>(this);
@@ -105,7 +109,7 @@ bool spMainFrame::Build() {
 }
 
 int spMainFrame::GetCallId() const {
-    return m_dialling ? m_dialling->Calls().GetCallId() : -1;
+    return m_main_window_calls ? m_main_window_calls->Calls().GetCallId() : -1;
 }
 
 spMainFrame::~spMainFrame() {
@@ -125,28 +129,28 @@ void spMainFrame::ReadBrandFlags() {
 }
 
 void spMainFrame::FindControls() {
-    m_dial_button = FindById(*this, "ID_BITMAPBUTTON_DIAL");
-    m_call_history_button = FindById(*this, "ID_BITMAPBUTTON_CALLHISTORY");
+    m_dial_button = FindById(*this, xrc_id::kBitmapButtonDial);
+    m_call_history_button = FindById(*this, xrc_id::kBitmapButtonCallHistory);
     if (m_call_history_button != nullptr)
         m_call_history_button_size = m_call_history_button->GetSize();
     if (Brand("DISPLAY_LOCAL_CALL_HISTORY") == "TRUE") {
-        m_local_call_history_button = FindById(*this, "ID_BITMAPBUTTON_LOCAL_CALLHISTORY");
+        m_local_call_history_button = FindById(*this, xrc_id::kBitmapButtonLocalCallHistory);
         if (m_local_call_history_button != nullptr)
             m_local_call_history_button_size = m_local_call_history_button->GetSize();
     }
-    m_balance = FindById(*this, "ID_STATIC_BALANCE");
+    m_balance = FindById(*this, xrc_id::kStaticBalance);
     for (std::size_t k = 0; k < std::size(kCallDetailIds); ++k)
         m_call_details[k] = FindById(*this, kCallDetailIds[k]);
     for (std::size_t k = 0; k < std::size(kCallDetailLabelIds); ++k)
         m_call_details_labels[k] = FindById(*this, kCallDetailLabelIds[k]);
     if (m_minimal) {
-        m_account_number = FindById(*this, "ID_STATIC_ACCOUNT_NUMBER");
-        m_detail_call_status_label = FindById(*this, "ID_STATIC_DETAIL_CALL_STATUS_LABEL");
+        m_account_number = FindById(*this, xrc_id::kStaticAccountNumber);
+        m_detail_call_status_label = FindById(*this, xrc_id::kStaticDetailCallStatusLabel);
         if (m_call_details_panel != nullptr)
-            m_detail_call_status = FindById(*m_call_details_panel, "ID_STATIC_DETAIL_CALL_STATUS");
+            m_detail_call_status = FindById(*m_call_details_panel, xrc_id::kStaticDetailCallStatus);
     } else {
-        m_minutes_remaining = FindById(*this, "ID_STATIC_MINUTES_REMAINING");
-        m_minutes_remaining_label = FindById(*this, "ID_STATIC_MINUTES_REMAINING_LABEL");
+        m_minutes_remaining = FindById(*this, xrc_id::kStaticMinutesRemaining);
+        m_minutes_remaining_label = FindById(*this, xrc_id::kStaticMinutesRemainingLabel);
     }
 }
 

@@ -14,7 +14,7 @@
 #include "windows/popup_window.h"
 
 class spCallHistoryScreenHandler;
-class spDialling;
+class spMainWindowCalls;
 class spLoginFrame;
 class wxPanel;
 class wxUpdateUIEvent;
@@ -50,7 +50,7 @@ class spMainFrame : public wxFrame, public sigc::trackable {
     spLoginFrame* GetLoginFrame() const { return m_login_frame; }
     int GetCallId() const;
     // The number input, dial pad, country codes and call control.
-    spDialling* GetDialling() const { return m_dialling.get(); }
+    spMainWindowCalls* GetMainWindowCalls() const { return m_main_window_calls.get(); }
 
   private:
     spMainFrame() = default;
@@ -120,7 +120,7 @@ class spMainFrame : public wxFrame, public sigc::trackable {
     wxWindow* m_detail_call_status = nullptr;
     wxWindow* m_detail_call_status_label = nullptr;
 
-    std::unique_ptr<spDialling> m_dialling;
+    std::unique_ptr<spMainWindowCalls> m_main_window_calls;
     std::unique_ptr<spAboutScreenHandler> m_about_screen;
     std::unique_ptr<spPopupWindow> m_popup_window;
     std::unique_ptr<spSettingsScreenHandler> m_settings_screen;

@@ -7,6 +7,7 @@
 #include "core/settings_access.h"
 #include "core/string_resource.h"
 #include "core/voip_handler.h"
+#include "core/xrc_ids.h"
 #include "history/account_page.h"
 #include "skin/open_in_browser.h"
 #include "startup/message_box.h"
@@ -24,31 +25,32 @@ wxString Brand(const char* key) {
 }  // namespace
 
 void spMainFrame::BindEvents() {
-    Bind(wxEVT_MENU, &spMainFrame::OnMenuLogin, this, XRCID("ID_MENUITEM_LOGIN"));
+    Bind(wxEVT_MENU, &spMainFrame::OnMenuLogin, this, XRCID(xrc_id::kMenuItemLogin));
     Bind(
         wxEVT_MENU, [](wxCommandEvent&) { GetGuiSignals().m_sig_logout(); },
-        XRCID("ID_MENUITEM_LOGOUT"));
+        XRCID(xrc_id::kMenuItemLogout));
     Bind(
         wxEVT_MENU, [](wxCommandEvent&) { GetGuiSignals().m_sig_quit(false); },
-        XRCID("ID_MENUITEM_EXIT"));
+        XRCID(xrc_id::kMenuItemExit));
     Bind(
         wxEVT_MENU, [this](wxCommandEvent&) { GetGuiSignals().m_sig_show_call_history(this); },
-        XRCID("ID_MENUITEM_CALL_HISTORY"));
+        XRCID(xrc_id::kMenuItemCallHistory));
     Bind(
         wxEVT_MENU, [this](wxCommandEvent&) { GetGuiSignals().m_sig_show_about(this); },
-        XRCID("ID_MENUITEM_HELP_ABOUT"));
-    Bind(wxEVT_MENU, &spMainFrame::OnHelpDocument, this, XRCID("ID_MENUITEM_HELP_ABOUT_LOCAL"));
-    Bind(wxEVT_MENU, &spMainFrame::OnHelpDocument, this, XRCID("ID_MENUITEM_HELP_LICENSE"));
-    Bind(wxEVT_MENU, &spMainFrame::OnMenuSettings, this, XRCID("ID_MENUITEM_SETTINGS"));
-    Bind(wxEVT_MENU, &spMainFrame::OnHelpPage, this, XRCID("ID_MENUITEM_HELP_VENDOR_WEBSITE"));
-    Bind(wxEVT_MENU, &spMainFrame::OnHelpPage, this, XRCID("ID_MENUITEM_HELP_CHECK_FOR_UPDATES"));
-    Bind(wxEVT_MENU, &spMainFrame::OnHelpVersion, this, XRCID("ID_MENUITEM_HELP_VERSION"));
-    Bind(wxEVT_MENU, &spMainFrame::OnHelpContactUs, this, XRCID("ID_MENUITEM_HELP_CONTACT_US"));
-    Bind(wxEVT_UPDATE_UI, &spMainFrame::OnUpdateLogin, this, XRCID("ID_MENUITEM_LOGIN"));
-    Bind(wxEVT_UPDATE_UI, &spMainFrame::OnUpdateLogout, this, XRCID("ID_MENUITEM_LOGOUT"));
-    Bind(wxEVT_UPDATE_UI, &spMainFrame::OnUpdateSettings, this, XRCID("ID_MENUITEM_SETTINGS"));
-    Bind(wxEVT_UPDATE_UI, &spMainFrame::OnUpdateLicense, this, XRCID("ID_MENUITEM_HELP_LICENSE"));
-    for (const char* id : {"ID_BITMAPBUTTON_CALLHISTORY", "ID_BITMAPBUTTON_LOCAL_CALLHISTORY"}) {
+        XRCID(xrc_id::kMenuItemHelpAbout));
+    Bind(wxEVT_MENU, &spMainFrame::OnHelpDocument, this, XRCID(xrc_id::kMenuItemHelpAboutLocal));
+    Bind(wxEVT_MENU, &spMainFrame::OnHelpDocument, this, XRCID(xrc_id::kMenuItemHelpLicense));
+    Bind(wxEVT_MENU, &spMainFrame::OnMenuSettings, this, XRCID(xrc_id::kMenuItemSettings));
+    Bind(wxEVT_MENU, &spMainFrame::OnHelpPage, this, XRCID(xrc_id::kMenuItemHelpVendorWebsite));
+    Bind(wxEVT_MENU, &spMainFrame::OnHelpPage, this, XRCID(xrc_id::kMenuItemHelpCheckForUpdates));
+    Bind(wxEVT_MENU, &spMainFrame::OnHelpVersion, this, XRCID(xrc_id::kMenuItemHelpVersion));
+    Bind(wxEVT_MENU, &spMainFrame::OnHelpContactUs, this, XRCID(xrc_id::kMenuItemHelpContactUs));
+    Bind(wxEVT_UPDATE_UI, &spMainFrame::OnUpdateLogin, this, XRCID(xrc_id::kMenuItemLogin));
+    Bind(wxEVT_UPDATE_UI, &spMainFrame::OnUpdateLogout, this, XRCID(xrc_id::kMenuItemLogout));
+    Bind(wxEVT_UPDATE_UI, &spMainFrame::OnUpdateSettings, this, XRCID(xrc_id::kMenuItemSettings));
+    Bind(wxEVT_UPDATE_UI, &spMainFrame::OnUpdateLicense, this, XRCID(xrc_id::kMenuItemHelpLicense));
+    for (const char* id :
+         {xrc_id::kBitmapButtonCallHistory, xrc_id::kBitmapButtonLocalCallHistory}) {
         Bind(
             wxEVT_BUTTON, [this](wxCommandEvent&) { OnCallHistoryButton(); }, XRCID(id));
     }
@@ -75,14 +77,14 @@ void spMainFrame::OnMenuSettings(wxCommandEvent&) {
 }
 
 void spMainFrame::OnHelpDocument(wxCommandEvent& event) {
-    const char* key = event.GetId() == XRCID("ID_MENUITEM_HELP_LICENSE") ? "LOCAL_LICENSE_FILE"
-                                                                         : "LOCAL_ABOUT_FILE";
+    const char* key = event.GetId() == XRCID(xrc_id::kMenuItemHelpLicense) ? "LOCAL_LICENSE_FILE"
+                                                                           : "LOCAL_ABOUT_FILE";
     OpenOrTell(this, FormatText(Brand(key), {GetGlobalSettings()->m_program_directory}));
 }
 
 void spMainFrame::OnHelpPage(wxCommandEvent& event) {
     const char* key =
-        event.GetId() == XRCID("ID_MENUITEM_HELP_CHECK_FOR_UPDATES") ? "UPGRADE_URL" : "VENDOR_URL";
+        event.GetId() == XRCID(xrc_id::kMenuItemHelpCheckForUpdates) ? "UPGRADE_URL" : "VENDOR_URL";
     const wxString version = Brand("VERSION_NO") + "." + Brand("BUILD_NO");
     OpenOrTell(this,
                FormatText(Brand(key), {PercentEncode(SettingText(SID_LANGUAGE)),

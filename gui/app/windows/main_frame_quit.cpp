@@ -1,6 +1,6 @@
 #include <wx/app.h>
 
-#include "calls/dialling.h"
+#include "calls/main_window_calls.h"
 
 #include "core/gui_signals.h"
 #include "core/settings_access.h"
@@ -13,11 +13,12 @@
 #include "windows/main_frame.h"
 
 bool spMainFrame::OnQuit(bool force) {
-    trace_print(g_trace_log, TRACE_GUI, 1, "spMainFrame::OnQuit, force=%d", force ? 1 : 0);
+    trace_print(g_trace_log, TRACE_GUI, TRACE_LEVEL_NOTICE, "spMainFrame::OnQuit, force=%d",
+                force ? 1 : 0);
     if (m_quitting) return true;
     // The dial tone of a call being placed still plays inside this window's
     // handler; the call control quits once it is over.
-    if (m_dialling && m_dialling->Calls().IsMakingCall()) return false;
+    if (m_main_window_calls && m_main_window_calls->Calls().IsMakingCall()) return false;
     if (!force && GetVoipHandler().GetActiveCallCount() > 0) {
         const int answer = ShowMessageBox(
             GetStringResource().Get("ID_STR_UNENDED_CALLS_WARNING_MSG"),

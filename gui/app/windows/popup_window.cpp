@@ -9,6 +9,7 @@
 
 #include "brand/global_settings.h"
 #include "core/gui_signals.h"
+#include "core/xrc_ids.h"
 #include "skin/drag_move_handler.h"
 #include "startup/message_box.h"
 
@@ -28,7 +29,7 @@ spPopupWindow::~spPopupWindow() {
 
 void spPopupWindow::Show(wxWindow* parent, const wxString& caption, const wxString& message) {
     if (m_dialog != nullptr) return;
-    wxDialog* dialog = wxXmlResource::Get()->LoadDialog(parent, "ID_DIALOG_POPUP_WINDOW");
+    wxDialog* dialog = wxXmlResource::Get()->LoadDialog(parent, xrc_id::kDialogPopupWindow);
     if (dialog == nullptr) {
         ShowMessageBox(message, caption, kNoticeStyle, parent);
         return;
@@ -39,9 +40,9 @@ void spPopupWindow::Show(wxWindow* parent, const wxString& caption, const wxStri
     dialog->SetName(kScreenName);
     dialog->SetTitle(caption);
     auto* drag = new spDragMoveHandler(dialog);
-    wxPanel* panel = wxXmlResource::Get()->LoadPanel(dialog, "ID_PANEL_POPUP_WINDOW");
+    wxPanel* panel = wxXmlResource::Get()->LoadPanel(dialog, xrc_id::kPanelPopupWindow);
     if (panel != nullptr) {
-        if (auto* label = XRCCTRL(*panel, "ID_STATIC_MESSAGE", wxStaticText)) {
+        if (auto* label = XRCCTRL(*panel, xrc_id::kStaticMessage, wxStaticText)) {
             label->SetLabel(message);
             label->Wrap(panel->GetMinSize().GetWidth() > 48 ? panel->GetMinSize().GetWidth() - 48
                                                             : 300);

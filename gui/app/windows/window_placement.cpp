@@ -25,8 +25,9 @@ static_assert(SID_LOGIN_Y == SID_LOGIN_X + 1 && SID_LOGIN_H == SID_LOGIN_X + 3);
 void RestorePlacementFromSettings(wxTopLevelWindow& window, int first_id, const char* name) {
     const wxRect rect =
         RestoreWindowPlacement(window, SettingInt(first_id), SettingInt(first_id + 1));
-    trace_print(g_trace_log, TRACE_GUI, 1, "%s window position restored: (%d,%d)-%dx%d", name,
-                rect.x, rect.y, rect.width, rect.height);
+    trace_print(g_trace_log, TRACE_GUI, TRACE_LEVEL_NOTICE,
+                "%s window position restored: (%d,%d)-%dx%d", name, rect.x, rect.y, rect.width,
+                rect.height);
 }
 
 void SavePlacementToSettings(const wxTopLevelWindow& window, int first_id, const char* name) {
@@ -35,6 +36,7 @@ void SavePlacementToSettings(const wxTopLevelWindow& window, int first_id, const
     g_settings.SetInt(first_id + 1, rect.y);
     g_settings.SetInt(first_id + 2, rect.width);
     g_settings.SetInt(first_id + 3, rect.height);
-    trace_print(g_trace_log, TRACE_GUI, 1, "%s window position saved: (%d,%d)-%dx%d", name, rect.x,
-                rect.y, rect.width, rect.height);
+    trace_print(g_trace_log, TRACE_GUI, TRACE_LEVEL_NOTICE,
+                "%s window position saved: (%d,%d)-%dx%d", name, rect.x, rect.y, rect.width,
+                rect.height);
 }

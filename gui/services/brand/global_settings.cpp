@@ -28,7 +28,8 @@ bool spGlobalSettings::Load(const wxString& file_name) {
     const bool loaded = LoadXrcStringMap(file_name, m_map);
     // The product name becomes a folder under each of the user's folders.
     if (!IsPlainFolderName(GetAppName())) {
-        trace_print(g_trace_log, TRACE_GUI, 0, "The brand's APP_NAME \"%s\" cannot name a folder",
+        trace_print(g_trace_log, TRACE_GUI, TRACE_LEVEL_ESSENTIAL,
+                    "The brand's APP_NAME \"%s\" cannot name a folder",
                     static_cast<const char*>(GetAppName().utf8_str()));
         return false;
     }
@@ -37,7 +38,7 @@ bool spGlobalSettings::Load(const wxString& file_name) {
     if (!data_home.empty()) m_data_directory = wxString::FromUTF8(data_home) + "/";
     m_data_directory += GetAppName() + "/";
     CreatePrivateDirectories(std::string(m_data_directory.utf8_str()));
-    trace_print(g_trace_log, TRACE_GUI, 2, "Our data directory is: \"%s\"",
+    trace_print(g_trace_log, TRACE_GUI, TRACE_LEVEL_DETAIL, "Our data directory is: \"%s\"",
                 static_cast<const char*>(m_data_directory.utf8_str()));
 
     m_map["BUILD_NO"] = NormaliseBuildNumber(Get("BUILD_NO"));

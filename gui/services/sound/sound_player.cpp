@@ -23,7 +23,8 @@ spSoundPlayer& GetSoundPlayer() {
 
 void spSoundPlayer::PlaySync(const wxString& file, int device) {
     if (m_sync_playing) {
-        trace_print(g_trace_log, TRACE_GUI, 1, "spSoundPlayer::PlaySync, busy: %s not played",
+        trace_print(g_trace_log, TRACE_GUI, TRACE_LEVEL_NOTICE,
+                    "spSoundPlayer::PlaySync, busy: %s not played",
                     static_cast<const char*>(file.utf8_str()));
         return;
     }

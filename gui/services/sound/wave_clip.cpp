@@ -26,7 +26,7 @@ bool spWaveClip::Open(const wxString& file, int device, bool loop, wxEvtHandler*
     std::string reason;
     auto wave = LoadWaveFile(file.ToStdString(wxConvFile), reason);
     if (!wave) {
-        trace_print(g_trace_log, TRACE_GUI, 1, "spWaveClip::Open, %s refused: %s",
+        trace_print(g_trace_log, TRACE_GUI, TRACE_LEVEL_NOTICE, "spWaveClip::Open, %s refused: %s",
                     static_cast<const char*>(file.utf8_str()), reason.c_str());
         return false;
     }

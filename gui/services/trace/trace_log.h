@@ -13,6 +13,13 @@
 inline constexpr std::uint32_t TRACE_GUI = 1;   // application and window messages
 inline constexpr std::uint32_t TRACE_VOIP = 2;  // engine adapter and proxy selection
 
+// Levels of trace lines: a line is written while its level does not exceed
+// the tracer's.
+inline constexpr int TRACE_LEVEL_ESSENTIAL = 0;  // start, stop, what the user did
+inline constexpr int TRACE_LEVEL_NOTICE = 1;     // refusals and failures
+inline constexpr int TRACE_LEVEL_DETAIL = 2;     // values and steps
+inline constexpr int TRACE_LEVEL_VERBOSE = 3;    // every event
+
 // The program's diagnostic log. Each enabling opens a new file in the log
 // directory; everything written to it is enciphered with the build's trace
 // key, so only the outside viewer can read it. Lines must never carry a

@@ -15,7 +15,7 @@
 
 #include "brand/global_settings.h"
 #include "buttons/bitmap_button.h"
-#include "calls/dialling.h"
+#include "calls/main_window_calls.h"
 #include "core/country_codes.h"
 #include "core/gui_signals.h"
 #include "core/service_sources.h"
@@ -73,16 +73,17 @@ class MainWindowTest : public ::testing::Test {
         m_frame->SetName("DialScreen");
         m_frame->Move(10, 10);
         m_frame->Show();
-        m_dialling = std::make_unique<spDialling>(m_frame, nullptr);
-        m_dialling->Calls().SetHooksForTest([this](const wxString& message, const wxString&, long) {
-            m_messages.push_back(message);
-            return wxOK;
-        });
+        m_main_window_calls = std::make_unique<spMainWindowCalls>(m_frame, nullptr);
+        m_main_window_calls->Calls().SetHooksForTest(
+            [this](const wxString& message, const wxString&, long) {
+                m_messages.push_back(message);
+                return wxOK;
+            });
         GetCDRListHandler().LoginAs("1001");
         Pump(std::chrono::milliseconds(100));
     }
     void TearDown() override {
-        m_dialling.reset();
+        m_main_window_calls.reset();
         m_frame->Destroy();
         Pump(std::chrono::milliseconds(5));
         wxXmlResource::Get()->Unload("skin.xrc");
@@ -102,8 +103,8 @@ class MainWindowTest : public ::testing::Test {
         button->SendClick();
     }
     void Status(int status, int sip_code, const char* reason = "") {
-        m_dialling->Calls().OnCallStatus(m_dialling->Calls().GetCallId(), status, sip_code, reason,
-                                         0, "", "");
+        m_main_window_calls->Calls().OnCallStatus(m_main_window_calls->Calls().GetCallId(), status,
+                                                  sip_code, reason, 0, "", "");
         Pump();
     }
     // A picture of the window as it is now, kept beside the test.
@@ -127,7 +128,7 @@ class MainWindowTest : public ::testing::Test {
     std::array<spSettingDef, kSettingCount + 1> m_table = g_setting_defs;
     FakeEngine* m_engine = nullptr;
     wxFrame* m_frame = nullptr;
-    std::unique_ptr<spDialling> m_dialling;
+    std::unique_ptr<spMainWindowCalls> m_main_window_calls;
     std::vector<wxString> m_messages;
 };
 
@@ -139,11 +140,11 @@ TEST_F(MainWindowTest, DialPadToConnectedAndBackWithTheCallInTheRecords) {
     for (const char c : std::string("1234567")) GetGuiSignals().m_sig_digit.emit(c);
     auto* input = dynamic_cast<wxComboBox*>(m_frame->FindWindow(XRCID("ID_COMBOBOX_INPUT_BOX")));
     EXPECT_EQ(input->GetValue(), "2071234567");
-    m_dialling->Selector().SetCodeText("44");
+    m_main_window_calls->Selector().SetCodeText("44");
     Shot("01_number_typed");
 
     Click("ID_BITMAPBUTTON_DIAL");
-    const int id = m_dialling->Calls().GetCallId();
+    const int id = m_main_window_calls->Calls().GetCallId();
     ASSERT_GE(id, 0);
     EXPECT_EQ(Text("ID_STATIC_CALL_TO"), "+44 2071234567");
     Shot("02_dialling");
@@ -154,7 +155,7 @@ TEST_F(MainWindowTest, DialPadToConnectedAndBackWithTheCallInTheRecords) {
     Status(VRX_CALL_STAT_CONNECTED, 200);
     GetGuiSignals().m_sig_rate_info.emit(id, 0.02, "$0.020", 600, "United Kingdom", "");
     GetGuiSignals().m_sig_balance.emit(1234, "$12.34");
-    m_dialling->Calls().ShowDuration(65);
+    m_main_window_calls->Calls().ShowDuration(65);
     EXPECT_EQ(Text("ID_STATIC_CALL_DURATION"), "01:05");
     EXPECT_EQ(Text("ID_STATIC_MINUTES_REMAINING"), "8");
     EXPECT_EQ(Text("ID_STATIC_BALANCE"), "$12.34");
@@ -165,7 +166,7 @@ TEST_F(MainWindowTest, DialPadToConnectedAndBackWithTheCallInTheRecords) {
     Status(VRX_CALL_STAT_ENDED, 200);
     GetGuiSignals().m_sig_call_record.emit(65, "442071234567", "United Kingdom", true,
                                            "Sat, 05 Mar 2011 19:30:00 GMT", "$0.02");
-    EXPECT_TRUE(m_dialling->Calls().IsDialMode());
+    EXPECT_TRUE(m_main_window_calls->Calls().IsDialMode());
     Shot("05_ended");
     // The service's record replaces the dialled entry with the finished call.
     ASSERT_EQ(input->GetCount(), 1u);
@@ -178,7 +179,7 @@ TEST_F(MainWindowTest, DialPadToConnectedAndBackWithTheCallInTheRecords) {
 TEST_F(MainWindowTest, BusyAndFailedCallsShowTheirTexts) {
     auto* input = dynamic_cast<wxComboBox*>(m_frame->FindWindow(XRCID("ID_COMBOBOX_INPUT_BOX")));
     input->SetValue("2071234567");
-    m_dialling->Selector().SetCodeText("44");
+    m_main_window_calls->Selector().SetCodeText("44");
     Click("ID_BITMAPBUTTON_DIAL");
     Status(VRX_CALL_STAT_BUSY, 486);
     Status(VRX_CALL_STAT_ENDED, 486);
@@ -190,7 +191,7 @@ TEST_F(MainWindowTest, BusyAndFailedCallsShowTheirTexts) {
 TEST_F(MainWindowTest, FailedCallShowsItsMessage) {
     auto* input = dynamic_cast<wxComboBox*>(m_frame->FindWindow(XRCID("ID_COMBOBOX_INPUT_BOX")));
     input->SetValue("2071234567");
-    m_dialling->Selector().SetCodeText("44");
+    m_main_window_calls->Selector().SetCodeText("44");
     Click("ID_BITMAPBUTTON_DIAL");
     Status(VRX_CALL_STAT_ENDED, 404, "Not Found");
     EXPECT_EQ(Text("ID_STATIC_CALL_DURATION"),

@@ -20,7 +20,7 @@
 #include "brand/global_settings.h"
 #include "buttons/bitmap_button.h"
 #include "calls/call_control.h"
-#include "calls/dialling.h"
+#include "calls/main_window_calls.h"
 #include "core/country_codes.h"
 #include "core/gui_signals.h"
 #include "core/service_sources.h"
@@ -102,7 +102,7 @@ class ScreensTest : public ::testing::TestWithParam<Look> {
         ASSERT_TRUE(wxXmlResource::Get()->Load(m_layout));
         m_frame = spMainFrame::Create();
         ASSERT_NE(m_frame, nullptr);
-        m_frame->GetDialling()->Calls().SetHooksForTest(
+        m_frame->GetMainWindowCalls()->Calls().SetHooksForTest(
             [](const wxString&, const wxString&, long) { return wxOK; });
         GetCDRListHandler().ConnectSignals(m_frame);
         m_frame->Start();
@@ -159,7 +159,7 @@ class ScreensTest : public ::testing::TestWithParam<Look> {
         auto* input = dynamic_cast<wxComboBox*>(Find("ID_COMBOBOX_INPUT_BOX"));
         ASSERT_NE(input, nullptr);
         input->SetValue(number);
-        m_frame->GetDialling()->Selector().SetCodeText("44");
+        m_frame->GetMainWindowCalls()->Selector().SetCodeText("44");
         auto* dial = dynamic_cast<spBitmapButton*>(Find("ID_BITMAPBUTTON_DIAL"));
         ASSERT_NE(dial, nullptr);
         dial->SendClick();
@@ -167,7 +167,7 @@ class ScreensTest : public ::testing::TestWithParam<Look> {
     }
 
     void Status(int status, int sip_code) {
-        spCallControl& calls = m_frame->GetDialling()->Calls();
+        spCallControl& calls = m_frame->GetMainWindowCalls()->Calls();
         calls.OnCallStatus(calls.GetCallId(), status, sip_code, "", 0, "", "");
         Pump();
     }
@@ -222,13 +222,13 @@ TEST_P(ScreensTest, EveryScreenFitsItsTextsAndTheyCanBeRead) {
         }
 
     Dial("2071234567");
-    const int id = m_frame->GetDialling()->Calls().GetCallId();
+    const int id = m_frame->GetMainWindowCalls()->Calls().GetCallId();
     ASSERT_GE(id, 0);
     Status(VRX_CALL_STAT_RINGING, 180);
     Check(*m_frame, "ringing");
     Status(VRX_CALL_STAT_CONNECTED, 200);
     GetGuiSignals().m_sig_rate_info.emit(id, 0.05, "USD 0.05", 600, "United Kingdom", "");
-    m_frame->GetDialling()->Calls().ShowDuration(65);
+    m_frame->GetMainWindowCalls()->Calls().ShowDuration(65);
     Pump();
     Check(*m_frame, "in_call");
     dynamic_cast<spBitmapButton*>(Find("ID_BITMAPBUTTON_DIAL"))->SendClick();
@@ -237,7 +237,8 @@ TEST_P(ScreensTest, EveryScreenFitsItsTextsAndTheyCanBeRead) {
 
     CheckModal("about", [&] { GetGuiSignals().m_sig_show_about.emit(m_frame); });
     CheckModal("country_codes", [&] {
-        GetGuiSignals().m_sig_show_country_codes.emit(m_frame, &m_frame->GetDialling()->Selector());
+        GetGuiSignals().m_sig_show_country_codes.emit(m_frame,
+                                                      &m_frame->GetMainWindowCalls()->Selector());
     });
 }
 

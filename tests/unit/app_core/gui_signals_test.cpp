@@ -57,8 +57,8 @@ TEST(GuiSignals, SlotsRunInOrderAndLeaveWithTheirObject) {
     hub.m_sig_logged_in.emit();
     EXPECT_EQ(subscriber->calls, 1);
     subscriber.reset();
-    hub.m_sig_logged_in.emit();  // must not reach the destroyed subscriber
-    hub.m_sig_spare.emit();      // no slot: nothing happens
+    hub.m_sig_logged_in.emit();         // must not reach the destroyed subscriber
+    hub.m_sig_settings_applied.emit();  // no slot: nothing happens
     DeleteGuiSignals();
 }
 

@@ -94,7 +94,7 @@ TEST_F(InitTest, PortRangeFailureFallsBackToAutomaticPortsOnce) {
     RunPendingEvents();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].first, "Ports busy");
-    EXPECT_EQ(shown[0].second, 2052);
+    EXPECT_EQ(shown[0].second, wxOK | wxICON_INFORMATION);
     DeleteStringResource();
 }
 

@@ -1,3 +1,3 @@
-#include "core/program_events.h"
+#include "input/deferred_selection.h"
 
 wxDEFINE_EVENT(spEVT_DEFERRED_SELECTION, wxCommandEvent);

@@ -17,11 +17,11 @@ class wxWindow;
 // the window's layout: the number input with its recent numbers, the dial
 // pad, the country-code box and list, the call control with its two faces.
 // The main window owns one and keeps it as long as its controls live.
-class spDialling : public wxEvtHandler {
+class spMainWindowCalls : public wxEvtHandler {
   public:
     // call_details_panel: the minimal layout's panel of the call face.
-    spDialling(wxFrame* frame, wxWindow* call_details_panel);
-    ~spDialling() override;
+    spMainWindowCalls(wxFrame* frame, wxWindow* call_details_panel);
+    ~spMainWindowCalls() override;
 
     spCallControl& Calls() { return *m_calls; }
     spInputBoxHandler& InputBox() { return m_input_box; }

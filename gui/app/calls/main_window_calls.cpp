@@ -1,4 +1,4 @@
-#include "calls/dialling.h"
+#include "calls/main_window_calls.h"
 
 #include <wx/frame.h>
 #include <wx/xrc/xmlres.h>
@@ -6,6 +6,7 @@
 #include "brand/global_settings.h"
 #include "calls/skinned_bitmaps.h"
 #include "core/gui_signals.h"
+#include "core/xrc_ids.h"
 #include "trace/trace_log.h"
 
 namespace {
@@ -16,9 +17,11 @@ wxString Brand(const char* key) {
 
 }  // namespace
 
-spDialling::spDialling(wxFrame* frame, wxWindow* call_details_panel) : m_frame(frame) {
+spMainWindowCalls::spMainWindowCalls(wxFrame* frame, wxWindow* call_details_panel)
+    : m_frame(frame) {
     if (!m_input_box.Init(frame)) {
-        trace_print(g_trace_log, TRACE_GUI, 0, "spMainFrame, no number input box in the layout");
+        trace_print(g_trace_log, TRACE_GUI, TRACE_LEVEL_ESSENTIAL,
+                    "spMainFrame, no number input box in the layout");
     }
     m_input_textbox.Init(frame);
     m_dial_pad.Init(frame);
@@ -32,7 +35,7 @@ spDialling::spDialling(wxFrame* frame, wxWindow* call_details_panel) : m_frame(f
     parts.hide_call_buttons = Brand("HIDECALLBUTTONS") == "true";
     parts.history = Brand("HISTORY") == "true";
     parts.local_call_history = Brand("DISPLAY_LOCAL_CALL_HISTORY") == "TRUE";
-    if (wxWindow* local = frame->FindWindow(XRCID("ID_BITMAPBUTTON_LOCAL_CALLHISTORY"))) {
+    if (wxWindow* local = frame->FindWindow(XRCID(xrc_id::kBitmapButtonLocalCallHistory))) {
         parts.local_call_history_button_size = local->GetSize();
     }
     m_face = std::make_unique<spCallFace>(parts, &SetSkinnedButtonBitmaps);
@@ -50,30 +53,33 @@ spDialling::spDialling(wxFrame* frame, wxWindow* call_details_panel) : m_frame(f
     m_calls->SetStyle(style);
 
     auto bind = [frame](const char* id, const wxEventTypeTag<wxCommandEvent>& type, auto handler,
-                        spDialling* self) {
+                        spMainWindowCalls* self) {
         if (wxWindow* window = frame->FindWindow(XRCID(id))) window->Bind(type, handler, self);
     };
-    bind("ID_BITMAPBUTTON_DIAL", wxEVT_BUTTON, &spDialling::OnDialButton, this);
-    bind("ID_BITMAPBUTTON_CALLHISTORY", wxEVT_BUTTON, &spDialling::OnCallHistoryButton, this);
-    bind("ID_COMBOBOX_INPUT_BOX", wxEVT_TEXT_ENTER, &spDialling::OnEnter, this);
-    bind("ID_TEXTCTRL_INPUT_BOX", wxEVT_TEXT_ENTER, &spDialling::OnEnter, this);
-    bind("ID_FAKE_TEXTCTRL", wxEVT_TEXT_ENTER, &spDialling::OnCallHistoryButton, this);
-    bind("ID_BITMAPBUTTON_LOCAL_CALLHISTORY", wxEVT_BUTTON, &spDialling::OnCallHistoryButton, this);
-    bind("ID_COMBOBOX_COUNTRY_CODE", wxEVT_TEXT_ENTER, &spDialling::OnCountryCodeEnter, this);
-    bind("ID_BITMAPBUTTON_COUNTRY_CODES", wxEVT_BUTTON, &spDialling::OnCountryCodes, this);
+    bind(xrc_id::kBitmapButtonDial, wxEVT_BUTTON, &spMainWindowCalls::OnDialButton, this);
+    bind(xrc_id::kBitmapButtonCallHistory, wxEVT_BUTTON, &spMainWindowCalls::OnCallHistoryButton,
+         this);
+    bind(xrc_id::kComboBoxInputBox, wxEVT_TEXT_ENTER, &spMainWindowCalls::OnEnter, this);
+    bind(xrc_id::kTextCtrlInputBox, wxEVT_TEXT_ENTER, &spMainWindowCalls::OnEnter, this);
+    bind(xrc_id::kFakeTextCtrl, wxEVT_TEXT_ENTER, &spMainWindowCalls::OnCallHistoryButton, this);
+    bind(xrc_id::kBitmapButtonLocalCallHistory, wxEVT_BUTTON,
+         &spMainWindowCalls::OnCallHistoryButton, this);
+    bind(xrc_id::kComboBoxCountryCode, wxEVT_TEXT_ENTER, &spMainWindowCalls::OnCountryCodeEnter,
+         this);
+    bind(xrc_id::kBitmapButtonCountryCodes, wxEVT_BUTTON, &spMainWindowCalls::OnCountryCodes, this);
 }
 
-spDialling::~spDialling() = default;
+spMainWindowCalls::~spMainWindowCalls() = default;
 
-void spDialling::OnDialButton(wxCommandEvent& /*event*/) {
+void spMainWindowCalls::OnDialButton(wxCommandEvent& /*event*/) {
     m_calls->OnCallButton();
 }
 
-void spDialling::OnEnter(wxCommandEvent& /*event*/) {
+void spMainWindowCalls::OnEnter(wxCommandEvent& /*event*/) {
     m_calls->OnCallButton();
 }
 
-void spDialling::OnCallHistoryButton(wxCommandEvent& event) {
+void spMainWindowCalls::OnCallHistoryButton(wxCommandEvent& event) {
     // In dial mode the button belongs to the window (the call history).
     if (m_calls->IsDialMode()) {
         event.Skip();
@@ -82,10 +88,10 @@ void spDialling::OnCallHistoryButton(wxCommandEvent& event) {
     m_calls->OnCallHistoryButton();
 }
 
-void spDialling::OnCountryCodeEnter(wxCommandEvent& /*event*/) {
+void spMainWindowCalls::OnCountryCodeEnter(wxCommandEvent& /*event*/) {
     GetGuiSignals().m_sig_focus_number_input.emit();
 }
 
-void spDialling::OnCountryCodes(wxCommandEvent& /*event*/) {
+void spMainWindowCalls::OnCountryCodes(wxCommandEvent& /*event*/) {
     GetGuiSignals().m_sig_show_country_codes.emit(m_frame, &m_selector);
 }
