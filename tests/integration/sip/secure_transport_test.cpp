@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -100,19 +101,24 @@ class LoopbackCapture {
     }
     void Keep(const unsigned char* packet, std::size_t size) {
         if (size < sizeof(iphdr)) return;
-        const auto* ip = reinterpret_cast<const iphdr*>(packet);
-        if (ip->version != 4) return;
-        const std::size_t ip_length = ip->ihl * 4u;
-        const std::size_t total = std::min<std::size_t>(ntohs(ip->tot_len), size);
+        // The frame sits after a 14-byte link header: copy each header out
+        // rather than reading it in place at an odd alignment.
+        iphdr ip{};
+        std::memcpy(&ip, packet, sizeof ip);
+        if (ip.version != 4) return;
+        const std::size_t ip_length = ip.ihl * 4u;
+        const std::size_t total = std::min<std::size_t>(ntohs(ip.tot_len), size);
         Segment segment;
         std::size_t header = 0;
-        if (ip->protocol == IPPROTO_TCP && total >= ip_length + sizeof(tcphdr)) {
-            const auto* tcp = reinterpret_cast<const tcphdr*>(packet + ip_length);
-            segment = {ntohs(tcp->source), ntohs(tcp->dest), true, {}};
-            header = ip_length + tcp->doff * 4u;
-        } else if (ip->protocol == IPPROTO_UDP && total >= ip_length + sizeof(udphdr)) {
-            const auto* udp = reinterpret_cast<const udphdr*>(packet + ip_length);
-            segment = {ntohs(udp->source), ntohs(udp->dest), false, {}};
+        if (ip.protocol == IPPROTO_TCP && total >= ip_length + sizeof(tcphdr)) {
+            tcphdr tcp{};
+            std::memcpy(&tcp, packet + ip_length, sizeof tcp);
+            segment = {ntohs(tcp.source), ntohs(tcp.dest), true, {}};
+            header = ip_length + tcp.doff * 4u;
+        } else if (ip.protocol == IPPROTO_UDP && total >= ip_length + sizeof(udphdr)) {
+            udphdr udp{};
+            std::memcpy(&udp, packet + ip_length, sizeof udp);
+            segment = {ntohs(udp.source), ntohs(udp.dest), false, {}};
             header = ip_length + sizeof(udphdr);
         } else {
             return;
