@@ -15,6 +15,7 @@
 #include "peers/kamailio.h"
 #include "peers/loopback_capture.h"
 #include "peers/net.h"
+#include "peers/service_stub.h"
 #include "peers/temp_dir.h"
 
 namespace siptest {
@@ -162,6 +163,44 @@ TEST_F(SecureTransport, RegistersOverTlsAndNoSipTextCrossesTheWire) {
     EXPECT_EQ(ENGINE_CALL(engine->api(), 11, id), 0);
     ASSERT_TRUE(engine->WaitStatus(id, VRX_CALL_STAT_ENDED));
     EXPECT_TRUE(kamailio.Contacts("1001").empty());
+}
+
+// The balance query goes to the service itself, which listens on TCP and
+// TLS as well: its challenge, answer and NOTIFY come back over the
+// connection the engine opened.
+TEST_F(SecureTransport, BalanceQueryOverTcpAndTls) {
+    const Certificates& certs = TestCertificates();
+    for (const bool secure : {false, true}) {
+        SCOPED_TRACE(secure ? "tls" : "tcp");
+        peers::ServiceStub stub({.accounts = {{"1001", {.pin = "1234", .balance = 1250}}},
+                                 .tcp_port = peers::FreeTcpPort(),
+                                 .tls_port = peers::FreeTcpPort(),
+                                 .tls_certificate = certs.cert("server"),
+                                 .tls_key = certs.key("server")});
+        const std::uint16_t port = secure ? stub.options().tls_port : stub.options().tcp_port;
+        StartEngine(true, secure);
+        ASSERT_EQ(engine->init_result(), 0);
+        peers::LoopbackCapture capture;
+        ASSERT_TRUE(capture.ok());
+        const int id = ENGINE_CALL(engine->api(), 91, kProxyName, static_cast<int>(port), "1001",
+                                   "1234", 0, -1);
+        ASSERT_TRUE(engine->WaitStatus(id, VRX_CALL_STAT_ENDED, 15s));
+        EXPECT_EQ(engine->Events(id).back().reason, "timeout") << "the NOTIFY's reason";
+        EXPECT_EQ(engine->Balances(), (std::vector<std::pair<int, int>>{{id, 1250}}));
+
+        const std::string wire = capture.BytesOfPort(port);
+        if (secure) {
+            for (const char* text : {"SUBSCRIBE", "NOTIFY", "SIP/2.0", "1001@"}) {
+                EXPECT_EQ(wire.find(text), std::string::npos) << text;
+            }
+        } else {
+            EXPECT_NE(wire.find("SUBSCRIBE sip:1001@"), std::string::npos);
+            EXPECT_NE(wire.find("NOTIFY sip:1001@"), std::string::npos);
+        }
+        EXPECT_EQ(capture.TcpPeersOf(port).size(), 1u);
+        EXPECT_TRUE(capture.BytesOfPort(stub.port()).empty()) << "nothing over UDP";
+        engine.reset();
+    }
 }
 
 struct RefusedCase {
