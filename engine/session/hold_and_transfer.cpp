@@ -335,7 +335,7 @@ void CallSessions::ClearTransfer(CallObject& call) {
     if (call.on_timer_list && call.timer_purpose == TimerPurpose::kTransferWait) {
         m_engine.calls().StopTimer(call);
     }
-    m_sessions.DropRefer(call.id());
+    m_sessions.LapseRefer(call.id());
     call.transfer_partner = 0;
     call.refer_to.clear();
     call.refer_sent = false;

@@ -15,6 +15,7 @@ struct InviteSessions::Session {
     bool authorized = false;
     bool outgoing = false;
     struct sipsub* refer = nullptr;
+    bool refer_lapsed = false;  // the engine is done with it: see LapseRefer
     // The dialog as the far end names it, for Replaces.
     std::string call_id, local_tag, remote_tag;
     // A new INVITE that nobody has rung, answered or rejected yet: held with
@@ -287,15 +288,14 @@ int InviteSessions::Refer(int id, struct sipevent_sock* events, const std::strin
     struct sip_dialog* dialog = session && session->sess ? sipsess_dialog(session->sess) : nullptr;
     if (!dialog || !events) return ENOENT;
     session->refer = static_cast<struct sipsub*>(mem_deref(session->refer));
+    session->refer_lapsed = false;
     return sipevent_drefer(&session->refer, events, dialog, "engine", &InviteSessions::OnAuth,
                            session, false, &InviteSessions::OnReferNotify,
                            &InviteSessions::OnReferClose, session, "%s", headers.c_str());
 }
 
-void InviteSessions::DropRefer(int id) {
-    if (Session* session = Find(id)) {
-        session->refer = static_cast<struct sipsub*>(mem_deref(session->refer));
-    }
+void InviteSessions::LapseRefer(int id) {
+    if (Session* session = Find(id)) session->refer_lapsed = session->refer != nullptr;
 }
 
 std::string InviteSessions::ReplacesOf(int id) const {
@@ -387,7 +387,8 @@ int InviteSessions::OnAuth(char** user, char** password, const char* realm, void
 
 void InviteSessions::OnReferNotify(struct sip* stack, const sip_msg* msg, void* arg) {
     auto* session = static_cast<Session*>(arg);
-    const int code = session->owner->m_events->OnReferNotify(session->id, *msg);
+    const int code =
+        session->refer_lapsed ? 200 : session->owner->m_events->OnReferNotify(session->id, *msg);
     (void)sip_treply(nullptr, stack, msg, static_cast<uint16_t>(code),
                      code == 200 ? "OK" : "Bad Request");
 }
@@ -398,6 +399,10 @@ void InviteSessions::OnReferClose(int error, const sip_msg* msg, const struct si
     // The stack is done with the subscription: our reference goes here, as
     // later it may be gone.
     session->refer = static_cast<struct sipsub*>(mem_deref(session->refer));
+    if (session->refer_lapsed) {
+        session->refer_lapsed = false;
+        return;
+    }
     session->owner->m_events->OnReferClosed(session->id, error, msg);
 }
 

@@ -93,8 +93,12 @@ class InviteSessions {
     // REFER in the session's dialog with the implicit subscription;
     // `headers` (Refer-To ...) end in CRLF. 0 or an errno code.
     int Refer(int id, struct sipevent_sock* events, const std::string& headers);
-    // Lets go of the REFER's subscription, if any.
-    void DropRefer(int id);
+    // The engine is done with the REFER's subscription: it stays, quiet,
+    // until the session ends or another REFER goes, its NOTIFYs answered
+    // 200 and not passed on. Ending it outright would send an unsubscribe,
+    // which a transferee may take as the transfer failing and leave the call
+    // that was to resume.
+    void LapseRefer(int id);
     // The Replaces value that names the session's dialog for another
     // agent: "call-id;to-tag=their tag;from-tag=our tag", escaped for a URI
     // header. Empty before the dialog is established.
