@@ -14,6 +14,7 @@ struct InviteSessions::Session {
     void* credentials_arg = nullptr;
     bool authorized = false;
     bool outgoing = false;
+    bool answered = false;  // a new INVITE of ours answered 200
     struct sipsub* refer = nullptr;
     bool refer_lapsed = false;  // the engine is done with it: see LapseRefer
     // The dialog as the far end names it, for Replaces.
@@ -235,11 +236,15 @@ int InviteSessions::Ring(int id) {
 int InviteSessions::Answer(int id, const std::string& sdp_answer) {
     Session* session = Find(id);
     if (!session) return ENOENT;
-    if (session->pending) return Accept(*session, 200, "OK", sdp_answer);
-    struct mbuf* answer = BodyBuffer(sdp_answer);
-    const int error =
-        sipsess_answer(session->sess, 200, "OK", answer, "%s", m_user_agent_line.c_str());
-    mem_deref(answer);
+    int error = 0;
+    if (session->pending) {
+        error = Accept(*session, 200, "OK", sdp_answer);
+    } else {
+        struct mbuf* answer = BodyBuffer(sdp_answer);
+        error = sipsess_answer(session->sess, 200, "OK", answer, "%s", m_user_agent_line.c_str());
+        mem_deref(answer);
+    }
+    if (!error) session->answered = true;
     return error;
 }
 
@@ -261,6 +266,8 @@ int InviteSessions::Reject(int id, int code) {
 int InviteSessions::Redirect(int id, const std::string& contact_uri) {
     Session* session = Find(id);
     if (!session) return ENOENT;
+    // Answered, if not yet acknowledged: the session stays as it is.
+    if (session->answered) return EALREADY;
     const int error =
         session->pending
             ? sip_treplyf(&session->pending_transaction, nullptr, m_stack, session->pending, false,
@@ -269,7 +276,7 @@ int InviteSessions::Redirect(int id, const std::string& contact_uri) {
             : sipsess_reject(session->sess, 302, "Moved Temporarily",
                              "Contact: <%s>\r\n%sContent-Length: 0\r\n\r\n", contact_uri.c_str(),
                              m_user_agent_line.c_str());
-    Drop(id);
+    if (!error) Drop(id);
     return error;
 }
 

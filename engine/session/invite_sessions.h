@@ -86,7 +86,8 @@ class InviteSessions {
     int Ring(int id);
     int Answer(int id, const std::string& sdp_answer);
     int Reject(int id, int code);
-    // Answers the new INVITE 302 with one Contact; the session goes.
+    // Answers the new INVITE 302 with one Contact; the session goes. An
+    // INVITE answered already is left alone (EALREADY).
     int Redirect(int id, const std::string& contact_uri);
     // A new offer in a re-INVITE; 0 or an errno code.
     int Modify(int id, const std::string& sdp_offer);
