@@ -96,6 +96,41 @@ TEST_F(ScriptedTransferTest, HoldWaitsForTheOutstandingReinviteBeforeTheNext) {
     HangUp(far, id);
 }
 
+// A far end that refuses a re-INVITE keeps the call as it was: another
+// Hold asks again, and a transfer waiting for the hold fails and resumes.
+TEST_F(ScriptedTransferTest, RefusedReinviteLeavesTheCallAsItWas) {
+    ScriptedFarEnd far;
+    const int id = Connect(far);
+    EXPECT_EQ(Engine::Get().Hold(id), 0);
+    std::optional<peers::ReceivedSip> hold = Next(far, "INVITE");
+    ASSERT_TRUE(hold);
+    far.Answer(*hold, 488, "Not Acceptable Here");
+    ASSERT_TRUE(Next(far, "ACK"));
+    EXPECT_TRUE(Hears(far)) << "not held after the refusal";
+    EXPECT_TRUE(HoldFlags(id).empty());
+    EXPECT_EQ(Engine::Get().Hold(id), 0);
+    ExpectReinvite(far, true, CSeqNumber(hold->msg));
+    ASSERT_TRUE(Pump([&] { return HoldFlags(id) == std::vector<int>{1}; }, 2s));
+    EXPECT_EQ(Engine::Get().Unhold(id), 0);
+    ExpectReinvite(far, false);
+    ASSERT_TRUE(Pump([&] { return HoldFlags(id) == std::vector<int>{1, 0}; }, 2s));
+
+    EXPECT_EQ(Engine::Get().TransferBlind(id, "1003"), 0);
+    hold = Next(far, "INVITE");
+    ASSERT_TRUE(hold);
+    far.Answer(*hold, 403, "Forbidden");
+    ASSERT_TRUE(Next(far, "ACK"));
+    ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_TRANSFER_REJECTED); }, 2s));
+    EXPECT_EQ(CodeWith(id, VRX_CALL_STAT_TRANSFER_REJECTED), 403);
+    ExpectReinvite(far, false, CSeqNumber(hold->msg));
+    ASSERT_TRUE(Pump([&] { return StatusesOf(id).back() == VRX_CALL_STAT_ANSWERED; }, 2s));
+    EXPECT_TRUE(Hears(far));
+    HangUp(far, id);
+    for (const Datagram& d : Datagrams()) {
+        EXPECT_FALSE(d.sent && d.msg.method == "REFER") << "no REFER without the hold";
+    }
+}
+
 // A REFER the transferee refuses ends the transfer: both calls resume and
 // carry voice again.
 TEST_F(ScriptedTransferTest, RefusedReferResumesBothCallsOfAnAttendedTransfer) {
