@@ -33,7 +33,7 @@ Engine::Engine()
       m_poll_timer(std::make_unique<struct tmr>()),
       m_service(std::make_unique<service::ServiceHandlers>(*this)),
       m_requests(std::make_unique<Requests>(*this, *m_service)),
-      m_nat(std::make_unique<NatTraversal>(*this)) {
+      m_nat(std::make_unique<NatTraversal>(*this, m_kit_hooks)) {
     m_kit_hooks.on_bound = [this](int fd, const sockaddr* address, socklen_t length) {
         m_nat->NoteBound(fd, address, length);
     };

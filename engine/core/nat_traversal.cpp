@@ -43,8 +43,8 @@ std::optional<nat::QuietCallCheck> CheckOf(CallObject& object, const nat::RtpSoc
 
 }  // namespace
 
-NatTraversal::NatTraversal(Engine& engine)
-    : m_engine(engine), m_timer(std::make_unique<struct tmr>()) {
+NatTraversal::NatTraversal(Engine& engine, voicekit::DatagramHooks& kit_hooks)
+    : m_engine(engine), m_kit_hooks(kit_hooks), m_timer(std::make_unique<struct tmr>()) {
     tmr_init(m_timer.get());
 }
 
@@ -87,9 +87,13 @@ void NatTraversal::Tick() {
     if (!m_engine.params().Flag(VRX_PARAM_BEHIND_NAT)) return;
     CallTable& calls = m_engine.calls();
     for (int index = 0; index < CallTable::kSlots && index < nat::MediaKeepAlive::kSlots; ++index) {
-        if (const auto check = CheckOf(calls.slot(index), m_rtp_sockets)) {
-            m_media_keepalive.Tick(*check);
-        }
+        const auto check = CheckOf(calls.slot(index), m_rtp_sockets);
+        if (!check || !m_media_keepalive.Tick(*check)) continue;
+        sockaddr_in local{};
+        socklen_t length = sizeof local;
+        getsockname(check->socket, reinterpret_cast<sockaddr*>(&local), &length);
+        m_kit_hooks.OnSent(check->socket, local, check->remote, nat::kMediaKeepAlive,
+                           sizeof nat::kMediaKeepAlive);
     }
 }
 

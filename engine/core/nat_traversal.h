@@ -8,6 +8,7 @@
 #include "nat/hop_probe.h"
 #include "nat/media_keepalive.h"
 #include "nat/rtp_sockets.h"
+#include "voicekit/datagram_hooks.h"
 
 struct tmr;
 
@@ -23,7 +24,9 @@ class NatTraversal {
   public:
     static constexpr auto kTick = std::chrono::milliseconds(15000);
 
-    explicit NatTraversal(Engine& engine);
+    // Keep-alives are reported to `kit_hooks` as sent, like the kit's own
+    // datagrams on the same socket.
+    NatTraversal(Engine& engine, voicekit::DatagramHooks& kit_hooks);
     ~NatTraversal();
     NatTraversal(const NatTraversal&) = delete;
     NatTraversal& operator=(const NatTraversal&) = delete;
@@ -50,6 +53,7 @@ class NatTraversal {
     void Tick();
 
     Engine& m_engine;
+    voicekit::DatagramHooks& m_kit_hooks;
     nat::HopProbe m_hop_probe;
     nat::RtpSockets m_rtp_sockets;
     nat::MediaKeepAlive m_media_keepalive;
