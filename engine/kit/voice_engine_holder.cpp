@@ -132,6 +132,10 @@ int VoiceEngineHolder::SetSoundDevices(int recording, int playout) {
                : -1;
 }
 
+int VoiceEngineHolder::SetDatagramHooks(voicekit::DatagramHooks* hooks) {
+    return m_interfaces.network ? m_interfaces.network->RegisterDatagramHooks(hooks) : -1;
+}
+
 media::KitInterfaces VoiceEngineHolder::MediaInterfaces() const {
     media::KitInterfaces kit;
     kit.base = m_interfaces.base;
