@@ -33,8 +33,9 @@ std::unique_ptr<SipTls> SipTls::Create(const std::string& ca_file, std::string* 
         *error = "TLS context could not be made";
         return nullptr;
     }
-    // No certificate of our own: the proxy reaches us over the connection
-    // we opened (the Contact names its end), never through a new one.
+    // No certificate of our own: a softphone has no name to prove. The
+    // proxy reaches us over the connection we opened, as service proxies
+    // do for their clients on TCP and TLS, never through a new one.
     SSL_CTX* context = tls_openssl_context(self->m_tls);
     if (!context || SSL_CTX_set_default_verify_paths(context) != 1) {
         *error = "System CA store could not be loaded";

@@ -5,26 +5,15 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <linux/if_ether.h>
-#include <linux/if_packet.h>
-#include <net/if.h>
-#include <netinet/ip.h>
-#include <netinet/tcp.h>
-#include <netinet/udp.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 #include "engine_harness.h"
 #include "peers/dns_server.h"
 #include "peers/kamailio.h"
+#include "peers/loopback_capture.h"
 #include "peers/net.h"
 #include "peers/temp_dir.h"
 
@@ -36,105 +25,6 @@ constexpr int kSecureTransport = 36;
 constexpr int kTlsCaFile = 65;
 constexpr int kDnsServers = 48;
 constexpr const char* kProxyName = "proxy.sip.test";
-
-// Every IPv4 payload seen on the loopback interface while it lives, with
-// its TCP or UDP ports.
-class LoopbackCapture {
-  public:
-    struct Segment {
-        std::uint16_t source = 0;
-        std::uint16_t destination = 0;
-        bool tcp = false;
-        std::string payload;
-    };
-
-    LoopbackCapture() {
-        m_socket = socket(AF_PACKET, SOCK_RAW, htons(ETH_P_ALL));
-        if (m_socket < 0) return;
-        sockaddr_ll address{};
-        address.sll_family = AF_PACKET;
-        address.sll_protocol = htons(ETH_P_ALL);
-        address.sll_ifindex = static_cast<int>(if_nametoindex("lo"));
-        bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        m_thread = std::thread([this] { Run(); });
-    }
-    ~LoopbackCapture() {
-        m_stop = true;
-        if (m_thread.joinable()) m_thread.join();
-        if (m_socket >= 0) close(m_socket);
-    }
-    bool ok() const { return m_socket >= 0; }
-
-    std::vector<Segment> Segments() {
-        std::lock_guard guard(m_mutex);
-        return m_segments;
-    }
-    // Everything carried to or from `port`, over TCP or UDP.
-    std::string BytesOfPort(std::uint16_t port) {
-        std::string bytes;
-        for (const Segment& s : Segments()) {
-            if (s.source == port || s.destination == port) bytes += s.payload;
-        }
-        return bytes;
-    }
-    bool AnyContains(const std::string& text) {
-        for (const Segment& s : Segments()) {
-            if (s.payload.find(text) != std::string::npos) return true;
-        }
-        return false;
-    }
-
-  private:
-    void Run() {
-        std::vector<unsigned char> frame(70000);
-        while (!m_stop) {
-            pollfd wait{m_socket, POLLIN, 0};
-            if (poll(&wait, 1, 50) <= 0) continue;
-            sockaddr_ll from{};
-            socklen_t length = sizeof from;
-            const ssize_t n = recvfrom(m_socket, frame.data(), frame.size(), 0,
-                                       reinterpret_cast<sockaddr*>(&from), &length);
-            // Loopback frames are seen twice, once each way: keep one.
-            if (n <= 0 || from.sll_pkttype == PACKET_OUTGOING) continue;
-            Keep(frame.data() + ETH_HLEN, static_cast<std::size_t>(n) - ETH_HLEN);
-        }
-    }
-    void Keep(const unsigned char* packet, std::size_t size) {
-        if (size < sizeof(iphdr)) return;
-        // The frame sits after a 14-byte link header: copy each header out
-        // rather than reading it in place at an odd alignment.
-        iphdr ip{};
-        std::memcpy(&ip, packet, sizeof ip);
-        if (ip.version != 4) return;
-        const std::size_t ip_length = ip.ihl * 4u;
-        const std::size_t total = std::min<std::size_t>(ntohs(ip.tot_len), size);
-        Segment segment;
-        std::size_t header = 0;
-        if (ip.protocol == IPPROTO_TCP && total >= ip_length + sizeof(tcphdr)) {
-            tcphdr tcp{};
-            std::memcpy(&tcp, packet + ip_length, sizeof tcp);
-            segment = {ntohs(tcp.source), ntohs(tcp.dest), true, {}};
-            header = ip_length + tcp.doff * 4u;
-        } else if (ip.protocol == IPPROTO_UDP && total >= ip_length + sizeof(udphdr)) {
-            udphdr udp{};
-            std::memcpy(&udp, packet + ip_length, sizeof udp);
-            segment = {ntohs(udp.source), ntohs(udp.dest), false, {}};
-            header = ip_length + sizeof(udphdr);
-        } else {
-            return;
-        }
-        if (header > total) return;
-        segment.payload.assign(reinterpret_cast<const char*>(packet + header), total - header);
-        std::lock_guard guard(m_mutex);
-        m_segments.push_back(std::move(segment));
-    }
-
-    int m_socket = -1;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-    std::mutex m_mutex;
-    std::vector<Segment> m_segments;
-};
 
 // A test CA and server certificates made with openssl: `server` for the
 // proxy's name from the CA, `expired` the same but no longer valid,
@@ -233,7 +123,7 @@ TEST_F(SecureTransport, RegistersOverTcpAndTheBindingNamesTcp) {
     peers::Kamailio kamailio{StreamProxy("server")};
     StartEngine(true, false);
     ASSERT_EQ(engine->init_result(), 0);
-    LoopbackCapture capture;
+    peers::LoopbackCapture capture;
     ASSERT_TRUE(capture.ok());
     const int id = Register(kamailio, kamailio.options().tcp_port);
     ASSERT_TRUE(engine->WaitStatus(id, VRX_REGISTERED));
@@ -254,7 +144,7 @@ TEST_F(SecureTransport, RegistersOverTlsAndNoSipTextCrossesTheWire) {
     peers::Kamailio kamailio{StreamProxy("server")};
     StartEngine(true, true);
     ASSERT_EQ(engine->init_result(), 0);
-    LoopbackCapture capture;
+    peers::LoopbackCapture capture;
     ASSERT_TRUE(capture.ok());
     const int id = Register(kamailio, kamailio.options().tls_port);
     ASSERT_TRUE(engine->WaitStatus(id, VRX_REGISTERED));
@@ -288,7 +178,7 @@ TEST_P(RefusedCertificate, FailsTheRegistrationAndSendsNothingInTheClear) {
     peers::Kamailio kamailio{StreamProxy(c.certificate)};
     StartEngine(true, true);
     ASSERT_EQ(engine->init_result(), 0);
-    LoopbackCapture capture;
+    peers::LoopbackCapture capture;
     ASSERT_TRUE(capture.ok());
     const int id = Register(kamailio, kamailio.options().tls_port);
     ASSERT_TRUE(engine->WaitStatus(id, VRX_CALL_STAT_ENDED, 10s));
