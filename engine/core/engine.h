@@ -19,6 +19,7 @@
 #include "events/event_queue.h"
 #include "host/gateway_pin.h"
 #include "kit/codec_lists.h"
+#include "kit/kit_datagram_hooks.h"
 #include "kit/voice_kit.h"
 #include "params/parameters.h"
 #include "session/call_sessions.h"
@@ -243,6 +244,10 @@ class Engine final : public ObjectOwner, private IncomingCallHooks, private SipD
 
     // Registrations, subscriptions and network checks with their SIP stack.
     std::unique_ptr<Requests> m_requests;
+
+    // What the engine watches of the kit's datagrams, registered with the
+    // kit from Init to Terminate.
+    KitDatagramHooks m_kit_hooks;
 };
 
 // Milliseconds of a monotonic clock, for object deadlines.

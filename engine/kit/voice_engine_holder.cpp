@@ -51,6 +51,10 @@ int VoiceEngineHolder::Terminate() {
     return m_interfaces.base ? m_interfaces.base->Terminate() : -1;
 }
 
+int VoiceEngineHolder::SetDatagramHooks(voicekit::DatagramHooks* hooks) {
+    return m_interfaces.network ? m_interfaces.network->RegisterDatagramHooks(hooks) : -1;
+}
+
 int VoiceEngineHolder::MaxChannels() {
     return m_interfaces.base ? m_interfaces.base->GetNoOfChannels() : -1;
 }
@@ -130,10 +134,6 @@ int VoiceEngineHolder::SetSoundDevices(int recording, int playout) {
     return m_interfaces.hardware
                ? m_interfaces.hardware->SetSoundDevices(recording, playout, 0, 0, 2)
                : -1;
-}
-
-int VoiceEngineHolder::SetDatagramHooks(voicekit::DatagramHooks* hooks) {
-    return m_interfaces.network ? m_interfaces.network->RegisterDatagramHooks(hooks) : -1;
 }
 
 media::KitInterfaces VoiceEngineHolder::MediaInterfaces() const {

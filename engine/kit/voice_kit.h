@@ -53,8 +53,7 @@ class VoiceKit {
     // Sound devices by number as the program lists them (-1 the default).
     virtual int SetSoundDevices(int, int) { return -1; }
 
-    // The hooks every datagram of the kit passes (null: none); they must
-    // outlive the kit's channels.
+    // Installs the hooks of the kit's socket layer (null removes them).
     virtual int SetDatagramHooks(voicekit::DatagramHooks*) { return -1; }
 
     // The interfaces per-call media drives; none by default.
