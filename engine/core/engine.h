@@ -32,6 +32,7 @@ struct tmr;
 
 namespace telvane {
 
+class NatTraversal;
 class Requests;
 namespace service {
 class ServiceHandlers;
@@ -165,6 +166,9 @@ class Engine final : public ObjectOwner, private IncomingCallHooks, private SipD
     void StartTimer(CallObject& object, std::int64_t delay_ms, TimerPurpose purpose) override;
     void ScheduleWork(CallObject& object) override;
     std::thread::id engine_thread_id() const { return m_thread_id.load(); }
+    // Keep-alives behind a NAT and the hop probe; its hop count is the SIP
+    // keep-alive's time-to-live when parameter 64 sets none.
+    NatTraversal& nat() { return *m_nat; }
 
   private:
     // IncomingCallHooks
@@ -248,6 +252,7 @@ class Engine final : public ObjectOwner, private IncomingCallHooks, private SipD
     // What the engine watches of the kit's datagrams, registered with the
     // kit from Init to Terminate.
     KitDatagramHooks m_kit_hooks;
+    std::unique_ptr<NatTraversal> m_nat;
 };
 
 // Milliseconds of a monotonic clock, for object deadlines.

@@ -15,6 +15,7 @@
 #include "peers/kamailio.h"
 #include "peers/loopback_capture.h"
 #include "peers/net.h"
+#include "peers/service_stub.h"
 #include "peers/temp_dir.h"
 
 namespace siptest {
@@ -164,6 +165,44 @@ TEST_F(SecureTransport, RegistersOverTlsAndNoSipTextCrossesTheWire) {
     EXPECT_TRUE(kamailio.Contacts("1001").empty());
 }
 
+// The balance query goes to the service itself, which listens on TCP and
+// TLS as well: its challenge, answer and NOTIFY come back over the
+// connection the engine opened.
+TEST_F(SecureTransport, BalanceQueryOverTcpAndTls) {
+    const Certificates& certs = TestCertificates();
+    for (const bool secure : {false, true}) {
+        SCOPED_TRACE(secure ? "tls" : "tcp");
+        peers::ServiceStub stub({.accounts = {{"1001", {.pin = "1234", .balance = 1250}}},
+                                 .tcp_port = peers::FreeTcpPort(),
+                                 .tls_port = peers::FreeTcpPort(),
+                                 .tls_certificate = certs.cert("server"),
+                                 .tls_key = certs.key("server")});
+        const std::uint16_t port = secure ? stub.options().tls_port : stub.options().tcp_port;
+        StartEngine(true, secure);
+        ASSERT_EQ(engine->init_result(), 0);
+        peers::LoopbackCapture capture;
+        ASSERT_TRUE(capture.ok());
+        const int id = ENGINE_CALL(engine->api(), 91, kProxyName, static_cast<int>(port), "1001",
+                                   "1234", 0, -1);
+        ASSERT_TRUE(engine->WaitStatus(id, VRX_CALL_STAT_ENDED, 15s));
+        EXPECT_EQ(engine->Events(id).back().reason, "timeout") << "the NOTIFY's reason";
+        EXPECT_EQ(engine->Balances(), (std::vector<std::pair<int, int>>{{id, 1250}}));
+
+        const std::string wire = capture.BytesOfPort(port);
+        if (secure) {
+            for (const char* text : {"SUBSCRIBE", "NOTIFY", "SIP/2.0", "1001@"}) {
+                EXPECT_EQ(wire.find(text), std::string::npos) << text;
+            }
+        } else {
+            EXPECT_NE(wire.find("SUBSCRIBE sip:1001@"), std::string::npos);
+            EXPECT_NE(wire.find("NOTIFY sip:1001@"), std::string::npos);
+        }
+        EXPECT_EQ(capture.TcpPeersOf(port).size(), 1u);
+        EXPECT_TRUE(capture.BytesOfPort(stub.port()).empty()) << "nothing over UDP";
+        engine.reset();
+    }
+}
+
 struct RefusedCase {
     const char* name;
     const char* certificate;
@@ -173,25 +212,50 @@ struct RefusedCase {
 class RefusedCertificate : public SecureTransport,
                            public testing::WithParamInterface<RefusedCase> {};
 
-TEST_P(RefusedCertificate, FailsTheRegistrationAndSendsNothingInTheClear) {
+// What the program sends at log-in and when dialling, all at once toward a
+// proxy whose certificate does not pass: each request fails with the
+// reason, none falls back to another transport.
+TEST_P(RefusedCertificate, FailsEveryRequestAndSendsNothingInTheClear) {
     const RefusedCase& c = GetParam();
     peers::Kamailio kamailio{StreamProxy(c.certificate)};
     StartEngine(true, true);
     ASSERT_EQ(engine->init_result(), 0);
     peers::LoopbackCapture capture;
     ASSERT_TRUE(capture.ok());
-    const int id = Register(kamailio, kamailio.options().tls_port);
-    ASSERT_TRUE(engine->WaitStatus(id, VRX_CALL_STAT_ENDED, 10s));
-    const auto events = engine->Events(id);
-    ASSERT_GE(events.size(), 2u);
-    const StatusEvent& failure = events[events.size() - 2];
-    EXPECT_EQ(failure.status, VRX_UNREGISTERED);
-    EXPECT_EQ(failure.code, 503);
-    EXPECT_EQ(failure.reason, std::string(VRX_REASON_CERTIFICATE_REFUSED) + ": " + c.reason);
+    const int port = kamailio.options().tls_port;
+    const int registration = Register(kamailio, kamailio.options().tls_port);
+    const int query =
+        ENGINE_CALL(engine->api(), 91, kProxyName, port, "1001", "secret-1001", 0, -1);
+    const int call =
+        ENGINE_CALL(engine->api(), 80, "1002", kProxyName, port, "1001", "secret-1001",
+                    static_cast<const char*>(nullptr), static_cast<const char* const*>(nullptr));
+    const std::string reason = std::string(VRX_REASON_CERTIFICATE_REFUSED) + ": " + c.reason;
+    struct Request {
+        const char* name;
+        int id;
+        int failure;  // the status that reports the failure before the end
+    };
+    for (const Request& r :
+         {Request{"register", registration, VRX_UNREGISTERED}, Request{"balance", query, 0},
+          Request{"call", call, VRX_CALL_STAT_FAILED}}) {
+        SCOPED_TRACE(r.name);
+        ASSERT_GT(r.id, 0);
+        ASSERT_TRUE(engine->WaitStatus(r.id, VRX_CALL_STAT_ENDED, 10s));
+        const auto events = engine->Events(r.id);
+        EXPECT_EQ(events.back().code, 503);
+        EXPECT_EQ(events.back().reason, reason);
+        if (r.failure) {
+            ASSERT_GE(events.size(), 2u);
+            const StatusEvent& failure = events[events.size() - 2];
+            EXPECT_EQ(failure.status, r.failure);
+            EXPECT_EQ(failure.code, 503);
+            EXPECT_EQ(failure.reason, reason);
+        }
+    }
     EXPECT_TRUE(kamailio.Contacts("1001").empty());
     // The handshake happened, but no SIP on any port: no fallback.
     EXPECT_FALSE(capture.BytesOfPort(kamailio.options().tls_port).empty());
-    for (const char* text : {"REGISTER", "SIP/2.0 ", "secret-1001"}) {
+    for (const char* text : {"REGISTER", "SUBSCRIBE", "INVITE", "SIP/2.0 ", "secret-1001"}) {
         EXPECT_FALSE(capture.AnyContains(text)) << text;
     }
 }
