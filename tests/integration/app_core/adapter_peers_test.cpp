@@ -70,6 +70,20 @@ peers::ServiceStubOptions StubOptions(const std::string& failure = "",
     return options;
 }
 
+// Kamailio with the service stub in front of it and baresip as 1002 behind
+// it: the world a placed call goes through.
+struct FarEndBehindService {
+    peers::Kamailio kamailio{{.realm = kRealm,
+                              .server = kServer,
+                              .users = {{"1001", "1234"}, {"1002", "far-end-secret"}}}};
+    peers::ServiceStub stub{StubOptions("", kamailio.hostport())};
+    peers::Baresip far{{.user = "1002",
+                        .password = "far-end-secret",
+                        .registrar = kamailio.hostport(),
+                        .tone_hz = 440,
+                        .audio_seconds = 30}};
+};
+
 class AdapterOnPeers : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -185,6 +199,15 @@ class AdapterOnPeers : public ::testing::Test {
         return text;
     }
 
+    // Started against the service and logged in as 1001.
+    void LogIn(const FarEndBehindService& world) {
+        PointAt(world.stub.ip(), world.stub.port());
+        Start();
+        QueryBalance("1234");
+        ASSERT_TRUE(WaitHeard("login succeeded")) << HeardText();
+        GetVoipHandler().SetLoggedIn(true);
+    }
+
     // A balance query as the login window sends it.
     void QueryBalance(const char* pin) {
         GetVoipHandler().SetAccountNumber("1001");
@@ -270,20 +293,11 @@ TEST_F(AdapterOnPeers, DeadDefaultProxyMeansTheBackupIsUsedAndRemembered) {
 }
 
 TEST_F(AdapterOnPeers, PlacedCallGivesItsStatusesThroughAnsweredAndEnded) {
-    peers::Kamailio kamailio({.realm = kRealm,
-                              .server = kServer,
-                              .users = {{"1001", "1234"}, {"1002", "far-end-secret"}}});
-    peers::ServiceStub stub(StubOptions("", kamailio.hostport()));
-    peers::Baresip far({.user = "1002",
-                        .password = "far-end-secret",
-                        .registrar = kamailio.hostport(),
-                        .tone_hz = 440,
-                        .audio_seconds = 30});
-    PointAt(stub.ip(), stub.port());
-    Start();
-    QueryBalance("1234");
-    ASSERT_TRUE(WaitHeard("login succeeded")) << HeardText();
-    GetVoipHandler().SetLoggedIn(true);
+    FarEndBehindService world;
+    peers::ServiceStub& stub = world.stub;
+    peers::Baresip& far = world.far;
+    LogIn(world);
+    if (HasFatalFailure()) return;
 
     const int call_id = GetVoipHandler().Call("1002");
     ASSERT_GE(call_id, 0) << call_id;
@@ -310,23 +324,12 @@ TEST_F(AdapterOnPeers, PlacedCallGivesItsStatusesThroughAnsweredAndEnded) {
 // call, and once that call has ended, kept under the call's number.
 TEST_F(AdapterOnPeers, CaptureOfACallIsKeptUnderTheCallsNumber) {
     namespace fs = std::filesystem;
-    peers::Kamailio kamailio({.realm = kRealm,
-                              .server = kServer,
-                              .users = {{"1001", "1234"}, {"1002", "far-end-secret"}}});
-    peers::ServiceStub stub(StubOptions("", kamailio.hostport()));
-    peers::Baresip far({.user = "1002",
-                        .password = "far-end-secret",
-                        .registrar = kamailio.hostport(),
-                        .tone_hz = 440,
-                        .audio_seconds = 30});
+    FarEndBehindService world;
     const std::string saved_log_directory = g_log_directory;
     g_log_directory = m_home.path() + "/logs/";
     fs::create_directories(g_log_directory);
-    PointAt(stub.ip(), stub.port());
-    Start();
-    QueryBalance("1234");
-    ASSERT_TRUE(WaitHeard("login succeeded")) << HeardText();
-    GetVoipHandler().SetLoggedIn(true);
+    LogIn(world);
+    if (HasFatalFailure()) return;
 
     GetVoipHandler().EnablePacketCapture(true, -1);
     const int call_id = GetVoipHandler().Call("1002");
