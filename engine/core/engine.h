@@ -144,6 +144,7 @@ class Engine final : public ObjectOwner, private IncomingCallHooks, private SipD
     const std::vector<TransportEntry>& transports() const override { return m_transports; }
     const char* transport_param() const override;
     SipStack& sip() { return m_sip; }
+    sip::DatagramHooks& datagram_hooks() { return m_datagram_hooks; }
     service::ServiceHandlers& service() { return *m_service; }
     VoiceKit* kit() override { return m_kit.get(); }
 
@@ -168,9 +169,9 @@ class Engine final : public ObjectOwner, private IncomingCallHooks, private SipD
     // IncomingCallHooks
     void ClearTaken(int call_id) override;
     void RejectIfUntaken(int call_id) override;
-    // SipDatagramSink: trace lines and SIP message records.
-    void OnSipDatagram(bool sent, const sockaddr_in& source, const sockaddr_in& destination,
-                       const std::uint8_t* bytes, std::size_t length) override;
+    // SipDatagramSink: SIP message records and trace lines.
+    void TraceDatagram(const sockaddr_in& from, const sockaddr_in& to, const std::uint8_t* bytes,
+                       std::size_t length, int direction) override;
 
     // Non-call objects get non_call_grace to end, calls objects_limit.
     void TerminationSequence(std::chrono::milliseconds non_call_grace = std::chrono::seconds(4),
@@ -210,6 +211,8 @@ class Engine final : public ObjectOwner, private IncomingCallHooks, private SipD
     TransportType m_transport_type = TransportType::kUdp;
     std::vector<in_addr> m_dns_servers;
     std::unique_ptr<sip::SipTls> m_tls;
+    // Before the stack: it takes the hooks off its sockets as it goes.
+    sip::DatagramHooks m_datagram_hooks{m_params, *this};
     SipStack m_sip;
     GatewayPin m_gateway_pin;
     bool m_agc_wanted = false;
