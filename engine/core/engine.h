@@ -19,6 +19,7 @@
 #include "host/gateway_pin.h"
 #include "kit/codec_lists.h"
 #include "kit/voice_kit.h"
+#include "media/scramble_call.h"
 #include "params/parameters.h"
 #include "session/call_sessions.h"
 #include "session/touch_tone_feedback.h"
@@ -179,6 +180,8 @@ class Engine final : public ObjectOwner, private IncomingCallHooks, private SipD
     void WaitForObjects(std::chrono::milliseconds non_call_grace,
                         std::chrono::milliseconds objects_limit);
     void ApplyKitSettingsAtInit();
+    // Hands the kit the scrambler for RTP and RTCP when parameter 59 has bit 1.
+    void ApplyMediaScrambling();
     int SetKitEchoCanceller();
     void ApplyCodecPreferences();
     void ApplyParameterSideEffects(int id, std::int64_t old_number);
@@ -199,6 +202,9 @@ class Engine final : public ObjectOwner, private IncomingCallHooks, private SipD
     Parameters m_params;
     CallTable m_calls;
     EventQueue m_events;
+    // The kit's external encryption while parameter 59 bit 1 asks for it;
+    // outlives the kit.
+    media::ScrambleCall m_scramble_call;
     std::unique_ptr<VoiceKit> m_kit;
     // Level queries read the kit without the engine lock: m_kit is set and
     // reset only while this is held exclusively.
