@@ -1,5 +1,6 @@
 #include "core/engine.h"
 #include "base/libre.h"
+#include "core/nat_traversal.h"
 #include "requests/requests.h"
 
 #include <sys/socket.h>
@@ -31,7 +32,11 @@ Engine::Engine()
       m_work_timer(std::make_unique<struct tmr>()),
       m_poll_timer(std::make_unique<struct tmr>()),
       m_service(std::make_unique<service::ServiceHandlers>(*this)),
-      m_requests(std::make_unique<Requests>(*this, *m_service)) {
+      m_requests(std::make_unique<Requests>(*this, *m_service)),
+      m_nat(std::make_unique<NatTraversal>(*this, m_kit_hooks)) {
+    m_kit_hooks.on_bound = [this](int fd, const sockaddr* address, socklen_t length) {
+        m_nat->NoteBound(fd, address, length);
+    };
     tmr_init(m_engine_timer.get());
     tmr_init(m_work_timer.get());
     tmr_init(m_poll_timer.get());

@@ -18,6 +18,7 @@
 #include "events/event_queue.h"
 #include "host/gateway_pin.h"
 #include "kit/codec_lists.h"
+#include "kit/kit_datagram_hooks.h"
 #include "kit/voice_kit.h"
 #include "media/scramble_call.h"
 #include "params/parameters.h"
@@ -31,6 +32,7 @@ struct tmr;
 
 namespace telvane {
 
+class NatTraversal;
 class Requests;
 namespace service {
 class ServiceHandlers;
@@ -165,6 +167,9 @@ class Engine final : public ObjectOwner, private IncomingCallHooks, private SipD
     void StartTimer(CallObject& object, std::int64_t delay_ms, TimerPurpose purpose) override;
     void ScheduleWork(CallObject& object) override;
     std::thread::id engine_thread_id() const { return m_thread_id.load(); }
+    // Keep-alives behind a NAT and the hop probe; its hop count is the SIP
+    // keep-alive's time-to-live when parameter 64 sets none.
+    NatTraversal& nat() { return *m_nat; }
 
   private:
     // IncomingCallHooks
@@ -244,6 +249,11 @@ class Engine final : public ObjectOwner, private IncomingCallHooks, private SipD
 
     // Registrations, subscriptions and network checks with their SIP stack.
     std::unique_ptr<Requests> m_requests;
+
+    // What the engine watches of the kit's datagrams, registered with the
+    // kit from Init to Terminate.
+    KitDatagramHooks m_kit_hooks;
+    std::unique_ptr<NatTraversal> m_nat;
 };
 
 // Milliseconds of a monotonic clock, for object deadlines.
