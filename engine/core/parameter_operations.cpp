@@ -104,11 +104,15 @@ void Engine::ApplyParameterSideEffects(int id, std::int64_t /*old_number*/) {
         case VRX_PARAM_SCRAMBLING:
             if (initialised()) ApplyMediaScrambling();
             break;
+        case VRX_PARAM_CAPTURE_FILE:
+            // Before Init the path waits for it.
+            if (initialised()) ApplyCaptureParameter();
+            break;
         case VRX_PARAM_TRACE_FILE_MASK:
             trace::Trace::Get().SetFileMask(static_cast<std::uint32_t>(m_params.Int(id)));
             break;
         default:
-            // The SIP profile, discovery, capture and scrambling settings are
+            // The SIP profile, discovery and scrambling settings are
             // read where they are used.
             break;
     }
