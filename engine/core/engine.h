@@ -14,6 +14,7 @@
 #include "base/engine_lock.h"
 #include "calls/call_table.h"
 #include "calls/object_owner.h"
+#include "capture/capture_control.h"
 #include "core/start_gate.h"
 #include "events/event_queue.h"
 #include "host/gateway_pin.h"
@@ -193,6 +194,12 @@ class Engine final : public ObjectOwner, private IncomingCallHooks, private SipD
     void OpenWakeSocket();
     void CloseWakeSocket();
     static void OnWakeReadable(int flags, void* arg);
+
+    // Packet capture (capture_operations.cpp).
+    void ApplyCaptureParameter();
+    void OpenCaptureControl();
+    void CloseCaptureControl();
+    static void OnCaptureControlReadable(int flags, void* arg);
     static void OnEngineTimer(void* arg);
     static void OnWorkTimer(void* arg);
     void RunTimers();
@@ -225,6 +232,7 @@ class Engine final : public ObjectOwner, private IncomingCallHooks, private SipD
     StartGate m_start_gate;
     std::atomic<bool> m_shutdown{false};
     int m_wake_socket = -1;
+    capture::CaptureControl m_capture_control;
     // libre timers (struct tmr), kept out of this header.
     std::unique_ptr<struct tmr> m_engine_timer;
     std::unique_ptr<struct tmr> m_work_timer;

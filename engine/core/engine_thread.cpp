@@ -46,6 +46,7 @@ void Engine::ThreadMain() {
     std::lock_guard guard(m_lock);
     m_requests->Close();
     CloseWakeSocket();
+    CloseCaptureControl();
     m_thread_id.store(std::thread::id{});
 }
 
@@ -106,6 +107,7 @@ int Engine::ThreadStartUp() {
     m_params.SetNumber(VRX_PARAM_BEHIND_NAT, 1);
     m_nat->Start();
     OpenWakeSocket();
+    OpenCaptureControl();
     if (m_wake_socket < 0) {
         tmr_start(m_poll_timer.get(), kPollWithoutWakeMs, &Engine::OnEngineTimer, this);
     }

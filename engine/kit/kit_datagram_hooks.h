@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "capture/packet_capture.h"
 #include "voicekit/datagram_hooks.h"
 
 namespace telvane {
@@ -11,7 +12,8 @@ namespace telvane {
 // The engine's one hook object on the kit's socket layer: each part of the
 // engine that watches the kit's datagrams sets its slot before Init
 // registers the object. The kit calls it from its own threads, so what a
-// slot does must be thread-safe and quick.
+// slot does must be thread-safe and quick. Every datagram the kit sends or
+// receives (RTP, RTCP, media keep-alives) goes to the packet capture.
 class KitDatagramHooks final : public voicekit::DatagramHooks {
   public:
     std::function<void(int fd, const sockaddr* address, socklen_t length)> on_bound;
@@ -19,10 +21,14 @@ class KitDatagramHooks final : public voicekit::DatagramHooks {
     void OnBound(int fd, const sockaddr* address, socklen_t length) override {
         if (on_bound) on_bound(fd, address, length);
     }
-    void OnSent(int, const sockaddr_in&, const sockaddr_in&, const std::uint8_t*,
-                std::size_t) override {}
-    void OnReceived(int, const sockaddr_in&, const sockaddr_in&, const std::uint8_t*,
-                    std::size_t) override {}
+    void OnSent(int, const sockaddr_in& local, const sockaddr_in& destination,
+                const std::uint8_t* data, std::size_t length) override {
+        capture::PacketCapture::Get().Record(local, destination, data, length);
+    }
+    void OnReceived(int, const sockaddr_in& source, const sockaddr_in& local,
+                    const std::uint8_t* data, std::size_t length) override {
+        capture::PacketCapture::Get().Record(source, local, data, length);
+    }
 };
 
 }  // namespace telvane
