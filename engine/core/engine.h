@@ -15,6 +15,7 @@
 #include "calls/call_table.h"
 #include "calls/object_owner.h"
 #include "core/start_gate.h"
+#include "discovery/service_discovery.h"
 #include "events/event_queue.h"
 #include "host/gateway_pin.h"
 #include "kit/codec_lists.h"
@@ -181,6 +182,7 @@ class Engine final : public ObjectOwner, private IncomingCallHooks, private SipD
     int SetKitEchoCanceller();
     void ApplyCodecPreferences();
     void ApplyParameterSideEffects(int id, std::int64_t old_number);
+    discovery::Settings DiscoverySettings() const;
 
     // Engine thread (engine_thread.cpp).
     void ThreadMain();
@@ -235,6 +237,9 @@ class Engine final : public ObjectOwner, private IncomingCallHooks, private SipD
 
     // Registrations, subscriptions and network checks with their SIP stack.
     std::unique_ptr<Requests> m_requests;
+
+    // Announcing the engine and finding its peers on the local network.
+    std::unique_ptr<discovery::ServiceDiscovery> m_discovery;
 };
 
 // Milliseconds of a monotonic clock, for object deadlines.

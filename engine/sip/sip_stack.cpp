@@ -103,6 +103,7 @@ int SipStack::AddTransports(std::uint16_t port) {
                 break;
         }
         if (result == 0) {
+            if (m_host_address.s_addr == INADDR_ANY) m_host_address = address;
             ++added;
         } else {
             last_error = result;
@@ -119,6 +120,7 @@ void SipStack::Destroy() {
     }
     m_dns = static_cast<struct dnsc*>(mem_deref(m_dns));
     m_tls = nullptr;
+    m_host_address = in_addr{};
 }
 
 }  // namespace telvane
