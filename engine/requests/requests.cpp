@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 
 #include "base/engine_lock.h"
@@ -345,7 +346,10 @@ void Requests::RetryTimerFired(CallObject& object) {
 
 void Requests::RecordFailure(CallObject& object, int error) {
     RecordError(object, error);
-    const std::string refusal = m_tls ? m_tls->TakeRefusal() : std::string();
+    // libre ends every request queued on a connection whose handshake
+    // failed with EPROTO.
+    const std::string refusal =
+        m_tls && error == EPROTO ? m_tls->RefusalFor(object.proxy_host) : std::string();
     if (refusal.empty()) return;
     object.last.reason = std::string(VRX_REASON_CERTIFICATE_REFUSED) + ": " + refusal;
     TV_LOG(object.id(), VRX_TRACE_ESSENTIAL, "%s", object.last.reason.c_str());

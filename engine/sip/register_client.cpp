@@ -72,8 +72,9 @@ int RegisterClient::OnSend(enum sip_transp transport, const struct sa* src, cons
     const RegisterSetup& setup = self->m_setup;
     const std::string host = setup.contact_host ? *setup.contact_host : AddressText(*src);
     const int port = setup.contact_port != 0 ? setup.contact_port : sa_port(src);
-    // Over TCP and TLS the source is the connection's own end, which the
-    // proxy reuses to reach us; the transport must be named for it.
+    // Over TCP and TLS the transport must be named: a bare URI means UDP.
+    // The address is the listening one, as in the Via; the proxy keeps the
+    // connection we opened to reach us through it.
     return mbuf_printf(buffer, "Contact: <sip:%s@%s:%d%s>%s\r\n", setup.contact_user.c_str(),
                        host.c_str(), port, sip_transp_param(transport), kContactParameters);
 }

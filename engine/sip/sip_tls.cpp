@@ -18,6 +18,22 @@ namespace {
 // object it belongs to.
 int g_owner_index = -1;
 
+// The name (or address) a connection's certificate is checked against,
+// which ExpectServer gave the context before libre made the connection.
+std::string ExpectedName(const X509_VERIFY_PARAM* param) {
+    auto* writable = const_cast<X509_VERIFY_PARAM*>(param);
+    if (const char* host = X509_VERIFY_PARAM_get0_host(writable, 0)) return host;
+    char* address = X509_VERIFY_PARAM_get1_ip_asc(writable);
+    std::string text = address ? address : "";
+    OPENSSL_free(address);
+    return text;
+}
+
+SipTls* OwnerOf(const SSL* ssl) {
+    SSL_CTX* context = ssl ? SSL_get_SSL_CTX(ssl) : nullptr;
+    return context ? static_cast<SipTls*>(SSL_CTX_get_ex_data(context, g_owner_index)) : nullptr;
+}
+
 bool IsAddress(const std::string& host) {
     in_addr v4{};
     in6_addr v6{};
@@ -33,8 +49,9 @@ std::unique_ptr<SipTls> SipTls::Create(const std::string& ca_file, std::string* 
         *error = "TLS context could not be made";
         return nullptr;
     }
-    // No certificate of our own: the proxy reaches us over the connection
-    // we opened (the Contact names its end), never through a new one.
+    // No certificate of our own: a softphone has no name to prove. The
+    // proxy reaches us over the connection we opened, as service proxies
+    // do for their clients on TCP and TLS, never through a new one.
     SSL_CTX* context = tls_openssl_context(self->m_tls);
     if (!context || SSL_CTX_set_default_verify_paths(context) != 1) {
         *error = "System CA store could not be loaded";
@@ -49,6 +66,7 @@ std::unique_ptr<SipTls> SipTls::Create(const std::string& ca_file, std::string* 
     }
     SSL_CTX_set_ex_data(context, g_owner_index, self.get());
     SSL_CTX_set_verify(context, SSL_VERIFY_PEER, &SipTls::OnVerify);
+    SSL_CTX_set_info_callback(context, &SipTls::OnHandshakeState);
     return self;
 }
 
@@ -75,23 +93,30 @@ void SipTls::ExpectServer(const std::string& host) {
     }
 }
 
-std::string SipTls::TakeRefusal() {
-    std::string refusal;
-    refusal.swap(m_refusal);
-    return refusal;
+std::string SipTls::RefusalFor(const std::string& host) const {
+    const auto found = m_refusals.find(host);
+    return found == m_refusals.end() ? std::string() : found->second;
+}
+
+void SipTls::OnHandshakeState(const SSL* ssl, int where, int) {
+    // A new handshake with the host: an earlier refusal no longer speaks
+    // for it.
+    if (!(where & SSL_CB_HANDSHAKE_START)) return;
+    if (SipTls* self = OwnerOf(ssl))
+        self->m_refusals.erase(ExpectedName(SSL_get0_param(const_cast<SSL*>(ssl))));
 }
 
 int SipTls::OnVerify(int preverified, X509_STORE_CTX* store) {
     if (preverified) return 1;
     const int code = X509_STORE_CTX_get_error(store);
     const char* text = X509_verify_cert_error_string(code);
+    const std::string reason = text ? text : "certificate refused";
     auto* ssl =
         static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
-    SSL_CTX* context = ssl ? SSL_get_SSL_CTX(ssl) : nullptr;
-    auto* self =
-        context ? static_cast<SipTls*>(SSL_CTX_get_ex_data(context, g_owner_index)) : nullptr;
-    if (self && self->m_refusal.empty()) self->m_refusal = text ? text : "certificate refused";
-    TV_LOG(0, VRX_TRACE_ESSENTIAL, "TLS: server certificate refused (%s)", text ? text : "?");
+    if (SipTls* self = OwnerOf(ssl)) {
+        self->m_refusals[ExpectedName(X509_STORE_CTX_get0_param(store))] = reason;
+    }
+    TV_LOG(0, VRX_TRACE_ESSENTIAL, "TLS: server certificate refused (%s)", reason.c_str());
     return 0;
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 
 struct tls;
 struct x509_store_ctx_st;
+struct ssl_st;
 
 namespace telvane::sip {
 
@@ -30,16 +32,18 @@ class SipTls {
     // over, so this is set just before.
     void ExpectServer(const std::string& host);
 
-    // Why the most recent connection's certificate was refused, as OpenSSL
-    // says it ("certificate has expired"); empty when none was. Taken once.
-    std::string TakeRefusal();
+    // Why the latest handshake with `host` refused its certificate, as
+    // OpenSSL says it ("certificate has expired"); empty when it did not.
+    // Every request that waited on that connection reads the same answer.
+    std::string RefusalFor(const std::string& host) const;
 
   private:
     SipTls() = default;
     static int OnVerify(int preverified, ::x509_store_ctx_st* store);
+    static void OnHandshakeState(const ::ssl_st* ssl, int where, int value);
 
     struct tls* m_tls = nullptr;
-    std::string m_refusal;
+    std::map<std::string, std::string> m_refusals;
 };
 
 }  // namespace telvane::sip

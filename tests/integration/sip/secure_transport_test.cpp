@@ -5,27 +5,17 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <linux/if_ether.h>
-#include <linux/if_packet.h>
-#include <net/if.h>
-#include <netinet/ip.h>
-#include <netinet/tcp.h>
-#include <netinet/udp.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 #include "engine_harness.h"
 #include "peers/dns_server.h"
 #include "peers/kamailio.h"
+#include "peers/loopback_capture.h"
 #include "peers/net.h"
+#include "peers/service_stub.h"
 #include "peers/temp_dir.h"
 
 namespace siptest {
@@ -36,105 +26,6 @@ constexpr int kSecureTransport = 36;
 constexpr int kTlsCaFile = 65;
 constexpr int kDnsServers = 48;
 constexpr const char* kProxyName = "proxy.sip.test";
-
-// Every IPv4 payload seen on the loopback interface while it lives, with
-// its TCP or UDP ports.
-class LoopbackCapture {
-  public:
-    struct Segment {
-        std::uint16_t source = 0;
-        std::uint16_t destination = 0;
-        bool tcp = false;
-        std::string payload;
-    };
-
-    LoopbackCapture() {
-        m_socket = socket(AF_PACKET, SOCK_RAW, htons(ETH_P_ALL));
-        if (m_socket < 0) return;
-        sockaddr_ll address{};
-        address.sll_family = AF_PACKET;
-        address.sll_protocol = htons(ETH_P_ALL);
-        address.sll_ifindex = static_cast<int>(if_nametoindex("lo"));
-        bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        m_thread = std::thread([this] { Run(); });
-    }
-    ~LoopbackCapture() {
-        m_stop = true;
-        if (m_thread.joinable()) m_thread.join();
-        if (m_socket >= 0) close(m_socket);
-    }
-    bool ok() const { return m_socket >= 0; }
-
-    std::vector<Segment> Segments() {
-        std::lock_guard guard(m_mutex);
-        return m_segments;
-    }
-    // Everything carried to or from `port`, over TCP or UDP.
-    std::string BytesOfPort(std::uint16_t port) {
-        std::string bytes;
-        for (const Segment& s : Segments()) {
-            if (s.source == port || s.destination == port) bytes += s.payload;
-        }
-        return bytes;
-    }
-    bool AnyContains(const std::string& text) {
-        for (const Segment& s : Segments()) {
-            if (s.payload.find(text) != std::string::npos) return true;
-        }
-        return false;
-    }
-
-  private:
-    void Run() {
-        std::vector<unsigned char> frame(70000);
-        while (!m_stop) {
-            pollfd wait{m_socket, POLLIN, 0};
-            if (poll(&wait, 1, 50) <= 0) continue;
-            sockaddr_ll from{};
-            socklen_t length = sizeof from;
-            const ssize_t n = recvfrom(m_socket, frame.data(), frame.size(), 0,
-                                       reinterpret_cast<sockaddr*>(&from), &length);
-            // Loopback frames are seen twice, once each way: keep one.
-            if (n <= 0 || from.sll_pkttype == PACKET_OUTGOING) continue;
-            Keep(frame.data() + ETH_HLEN, static_cast<std::size_t>(n) - ETH_HLEN);
-        }
-    }
-    void Keep(const unsigned char* packet, std::size_t size) {
-        if (size < sizeof(iphdr)) return;
-        // The frame sits after a 14-byte link header: copy each header out
-        // rather than reading it in place at an odd alignment.
-        iphdr ip{};
-        std::memcpy(&ip, packet, sizeof ip);
-        if (ip.version != 4) return;
-        const std::size_t ip_length = ip.ihl * 4u;
-        const std::size_t total = std::min<std::size_t>(ntohs(ip.tot_len), size);
-        Segment segment;
-        std::size_t header = 0;
-        if (ip.protocol == IPPROTO_TCP && total >= ip_length + sizeof(tcphdr)) {
-            tcphdr tcp{};
-            std::memcpy(&tcp, packet + ip_length, sizeof tcp);
-            segment = {ntohs(tcp.source), ntohs(tcp.dest), true, {}};
-            header = ip_length + tcp.doff * 4u;
-        } else if (ip.protocol == IPPROTO_UDP && total >= ip_length + sizeof(udphdr)) {
-            udphdr udp{};
-            std::memcpy(&udp, packet + ip_length, sizeof udp);
-            segment = {ntohs(udp.source), ntohs(udp.dest), false, {}};
-            header = ip_length + sizeof(udphdr);
-        } else {
-            return;
-        }
-        if (header > total) return;
-        segment.payload.assign(reinterpret_cast<const char*>(packet + header), total - header);
-        std::lock_guard guard(m_mutex);
-        m_segments.push_back(std::move(segment));
-    }
-
-    int m_socket = -1;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-    std::mutex m_mutex;
-    std::vector<Segment> m_segments;
-};
 
 // A test CA and server certificates made with openssl: `server` for the
 // proxy's name from the CA, `expired` the same but no longer valid,
@@ -233,7 +124,7 @@ TEST_F(SecureTransport, RegistersOverTcpAndTheBindingNamesTcp) {
     peers::Kamailio kamailio{StreamProxy("server")};
     StartEngine(true, false);
     ASSERT_EQ(engine->init_result(), 0);
-    LoopbackCapture capture;
+    peers::LoopbackCapture capture;
     ASSERT_TRUE(capture.ok());
     const int id = Register(kamailio, kamailio.options().tcp_port);
     ASSERT_TRUE(engine->WaitStatus(id, VRX_REGISTERED));
@@ -254,7 +145,7 @@ TEST_F(SecureTransport, RegistersOverTlsAndNoSipTextCrossesTheWire) {
     peers::Kamailio kamailio{StreamProxy("server")};
     StartEngine(true, true);
     ASSERT_EQ(engine->init_result(), 0);
-    LoopbackCapture capture;
+    peers::LoopbackCapture capture;
     ASSERT_TRUE(capture.ok());
     const int id = Register(kamailio, kamailio.options().tls_port);
     ASSERT_TRUE(engine->WaitStatus(id, VRX_REGISTERED));
@@ -274,6 +165,44 @@ TEST_F(SecureTransport, RegistersOverTlsAndNoSipTextCrossesTheWire) {
     EXPECT_TRUE(kamailio.Contacts("1001").empty());
 }
 
+// The balance query goes to the service itself, which listens on TCP and
+// TLS as well: its challenge, answer and NOTIFY come back over the
+// connection the engine opened.
+TEST_F(SecureTransport, BalanceQueryOverTcpAndTls) {
+    const Certificates& certs = TestCertificates();
+    for (const bool secure : {false, true}) {
+        SCOPED_TRACE(secure ? "tls" : "tcp");
+        peers::ServiceStub stub({.accounts = {{"1001", {.pin = "1234", .balance = 1250}}},
+                                 .tcp_port = peers::FreeTcpPort(),
+                                 .tls_port = peers::FreeTcpPort(),
+                                 .tls_certificate = certs.cert("server"),
+                                 .tls_key = certs.key("server")});
+        const std::uint16_t port = secure ? stub.options().tls_port : stub.options().tcp_port;
+        StartEngine(true, secure);
+        ASSERT_EQ(engine->init_result(), 0);
+        peers::LoopbackCapture capture;
+        ASSERT_TRUE(capture.ok());
+        const int id = ENGINE_CALL(engine->api(), 91, kProxyName, static_cast<int>(port), "1001",
+                                   "1234", 0, -1);
+        ASSERT_TRUE(engine->WaitStatus(id, VRX_CALL_STAT_ENDED, 15s));
+        EXPECT_EQ(engine->Events(id).back().reason, "timeout") << "the NOTIFY's reason";
+        EXPECT_EQ(engine->Balances(), (std::vector<std::pair<int, int>>{{id, 1250}}));
+
+        const std::string wire = capture.BytesOfPort(port);
+        if (secure) {
+            for (const char* text : {"SUBSCRIBE", "NOTIFY", "SIP/2.0", "1001@"}) {
+                EXPECT_EQ(wire.find(text), std::string::npos) << text;
+            }
+        } else {
+            EXPECT_NE(wire.find("SUBSCRIBE sip:1001@"), std::string::npos);
+            EXPECT_NE(wire.find("NOTIFY sip:1001@"), std::string::npos);
+        }
+        EXPECT_EQ(capture.TcpPeersOf(port).size(), 1u);
+        EXPECT_TRUE(capture.BytesOfPort(stub.port()).empty()) << "nothing over UDP";
+        engine.reset();
+    }
+}
+
 struct RefusedCase {
     const char* name;
     const char* certificate;
@@ -283,25 +212,50 @@ struct RefusedCase {
 class RefusedCertificate : public SecureTransport,
                            public testing::WithParamInterface<RefusedCase> {};
 
-TEST_P(RefusedCertificate, FailsTheRegistrationAndSendsNothingInTheClear) {
+// What the program sends at log-in and when dialling, all at once toward a
+// proxy whose certificate does not pass: each request fails with the
+// reason, none falls back to another transport.
+TEST_P(RefusedCertificate, FailsEveryRequestAndSendsNothingInTheClear) {
     const RefusedCase& c = GetParam();
     peers::Kamailio kamailio{StreamProxy(c.certificate)};
     StartEngine(true, true);
     ASSERT_EQ(engine->init_result(), 0);
-    LoopbackCapture capture;
+    peers::LoopbackCapture capture;
     ASSERT_TRUE(capture.ok());
-    const int id = Register(kamailio, kamailio.options().tls_port);
-    ASSERT_TRUE(engine->WaitStatus(id, VRX_CALL_STAT_ENDED, 10s));
-    const auto events = engine->Events(id);
-    ASSERT_GE(events.size(), 2u);
-    const StatusEvent& failure = events[events.size() - 2];
-    EXPECT_EQ(failure.status, VRX_UNREGISTERED);
-    EXPECT_EQ(failure.code, 503);
-    EXPECT_EQ(failure.reason, std::string(VRX_REASON_CERTIFICATE_REFUSED) + ": " + c.reason);
+    const int port = kamailio.options().tls_port;
+    const int registration = Register(kamailio, kamailio.options().tls_port);
+    const int query =
+        ENGINE_CALL(engine->api(), 91, kProxyName, port, "1001", "secret-1001", 0, -1);
+    const int call =
+        ENGINE_CALL(engine->api(), 80, "1002", kProxyName, port, "1001", "secret-1001",
+                    static_cast<const char*>(nullptr), static_cast<const char* const*>(nullptr));
+    const std::string reason = std::string(VRX_REASON_CERTIFICATE_REFUSED) + ": " + c.reason;
+    struct Request {
+        const char* name;
+        int id;
+        int failure;  // the status that reports the failure before the end
+    };
+    for (const Request& r :
+         {Request{"register", registration, VRX_UNREGISTERED}, Request{"balance", query, 0},
+          Request{"call", call, VRX_CALL_STAT_FAILED}}) {
+        SCOPED_TRACE(r.name);
+        ASSERT_GT(r.id, 0);
+        ASSERT_TRUE(engine->WaitStatus(r.id, VRX_CALL_STAT_ENDED, 10s));
+        const auto events = engine->Events(r.id);
+        EXPECT_EQ(events.back().code, 503);
+        EXPECT_EQ(events.back().reason, reason);
+        if (r.failure) {
+            ASSERT_GE(events.size(), 2u);
+            const StatusEvent& failure = events[events.size() - 2];
+            EXPECT_EQ(failure.status, r.failure);
+            EXPECT_EQ(failure.code, 503);
+            EXPECT_EQ(failure.reason, reason);
+        }
+    }
     EXPECT_TRUE(kamailio.Contacts("1001").empty());
     // The handshake happened, but no SIP on any port: no fallback.
     EXPECT_FALSE(capture.BytesOfPort(kamailio.options().tls_port).empty());
-    for (const char* text : {"REGISTER", "SIP/2.0 ", "secret-1001"}) {
+    for (const char* text : {"REGISTER", "SUBSCRIBE", "INVITE", "SIP/2.0 ", "secret-1001"}) {
         EXPECT_FALSE(capture.AnyContains(text)) << text;
     }
 }

@@ -8,7 +8,8 @@ finished call. See tests/support/README.md.
     service_stub.py CONFIG.json
 
 A control socket (TCP, one JSON object per line each way) lets a test
-change accounts and failures, send NOTIFYs and read what happened."""
+change accounts and failures, send NOTIFYs and read what happened. With
+"stream" in the configuration it listens for SIP on TCP and TLS too."""
 
 import json
 import selectors
@@ -17,6 +18,7 @@ import socket
 import sys
 
 from stub_service import Service
+from stub_stream import StreamListeners
 
 
 class Stub:
@@ -32,7 +34,10 @@ class Stub:
         self.control.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         self.control.bind((ip, int(config["control_port"])))
         self.control.listen(4)
-        self.service = Service(config, self.send)
+        self.stream = None
+        if config.get("stream"):
+            self.stream = StreamListeners(self.sel, ip, config["stream"], self.on_message)
+        self.service = Service(config, self.send, self.stream)
         self.sel.register(self.sip, selectors.EVENT_READ, self.on_sip)
         self.sel.register(self.stranger, selectors.EVENT_READ, self.on_stranger)
         self.sel.register(self.control, selectors.EVENT_READ, self.on_accept)
@@ -40,14 +45,19 @@ class Stub:
         self.running = True
 
     def send(self, data, addr, stranger=False):
+        if not stranger and self.stream and self.stream.send(data, addr):
+            return
         (self.stranger if stranger else self.sip).sendto(data, addr)
 
     def on_sip(self, sock):
         data, addr = sock.recvfrom(65536)
+        self.on_message(data, addr)
+
+    def on_message(self, data, addr):
         try:
             self.service.on_datagram(data, addr)
-        except Exception as e:  # a malformed datagram must not stop the stub
-            print("error handling datagram from %s: %r" % (addr, e), flush=True)
+        except Exception as e:  # a malformed message must not stop the stub
+            print("error handling message from %s: %r" % (addr, e), flush=True)
 
     def on_stranger(self, sock):
         sock.recvfrom(65536)  # answers to stranger NOTIFYs are not looked at

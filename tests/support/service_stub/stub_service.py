@@ -4,6 +4,7 @@ back while adding the rate header, and reports each finished call."""
 
 import math
 import os
+import re
 import time
 
 import stub_bodies
@@ -28,9 +29,10 @@ class Subscription:
 
 
 class Service:
-    def __init__(self, config, send):
+    def __init__(self, config, send, stream=None):
         self.config = config
         self.send = send                      # send(bytes, (ip, port), stranger=False)
+        self.stream = stream                  # StreamListeners, or None
         ip, port = config["listen"]["ip"], int(config["listen"]["port"])
         self.self_addr = (ip, port)
         up = config.get("upstream")
@@ -53,7 +55,18 @@ class Service:
         return "%s:%d" % self.self_addr
 
     def is_self(self, uri):
-        return sip.uri_hostport(uri) == self.self_addr
+        host, port = sip.uri_hostport(uri)
+        ports = [self.self_addr[1]] + (list(self.stream.ports.values()) if self.stream else [])
+        return host == self.self_addr[0] and port in ports
+
+    def local_for(self, addr):
+        """(Via transport, our address, URI transport parameter) toward a
+        client at `addr`: its connection's when it came over one."""
+        transport = self.stream.transport_of(addr) if self.stream else None
+        if transport is None:
+            return "UDP", self.hostport(), ""
+        return (transport, "%s:%d" % (self.self_addr[0], self.stream.ports[transport]),
+                ";transport=" + transport.lower())
 
     def log(self, **kw):
         kw["time"] = round(time.time(), 3)
@@ -155,8 +168,9 @@ class Service:
             sub = Subscription(req, account_name, event, addr)
         sub.expires_at = time.time() + expires
         self.log(answer=200, **entry)
+        _, local, uri_transport = self.local_for(addr)
         self.reply(req, addr, 200, None, sub.local_tag, [
-            ["Expires", str(expires)], ["Contact", "<sip:service@%s>" % self.hostport()]])
+            ["Expires", str(expires)], ["Contact", "<sip:service@%s%s>" % (local, uri_transport)]])
         if expires > 0:
             self.subs[key] = sub
         else:
@@ -176,15 +190,17 @@ class Service:
         n = sip.Message()
         n.method, n.uri = "NOTIFY", sub.target
         left = max(0, int(sub.expires_at - time.time()))
+        target = sip.uri_hostport(sub.target)
+        transport, local, uri_transport = self.local_for(target)
         n.headers = [
-            ["Via", "SIP/2.0/UDP %s;branch=%s%s;rport" % (self.hostport(), NOTIFY_BRANCH,
-                                                          sip.new_tag())],
+            ["Via", "SIP/2.0/%s %s;branch=%s%s;rport" % (transport, local, NOTIFY_BRANCH,
+                                                         sip.new_tag())],
             ["Max-Forwards", "70"],
             ["From", "<%s>;tag=%s" % (sub.local, sub.local_tag)],
             ["To", sub.remote],
             ["Call-ID", sub.call_id],
             ["CSeq", "%d NOTIFY" % sub.cseq],
-            ["Contact", "<sip:service@%s>" % self.hostport()],
+            ["Contact", "<sip:service@%s%s>" % (local, uri_transport)],
             ["Event", sub.event],
             ["Subscription-State",
              "terminated;reason=timeout" if terminated else "active;expires=%d" % left],
@@ -195,7 +211,7 @@ class Service:
             n.body = body.encode("utf-8")
         self.log(kind="notify", event=sub.event, account=sub.account, in_dialog=True,
                  call_id=sub.call_id, body=body)
-        self.send(n.encode(), sip.uri_hostport(sub.target))
+        self.send(n.encode(), target)
 
     def notify_out_of_dialog(self, account_name, event, target, stranger=False, call=None):
         """A NOTIFY outside any subscription to `target` (ip, port)."""
@@ -259,7 +275,9 @@ class Service:
         else:
             # We are the first hop: requests aimed at us go to the proxy.
             if self.is_self(req.uri):
-                req.uri = req.uri.replace(self.hostport(), "%s:%d" % self.upstream, 1)
+                # Whichever of our ports and transports it named.
+                req.uri = re.sub(r"^(sips?:(?:[^@;>]*@)?)[^;?>]*(;transport=\w+)?",
+                                 lambda m: m.group(1) + "%s:%d" % self.upstream, req.uri)
             dest = self.upstream
 
         dialog_start = sip.param(req.get("To"), "tag") is None

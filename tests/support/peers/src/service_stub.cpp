@@ -80,11 +80,17 @@ std::string ServiceStubConfig(const ServiceStubOptions& o, uint16_t control_port
     if (!o.failure.empty())
         failure = "{\"mode\":" + Json(o.failure) + ",\"methods\":" +
                   (o.failure_methods.empty() ? "null" : ListJson(o.failure_methods)) + "}";
+    std::string stream = "null";
+    if (o.tcp_port || o.tls_port)
+        stream = "{\"tcp_port\":" + Json(o.tcp_port) + ",\"tls_port\":" + Json(o.tls_port) +
+                 ",\"certificate\":" + Json(o.tls_certificate) + ",\"key\":" + Json(o.tls_key) +
+                 "}";
     return "{\"listen\":{\"ip\":" + Json(o.ip) + ",\"port\":" + Json(o.port) +
            "},\"control_port\":" + Json(control_port) + ",\"upstream\":" + upstream +
            ",\"realm\":" + Json(o.realm) + ",\"server\":" + Json(o.server) +
            ",\"rate_header\":" + Json(o.rate_header) + ",\"accounts\":{" + accounts +
-           "},\"rate\":" + RateJson(o.rate) + ",\"failure\":" + failure + "}\n";
+           "},\"rate\":" + RateJson(o.rate) + ",\"failure\":" + failure + ",\"stream\":" + stream +
+           "}\n";
 }
 
 ServiceStub::ServiceStub(ServiceStubOptions options, std::chrono::milliseconds timeout)

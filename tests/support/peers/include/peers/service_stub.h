@@ -54,6 +54,12 @@ struct ServiceStubOptions {
     // "", "408", "503" or "silence"; for `failure_methods` (empty: all).
     std::string failure{};
     std::vector<std::string> failure_methods{};
+    // Non-zero: SIP on TCP and TLS as well, on these ports. TLS needs the
+    // server's certificate chain and key (PEM files).
+    uint16_t tcp_port = 0;
+    uint16_t tls_port = 0;
+    std::string tls_certificate{};
+    std::string tls_key{};
 };
 
 class ServiceStub {
@@ -66,6 +72,7 @@ class ServiceStub {
 
     const std::string& ip() const { return m_options.ip; }
     uint16_t port() const { return m_options.port; }
+    const ServiceStubOptions& options() const { return m_options; }
     std::string hostport() const;
 
     // One control command (a JSON object) and its JSON answer.
