@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "core/engine.h"
+#include "events/notifier.h"
 #include "requests/fixed_proxy.h"
 
 using telvane::Engine;
@@ -297,7 +298,10 @@ int telvane_ord_60(void) {
     return Guarded([] { return E().ProcessEvents(); });
 }
 VrxNotifyCallback telvane_ord_61(void) {
-    return nullptr;
+    return telvane::CreateNotifier();
+}
+int telvane_notify_fd(void) {
+    return telvane::NotifierFd();
 }
 
 int telvane_ord_65(int, int, int) {

@@ -14,11 +14,13 @@
 #include "base/engine_lock.h"
 #include "calls/call_table.h"
 #include "calls/object_owner.h"
+#include "capture/capture_control.h"
 #include "core/start_gate.h"
 #include "discovery/service_discovery.h"
 #include "events/event_queue.h"
 #include "host/gateway_pin.h"
 #include "kit/codec_lists.h"
+#include "kit/kit_datagram_hooks.h"
 #include "kit/voice_kit.h"
 #include "params/parameters.h"
 #include "session/call_sessions.h"
@@ -31,6 +33,7 @@ struct tmr;
 
 namespace telvane {
 
+class NatTraversal;
 class Requests;
 namespace service {
 class ServiceHandlers;
@@ -164,6 +167,9 @@ class Engine final : public ObjectOwner, private IncomingCallHooks, private SipD
     void StartTimer(CallObject& object, std::int64_t delay_ms, TimerPurpose purpose) override;
     void ScheduleWork(CallObject& object) override;
     std::thread::id engine_thread_id() const { return m_thread_id.load(); }
+    // Keep-alives behind a NAT and the hop probe; its hop count is the SIP
+    // keep-alive's time-to-live when parameter 64 sets none.
+    NatTraversal& nat() { return *m_nat; }
 
   private:
     // IncomingCallHooks
@@ -190,6 +196,12 @@ class Engine final : public ObjectOwner, private IncomingCallHooks, private SipD
     void OpenWakeSocket();
     void CloseWakeSocket();
     static void OnWakeReadable(int flags, void* arg);
+
+    // Packet capture (capture_operations.cpp).
+    void ApplyCaptureParameter();
+    void OpenCaptureControl();
+    void CloseCaptureControl();
+    static void OnCaptureControlReadable(int flags, void* arg);
     static void OnEngineTimer(void* arg);
     static void OnWorkTimer(void* arg);
     void RunTimers();
@@ -222,6 +234,7 @@ class Engine final : public ObjectOwner, private IncomingCallHooks, private SipD
     StartGate m_start_gate;
     std::atomic<bool> m_shutdown{false};
     int m_wake_socket = -1;
+    capture::CaptureControl m_capture_control;
     // libre timers (struct tmr), kept out of this header.
     std::unique_ptr<struct tmr> m_engine_timer;
     std::unique_ptr<struct tmr> m_work_timer;
@@ -237,6 +250,11 @@ class Engine final : public ObjectOwner, private IncomingCallHooks, private SipD
 
     // Registrations, subscriptions and network checks with their SIP stack.
     std::unique_ptr<Requests> m_requests;
+
+    // What the engine watches of the kit's datagrams, registered with the
+    // kit from Init to Terminate.
+    KitDatagramHooks m_kit_hooks;
+    std::unique_ptr<NatTraversal> m_nat;
 
     // Announcing the engine and finding its peers on the local network.
     std::unique_ptr<discovery::ServiceDiscovery> m_discovery;

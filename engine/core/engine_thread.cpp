@@ -9,6 +9,7 @@
 
 #include "base/libre.h"
 #include "core/engine.h"
+#include "core/nat_traversal.h"
 #include "host/port_probe.h"
 #include "params/user_agent.h"
 #include "requests/requests.h"
@@ -45,6 +46,7 @@ void Engine::ThreadMain() {
     std::lock_guard guard(m_lock);
     m_requests->Close();
     CloseWakeSocket();
+    CloseCaptureControl();
     m_thread_id.store(std::thread::id{});
 }
 
@@ -101,8 +103,11 @@ int Engine::ThreadStartUp() {
     if (m_sip.CatchStrays() != 0) return VRX_FAILED;
 
     std::srand(static_cast<unsigned>(std::time(nullptr)));
+    // Always taken for behind a NAT, whatever the parameter held before.
     m_params.SetNumber(VRX_PARAM_BEHIND_NAT, 1);
+    m_nat->Start();
     OpenWakeSocket();
+    OpenCaptureControl();
     if (m_wake_socket < 0) {
         tmr_start(m_poll_timer.get(), kPollWithoutWakeMs, &Engine::OnEngineTimer, this);
     }

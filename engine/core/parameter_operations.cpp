@@ -98,6 +98,10 @@ void Engine::ApplyParameterSideEffects(int id, std::int64_t /*old_number*/) {
             // Built once the engine thread has its stack; from then on at once.
             if (initialised() && m_requests) m_requests->ApplyProfile();
             break;
+        case VRX_PARAM_CAPTURE_FILE:
+            // Before Init the path waits for it.
+            if (initialised()) ApplyCaptureParameter();
+            break;
         case VRX_PARAM_TRACE_FILE_MASK:
             trace::Trace::Get().SetFileMask(static_cast<std::uint32_t>(m_params.Int(id)));
             break;
@@ -108,8 +112,8 @@ void Engine::ApplyParameterSideEffects(int id, std::int64_t /*old_number*/) {
             if (initialised()) m_discovery->Reconfigure(DiscoverySettings());
             break;
         default:
-            // The SIP profile, capture and scrambling settings are read where
-            // they are used.
+            // The SIP profile and scrambling settings are read where they
+            // are used.
             break;
     }
 }

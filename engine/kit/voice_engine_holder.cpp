@@ -51,6 +51,10 @@ int VoiceEngineHolder::Terminate() {
     return m_interfaces.base ? m_interfaces.base->Terminate() : -1;
 }
 
+int VoiceEngineHolder::SetDatagramHooks(voicekit::DatagramHooks* hooks) {
+    return m_interfaces.network ? m_interfaces.network->RegisterDatagramHooks(hooks) : -1;
+}
+
 int VoiceEngineHolder::MaxChannels() {
     return m_interfaces.base ? m_interfaces.base->GetNoOfChannels() : -1;
 }

@@ -51,6 +51,7 @@ class VoiceEngineHolder final : public VoiceKit {
     int GetSpeechInputLevel(unsigned& level) override;
     int GetSpeechOutputLevel(int channel, unsigned& level) override;
     int SetSoundDevices(int recording, int playout) override;
+    int SetDatagramHooks(voicekit::DatagramHooks* hooks) override;
     media::KitInterfaces MediaInterfaces() const override;
 
   private:

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "media/kit_interfaces.h"
+#include "voicekit/datagram_hooks.h"
 
 namespace telvane {
 
@@ -51,6 +52,9 @@ class VoiceKit {
     virtual int GetSpeechOutputLevel(int, unsigned&) { return -1; }
     // Sound devices by number as the program lists them (-1 the default).
     virtual int SetSoundDevices(int, int) { return -1; }
+
+    // Installs the hooks of the kit's socket layer (null removes them).
+    virtual int SetDatagramHooks(voicekit::DatagramHooks*) { return -1; }
 
     // The interfaces per-call media drives; none by default.
     virtual media::KitInterfaces MediaInterfaces() const { return {}; }

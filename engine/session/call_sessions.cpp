@@ -424,6 +424,7 @@ void CallSessions::OnClosed(int id, int error, const sip_msg* msg) {
     } else {
         call->last.Clear();
     }
+    if (AwaitsReplacement(*call)) return;
     DropTransferOnEnd(*call);
     if (outgoing && !answered && call->last.code >= 300) {
         TV_LOG(id, VRX_TRACE_DETAIL, "onFailure");
@@ -489,6 +490,7 @@ int CallSessions::Reject(CallObject& call, int code) {
 }
 
 bool CallSessions::Hangup(CallObject& call) {
+    if (call.IsCall()) DropTransferOnEnd(call);
     if (!call.IsCall() || !m_sessions.Has(call.id())) return false;
     const bool rings_out =
         call.kind == VRX_KIND_OUTGOING_CALL &&

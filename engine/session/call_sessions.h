@@ -162,6 +162,10 @@ class CallSessions final : public CallSender, private InviteEvents {
     // A call whose session ends drops its transfer; an attended partner
     // ends too.
     void DropTransferOnEnd(CallObject& call);
+    // Whether the call is the one an attended transfer replaces, its REFER
+    // gone out: the target leaving it is how the replacement shows, so its
+    // end waits for the transfer's outcome.
+    bool AwaitsReplacement(CallObject& call);
     // The end of a cancelled INVITE: `msg` its final response, or none.
     void EndCancelled(CallObject& call, const sip_msg* msg);
 

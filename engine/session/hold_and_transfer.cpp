@@ -313,6 +313,11 @@ void CallSessions::TransferRejected(CallObject& call) {
     for (CallObject* each : {partner, &call}) {
         if (!each) continue;
         ClearTransfer(*each);
+        if (!m_sessions.Has(each->id())) {
+            // Left by its far end meanwhile: nothing to resume.
+            m_engine.EndAndFree(*each);
+            continue;
+        }
         each->reoffer_forced = true;
         m_engine.SetStatus(*each, VRX_CALL_STAT_TRANSFER_REJECTED);
         ApplyChannelHold(*each);
@@ -335,11 +340,20 @@ void CallSessions::ClearTransfer(CallObject& call) {
     if (call.on_timer_list && call.timer_purpose == TimerPurpose::kTransferWait) {
         m_engine.calls().StopTimer(call);
     }
-    m_sessions.DropRefer(call.id());
+    m_sessions.LapseRefer(call.id());
     call.transfer_partner = 0;
     call.refer_to.clear();
     call.refer_sent = false;
     call.transfer_outcome = 0;
+}
+
+bool CallSessions::AwaitsReplacement(CallObject& call) {
+    if (call.transfer_partner == 0 || !call.refer_to.empty()) return false;
+    CallObject* sender = PartnerOf(call);
+    if (!sender || !sender->refer_sent || sender->transfer_partner != call.id()) return false;
+    TV_LOG(call.id(), VRX_TRACE_DETAIL, "left by the transfer target: waits for the outcome");
+    call.last.Clear();
+    return true;
 }
 
 void CallSessions::DropTransferOnEnd(CallObject& call) {

@@ -14,7 +14,9 @@ struct InviteSessions::Session {
     void* credentials_arg = nullptr;
     bool authorized = false;
     bool outgoing = false;
+    bool answered = false;  // a new INVITE of ours answered 200
     struct sipsub* refer = nullptr;
+    bool refer_lapsed = false;  // the engine is done with it: see LapseRefer
     // The dialog as the far end names it, for Replaces.
     std::string call_id, local_tag, remote_tag;
     // A new INVITE that nobody has rung, answered or rejected yet: held with
@@ -234,11 +236,15 @@ int InviteSessions::Ring(int id) {
 int InviteSessions::Answer(int id, const std::string& sdp_answer) {
     Session* session = Find(id);
     if (!session) return ENOENT;
-    if (session->pending) return Accept(*session, 200, "OK", sdp_answer);
-    struct mbuf* answer = BodyBuffer(sdp_answer);
-    const int error =
-        sipsess_answer(session->sess, 200, "OK", answer, "%s", m_user_agent_line.c_str());
-    mem_deref(answer);
+    int error = 0;
+    if (session->pending) {
+        error = Accept(*session, 200, "OK", sdp_answer);
+    } else {
+        struct mbuf* answer = BodyBuffer(sdp_answer);
+        error = sipsess_answer(session->sess, 200, "OK", answer, "%s", m_user_agent_line.c_str());
+        mem_deref(answer);
+    }
+    if (!error) session->answered = true;
     return error;
 }
 
@@ -260,6 +266,8 @@ int InviteSessions::Reject(int id, int code) {
 int InviteSessions::Redirect(int id, const std::string& contact_uri) {
     Session* session = Find(id);
     if (!session) return ENOENT;
+    // Answered, if not yet acknowledged: the session stays as it is.
+    if (session->answered) return EALREADY;
     const int error =
         session->pending
             ? sip_treplyf(&session->pending_transaction, nullptr, m_stack, session->pending, false,
@@ -268,7 +276,7 @@ int InviteSessions::Redirect(int id, const std::string& contact_uri) {
             : sipsess_reject(session->sess, 302, "Moved Temporarily",
                              "Contact: <%s>\r\n%sContent-Length: 0\r\n\r\n", contact_uri.c_str(),
                              m_user_agent_line.c_str());
-    Drop(id);
+    if (!error) Drop(id);
     return error;
 }
 
@@ -287,15 +295,14 @@ int InviteSessions::Refer(int id, struct sipevent_sock* events, const std::strin
     struct sip_dialog* dialog = session && session->sess ? sipsess_dialog(session->sess) : nullptr;
     if (!dialog || !events) return ENOENT;
     session->refer = static_cast<struct sipsub*>(mem_deref(session->refer));
+    session->refer_lapsed = false;
     return sipevent_drefer(&session->refer, events, dialog, "engine", &InviteSessions::OnAuth,
                            session, false, &InviteSessions::OnReferNotify,
                            &InviteSessions::OnReferClose, session, "%s", headers.c_str());
 }
 
-void InviteSessions::DropRefer(int id) {
-    if (Session* session = Find(id)) {
-        session->refer = static_cast<struct sipsub*>(mem_deref(session->refer));
-    }
+void InviteSessions::LapseRefer(int id) {
+    if (Session* session = Find(id)) session->refer_lapsed = session->refer != nullptr;
 }
 
 std::string InviteSessions::ReplacesOf(int id) const {
@@ -387,7 +394,8 @@ int InviteSessions::OnAuth(char** user, char** password, const char* realm, void
 
 void InviteSessions::OnReferNotify(struct sip* stack, const sip_msg* msg, void* arg) {
     auto* session = static_cast<Session*>(arg);
-    const int code = session->owner->m_events->OnReferNotify(session->id, *msg);
+    const int code =
+        session->refer_lapsed ? 200 : session->owner->m_events->OnReferNotify(session->id, *msg);
     (void)sip_treply(nullptr, stack, msg, static_cast<uint16_t>(code),
                      code == 200 ? "OK" : "Bad Request");
 }
@@ -398,6 +406,10 @@ void InviteSessions::OnReferClose(int error, const sip_msg* msg, const struct si
     // The stack is done with the subscription: our reference goes here, as
     // later it may be gone.
     session->refer = static_cast<struct sipsub*>(mem_deref(session->refer));
+    if (session->refer_lapsed) {
+        session->refer_lapsed = false;
+        return;
+    }
     session->owner->m_events->OnReferClosed(session->id, error, msg);
 }
 

@@ -86,15 +86,20 @@ class InviteSessions {
     int Ring(int id);
     int Answer(int id, const std::string& sdp_answer);
     int Reject(int id, int code);
-    // Answers the new INVITE 302 with one Contact; the session goes.
+    // Answers the new INVITE 302 with one Contact; the session goes. An
+    // INVITE answered already is left alone (EALREADY).
     int Redirect(int id, const std::string& contact_uri);
     // A new offer in a re-INVITE; 0 or an errno code.
     int Modify(int id, const std::string& sdp_offer);
     // REFER in the session's dialog with the implicit subscription;
     // `headers` (Refer-To ...) end in CRLF. 0 or an errno code.
     int Refer(int id, struct sipevent_sock* events, const std::string& headers);
-    // Lets go of the REFER's subscription, if any.
-    void DropRefer(int id);
+    // The engine is done with the REFER's subscription: it stays, quiet,
+    // until the session ends or another REFER goes, its NOTIFYs answered
+    // 200 and not passed on. Ending it outright would send an unsubscribe,
+    // which a transferee may take as the transfer failing and leave the call
+    // that was to resume.
+    void LapseRefer(int id);
     // The Replaces value that names the session's dialog for another
     // agent: "call-id;to-tag=their tag;from-tag=our tag", escaped for a URI
     // header. Empty before the dialog is established.

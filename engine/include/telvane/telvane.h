@@ -634,7 +634,7 @@ int telvane_ord_57(int* out_id, VrxProxyCallback proxy_callback, void* context, 
 int telvane_ord_58(int id);                        /* Unregister / Unsubscribe, = 64 */
 int telvane_ord_59(int id, int registration_time); /* RegisterRefresh */
 int telvane_ord_60(void);                          /* ProcessEvents */
-VrxNotifyCallback telvane_ord_61(void);            /* CreateNotifyWindow */
+VrxNotifyCallback telvane_ord_61(void);            /* CreateNotifyWindow, see below */
 int telvane_ord_62(const char* proxy_host, int proxy_port, const char* user, const char* password,
                    const char* event, const char* mime_type, const char* mime_subtype,
                    int subscription_time, int refresh_interval); /* SubscribePeer, = 85 */
@@ -691,6 +691,14 @@ int telvane_ord_92(int* out_id, VrxProxyCallback proxy_callback, void* context, 
                    const char* password, int subscription_time,
                    int refresh_interval);           /* QueryAccountBalance */
 int telvane_ord_93(VrxSipMessageCallback callback); /* SetSipMessageCallback */
+
+/* The notifier of ordinal 61 raises an event counter (eventfd) from any
+   thread. Its descriptor, -1 before the first call of ordinal 61 or Init: a
+   host that passed the notifier to Init polls it on its own thread and, when
+   it is readable, reads its 8 bytes and calls ProcessEvents (ordinal 60).
+   Ordinal 61 answers the notifier once; Init takes it when the host has not,
+   so later calls answer null. */
+int telvane_notify_fd(void);
 
 /* ---- Interface slots and their exports ------------------------------- */
 

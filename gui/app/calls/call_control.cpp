@@ -8,10 +8,12 @@
 
 #include <telvane/telvane.h>
 #include "brand/global_settings.h"
+#include "calls/missing_sound_devices.h"
 #include "calls/skinned_bitmaps.h"
 #include "core/gui_signals.h"
 #include "core/settings_access.h"
 #include "core/string_resource.h"
+#include "core/text_format.h"
 #include "core/voip_handler.h"
 #include "core/xrc_ids.h"
 #include "dialling/call_text.h"
@@ -126,6 +128,7 @@ void spCallControl::OnGuiMakeCall(const wxString& dial_string, const wxString& c
                 wxOK | wxICON_ERROR);
     } else if (m_hooks.check_sound_ready ? m_hooks.check_sound_ready()
                                          : CheckSoundReady(m_window)) {
+        TellOnceAboutMissingSound();
         if ((!m_style.minimal || m_style.keypad) && !SettingBool(SID_SHOW_CALL_LENGTH) &&
             m_input_box) {
             m_input_box->AddDialledNumber(dial_string, contact_name);
@@ -147,6 +150,22 @@ void spCallControl::OnGuiMakeCall(const wxString& dial_string, const wxString& c
     }
     m_making_call = false;
     if (m_quit_pending) ReissueQuit();
+}
+
+// Without a device the call still goes ahead, in silence, so the user
+// hears nothing and would not know why: say it before the first such call.
+void spCallControl::TellOnceAboutMissingSound() {
+    if (m_missing_sound_told) return;
+    const wxString missing =
+        m_hooks.missing_sound_devices ? m_hooks.missing_sound_devices() : MissingSoundDevices();
+    if (missing.empty()) return;
+    m_missing_sound_told = true;
+    wxString one_line = missing;
+    one_line.Replace("\n", ", ");
+    trace_print(g_trace_log, TRACE_GUI, TRACE_LEVEL_NOTICE,
+                "spMainFrame::OnGuiMakeCall, no sound device: %s", one_line.utf8_string().c_str());
+    Message(FormatString("ID_STR_NO_SOUND_DEVICE_MSG", {missing}),
+            String("ID_STR_MSG_BOX_TITLE_SOUND_DEVICE"), wxOK | wxICON_WARNING);
 }
 
 void spCallControl::PlaceCall(const wxString& dial_string) {

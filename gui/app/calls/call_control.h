@@ -29,6 +29,9 @@ class spCallControl : public wxEvtHandler, public sigc::trackable {
             message_box;
         // The unmute questions before a call; false: no call.
         std::function<bool()> check_sound_ready;
+        // The sound devices a call would have to do without, as lines for
+        // the user; "" when there are both.
+        std::function<wxString()> missing_sound_devices;
         // Plays the dial tone to its end, the event loop running meanwhile.
         std::function<void(const wxString& file, int device)> play_dial_tone;
         // Switches the window between its dialling face (false) and its call
@@ -55,6 +58,7 @@ class spCallControl : public wxEvtHandler, public sigc::trackable {
     void SetHooksForTest(std::function<int(const wxString&, const wxString&, long)> message_box) {
         m_hooks.message_box = std::move(message_box);
         m_hooks.check_sound_ready = [] { return true; };
+        m_hooks.missing_sound_devices = [] { return wxString(); };
         m_hooks.play_dial_tone = [](const wxString&, int) {};
     }
 
@@ -88,6 +92,7 @@ class spCallControl : public wxEvtHandler, public sigc::trackable {
     const wxString& GetDialString() const { return m_dial_string; }
 
   private:
+    void TellOnceAboutMissingSound();
     void PlaceCall(const wxString& dial_string);
     void EndCall();
     void ToggleCallMode();
@@ -118,6 +123,8 @@ class spCallControl : public wxEvtHandler, public sigc::trackable {
     bool m_hangup_requested = false;
     bool m_dial_mode = true;
     bool m_making_call = false;
+    // The user was told that calls go without sound; once is enough.
+    bool m_missing_sound_told = false;
     std::int64_t m_call_start = 0;
     std::int64_t m_seconds_left = -1;
     wxString m_dial_string;

@@ -9,10 +9,10 @@
 
 #include "brand/global_settings.h"
 #include "core/program_events.h"
+#include "core/text_format.h"
 #include "core/voip_handler.h"
 #include "skin/open_in_browser.h"
 #include "trace/trace_log.h"
-#include "windows/text_format.h"
 
 namespace {
 

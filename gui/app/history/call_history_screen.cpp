@@ -9,12 +9,12 @@
 #include "core/gui_signals.h"
 #include "core/settings_access.h"
 #include "core/string_resource.h"
+#include "core/text_format.h"
 #include "core/voip_handler.h"
 #include "core/xrc_ids.h"
 #include "input/screen_dialog.h"
 #include "records/cdr_list_handler.h"
 #include "skin/drag_move_handler.h"
-#include "windows/text_format.h"
 
 namespace {
 

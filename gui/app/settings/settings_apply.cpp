@@ -11,6 +11,7 @@
 #include "core/gui_signals.h"
 #include "core/settings_access.h"
 #include "core/string_resource.h"
+#include "core/text_format.h"
 #include "core/voip_handler.h"
 #include "password/password_protect.h"
 #include "settings/port_rules.h"
@@ -19,7 +20,6 @@
 #include "startup/gui_app.h"
 #include "startup/message_box.h"
 #include "trace/log_pruning.h"
-#include "windows/text_format.h"
 
 namespace {
 

@@ -17,11 +17,11 @@
 
 #include "brand/global_settings.h"
 #include "core/settings_access.h"
+#include "core/text_format.h"
 #include "core/voip_handler.h"
 #include "core/xrc_ids.h"
 #include "sound/sound_devices.h"
 #include "text/image_list_box.h"
-#include "windows/text_format.h"
 
 bool spSettingsWindow::s_port_prompt_shown = false;
 

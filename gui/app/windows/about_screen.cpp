@@ -7,9 +7,9 @@
 
 #include "brand/global_settings.h"
 #include "core/gui_signals.h"
+#include "core/text_format.h"
 #include "core/xrc_ids.h"
 #include "skin/drag_move_handler.h"
-#include "windows/text_format.h"
 
 namespace {
 constexpr char kScreenName[] = "AboutScreen";

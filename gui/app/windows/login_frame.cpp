@@ -18,11 +18,11 @@
 #include "core/gui_signals.h"
 #include "core/settings_access.h"
 #include "core/string_resource.h"
+#include "core/text_format.h"
 #include "core/voip_handler.h"
 #include "core/xrc_ids.h"
 #include "skin/drag_move_handler.h"
 #include "trace/trace_log.h"
-#include "windows/text_format.h"
 #include "windows/window_placement.h"
 
 namespace {

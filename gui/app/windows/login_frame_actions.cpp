@@ -9,13 +9,13 @@
 #include "core/gui_signals.h"
 #include "core/settings_access.h"
 #include "core/string_resource.h"
+#include "core/text_format.h"
 #include "core/voip_handler.h"
 #include "password/password_protect.h"
 #include "startup/message_box.h"
 #include "trace/trace_log.h"
 #include "windows/login_failure.h"
 #include "windows/login_frame.h"
-#include "windows/text_format.h"
 #include "windows/window_placement.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include "core/gui_signals.h"
 #include "core/settings_access.h"
 #include "core/string_resource.h"
+#include "core/text_format.h"
 #include "core/voip_handler.h"
 #include "core/xrc_ids.h"
 #include "history/call_history_screen.h"
@@ -17,7 +18,6 @@
 #include "sound/sound_devices.h"
 #include "trace/trace_log.h"
 #include "windows/login_frame.h"
-#include "windows/text_format.h"
 #include "windows/window_placement.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include "core/gui_signals.h"
 #include "core/settings_access.h"
 #include "core/string_resource.h"
+#include "core/text_format.h"
 #include "core/voip_handler.h"
 #include "core/xrc_ids.h"
 #include "history/account_page.h"
@@ -14,7 +15,6 @@
 #include "windows/login_frame.h"
 #include "windows/main_frame.h"
 #include "windows/open_or_tell.h"
-#include "windows/text_format.h"
 
 namespace {
 

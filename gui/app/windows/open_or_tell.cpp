@@ -3,9 +3,9 @@
 #include <wx/msgdlg.h>
 
 #include "core/string_resource.h"
+#include "core/text_format.h"
 #include "skin/open_in_browser.h"
 #include "startup/message_box.h"
-#include "windows/text_format.h"
 
 void OpenOrTell(wxWindow* parent, const wxString& target) {
     if (OpenInBrowser(parent, target)) return;

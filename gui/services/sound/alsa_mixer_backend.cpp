@@ -10,6 +10,8 @@
 #include <string>
 #include <thread>
 
+#include "sound_libraries/quiet_sound_libraries.h"
+
 namespace {
 
 struct MixerCloser {
@@ -277,5 +279,6 @@ class AlsaMixerBackend : public spMixerBackend {
 }  // namespace
 
 std::unique_ptr<spMixerBackend> MakeAlsaMixerBackend() {
+    QuietSoundLibraries();
     return std::make_unique<AlsaMixerBackend>();
 }

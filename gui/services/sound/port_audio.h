@@ -5,7 +5,9 @@
 
 #include <vector>
 
-// True when PortAudio could be initialised.
+#include "sound_libraries/portaudio_devices.h"
+
+// True when PortAudio could be initialised (ALSA and JACK kept quiet).
 bool EnsurePortAudio();
 
 // PortAudio device indices of the devices that can play (or record), in the

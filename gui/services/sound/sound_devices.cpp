@@ -49,3 +49,10 @@ int GetPlaybackDeviceCount() {
 int GetRecordDeviceCount() {
     return static_cast<int>(PortAudioRecordDevices().size());
 }
+
+bool PlaybackDeviceAvailable(int device) {
+    return EnsurePortAudio() && PortAudioDeviceAt(device, false) != paNoDevice;
+}
+bool RecordDeviceAvailable(int device) {
+    return EnsurePortAudio() && PortAudioDeviceAt(device, true) != paNoDevice;
+}

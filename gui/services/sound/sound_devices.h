@@ -16,3 +16,8 @@ int FindRecordDevice(const wxString& name);
 
 int GetPlaybackDeviceCount();
 int GetRecordDeviceCount();
+
+// True when the device the number stands for (-1: the system's default) is
+// there to play (or record) on, as the voice kit will look for it.
+bool PlaybackDeviceAvailable(int device);
+bool RecordDeviceAvailable(int device);

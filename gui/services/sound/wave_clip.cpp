@@ -6,17 +6,6 @@
 #include "sound/sound_events.h"
 #include "trace/trace_log.h"
 
-namespace {
-
-PaDeviceIndex PortAudioIndexOf(int device) {
-    if (device == -1) return Pa_GetDefaultOutputDevice();
-    const auto devices = PortAudioPlaybackDevices();
-    if (device < 0 || device >= static_cast<int>(devices.size())) return paNoDevice;
-    return devices[device];
-}
-
-}  // namespace
-
 bool spWaveClip::Open(const wxString& file, int device, bool loop, wxEvtHandler* owner) {
     Stop();
     m_file_name = file;
@@ -31,7 +20,7 @@ bool spWaveClip::Open(const wxString& file, int device, bool loop, wxEvtHandler*
         return false;
     }
     if (!EnsurePortAudio()) return false;
-    const PaDeviceIndex index = PortAudioIndexOf(device);
+    const PaDeviceIndex index = PortAudioDeviceAt(device, false);
     const PaDeviceInfo* info = index == paNoDevice ? nullptr : Pa_GetDeviceInfo(index);
     if (!info) return false;
     PaStreamParameters out{};

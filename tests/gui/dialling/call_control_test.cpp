@@ -6,6 +6,7 @@
 #include <wx/stattext.h>
 #include <wx/xrc/xmlres.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
@@ -117,6 +118,7 @@ class CallControlTest : public ::testing::Test {
             if (m_during_tone) m_during_tone();
         };
         hooks.show_call_face = [this](bool call_face) { m_faces.push_back(call_face); };
+        hooks.missing_sound_devices = [this] { return m_missing_sound; };
         m_control = std::make_unique<spCallControl>(m_frame, &m_box, nullptr, &m_selector, hooks);
         Pump();
     }
@@ -155,6 +157,7 @@ class CallControlTest : public ::testing::Test {
     std::vector<bool> m_faces;
     int m_tones = 0;
     std::function<void()> m_during_tone;
+    wxString m_missing_sound;
 };
 
 }  // namespace
@@ -197,6 +200,29 @@ TEST_F(CallControlTest, DialRingConnectAndHangUp) {
     EXPECT_EQ(Text("ID_STATIC_CALL_STARTED_LABEL"), "Ended");
     EXPECT_TRUE(m_shown.empty());
     EXPECT_EQ(m_faces, (std::vector<bool>{true, false}));
+}
+
+// Without a sound device the user is told once, naming the device, and
+// the call still goes ahead.
+TEST_F(CallControlTest, MissingSoundDeviceIsToldOnceAndCallsGoAhead) {
+    GetStringResource().Set("ID_STR_MSG_BOX_TITLE_SOUND_DEVICE", "Sound device");
+    GetStringResource().Set("ID_STR_NO_SOUND_DEVICE_MSG", "Without sound:\n%s\nChoose another.");
+    m_missing_sound = "playback: \"USB Headset\"";
+    const int first = Dial("2071234567", "44");
+    ASSERT_GE(first, 0);
+    ASSERT_EQ(m_shown.size(), 1u);
+    EXPECT_EQ(m_shown[0].caption, "Sound device");
+    EXPECT_EQ(m_shown[0].message, "Without sound:\nplayback: \"USB Headset\"\nChoose another.");
+    m_control->OnCallButton();
+    Status(VRX_CALL_STAT_ENDED, 200);
+
+    // Dialled again (the adapter here still holds the first call, which
+    // the real program's end-to-end test does not): no second notice.
+    Dial("2071234567", "44");
+    EXPECT_EQ(m_tones, 2);
+    EXPECT_EQ(std::count_if(m_shown.begin(), m_shown.end(),
+                            [](const Shown& shown) { return shown.caption == "Sound device"; }),
+              1);
 }
 
 TEST_F(CallControlTest, NoCodeChosenDialsWithOneAndServiceCodesAsTyped) {

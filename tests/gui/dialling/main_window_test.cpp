@@ -107,7 +107,7 @@ class MainWindowTest : public ::testing::Test {
                                                   sip_code, reason, 0, "", "");
         Pump();
     }
-    // A picture of the window as it is now, kept beside the test.
+    // A picture of the window as it is now, among the GUI tests' pictures.
     void Shot(const char* name) {
         m_frame->Refresh();
         m_frame->Update();
@@ -119,7 +119,7 @@ class MainWindowTest : public ::testing::Test {
         memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
         memory.SelectObject(wxNullBitmap);
         std::filesystem::create_directories(ARTEFACT_DIR);
-        shot.ConvertToImage().SaveFile(wxString(ARTEFACT_DIR) + "/" + name + ".png",
+        shot.ConvertToImage().SaveFile(wxString(ARTEFACT_DIR) + "/dialling_" + name + ".png",
                                        wxBITMAP_TYPE_PNG);
     }
 

@@ -1,26 +1,20 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
 #include "desktop_tools.h"
-#include "peers/child_process.h"
 #include "peers/https_server.h"
-#include "peers/service_stub.h"
-#include "peers/temp_dir.h"
-#include "trace_file.h"
+#include "program_fixture.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
 
-constexpr char kLoginTitle[] = "Varnistrale - Log in";
-constexpr char kMainTitleOnline[] = "Varnistrale - account 1001";
 constexpr char kHistoryTitle[] = "Call history";
 constexpr char kFormBody[] =
     "WCI=login&mode=&p_appname=quenlio&p_nic=341&p_formlang=english&p_sa=1001&p_pin=1234";
@@ -30,18 +24,10 @@ constexpr char kFormBody[] =
 // an HTTPS server of the test and a stand-in for the desktop's opener that
 // records each thing it was asked to open. The program trusts the test CA
 // through SSL_CERT_FILE.
-class AccountPageTest : public ::testing::Test {
+class AccountPageTest : public ProgramFixture {
   protected:
+    AccountPageTest() : ProgramFixture("account_page") {}
     void SetUp() override {
-        const char* names[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME",
-                               "XDG_RUNTIME_DIR"};
-        const char* folders[] = {"", "config", "data", "state", "run"};
-        for (std::size_t k = 0; k < std::size(names); ++k) {
-            const fs::path folder = m_home.path() / folders[k];
-            fs::create_directories(folder);
-            chmod(folder.c_str(), 0700);
-            setenv(names[k], folder.c_str(), 1);
-        }
         const fs::path bin = m_home.path() / "bin";
         fs::create_directories(bin);
         peers::WriteFile(bin / "xdg-open",
@@ -81,14 +67,6 @@ class AccountPageTest : public ::testing::Test {
         return lines;
     }
 
-    std::string TraceText() const {
-        std::string text;
-        std::error_code error;
-        for (const auto& entry :
-             fs::directory_iterator(m_home.path() / "state/Varnistrale/logs", error))
-            text += test_trace::DecipherFile(entry.path().string());
-        return text;
-    }
     static int Count(const std::string& text, const std::string& line) {
         int seen = 0;
         for (auto at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
@@ -107,74 +85,21 @@ class AccountPageTest : public ::testing::Test {
     }
 
     // A program folder beside the built one, with the minimal dialer and
-    // these brand values.
-    fs::path ProgramFolder(const std::vector<std::pair<std::string, std::string>>& values) {
-        const fs::path folder = m_home.path() / ("program" + std::to_string(++m_folders));
-        fs::create_directories(folder);
-        for (const auto& entry : fs::directory_iterator(PROGRAM_DIR)) {
-            const std::string name = entry.path().filename().string();
-            if (name == "Varnistrale")
-                fs::copy_file(entry.path(), folder / name);
-            else if (name != "Settings.xrc")
-                fs::create_symlink(entry.path(), folder / name);
-        }
-        std::string brand = peers::ReadFile(fs::path(PROGRAM_DIR) / "Settings.xrc");
-        auto all = values;
-        all.emplace_back("DIALER_TYPE", "minimal");
-        all.emplace_back("GUI_RESOURCE_FILENAME", "skin_minimal.xrc");
-        all.emplace_back("ACCOUNT_WEB_HOST", m_web.HostPort());
-        for (const auto& [key, value] : all) {
-            const std::string start = "name=\"" + key + "\">";
-            const auto at = brand.find(start);
-            EXPECT_NE(at, std::string::npos) << key;
-            if (at == std::string::npos) continue;
-            const auto from = at + start.size();
-            brand.replace(from, brand.find('<', from) - from, value);
-        }
-        peers::WriteFile(folder / "Settings.xrc", brand);
-        return folder;
+    // these brand values; the user's settings start afresh, pointing at
+    // the service.
+    fs::path MinimalFolder(std::vector<std::pair<std::string, std::string>> values) {
+        PointAt(m_service, "EnableTrace=1\n");
+        values.emplace_back("DIALER_TYPE", "minimal");
+        values.emplace_back("GUI_RESOURCE_FILENAME", "skin_minimal.xrc");
+        values.emplace_back("ACCOUNT_WEB_HOST", m_web.HostPort());
+        return ProgramFolder(values);
     }
 
-    // Starts the program from folder and logs in; the main window's id.
-    std::string StartAndLogIn(peers::ChildProcess& program, const fs::path& folder) {
-        const fs::path settings = m_home.path() / "config/Varnistrale";
-        fs::create_directories(settings);
-        peers::WriteFile(settings / "Varnistrale.conf",
-                         "EnableTrace=1\n[Network]\nSipProxy=" + m_service.ip() +
-                             "\nSipProxyPort=" + std::to_string(m_service.port()) +
-                             "\nEnableBackupSipProxy=0\n");
-        program.Start({(folder / "Varnistrale").string()}, m_home.path() / "program.log");
-        const std::string login = desktop::WaitForWindow(kLoginTitle, 20s);
-        EXPECT_FALSE(login.empty()) << "no login window";
-        if (login.empty()) return {};
-        desktop::Type(login, "1001");
-        desktop::Keys(login, "Tab");
-        desktop::Type(login, "1234");
-        desktop::Keys(login, "Return");
-        return desktop::WaitForWindow(kMainTitleOnline, 20s);
-    }
-
-    static peers::ServiceStubOptions StubOptions() {
-        peers::ServiceStubOptions options;
-        options.realm = "Varnistrale";
-        options.server = "Varnistrale Test Service";
-        peers::StubAccount account;
-        account.pin = "1234";
-        options.accounts["1001"] = account;
-        return options;
-    }
-
-    peers::TempDir m_home{"account_page"};
     peers::TestCertificates m_certificates = peers::MakeTestCertificates(m_home / "certs");
     peers::HttpsServer m_web{m_certificates, {.reply_config = m_home / "reply.json"}};
-    peers::ServiceStub m_service{StubOptions()};
+    peers::ServiceStub m_service{DemoService()};
     std::string m_old_path;
-    int m_folders = 0;
 };
-
-bool ExitedWith(int status, int code) {
-    return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == code;
-}
 
 }  // namespace
 
@@ -198,7 +123,7 @@ TEST_F(AccountPageTest, PostedWithTheUsersAccountAndOpenedOnceRewritten) {
     SetReply(page, 200, "4100,4200");
 
     peers::ChildProcess program;
-    const std::string main = StartAndLogIn(program, ProgramFolder({
+    const std::string main = StartAndLogIn(program, MinimalFolder({
                                                         {"DISPLAY_LOCAL_CALL_HISTORY", "true"},
                                                         {"HTTP_TYPE", "POST"},
                                                     }));
@@ -238,7 +163,7 @@ TEST_F(AccountPageTest, PostedWithTheUsersAccountAndOpenedOnceRewritten) {
 // page: nothing written, nothing opened, the end of the transfer logged.
 TEST_F(AccountPageTest, BadRequestAndHttpErrorWriteNothingAndOpenNothing) {
     peers::ChildProcess program;
-    const std::string main = StartAndLogIn(program, ProgramFolder({
+    const std::string main = StartAndLogIn(program, MinimalFolder({
                                                         {"DISPLAY_LOCAL_CALL_HISTORY", "FALSE"},
                                                         {"HTTP_TYPE", "POST"},
                                                     }));
@@ -295,7 +220,7 @@ TEST_F(AccountPageTest, BrandKeysChooseTheLocalListTheAddressOrThePost) {
         const std::size_t posts_before = m_web.Requests().size();
         peers::ChildProcess program;
         const std::string main =
-            StartAndLogIn(program, ProgramFolder({{"DISPLAY_LOCAL_CALL_HISTORY", c.local},
+            StartAndLogIn(program, MinimalFolder({{"DISPLAY_LOCAL_CALL_HISTORY", c.local},
                                                   {"HTTP_TYPE", c.http_type},
                                                   {"MY_ACCOUNT_URL", get_format}}));
         ASSERT_FALSE(main.empty()) << program.Log();
@@ -330,7 +255,7 @@ TEST_F(AccountPageTest, BrandKeysChooseTheLocalListTheAddressOrThePost) {
 // the first; only the second's page is saved and opened.
 TEST_F(AccountPageTest, ASecondRequestReplacesTheOneUnderWay) {
     peers::ChildProcess program;
-    const std::string main = StartAndLogIn(program, ProgramFolder({
+    const std::string main = StartAndLogIn(program, MinimalFolder({
                                                         {"DISPLAY_LOCAL_CALL_HISTORY", "FALSE"},
                                                         {"HTTP_TYPE", "POST"},
                                                     }));

@@ -4,32 +4,24 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 
-#include <cstring>
 #include <filesystem>
-#include <functional>
 #include <thread>
 
 #include "desktop_tools.h"
 #include "peers/baresip.h"
-#include "peers/child_process.h"
 #include "peers/kamailio.h"
-#include "peers/service_stub.h"
-#include "peers/temp_dir.h"
 #include "peers/wav.h"
-#include "trace_file.h"
+#include "program_fixture.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
 
-constexpr char kLoginTitle[] = "Varnistrale - Log in";
-constexpr char kMainTitle[] = "Varnistrale - account 1001";
 constexpr char kQuitQuestionTitle[] = "Varnistrale";
 constexpr char kCallingBoxTitle[] = "Calling";
+constexpr char kSoundNoticeTitle[] = "Sound device";
 constexpr char kRealm[] = "Varnistrale";
 constexpr char kServer[] = "Varnistrale Test Service";
 
@@ -57,15 +49,6 @@ long ScreenDifference(const std::string& first, const std::string& second, const
     return out.empty() ? -1 : std::atol(out.c_str());
 }
 
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(100ms);
-    }
-    return true;
-}
-
 peers::KamailioOptions ProxyOptions() {
     peers::KamailioOptions options;
     options.realm = kRealm;
@@ -77,32 +60,26 @@ peers::KamailioOptions ProxyOptions() {
 }  // namespace
 
 // Peers are declared so that the far end goes first and Kamailio last.
-class CallsTest : public ::testing::Test {
+class CallsTest : public ProgramFixture {
   protected:
-    CallsTest() {
-        const char* names[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME",
-                               "XDG_RUNTIME_DIR"};
-        const char* folders[] = {"", "config", "data", "state", "run"};
-        for (std::size_t k = 0; k < std::size(names); ++k) {
-            const fs::path folder = m_home.path() / folders[k];
-            fs::create_directories(folder);
-            chmod(folder.c_str(), 0700);
-            setenv(names[k], folder.c_str(), 1);
-        }
-        setenv("VOICEKIT_AUDIO_DEVICE", "null", 1);  // no sound hardware here
+    CallsTest() : ProgramFixture("calls_gui") {
+        // The machines the tests run on have no sound card: the kit is
+        // told so and takes its null device, the program finds none.
+        setenv("VOICEKIT_AUDIO_DEVICE", "null", 1);
+    }
+
+    // The program's one notice that calls go without sound; dismissed.
+    static void DismissSoundNotice() {
+        const std::string notice = desktop::WaitForWindow(kSoundNoticeTitle, 10s);
+        ASSERT_FALSE(notice.empty()) << "no sound device here: the first call tells so";
+        desktop::Keys(notice, "Return");
+        EXPECT_TRUE(desktop::WaitForWindowGone(kSoundNoticeTitle, 5s));
     }
 
     static peers::ServiceStubOptions StubOptions(const std::string& upstream) {
-        peers::ServiceStubOptions options;
+        peers::ServiceStubOptions options = DemoService();
         options.upstream = upstream;
-        options.realm = kRealm;
-        options.server = kServer;
         options.rate.time_left = "600";
-        peers::StubAccount account;
-        account.pin = "1234";
-        account.balance = 2500;
-        account.caller_name = "Demo User";
-        options.accounts["1001"] = account;
         return options;
     }
 
@@ -118,31 +95,8 @@ class CallsTest : public ::testing::Test {
         return options;
     }
 
-    void WriteSettings() {
-        const fs::path folder = m_home.path() / "config/Varnistrale";
-        fs::create_directories(folder);
-        peers::WriteFile(
-            folder / "Varnistrale.conf",
-            "EnableTrace=1\n[Settings]\nShowCallLength=1\nSaveCallHistory=1\n[Network]\nSipProxy=" +
-                m_stub.ip() + "\nSipProxyPort=" + std::to_string(m_stub.port()) +
-                "\nEnableBackupSipProxy=0\n");
-    }
-
-    std::string Settings() const {
-        return peers::ReadFile(m_home.path() / "config/Varnistrale/Varnistrale.conf");
-    }
-
-    std::string TraceText() const {
-        std::string text;
-        std::error_code error;
-        for (const auto& entry :
-             fs::directory_iterator(m_home.path() / "state/Varnistrale/logs", error))
-            text += test_trace::DecipherFile(entry.path().string());
-        return text;
-    }
-
-    bool TraceShows(const std::string& text, std::chrono::milliseconds timeout = 10s) const {
-        return WaitFor([&] { return TraceText().find(text) != std::string::npos; }, timeout);
+    void WriteCallSettings(const std::string& more = "") const {
+        PointAt(m_stub, "EnableTrace=1\n[Settings]\nShowCallLength=1\nSaveCallHistory=1\n" + more);
     }
 
     // The call records file of the account, wherever the data folder keeps it.
@@ -153,23 +107,15 @@ class CallsTest : public ::testing::Test {
         return {};
     }
 
-    peers::TempDir m_home{"calls_gui"};
     peers::Kamailio m_proxy{ProxyOptions()};
     peers::ServiceStub m_stub{StubOptions(m_proxy.hostport())};
     peers::Baresip m_far{FarEndOptions(m_proxy.hostport(), m_home.path() / "far.wav")};
 };
 
 TEST_F(CallsTest, DialTalkHangUpAndTheFailedCalls) {
-    WriteSettings();
+    WriteCallSettings();
     peers::ChildProcess program;
-    program.Start({std::string(PROGRAM_DIR) + "/Varnistrale"}, m_home.path() / "program.log");
-    const std::string login = desktop::WaitForWindow(kLoginTitle, 20s);
-    ASSERT_FALSE(login.empty()) << program.Log();
-    desktop::Type(login, "1001");
-    desktop::Keys(login, "Tab");
-    desktop::Type(login, "1234");
-    desktop::Keys(login, "Return");
-    const std::string main = desktop::WaitForWindow(kMainTitle, 20s);
+    const std::string main = StartAndLogIn(program);
     ASSERT_FALSE(main.empty()) << program.Log();
     desktop::Screenshot("call_0_main");
 
@@ -179,6 +125,7 @@ TEST_F(CallsTest, DialTalkHangUpAndTheFailedCalls) {
     desktop::Click(main, kPadTwo.x, kPadTwo.y);
     desktop::Screenshot("call_1_number");
     desktop::Click(main, kDialButton.x, kDialButton.y);
+    DismissSoundNotice();
 
     ASSERT_TRUE(m_far.WaitEvent("CALL_INCOMING", 15s)) << TraceText() << program.Log();
     EXPECT_NE(TraceText().find("Calling \"11002\""), std::string::npos) << TraceText();
@@ -242,10 +189,46 @@ TEST_F(CallsTest, DialTalkHangUpAndTheFailedCalls) {
     desktop::Screenshot("call_7_failed");
     if (!failed.empty()) desktop::Keys(failed, "Return");
 
-    const int status = program.Stop(10s);
-    EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(ExitedWith(program.Stop(10s), 0));
     EXPECT_NE(Settings().find("RecentNumber1="), std::string::npos) << Settings();
     EXPECT_NE(Settings().find("1002"), std::string::npos) << "a recent number\n" << Settings();
     const std::string records = CallRecords();
     EXPECT_NE(records.find("<tel_number value=\"11002\"/>"), std::string::npos) << records;
+}
+
+// Without a sound device the first call says so, once, naming the chosen
+// device that is not there and the default that is missing too; the calls
+// go ahead in silence.
+TEST_F(CallsTest, MissingSoundDeviceIsToldOnceAndTheCallsGoAhead) {
+    unsetenv("VOICEKIT_AUDIO_DEVICE");  // the kit looks for a real device as well
+    WriteCallSettings("[Audio]\nPlaybackDev=USB Headset\n");
+    peers::ChildProcess program;
+    const std::string main = StartAndLogIn(program);
+    ASSERT_FALSE(main.empty()) << program.Log();
+
+    desktop::Type(main, "1002");
+    desktop::Click(main, kDialButton.x, kDialButton.y);
+    const std::string notice = desktop::WaitForWindow(kSoundNoticeTitle, 10s);
+    ASSERT_FALSE(notice.empty()) << TraceText();
+    desktop::Screenshot("call_no_sound_device");
+    EXPECT_TRUE(
+        TraceShows("no sound device: playback: \"USB Headset\", recording: the "
+                   "system's default device"))
+        << TraceText();
+    desktop::Keys(notice, "Return");
+    ASSERT_TRUE(m_far.WaitEvent("CALL_INCOMING", 15s)) << TraceText();
+    m_far.Accept();
+    EXPECT_TRUE(TraceShows("(VRX_CALL_STAT_ANSWERED)")) << TraceText();
+    desktop::Click(main, kDialButton.x, kDialButton.y);
+    EXPECT_TRUE(m_far.WaitEvent("CALL_CLOSED", 10s));
+
+    desktop::Type(main, "1002");
+    desktop::Click(main, kDialButton.x, kDialButton.y);
+    ASSERT_TRUE(m_far.WaitEvent("CALL_INCOMING", 15s)) << TraceText();
+    EXPECT_TRUE(desktop::WaitForWindow(kSoundNoticeTitle, 500ms).empty()) << "told once";
+    m_far.Hangup();
+    const std::string busy = desktop::WaitForWindow(kCallingBoxTitle, 10s);
+    EXPECT_FALSE(busy.empty()) << TraceText();
+    if (!busy.empty()) desktop::Keys(busy, "Return");
+    EXPECT_TRUE(ExitedWith(program.Stop(10s), 0));
 }

@@ -1,98 +1,26 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 
-#include <cstring>
+#include <cctype>
 #include <filesystem>
-#include <memory>
+#include <sstream>
 #include <thread>
 
 #include "desktop_tools.h"
-#include "peers/child_process.h"
-#include "peers/service_stub.h"
-#include "peers/temp_dir.h"
-#include "trace_file.h"
+#include "program_fixture.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-namespace {
-
-constexpr char kLoginTitle[] = "Varnistrale - Log in";
-constexpr char kLoggingInTitle[] = "Varnistrale - Logging in";
-constexpr char kMainTitleOnline[] = "Varnistrale - account 1001";
-
-bool ExitedWith(int status, int code) {
-    return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == code;
-}
-
-}  // namespace
-
-// Each test runs the program with a home of its own, so settings, the
-// instance lock and the instance socket never meet another test's.
-class ProgramTest : public ::testing::Test {
+class ProgramTest : public ProgramFixture {
   protected:
-    void SetUp() override {
-        const char* names[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME",
-                               "XDG_RUNTIME_DIR"};
-        const char* folders[] = {"", "config", "data", "state", "run"};
-        for (std::size_t k = 0; k < std::size(names); ++k) {
-            const fs::path folder = m_home.path() / folders[k];
-            fs::create_directories(folder);
-            chmod(folder.c_str(), 0700);
-            setenv(names[k], folder.c_str(), 1);
-        }
-    }
-
-    void WriteSettings(const std::string& text) {
-        const fs::path folder = m_home.path() / "config/Varnistrale";
-        fs::create_directories(folder);
-        peers::WriteFile(folder / "Varnistrale.conf", text);
-    }
-
-    // The calling service on loopback with the demo account; its realm and
-    // server text are the ones the program checks.
-    static peers::ServiceStubOptions StubOptions() {
-        peers::ServiceStubOptions options;
-        options.realm = "Varnistrale";
-        options.server = "Varnistrale Test Service";
-        peers::StubAccount account;
-        account.pin = "1234";
-        account.balance = 2500;
-        account.caller_name = "Demo User";
-        options.accounts["1001"] = account;
-        return options;
-    }
-
-    void PointAt(const peers::ServiceStub& service, const std::string& more = "") {
-        WriteSettings(more + "[Network]\nSipProxy=" + service.ip() + "\nSipProxyPort=" +
-                      std::to_string(service.port()) + "\nEnableBackupSipProxy=0\n");
-    }
-
-    std::string Settings() const {
-        return peers::ReadFile(m_home.path() / "config/Varnistrale/Varnistrale.conf");
-    }
-
-    void Start(peers::ChildProcess& program, const fs::path& folder, const std::string& log) {
-        program.Start({(folder / "Varnistrale").string()}, m_home.path() / log);
-    }
-
-    std::string TraceText() const {
-        std::string text;
-        const fs::path logs = m_home.path() / "state/Varnistrale/logs";
-        std::error_code error;
-        for (const auto& entry : fs::directory_iterator(logs, error))
-            text += test_trace::DecipherFile(entry.path().string());
-        return text;
-    }
-
-    peers::TempDir m_home{"program_gui"};
+    ProgramTest() : ProgramFixture("program_gui") {}
 };
 
 TEST_F(ProgramTest, StartsToLoginWindowAndQuitsCleanlyOnTerminate) {
     peers::ChildProcess program;
-    Start(program, PROGRAM_DIR, "program.log");
+    Start(program);
     const std::string login = desktop::WaitForWindow(kLoginTitle, 20s);
     ASSERT_FALSE(login.empty()) << program.Log();
     EXPECT_TRUE(desktop::WaitForWindow("Varnistrale", 100ms).empty())
@@ -107,11 +35,36 @@ TEST_F(ProgramTest, StartsToLoginWindowAndQuitsCleanlyOnTerminate) {
     EXPECT_NE(Settings().find("LoginX="), std::string::npos) << "placement saved at quit";
 }
 
+// On a machine without a sound card, ALSA and JACK complain at length
+// while PortAudio looks for devices: the program's start keeps them off its
+// output, whether the engine's voice kit looked first (its real device) or
+// not at all (a test's null device).
+TEST_F(ProgramTest, StartWritesNoSoundLibraryComplaints) {
+    for (const char* kit_device : {"", "null"}) {
+        SCOPED_TRACE(kit_device);
+        setenv("VOICEKIT_AUDIO_DEVICE", kit_device, 1);
+        peers::ChildProcess program;
+        Start(program, PROGRAM_DIR, std::string("start") + kit_device + ".log");
+        const std::string login = desktop::WaitForWindow(kLoginTitle, 20s);
+        unsetenv("VOICEKIT_AUDIO_DEVICE");
+        ASSERT_FALSE(login.empty()) << program.Log();
+        EXPECT_TRUE(ExitedWith(program.Stop(10s), 0));
+        std::istringstream output(program.Log());
+        for (std::string line; std::getline(output, line);) {
+            std::string lower = line;
+            for (char& c : lower) c = static_cast<char>(std::tolower(c));
+            EXPECT_EQ(line.rfind("ALSA lib", 0), std::string::npos) << line;
+            EXPECT_EQ(lower.find("jack"), std::string::npos) << line;
+            EXPECT_EQ(line.find("Cannot connect to server"), std::string::npos) << line;
+        }
+    }
+}
+
 TEST_F(ProgramTest, LoginReachesTheMainWindowAndLogOutReturnsToLogin) {
-    peers::ServiceStub service(StubOptions());
+    peers::ServiceStub service(DemoService());
     PointAt(service);
     peers::ChildProcess program;
-    Start(program, PROGRAM_DIR, "program.log");
+    Start(program);
     const std::string login = desktop::WaitForWindow(kLoginTitle, 20s);
     ASSERT_FALSE(login.empty()) << program.Log();
 
@@ -121,7 +74,7 @@ TEST_F(ProgramTest, LoginReachesTheMainWindowAndLogOutReturnsToLogin) {
     desktop::Screenshot("login_filled");
     desktop::Keys(login, "Return");
 
-    const std::string main = desktop::WaitForWindow(kMainTitleOnline, 20s);
+    const std::string main = desktop::WaitForWindow(kMainTitle, 20s);
     ASSERT_FALSE(main.empty()) << program.Log();
     EXPECT_TRUE(desktop::WaitForWindowGone(kLoginTitle, 2s));
     desktop::Screenshot("main_window_full");
@@ -142,14 +95,14 @@ TEST_F(ProgramTest, LoginReachesTheMainWindowAndLogOutReturnsToLogin) {
 
     desktop::Keys(main, "alt+a o");
     EXPECT_FALSE(desktop::WaitForWindow(kLoginTitle, 5s).empty()) << "log out shows the login";
-    EXPECT_TRUE(desktop::WaitForWindowGone(kMainTitleOnline, 5s));
+    EXPECT_TRUE(desktop::WaitForWindowGone(kMainTitle, 5s));
     EXPECT_TRUE(ExitedWith(program.Stop(10s), 0));
     // Saving was not chosen: nothing of the credentials is stored.
     EXPECT_EQ(Settings().find("LoginPassword="), std::string::npos) << Settings();
 }
 
 TEST_F(ProgramTest, RememberedLoginStartsByItselfWithAuto) {
-    peers::ServiceStub service(StubOptions());
+    peers::ServiceStub service(DemoService());
     PointAt(service);
     {
         peers::ChildProcess program;
@@ -162,7 +115,7 @@ TEST_F(ProgramTest, RememberedLoginStartsByItselfWithAuto) {
         desktop::Keys(login, "Tab space");  // remember the account number and PIN
         desktop::Screenshot("login_remember");
         desktop::Keys(login, "alt+l");
-        ASSERT_FALSE(desktop::WaitForWindow(kMainTitleOnline, 20s).empty()) << program.Log();
+        ASSERT_FALSE(desktop::WaitForWindow(kMainTitle, 20s).empty()) << program.Log();
         EXPECT_TRUE(ExitedWith(program.Stop(10s), 0));
     }
     const std::string settings = Settings();
@@ -171,8 +124,8 @@ TEST_F(ProgramTest, RememberedLoginStartsByItselfWithAuto) {
     EXPECT_NE(settings.find("LoginPassword="), std::string::npos) << settings;
 
     peers::ChildProcess program;
-    program.Start({std::string(PROGRAM_DIR) + "/Varnistrale", "-auto"}, m_home.path() / "auto.log");
-    EXPECT_FALSE(desktop::WaitForWindow(kMainTitleOnline, 20s).empty()) << program.Log();
+    Start(program, PROGRAM_DIR, "auto.log", {"-auto"});
+    EXPECT_FALSE(desktop::WaitForWindow(kMainTitle, 20s).empty()) << program.Log();
     EXPECT_TRUE(ExitedWith(program.Stop(10s), 0));
 }
 
@@ -187,7 +140,7 @@ TEST_F(ProgramTest, FailedLoginsShowTheTextOfTheirCode) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(m_home.path() / "state");
-        auto options = StubOptions();
+        auto options = DemoService();
         options.failure = c.failure;
         peers::ServiceStub service(options);
         PointAt(service, "EnableTrace=1\n");
@@ -208,7 +161,7 @@ TEST_F(ProgramTest, FailedLoginsShowTheTextOfTheirCode) {
         }
         EXPECT_TRUE(answered) << TraceText();
         desktop::Screenshot(c.name);
-        EXPECT_TRUE(desktop::WaitForWindow(kMainTitleOnline, 100ms).empty());
+        EXPECT_TRUE(desktop::WaitForWindow(kMainTitle, 100ms).empty());
         // Retry goes back to the login panel without sending anything.
         desktop::Keys(window, "Return");
         EXPECT_FALSE(desktop::WaitForWindow(kLoginTitle, 5s).empty());
@@ -217,18 +170,15 @@ TEST_F(ProgramTest, FailedLoginsShowTheTextOfTheirCode) {
 }
 
 TEST_F(ProgramTest, CancelWhileLoggingInStopsTheRequest) {
-    auto options = StubOptions();
+    auto options = DemoService();
     options.failure = "silence";
     peers::ServiceStub service(options);
     PointAt(service);
     peers::ChildProcess program;
-    Start(program, PROGRAM_DIR, "program.log");
+    Start(program);
     const std::string login = desktop::WaitForWindow(kLoginTitle, 20s);
     ASSERT_FALSE(login.empty()) << program.Log();
-    desktop::Type(login, "1001");
-    desktop::Keys(login, "Tab");
-    desktop::Type(login, "1234");
-    desktop::Keys(login, "Return");
+    LogIn(login);
     const std::string window = desktop::WaitForWindow(kLoggingInTitle, 10s);
     ASSERT_FALSE(window.empty());
     desktop::Screenshot("logging_in");
@@ -242,32 +192,17 @@ TEST_F(ProgramTest, CancelWhileLoggingInStopsTheRequest) {
 }
 
 TEST_F(ProgramTest, MinimalDialerStyle) {
-    peers::TempDir folder("program_minimal");
-    for (const auto& entry : fs::directory_iterator(PROGRAM_DIR)) {
-        const std::string name = entry.path().filename().string();
-        if (name == "Varnistrale")
-            fs::copy_file(entry.path(), folder / name);
-        else if (name != "Settings.xrc")
-            fs::create_symlink(entry.path(), folder / name);
-    }
-    std::string brand = peers::ReadFile(fs::path(PROGRAM_DIR) / "Settings.xrc");
-    for (auto [from, to] : {std::pair<std::string, std::string>{">full<", ">minimal<"},
-                            {">skin.xrc<", ">skin_minimal.xrc<"}})
-        brand.replace(brand.find(from), from.size(), to);
-    peers::WriteFile(folder / "Settings.xrc", brand);
-
-    peers::ServiceStub service(StubOptions());
+    const fs::path folder =
+        ProgramFolder({{"DIALER_TYPE", "minimal"}, {"GUI_RESOURCE_FILENAME", "skin_minimal.xrc"}});
+    peers::ServiceStub service(DemoService());
     PointAt(service);
     peers::ChildProcess program;
-    Start(program, folder.path(), "program.log");
+    Start(program, folder);
     const std::string login = desktop::WaitForWindow(kLoginTitle, 20s);
     ASSERT_FALSE(login.empty()) << program.Log();
     desktop::Screenshot("login_window_minimal");
-    desktop::Type(login, "1001");
-    desktop::Keys(login, "Tab");
-    desktop::Type(login, "1234");
-    desktop::Keys(login, "Return");
-    ASSERT_FALSE(desktop::WaitForWindow(kMainTitleOnline, 20s).empty()) << program.Log();
+    LogIn(login);
+    ASSERT_FALSE(desktop::WaitForWindow(kMainTitle, 20s).empty()) << program.Log();
     desktop::Screenshot("main_window_minimal");
     EXPECT_TRUE(ExitedWith(program.Stop(10s), 0));
 }
@@ -293,19 +228,11 @@ TEST_F(ProgramTest, SecondStartRaisesTheFirstAndExits) {
 
 TEST_F(ProgramTest, MissingEngineLibraryEndsStartUpWithTheFailureMessage) {
     // A program folder like the shipped one, but without the engine library.
-    peers::TempDir folder("program_no_engine");
-    for (const auto& entry : fs::directory_iterator(PROGRAM_DIR)) {
-        const std::string name = entry.path().filename().string();
-        if (name == "libtelvane.so") continue;
-        if (name == "Varnistrale")
-            fs::copy_file(entry.path(), folder / name);
-        else
-            fs::create_symlink(entry.path(), folder / name);
-    }
+    const fs::path folder = ProgramFolder({}, {"libtelvane.so"});
     WriteSettings("EnableTrace=1\n");
 
     peers::ChildProcess program;
-    Start(program, folder.path(), "program.log");
+    Start(program, folder);
     const std::string box = desktop::WaitForWindow("Error", 20s);
     ASSERT_FALSE(box.empty()) << program.Log();
     desktop::Screenshot("failure_message");
@@ -327,7 +254,7 @@ TEST_F(ProgramTest, SettingsOpenFromTheLoginWindowAndOkStoresTheWindowsValues) {
         "[Network]\nSipProxy=127.0.0.1\nSipProxyPort=5070\n[Settings]\n"
         "LastVisitedSettingsPage=2\n");
     peers::ChildProcess program;
-    Start(program, PROGRAM_DIR, "program.log");
+    Start(program);
     const std::string login = desktop::WaitForWindow(kLoginTitle, 20s);
     ASSERT_FALSE(login.empty()) << program.Log();
 
@@ -361,7 +288,7 @@ TEST_F(ProgramTest, SpanishShowsWithoutTheSystemsSpanishLocale) {
     setenv("LOCPATH", no_locales.c_str(), 1);
     WriteSettings("[Settings]\nLanguage=es\n");
     peers::ChildProcess program;
-    Start(program, PROGRAM_DIR, "program.log");
+    Start(program);
     const std::string login = desktop::WaitForWindow("Varnistrale - Iniciar sesión", 20s);
     unsetenv("LOCPATH");
     ASSERT_FALSE(login.empty()) << program.Log() << TraceText();

@@ -10,11 +10,11 @@
 
 #include "core/settings_access.h"
 #include "core/string_resource.h"
+#include "core/text_format.h"
 #include "core/voip_handler.h"
 #include "password/password_protect.h"
 #include "settings_fixture.h"
 #include "startup/autostart.h"
-#include "windows/text_format.h"
 #include "wx_printers.h"
 
 namespace {

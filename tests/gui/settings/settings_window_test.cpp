@@ -11,13 +11,13 @@
 
 #include "core/settings_access.h"
 #include "core/string_resource.h"
+#include "core/text_format.h"
 #include "core/voip_handler.h"
 #include "settings/port_rules.h"
 #include "settings_fixture.h"
 #include "text/image_list_box.h"
 #include "trace/log_directory.h"
 #include "trace/trace_log.h"
-#include "windows/text_format.h"
 #include "wx_printers.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <wx/init.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,6 +23,7 @@
 #include "settings/setting_schema.h"
 #include "settings/settings_store.h"
 #include "temp_home.h"
+#include "trace/log_directory.h"
 
 namespace {
 
@@ -67,6 +69,20 @@ peers::ServiceStubOptions StubOptions(const std::string& failure = "",
     options.upstream = upstream;
     return options;
 }
+
+// Kamailio with the service stub in front of it and baresip as 1002 behind
+// it: the world a placed call goes through.
+struct FarEndBehindService {
+    peers::Kamailio kamailio{{.realm = kRealm,
+                              .server = kServer,
+                              .users = {{"1001", "1234"}, {"1002", "far-end-secret"}}}};
+    peers::ServiceStub stub{StubOptions("", kamailio.hostport())};
+    peers::Baresip far{{.user = "1002",
+                        .password = "far-end-secret",
+                        .registrar = kamailio.hostport(),
+                        .tone_hz = 440,
+                        .audio_seconds = 30}};
+};
 
 class AdapterOnPeers : public ::testing::Test {
   protected:
@@ -183,6 +199,15 @@ class AdapterOnPeers : public ::testing::Test {
         return text;
     }
 
+    // Started against the service and logged in as 1001.
+    void LogIn(const FarEndBehindService& world) {
+        PointAt(world.stub.ip(), world.stub.port());
+        Start();
+        QueryBalance("1234");
+        ASSERT_TRUE(WaitHeard("login succeeded")) << HeardText();
+        GetVoipHandler().SetLoggedIn(true);
+    }
+
     // A balance query as the login window sends it.
     void QueryBalance(const char* pin) {
         GetVoipHandler().SetAccountNumber("1001");
@@ -268,20 +293,11 @@ TEST_F(AdapterOnPeers, DeadDefaultProxyMeansTheBackupIsUsedAndRemembered) {
 }
 
 TEST_F(AdapterOnPeers, PlacedCallGivesItsStatusesThroughAnsweredAndEnded) {
-    peers::Kamailio kamailio({.realm = kRealm,
-                              .server = kServer,
-                              .users = {{"1001", "1234"}, {"1002", "far-end-secret"}}});
-    peers::ServiceStub stub(StubOptions("", kamailio.hostport()));
-    peers::Baresip far({.user = "1002",
-                        .password = "far-end-secret",
-                        .registrar = kamailio.hostport(),
-                        .tone_hz = 440,
-                        .audio_seconds = 30});
-    PointAt(stub.ip(), stub.port());
-    Start();
-    QueryBalance("1234");
-    ASSERT_TRUE(WaitHeard("login succeeded")) << HeardText();
-    GetVoipHandler().SetLoggedIn(true);
+    FarEndBehindService world;
+    peers::ServiceStub& stub = world.stub;
+    peers::Baresip& far = world.far;
+    LogIn(world);
+    if (HasFatalFailure()) return;
 
     const int call_id = GetVoipHandler().Call("1002");
     ASSERT_GE(call_id, 0) << call_id;
@@ -302,6 +318,40 @@ TEST_F(AdapterOnPeers, PlacedCallGivesItsStatusesThroughAnsweredAndEnded) {
     // The service's record of the finished call: its first minute is charged.
     EXPECT_TRUE(WaitHeard("balance 2495 24.95")) << HeardText();
     EXPECT_TRUE(Pump([&] { return m_heard.back().rfind("detail ", 0) == 0; })) << HeardText();
+}
+
+// The trace folder's capture as the program runs it: started for the next
+// call, and once that call has ended, kept under the call's number.
+TEST_F(AdapterOnPeers, CaptureOfACallIsKeptUnderTheCallsNumber) {
+    namespace fs = std::filesystem;
+    FarEndBehindService world;
+    const std::string saved_log_directory = g_log_directory;
+    g_log_directory = m_home.path() + "/logs/";
+    fs::create_directories(g_log_directory);
+    LogIn(world);
+    if (HasFatalFailure()) return;
+
+    GetVoipHandler().EnablePacketCapture(true, -1);
+    const int call_id = GetVoipHandler().Call("1002");
+    ASSERT_GE(call_id, 0) << call_id;
+    ASSERT_TRUE(WaitStatus(VRX_CALL_STAT_ANSWERED)) << HeardText();
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(GetVoipHandler().Hangup(call_id));
+    ASSERT_TRUE(WaitStatus(VRX_CALL_STAT_ENDED)) << HeardText();
+    GetVoipHandler().EnablePacketCapture(false, call_id);
+
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(g_log_directory))
+        names.push_back(entry.path().filename().string());
+    const std::string kept = std::to_string(call_id) + ".cap";
+    EXPECT_EQ(names, std::vector<std::string>{kept});
+    const std::string bytes = ReadWholeFile(g_log_directory + kept);
+    EXPECT_EQ(bytes.substr(0, 8), std::string("snoop\0\0\0", 8));
+    // A second of voice each way: well over a hundred records.
+    EXPECT_GT(bytes.size(), 16u + 100u * (66u + 12u)) << bytes.size();
+    EXPECT_EQ(FileMode(g_log_directory + kept), 0600);
+    Stop();
+    g_log_directory = saved_log_directory;
 }
 
 TEST_F(AdapterOnPeers, LoginRegistersThroughTheServiceAndLogoutUnregisters) {

@@ -121,7 +121,7 @@ class HoldTest : public EngineCallTest {
     // The origin lines of our offers keep one session id and raise the
     // version with each new offer.
     static bool OfferVersionsRise() {
-        std::string session_id;
+        std::string session_id, last_body;
         long long last = -1;
         for (const Datagram& d : Datagrams()) {
             if (!d.sent || !d.msg.is_request || d.msg.method != "INVITE") continue;
@@ -133,8 +133,10 @@ class HoldTest : public EngineCallTest {
             words >> user >> id >> version;
             if (session_id.empty()) session_id = id;
             if (id != session_id) return false;
-            if (version == last && !InDialog(d.msg)) continue;  // the challenged INVITE again
+            // The challenged INVITE sent again, or a retransmission.
+            if (version == last && d.msg.body == last_body) continue;
             if (version <= last) return false;
+            last_body = d.msg.body;
             last = version;
         }
         return last >= 0;

@@ -128,10 +128,14 @@ TEST_F(TransferTest, CancelTransferWhileTheTargetRingsReportsCancelled) {
     EXPECT_EQ(Engine::Get().CancelTransfer(id), 0);
     ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_TRANSFER_CANCELED); }, 2s));
     EXPECT_EQ(CodeWith(id, VRX_CALL_STAT_TRANSFER_CANCELED), 0);
-    // baresip as the transferee leaves the first call on its own once it
-    // calls the target, so the resumption is not watched here.
     EXPECT_EQ(Engine::Get().CancelTransfer(id), VRX_INCORRECT_CALL_STATE) << "cancelled already";
-    Engine::Get().Hangup(id);
+    // The call resumes and stays: the transferee is not told to give up
+    // its attempt (an unsubscribe makes baresip leave the call).
+    ASSERT_TRUE(Pump([&] { return HoldFlags(id) == std::vector<int>{1, 0}; }, 3s)) << first.Log();
+    ASSERT_TRUE(Pump([&] { return StatusesOf(id).back() == VRX_CALL_STAT_ANSWERED; }, 2s));
+    Pump([] { return false; }, 1500ms);
+    EXPECT_FALSE(HasStatus(id, VRX_CALL_STAT_ENDED)) << first.Log();
+    EXPECT_EQ(Engine::Get().Hangup(id), 0);
     ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_ENDED); }, 3s));
 }
 

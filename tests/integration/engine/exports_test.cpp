@@ -21,7 +21,7 @@ std::string RunCommand(const std::string& command) {
     return output;
 }
 
-TEST(Exports, OnlyTheNinetyThreeOrdinalsLeaveTheLibrary) {
+TEST(Exports, OnlyTheNinetyThreeOrdinalsAndTheNotifierDescriptorLeaveTheLibrary) {
     const std::string symbols = RunCommand(std::string("nm -D --defined-only ") + TELVANE_LIBRARY);
     std::set<std::string> names;
     std::size_t start = 0;
@@ -33,6 +33,7 @@ TEST(Exports, OnlyTheNinetyThreeOrdinalsLeaveTheLibrary) {
     }
     std::set<std::string> expected;
     for (int n = 1; n <= 93; ++n) expected.insert("telvane_ord_" + std::to_string(n));
+    expected.insert("telvane_notify_fd");
     EXPECT_EQ(names, expected);
 }
 

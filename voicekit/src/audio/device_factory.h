@@ -12,7 +12,7 @@ struct DeviceChoice {
     AudioDeviceKind kind = AudioDeviceKind::kPortAudio;
     std::string input_wav;
     std::string output_wav;
-    // PortAudio device numbers (portaudio_devices.h); -1 the default.
+    // PortAudio device numbers (sound_libraries/portaudio_devices.h); -1 the default.
     int recording = -1;
     int playout = -1;
 };

@@ -1,16 +1,21 @@
 #include "audio/portaudio_device.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "audio/frame.h"
-#include "audio/portaudio_devices.h"
-#include "audio/quiet_sound_libraries.h"
+#include "sound_libraries/portaudio_devices.h"
+#include "sound_libraries/quiet_sound_libraries.h"
 
 namespace voicekit {
 
 namespace {
 constexpr int kFallbackRate = 48000;
 constexpr int kMaxDeviceFrame = kFallbackRate * kFrameMs / 1000;
+
+void ReportNoSoundDevice() {
+    std::fprintf(stderr, "voicekit: no sound device; calls run without sound\n");
+}
 }  // namespace
 
 PortAudioDevice::PortAudioDevice(int recording, int playout)

@@ -13,7 +13,7 @@ namespace voicekit {
 
 // A capture and a playout device through one full-duplex PortAudio stream, at
 // 16 kHz when the devices take it, else at 48 kHz with rate conversion on both
-// sides. Devices by number as in portaudio_devices.h; -1 the system's default.
+// sides. Devices by number as in sound_libraries/portaudio_devices.h; -1 the system's default.
 class PortAudioDevice final : public AudioDevice {
   public:
     explicit PortAudioDevice(int recording = -1, int playout = -1);

@@ -2,10 +2,10 @@
 
 #include "audio/device_factory.h"
 #include "audio/portaudio_device.h"
-#include "audio/portaudio_devices.h"
-#include "audio/quiet_sound_libraries.h"
 #include "channel/channel.h"
 #include "kit/media_engine.h"
+#include "sound_libraries/portaudio_devices.h"
+#include "sound_libraries/quiet_sound_libraries.h"
 
 namespace voicekit {
 
@@ -93,8 +93,8 @@ int KitCore::SetSoundDevices(int recording, int playout) {
     std::lock_guard lock(m_api_mutex);
     PortAudioSession session;
     if (!session.ready) return Fail(kAudioDeviceError);
-    if (!InList(recording, PortAudioRecordingDevices().size()) ||
-        !InList(playout, PortAudioPlayoutDevices().size())) {
+    if (!InList(recording, PortAudioDevices(true).size()) ||
+        !InList(playout, PortAudioDevices(false).size())) {
         return Fail(kInvalidArgument);
     }
     m_recording_device = recording;
@@ -115,8 +115,8 @@ int KitCore::SetSoundDevices(int recording, int playout) {
 int KitCore::GetNumOfSoundDevices(int& recording, int& playout) {
     PortAudioSession session;
     if (!session.ready) return Fail(kAudioDeviceError);
-    recording = static_cast<int>(PortAudioRecordingDevices().size());
-    playout = static_cast<int>(PortAudioPlayoutDevices().size());
+    recording = static_cast<int>(PortAudioDevices(true).size());
+    playout = static_cast<int>(PortAudioDevices(false).size());
     return 0;
 }
 

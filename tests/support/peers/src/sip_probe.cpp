@@ -278,6 +278,37 @@ std::optional<SipMessage> SipProbe::SendInDialog(const std::string& method,
     return AwaitFinal(m_last.call_id, std::to_string(cseq) + " " + method, timeout);
 }
 
+std::optional<SipMessage> SipProbe::SendAsCallee(
+    const ReceivedSip& invite, const std::string& to_tag, const std::string& method,
+    const std::vector<std::pair<std::string, std::string>>& headers,
+    const std::string& content_type, const std::string& body, std::chrono::milliseconds timeout) {
+    const SipMessage& m = invite.msg;
+    // The callee's route set is the Record-Route list as it came.
+    const auto routes = SplitList(m.Headers("Record-Route"));
+    std::string target = m.Header("Contact");
+    target = target.substr(target.find('<') + 1);
+    target = target.substr(0, target.find('>'));
+    auto [ip, port] = UriHostPort(routes.empty() ? target : routes.front());
+
+    const int cseq = static_cast<int>(++m_counter);
+    const std::string call_id = m.Header("Call-ID");
+    std::string local = m_ip + ":" + std::to_string(m_port);
+    std::string text = method + " " + target + " SIP/2.0\r\n";
+    text += "Via: SIP/2.0/UDP " + local + ";branch=z9hG4bK" + Token() + ";rport\r\n";
+    text += "Max-Forwards: 70\r\n";
+    for (const auto& r : routes) text += "Route: " + r + "\r\n";
+    text += "From: " + HeaderValueHead(m.Header("To")) + ";tag=" + to_tag + "\r\n";
+    text += "To: " + m.Header("From") + "\r\n";
+    text += "Call-ID: " + call_id + "\r\n";
+    text += "CSeq: " + std::to_string(cseq) + " " + method + "\r\n";
+    text += "Contact: <sip:probe@" + local + ">\r\n";
+    for (const auto& [n, v] : headers) text += n + ": " + v + "\r\n";
+    if (!body.empty()) text += "Content-Type: " + content_type + "\r\n";
+    text += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    SendRaw(text, ip, port);
+    return AwaitFinal(call_id, std::to_string(cseq) + " " + method, timeout);
+}
+
 }  // namespace peers
 
 namespace peers {

@@ -79,6 +79,15 @@ class SipProbe {
         const std::string& method, const SipMessage& answer,
         std::chrono::milliseconds timeout = std::chrono::seconds(3));
 
+    // A request inside the dialog that answering `invite` with `to_tag`
+    // opened, sent as its callee (NOTIFY, BYE ...): to the caller's Contact
+    // through the INVITE's Record-Route. Its final response, or nullopt.
+    std::optional<SipMessage> SendAsCallee(
+        const ReceivedSip& invite, const std::string& to_tag, const std::string& method,
+        const std::vector<std::pair<std::string, std::string>>& headers = {},
+        const std::string& content_type = {}, const std::string& body = {},
+        std::chrono::milliseconds timeout = std::chrono::seconds(3));
+
     void SendRaw(const std::string& text, const std::string& ip, uint16_t port);
     std::optional<ReceivedSip> Receive(std::chrono::milliseconds timeout);
 

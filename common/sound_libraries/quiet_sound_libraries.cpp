@@ -1,12 +1,10 @@
-#include "audio/quiet_sound_libraries.h"
+#include "sound_libraries/quiet_sound_libraries.h"
 
 #include <alsa/asoundlib.h>
 #include <jack/jack.h>
 
-#include <cstdio>
 #include <mutex>
 
-namespace voicekit {
 namespace {
 
 void SilentAlsa(const char*, int, const char*, int, const char*, ...) {}
@@ -23,9 +21,3 @@ void QuietSoundLibraries() {
         jack_set_info_function(&SilentJack);
     });
 }
-
-void ReportNoSoundDevice() {
-    std::fprintf(stderr, "voicekit: no sound device; calls run without sound\n");
-}
-
-}  // namespace voicekit

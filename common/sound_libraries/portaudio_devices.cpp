@@ -1,9 +1,6 @@
-#include "audio/portaudio_devices.h"
+#include "sound_libraries/portaudio_devices.h"
 
-namespace voicekit {
-
-namespace {
-std::vector<PaDeviceIndex> DevicesWith(bool recording) {
+std::vector<PaDeviceIndex> PortAudioDevices(bool recording) {
     std::vector<PaDeviceIndex> devices;
     const PaDeviceIndex count = Pa_GetDeviceCount();
     for (PaDeviceIndex i = 0; i < count; ++i) {
@@ -15,20 +12,10 @@ std::vector<PaDeviceIndex> DevicesWith(bool recording) {
     }
     return devices;
 }
-}  // namespace
-
-std::vector<PaDeviceIndex> PortAudioRecordingDevices() {
-    return DevicesWith(true);
-}
-std::vector<PaDeviceIndex> PortAudioPlayoutDevices() {
-    return DevicesWith(false);
-}
 
 PaDeviceIndex PortAudioDeviceAt(int number, bool recording) {
     if (number == -1) return recording ? Pa_GetDefaultInputDevice() : Pa_GetDefaultOutputDevice();
-    const std::vector<PaDeviceIndex> devices = DevicesWith(recording);
+    const std::vector<PaDeviceIndex> devices = PortAudioDevices(recording);
     if (number < 0 || number >= static_cast<int>(devices.size())) return paNoDevice;
     return devices[static_cast<std::size_t>(number)];
 }
-
-}  // namespace voicekit

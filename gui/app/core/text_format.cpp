@@ -1,4 +1,4 @@
-#include "windows/text_format.h"
+#include "core/text_format.h"
 
 #include "core/string_resource.h"
 

@@ -1,0 +1,90 @@
+#pragma once
+// A far end of the test's own that the engine calls straight (it stands as
+// the call's proxy too): it answers with a description on an RTP socket of
+// its own, counts the packets that reach that socket, and answers each
+// request the way the test scripts it.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "peers/sip_probe.h"
+
+namespace telvane {
+
+class ScriptedFarEnd {
+  public:
+    ScriptedFarEnd() {
+        m_rtp = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_rtp < 0 || ::bind(m_rtp, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            ::getsockname(m_rtp, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            throw std::runtime_error("no RTP socket for the scripted far end");
+        }
+        m_rtp_port = ntohs(address.sin_port);
+    }
+    ~ScriptedFarEnd() { ::close(m_rtp); }
+    ScriptedFarEnd(const ScriptedFarEnd&) = delete;
+    ScriptedFarEnd& operator=(const ScriptedFarEnd&) = delete;
+
+    // The answer to an offer: receive only when the offer sends only.
+    std::string AnswerTo(const std::string& offer) {
+        const bool held = offer.find("a=sendonly") != std::string::npos;
+        return "v=0\r\no=far 1 " + std::to_string(++m_version) +
+               " IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\nm=audio " +
+               std::to_string(m_rtp_port) +
+               " RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\na=" + (held ? "recvonly" : "sendrecv") +
+               "\r\n";
+    }
+
+    // Answers an INVITE of the call (the first or a re-INVITE) with `code`,
+    // a 2xx with the answer to its offer and REFER among the methods.
+    void Answer(const peers::ReceivedSip& invite, int code = 200, const std::string& reason = "") {
+        peers::AnswerParts parts{.to_tag = kTag};
+        if (code < 300) {
+            parts.headers = {
+                {"Contact", "<sip:1002@" + sip.ip() + ":" + std::to_string(sip.port()) + ">"},
+                {"Allow", "INVITE, ACK, BYE, CANCEL, REFER, NOTIFY"}};
+            parts.content_type = "application/sdp";
+            parts.body = AnswerTo(invite.msg.body);
+        }
+        sip.Answer(invite, code, reason.empty() ? (code < 300 ? "OK" : "Refused") : reason, parts);
+    }
+
+    // A NOTIFY of the REFER's progress with a fragment of `code`.
+    std::optional<peers::SipMessage> Notify(const peers::ReceivedSip& invite, int code,
+                                            const std::string& reason, bool last) {
+        return sip.SendAsCallee(
+            invite, kTag, "NOTIFY",
+            {{"Event", "refer"},
+             {"Subscription-State", last ? "terminated;reason=noresource" : "active;expires=60"}},
+            "message/sipfrag;version=2.0",
+            "SIP/2.0 " + std::to_string(code) + " " + reason + "\r\n");
+    }
+
+    // RTP packets that came since the last look.
+    int TakePackets() {
+        int count = 0;
+        char buffer[2048];
+        while (::recv(m_rtp, buffer, sizeof buffer, 0) > 0) ++count;
+        return count;
+    }
+
+    static constexpr const char* kTag = "far1";
+    peers::SipProbe sip;
+
+  private:
+    int m_rtp = -1;
+    std::uint16_t m_rtp_port = 0;
+    int m_version = 0;
+};
+
+}  // namespace telvane

@@ -1,0 +1,169 @@
+// The hop probe against routers of the test's own: network namespaces
+// joined by veth pairs, built and removed by the test (it needs root),
+// never connected to the machine's network.
+//
+//   probe 10.91.1.2 -- 10.91.1.1 R1 198.51.100.1 -- 198.51.100.2 R2 203.0.113.1 -- 203.0.113.2 far
+//         10.98.0.2 -- 10.98.0.1 hole (10.99.0.0/24 is routed there, and dropped)
+//
+// R1 answers from a private address, the user's own NAT; R2 from a
+// documentation address, which counts as public.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "core/engine.h"
+#include "core/nat_traversal.h"
+#include "nat/hop_probe.h"
+#include "peers/netns.h"
+#include "peers/wait.h"
+
+namespace telvane {
+namespace {
+
+using namespace std::chrono_literals;
+using peers::TestNamespaces;
+
+constexpr const char* kPingGroups = "net/ipv4/ping_group_range";
+
+in_addr Address(const char* text) {
+    in_addr address{};
+    inet_pton(AF_INET, text, &address);
+    return address;
+}
+
+class HopProbeTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (geteuid() != 0) GTEST_SKIP() << "needs root to make network namespaces";
+        probe = namespaces.Add("hp");
+        if (probe.empty()) GTEST_SKIP() << "cannot make network namespaces (ip netns add failed)";
+        const std::string r1 = namespaces.Add("r1");
+        const std::string r2 = namespaces.Add("r2");
+        const std::string far = namespaces.Add("far");
+        const std::string hole = namespaces.Add("hole");
+        using N = TestNamespaces;
+        const bool built =
+            !r1.empty() && !r2.empty() && !far.empty() && !hole.empty() &&
+            N::Ip(probe, "link add p0 type veth peer name r1a netns " + r1) &&
+            N::Ip(r1, "link add r1b type veth peer name r2a netns " + r2) &&
+            N::Ip(r2, "link add r2b type veth peer name f0 netns " + far) &&
+            N::Ip(probe, "addr add 10.91.1.2/24 dev p0") &&
+            N::Ip(r1, "addr add 10.91.1.1/24 dev r1a") &&
+            N::Ip(r1, "addr add 198.51.100.1/24 dev r1b") &&
+            N::Ip(r2, "addr add 198.51.100.2/24 dev r2a") &&
+            N::Ip(r2, "addr add 203.0.113.1/24 dev r2b") &&
+            N::Ip(far, "addr add 203.0.113.2/24 dev f0") && N::Ip(probe, "link set p0 up") &&
+            N::Ip(r1, "link set r1a up") && N::Ip(r1, "link set r1b up") &&
+            N::Ip(r2, "link set r2a up") && N::Ip(r2, "link set r2b up") &&
+            N::Ip(far, "link set f0 up") && N::Ip(probe, "route add default via 10.91.1.1") &&
+            N::Ip(r1, "route add default via 198.51.100.2") &&
+            N::Ip(r2, "route add 10.91.1.0/24 via 198.51.100.1") &&
+            N::Ip(far, "route add default via 203.0.113.1") &&
+            // A black hole: a neighbour that forwards nothing and says
+            // nothing of what it drops.
+            N::Ip(probe, "link add p1 type veth peer name h0 netns " + hole) &&
+            N::Ip(probe, "addr add 10.98.0.2/24 dev p1") && N::Ip(probe, "link set p1 up") &&
+            N::Ip(hole, "addr add 10.98.0.1/24 dev h0") && N::Ip(hole, "link set h0 up") &&
+            N::Ip(probe, "route add 10.99.0.0/24 via 10.98.0.1");
+        ASSERT_TRUE(built) << "cannot build the test network";
+        for (const std::string& router : {r1, r2}) {
+            ASSERT_TRUE(N::Sysctl(router, "net/ipv4/ip_forward", "1"));
+            // Each case asks the same routers again at once.
+            ASSERT_TRUE(N::Sysctl(router, "net/ipv4/icmp_ratelimit", "0"));
+        }
+    }
+
+    // Lets root open ping sockets in the probe's namespace, or not: a new
+    // namespace allows nobody ("1 0").
+    void AllowPingSockets(bool allow) {
+        ASSERT_TRUE(TestNamespaces::Sysctl(probe, kPingGroups, allow ? "0 0" : "1 0"));
+        ASSERT_EQ(TestNamespaces::ReadSysctl(probe, kPingGroups), allow ? "0\t0" : "1\t0");
+    }
+
+    TestNamespaces namespaces;
+    std::string probe;
+};
+
+TEST_F(HopProbeTest, FirstPublicRouterGivesTheHopCountThroughEitherSocket) {
+    struct Case {
+        const char* name;
+        bool ping_sockets;
+        const char* target;
+        int hop_count;
+        nat::EchoSocketKind socket;
+    };
+    const Case cases[] = {
+        {"ping socket", true, "203.0.113.2", 2, nat::EchoSocketKind::kPing},
+        {"raw socket", false, "203.0.113.2", 2, nat::EchoSocketKind::kRaw},
+        // The target itself answers before any public router: no count.
+        {"private target", true, "10.91.1.1", 0, nat::EchoSocketKind::kPing},
+        {"public router as target", false, "198.51.100.2", 0, nat::EchoSocketKind::kRaw},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AllowPingSockets(c.ping_sockets);
+        peers::InNamespace inside(probe);
+        ASSERT_TRUE(inside.entered());
+        nat::HopProbe hop_probe;
+        hop_probe.Start(Address(c.target));
+        ASSERT_TRUE(peers::WaitUntil([&] { return hop_probe.finished(); }, 12s));
+        EXPECT_EQ(hop_probe.hop_count(), c.hop_count);
+        EXPECT_EQ(hop_probe.socket_kind(), c.socket);
+    }
+}
+
+TEST_F(HopProbeTest, StopEndsAProbeWaitingForAnAnswerAtOnce) {
+    peers::InNamespace inside(probe);
+    ASSERT_TRUE(inside.entered());
+    nat::HopProbe hop_probe;
+    hop_probe.Start(Address("10.99.0.7"));
+    std::this_thread::sleep_for(300ms);
+    ASSERT_FALSE(hop_probe.finished()) << "the black hole answered";
+    const auto start = std::chrono::steady_clock::now();
+    hop_probe.Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 200ms);
+    EXPECT_TRUE(hop_probe.finished());
+    EXPECT_EQ(hop_probe.hop_count(), 0);
+}
+
+// The engine probes toward the deployment's public address from the start
+// of its thread, and Terminate ends a probe still in flight.
+TEST_F(HopProbeTest, EngineProbesTheDeploymentAddressAndTerminateJoinsTheProbe) {
+    AllowPingSockets(true);
+    ::setenv("VOICEKIT_AUDIO_DEVICE", "null", 1);
+    struct Case {
+        const char* target;
+        int hop_count;
+    };
+    for (const Case& c : {Case{"203.0.113.2", 2}, Case{"10.99.0.7", 0}}) {
+        SCOPED_TRACE(c.target);
+        peers::InNamespace inside(probe);
+        ASSERT_TRUE(inside.entered());
+        ::setenv("TELVANE_PUBLIC_PROBE_ADDRESS", c.target, 1);
+        const int any_port = 0;
+        Engine::Get().SetConfig(VRX_PARAM_SIP_PORT_MIN, &any_port, 4);
+        Engine::Get().SetConfig(VRX_PARAM_RTP_PORT_MIN, &any_port, 4);
+        const int init = Engine::Get().Init(nullptr);
+        ::unsetenv("TELVANE_PUBLIC_PROBE_ADDRESS");
+        ASSERT_EQ(init, 0);
+        NatTraversal& nat = Engine::Get().nat();
+        if (c.hop_count > 0) {
+            EXPECT_TRUE(peers::WaitUntil([&] { return nat.hop_count() == c.hop_count; }, 5s));
+        } else {
+            std::this_thread::sleep_for(300ms);
+        }
+        EXPECT_EQ(nat.probe_socket_kind(), nat::EchoSocketKind::kPing);
+        const auto start = std::chrono::steady_clock::now();
+        Engine::Get().Terminate();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+        EXPECT_EQ(nat.hop_count(), c.hop_count);
+    }
+}
+
+}  // namespace
+}  // namespace telvane

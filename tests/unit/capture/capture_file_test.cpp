@@ -1,0 +1,169 @@
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "capture/capture_file.h"
+#include "capture/packet_capture.h"
+#include "capture/snoop_record.h"
+#include "peers/temp_dir.h"
+
+namespace telvane::capture {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uid_t kOtherUser = 65534;
+
+mode_t ModeOf(const fs::path& file) {
+    struct stat facts {};
+    return lstat(file.c_str(), &facts) == 0 ? facts.st_mode & 07777 : 0;
+}
+
+bool Opens(const fs::path& file) {
+    const int fd = OpenCaptureFile(file);
+    if (fd >= 0) close(fd);
+    return fd >= 0;
+}
+
+// Which files a capture may write over, and what is left of the others.
+TEST(CaptureFile, OpensOnlyTheUsersOwnRegularFiles) {
+    peers::TempDir dir("capture");
+    const fs::path target = dir / "target.cap";
+    struct Case {
+        const char* what;
+        std::function<fs::path()> make;
+        bool opens;
+        const char* content_after;  // of `target`
+    };
+    const Case cases[] = {
+        {"a new file", [&] { return dir / "new.cap"; }, true, "kept"},
+        {"the user's own file", [&] { return target; }, true, ""},
+        {"a symbolic link to the user's own file",
+         [&] {
+             fs::create_symlink(target, dir / "link.cap");
+             return dir / "link.cap";
+         },
+         false, "kept"},
+        {"a dangling symbolic link",
+         [&] {
+             fs::create_symlink(dir / "nowhere.cap", dir / "dangling.cap");
+             return dir / "dangling.cap";
+         },
+         false, "kept"},
+        {"a folder", [&] { return dir.path(); }, false, "kept"},
+        {"a pipe without a reader",
+         [&] {
+             mkfifo((dir / "pipe").c_str(), 0600);
+             return dir / "pipe";
+         },
+         false, "kept"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        peers::WriteFile(target, "kept");
+        const fs::path file = c.make();
+        EXPECT_EQ(Opens(file), c.opens);
+        EXPECT_EQ(peers::ReadFile(target), c.content_after);
+    }
+    EXPECT_FALSE(fs::exists(dir / "nowhere.cap"));
+}
+
+TEST(CaptureFile, IsCreatedAndReusedWithModeSixHundred) {
+    peers::TempDir dir("capture");
+    const mode_t old_mask = umask(0);
+    EXPECT_TRUE(Opens(dir / "new.cap"));
+    umask(old_mask);
+    EXPECT_EQ(ModeOf(dir / "new.cap"), 0600u);
+
+    peers::WriteFile(dir / "old.cap", "old");
+    fs::permissions(dir / "old.cap", fs::perms(0644));
+    EXPECT_TRUE(Opens(dir / "old.cap"));
+    EXPECT_EQ(ModeOf(dir / "old.cap"), 0600u);
+}
+
+TEST(CaptureFile, AnotherUsersFileIsNeitherOpenedNorEmptied) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give a file to another user";
+    peers::TempDir dir("capture");
+    const fs::path file = dir / "theirs.cap";
+    peers::WriteFile(file, "their capture");
+    ASSERT_EQ(chown(file.c_str(), kOtherUser, kOtherUser), 0);
+    EXPECT_FALSE(Opens(file));
+    EXPECT_EQ(peers::ReadFile(file), "their capture");
+
+    PacketCapture capture;
+    EXPECT_FALSE(capture.Start(file));
+    EXPECT_FALSE(capture.capturing());
+    EXPECT_EQ(peers::ReadFile(file), "their capture");
+}
+
+sockaddr_in Address(const char* ip, int port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    inet_pton(AF_INET, ip, &address.sin_addr);
+    return address;
+}
+
+TEST(PacketCapture, StartingAgainOnTheSamePathBeginsAFreshFile) {
+    peers::TempDir dir("capture");
+    const fs::path file = dir / "again.cap";
+    PacketCapture capture;
+    const std::uint8_t payload[] = {1, 2, 3};
+    ASSERT_TRUE(capture.Start(file));
+    capture.Record(Address("127.0.0.1", 1), Address("127.0.0.2", 2), payload, 3);
+    capture.Record(Address("127.0.0.1", 1), Address("127.0.0.2", 2), payload, 3);
+    EXPECT_EQ(fs::file_size(file), kFileHeaderBytes + 2 * (kRecordHeaderBytes + 3));
+    ASSERT_TRUE(capture.Start(file));
+    EXPECT_EQ(fs::file_size(file), kFileHeaderBytes);
+    capture.Record(Address("127.0.0.1", 1), Address("127.0.0.2", 2), payload, 3);
+    capture.Stop();
+    EXPECT_FALSE(capture.capturing());
+    EXPECT_EQ(capture.Path(), "");
+    capture.Record(Address("127.0.0.1", 1), Address("127.0.0.2", 2), payload, 3);
+    EXPECT_EQ(fs::file_size(file), kFileHeaderBytes + kRecordHeaderBytes + 3);
+    const std::string bytes = peers::ReadFile(file);
+    EXPECT_EQ(bytes.substr(bytes.size() - 3), std::string("\x01\x02\x03", 3));
+}
+
+TEST(PacketCapture, ARelativePathIsReportedInFullAndAFailedStartCapturesNothing) {
+    peers::TempDir dir("capture");
+    const fs::path before = fs::current_path();
+    fs::current_path(dir.path());
+    PacketCapture capture;
+    EXPECT_TRUE(capture.Start("relative.cap"));
+    EXPECT_EQ(capture.Path(), (dir / "relative.cap").string());
+    EXPECT_FALSE(capture.Start("missing-folder/x.cap"));
+    EXPECT_FALSE(capture.capturing());
+    EXPECT_EQ(capture.Path(), "");
+    fs::current_path(before);
+}
+
+// A socket bound to every interface has no address of its own: the record
+// shows the one the system sends from toward the other end.
+TEST(PacketCapture, AnUnboundAddressBecomesTheLocalOneTowardThePeer) {
+    peers::TempDir dir("capture");
+    PacketCapture capture;
+    ASSERT_TRUE(capture.Start(dir / "any.cap"));
+    const std::uint8_t payload[] = {7};
+    capture.Record(Address("0.0.0.0", 4000), Address("127.0.0.1", 5000), payload, 1);
+    capture.Record(Address("127.0.0.1", 5000), Address("0.0.0.0", 4000), payload, 1);
+    capture.Stop();
+    const std::string bytes = peers::ReadFile(dir / "any.cap");
+    ASSERT_EQ(bytes.size(), kFileHeaderBytes + 2 * (kRecordHeaderBytes + 1));
+    const std::string loopback("\x7f\x00\x00\x01", 4);
+    for (std::size_t record = 0; record < 2; ++record) {
+        const std::size_t ip = kFileHeaderBytes + record * (kRecordHeaderBytes + 1) + 38;
+        EXPECT_EQ(bytes.substr(ip + 12, 4), loopback);
+        EXPECT_EQ(bytes.substr(ip + 16, 4), loopback);
+    }
+}
+
+}  // namespace
+}  // namespace telvane::capture
