@@ -39,8 +39,6 @@ Engine::Engine()
     m_kit_hooks.on_bound = [this](int fd, const sockaddr* address, socklen_t length) {
         m_nat->NoteBound(fd, address, length);
     };
-    // Keep-alives on the SIP sockets take the hop count as their time-to-live.
-    m_datagram_hooks.SetHopCountSource([this] { return m_nat->hop_count(); });
     m_discovery->LoadLibrary("libdns_sd.so.1");
     tmr_init(m_engine_timer.get());
     tmr_init(m_work_timer.get());

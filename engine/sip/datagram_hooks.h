@@ -13,15 +13,15 @@
 // is handed may live only for the call: copy, never keep a reference.
 //
 // Threads: only the engine thread runs the sockets, under the engine lock, so
-// the working buffers need no lock; the parameters are atomics that other
-// threads may write.
+// the working buffers need no lock; the hop count and the parameters are
+// atomics that other threads may write.
 
 #include <netinet/in.h>
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -73,9 +73,9 @@ class DatagramHooks {
 
     // The tunnel endpoint's address, or none (frames are then not made).
     void SetTunnelEndpoint(std::optional<sockaddr_in> endpoint) { m_tunnel_endpoint = endpoint; }
-    // Where the hop probe's finding is read, at every keep-alive: the
+    // The hop probe's finding (written from its thread): the keep-alive
     // time-to-live when parameter 64 is 0; 0 for none.
-    void SetHopCountSource(std::function<int()> hop_count) { m_hop_count = std::move(hop_count); }
+    void SetHopCount(std::uint32_t hops) { m_hop_count.store(hops, std::memory_order_relaxed); }
 
     struct Socket;
     // The stack's datagram on its way to `destination`: the length the stack
@@ -103,7 +103,7 @@ class DatagramHooks {
     SipDatagramSink& m_sink;
     std::vector<std::unique_ptr<Socket>> m_sockets;
     std::optional<sockaddr_in> m_tunnel_endpoint;
-    std::function<int()> m_hop_count;
+    std::atomic<std::uint32_t> m_hop_count{0};
 
     std::array<char, kBufferSize> m_compacted{};
     std::array<std::uint8_t, kBufferSize + kFrameHeader> m_wire{};

@@ -197,7 +197,7 @@ TEST_F(DatagramHooksTest, KeepAliveLeavesWithItsTtlAndTheSocketKeepsItsOwn) {
 
     // Without parameter 64 the hop count gives the TTL.
     SetNumber(params, VRX_PARAM_KEEP_ALIVE_TTL, 0);
-    loop.Run([&] { hooks.SetHopCountSource([] { return 5; }); });
+    hooks.SetHopCount(5);
     StackSends("\r\n\r\n", peer.address());
     datagram = peer.Receive();
     ASSERT_TRUE(datagram);
