@@ -16,6 +16,7 @@
 #include "calls/object_owner.h"
 #include "capture/capture_control.h"
 #include "core/start_gate.h"
+#include "discovery/service_discovery.h"
 #include "events/event_queue.h"
 #include "host/gateway_pin.h"
 #include "kit/codec_lists.h"
@@ -27,6 +28,7 @@
 #include "session/touch_tone_feedback.h"
 #include "sip/sip_stack.h"
 #include "sip/sip_tls.h"
+#include "sip/tunnel_endpoint.h"
 #include "telvane/telvane.h"
 
 struct tmr;
@@ -191,6 +193,7 @@ class Engine final : public ObjectOwner, private IncomingCallHooks, private SipD
     int SetKitEchoCanceller();
     void ApplyCodecPreferences();
     void ApplyParameterSideEffects(int id, std::int64_t old_number);
+    discovery::Settings DiscoverySettings() const;
 
     // Engine thread (engine_thread.cpp).
     void ThreadMain();
@@ -231,6 +234,8 @@ class Engine final : public ObjectOwner, private IncomingCallHooks, private SipD
     std::unique_ptr<sip::SipTls> m_tls;
     // Before the stack: it takes the hooks off its sockets as it goes.
     sip::DatagramHooks m_datagram_hooks{m_params, *this};
+    // Made by Init when parameter 41 is set, ended by Terminate.
+    std::unique_ptr<sip::TunnelEndpoint> m_tunnel;
     SipStack m_sip;
     GatewayPin m_gateway_pin;
     bool m_agc_wanted = false;
@@ -262,6 +267,9 @@ class Engine final : public ObjectOwner, private IncomingCallHooks, private SipD
     // kit from Init to Terminate.
     KitDatagramHooks m_kit_hooks;
     std::unique_ptr<NatTraversal> m_nat;
+
+    // Announcing the engine and finding its peers on the local network.
+    std::unique_ptr<discovery::ServiceDiscovery> m_discovery;
 };
 
 // Milliseconds of a monotonic clock, for object deadlines.
