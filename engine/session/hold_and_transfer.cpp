@@ -95,6 +95,11 @@ void CallSessions::HoldStep(CallObject& call) {
             call.reinvite_outstanding = true;
             call.reinvite_cseq = cseq;
             call.reinvite_refusal = 0;
+            // Calls that ended with a re-INVITE out go here.
+            std::erase_if(m_reinviting, [this](const auto& entry) {
+                const CallObject* other = m_engine.calls().Find(entry.second);
+                return !other || !other->reinvite_outstanding;
+            });
             m_reinviting[m_sessions.CallId(call.id())] = call.id();
         }
         return;

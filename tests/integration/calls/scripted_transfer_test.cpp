@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "hold_fixture.h"
+#include "peers/linphonec.h"
 #include "peers/net.h"
 #include "scripted_far_end.h"
 
@@ -311,6 +312,78 @@ TEST_F(ScriptedTransferTest, HangingUpOneCallOfAnAttendedTransferEndsTheOther) {
     const std::optional<peers::ReceivedSip> bye = Next(target, "BYE");
     ASSERT_TRUE(bye);
     target.sip.Answer(*bye, 200);
+}
+
+}  // namespace
+}  // namespace telvane
+
+namespace telvane {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A real target: linphonec, reached through Kamailio, takes the
+// transferee's INVITE that replaces our second call, leaves that call and
+// talks with the transferee.
+TEST_F(ScriptedTransferTest, AttendedTransferTargetTakesTheReplacingCall) {
+    peers::Kamailio proxy(ThreeAccounts());
+    peers::Linphonec target({.password = "secret3",
+                             .registrar = proxy.hostport(),
+                             .realm = peers::KamailioOptions{}.realm});
+    ScriptedFarEnd transferee;
+    const int first = Connect(transferee);
+    const int second = Dial(proxy, "1003");
+    ASSERT_TRUE(Pump([&] { return HasStatus(second, VRX_CALL_STAT_ANSWERED); }, 5s))
+        << target.Log();
+    EXPECT_EQ(Engine::Get().TransferAttended(first, second), 0);
+    ExpectReinvite(transferee, true);
+    const std::optional<peers::ReceivedSip> refer = Next(transferee, "REFER");
+    ASSERT_TRUE(refer) << target.Log();
+    transferee.sip.Answer(*refer, 202, "Accepted");
+    ASSERT_TRUE(transferee.Notify(*invites[&transferee], 100, "Trying", false));
+
+    // The transferee calls the Refer-To address with its Replaces.
+    const std::string refer_to = refer->msg.Header("Refer-To");
+    const std::size_t replaces = refer_to.find("?Replaces=");
+    ASSERT_NE(replaces, std::string::npos) << refer_to;
+    peers::SipRequest invite{.method = "INVITE",
+                             .uri = refer_to.substr(1, replaces - 1),
+                             .from_user = "1002",
+                             .password = "secret2",
+                             .content_type = "application/sdp",
+                             .body = transferee.AnswerTo("")};
+    invite.headers = {
+        {"Replaces", Unescaped(refer_to.substr(replaces + 10, refer_to.size() - replaces - 11))}};
+    std::optional<peers::SipMessage> taken;
+    bool done = false;
+    std::thread caller([&] {
+        taken = transferee.sip.Send(invite, proxy.ip(), proxy.port(), 5s);
+        done = true;
+    });
+    Pump([&] { return done; }, 6s);
+    caller.join();
+    ASSERT_TRUE(taken) << target.Log();
+    ASSERT_EQ(taken->code, 200) << target.Log();
+    transferee.sip.SendInDialog("ACK", *taken);
+    ASSERT_TRUE(Pump([&] { return HasStatus(second, VRX_CALL_STAT_TRANSFERRING); }, 1s));
+    ASSERT_TRUE(transferee.Notify(*invites[&transferee], 200, "OK", true));
+    const std::optional<peers::ReceivedSip> bye = Next(transferee, "BYE");
+    ASSERT_TRUE(bye);
+    transferee.sip.Answer(*bye, 200);
+    for (const int id : {first, second}) {
+        ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_ENDED); }, 3s)) << target.Log();
+        EXPECT_TRUE(StatusBefore(id, VRX_CALL_STAT_TRANSFER_COMPLETE, VRX_CALL_STAT_ENDED));
+    }
+    // linphonec left our second call itself, and sends its voice to the
+    // transferee.
+    bool left = false;
+    for (const Datagram& d : Datagrams()) {
+        left |= !d.sent && d.msg.method == "BYE" &&
+                d.msg.Header("Call-ID") != refer->msg.Header("Call-ID");
+    }
+    EXPECT_TRUE(left) << target.Log();
+    EXPECT_TRUE(Hears(transferee)) << target.Log();
+    transferee.sip.SendInDialog("BYE", *taken);
 }
 
 }  // namespace
