@@ -78,8 +78,9 @@ TEST_F(DatagramPath, TunnelSetBeforeInitSendsEveryDatagramToTheEndpoint) {
     ASSERT_EQ(engine->init_result(), 0);
     ASSERT_EQ(ENGINE_CALL(engine->api(), 93, &OnSipMessage), 0);
     CheckNetwork(*engine);
-    // OPTIONS and its retransmissions go to the endpoint, none to the peer.
-    EXPECT_FALSE(peer.Receive(1500ms));
+    // OPTIONS and its retransmissions (0, 0.5 and 1.5 s) go to the endpoint,
+    // none to the peer; Terminate comes a second after the last.
+    EXPECT_FALSE(peer.Receive(2500ms));
     ASSERT_TRUE(PumpUntil(
         *engine, [] { return Records().size() >= 2; }, 5s));
     const auto start = std::chrono::steady_clock::now();
