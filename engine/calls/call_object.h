@@ -87,6 +87,10 @@ struct CallObject {
     bool hold_in_effect = false;
     bool hold_offered = false;
     bool reinvite_outstanding = false;
+    // The first CSeq the re-INVITE out can carry, and a final refusal of it,
+    // which the SIP stack passes over in silence (0 for none yet).
+    std::uint32_t reinvite_cseq = 0;
+    int reinvite_refusal = 0;
     bool reoffer_forced = false;
     int reported_hold_flags = 0;
     // Transfer: the partner call's id (the call's own for a blind transfer,

@@ -21,6 +21,7 @@
 #include "kit/codec_lists.h"
 #include "kit/kit_datagram_hooks.h"
 #include "kit/voice_kit.h"
+#include "media/scramble_call.h"
 #include "params/parameters.h"
 #include "session/call_sessions.h"
 #include "session/touch_tone_feedback.h"
@@ -147,6 +148,7 @@ class Engine final : public ObjectOwner, private IncomingCallHooks, private SipD
     const std::vector<TransportEntry>& transports() const override { return m_transports; }
     const char* transport_param() const override;
     SipStack& sip() { return m_sip; }
+    sip::DatagramHooks& datagram_hooks() { return m_datagram_hooks; }
     service::ServiceHandlers& service() { return *m_service; }
     VoiceKit* kit() override { return m_kit.get(); }
 
@@ -174,9 +176,9 @@ class Engine final : public ObjectOwner, private IncomingCallHooks, private SipD
     // IncomingCallHooks
     void ClearTaken(int call_id) override;
     void RejectIfUntaken(int call_id) override;
-    // SipDatagramSink: trace lines and SIP message records.
-    void OnSipDatagram(bool sent, const sockaddr_in& source, const sockaddr_in& destination,
-                       const std::uint8_t* bytes, std::size_t length) override;
+    // SipDatagramSink: SIP message records and trace lines.
+    void TraceDatagram(const sockaddr_in& from, const sockaddr_in& to, const std::uint8_t* bytes,
+                       std::size_t length, int direction) override;
 
     // Non-call objects get non_call_grace to end, calls objects_limit.
     void TerminationSequence(std::chrono::milliseconds non_call_grace = std::chrono::seconds(4),
@@ -184,6 +186,8 @@ class Engine final : public ObjectOwner, private IncomingCallHooks, private SipD
     void WaitForObjects(std::chrono::milliseconds non_call_grace,
                         std::chrono::milliseconds objects_limit);
     void ApplyKitSettingsAtInit();
+    // Hands the kit the scrambler for RTP and RTCP when parameter 59 has bit 1.
+    void ApplyMediaScrambling();
     int SetKitEchoCanceller();
     void ApplyCodecPreferences();
     void ApplyParameterSideEffects(int id, std::int64_t old_number);
@@ -210,6 +214,9 @@ class Engine final : public ObjectOwner, private IncomingCallHooks, private SipD
     Parameters m_params;
     CallTable m_calls;
     EventQueue m_events;
+    // The kit's external encryption while parameter 59 bit 1 asks for it;
+    // outlives the kit.
+    media::ScrambleCall m_scramble_call;
     std::unique_ptr<VoiceKit> m_kit;
     // Level queries read the kit without the engine lock: m_kit is set and
     // reset only while this is held exclusively.
@@ -222,6 +229,8 @@ class Engine final : public ObjectOwner, private IncomingCallHooks, private SipD
     TransportType m_transport_type = TransportType::kUdp;
     std::vector<in_addr> m_dns_servers;
     std::unique_ptr<sip::SipTls> m_tls;
+    // Before the stack: it takes the hooks off its sockets as it goes.
+    sip::DatagramHooks m_datagram_hooks{m_params, *this};
     SipStack m_sip;
     GatewayPin m_gateway_pin;
     bool m_agc_wanted = false;

@@ -89,7 +89,7 @@ int Engine::ThreadStartUp() {
                             static_cast<std::uint16_t>(minimum > 0 ? minimum : port)});
     TV_LOG(0, VRX_TRACE_DETAIL, "SIP port %d (%s)", port, transport_param());
     const int err = m_sip.Create(m_dns_servers, transport, static_cast<std::uint16_t>(port), this,
-                                 m_tls ? m_tls->tls() : nullptr);
+                                 &m_datagram_hooks, m_tls ? m_tls->tls() : nullptr);
     if (err) {
         // Someone took the port between the probe and the bind.
         TV_LOG(0, VRX_TRACE_DETAIL, "SIP stack on port %d failed (%d)", port, err);

@@ -30,6 +30,18 @@ void Engine::ApplyKitSettingsAtInit() {
         const int result = m_kit->SetAgcStatus(true);
         TV_LOG(0, VRX_TRACE_VOICE_KIT, "GIPSVE_SetAGCStatus(%d) -> %d", 1, result);
     }
+    ApplyMediaScrambling();
+}
+
+void Engine::ApplyMediaScrambling() {
+    if (!m_kit || (m_params.Int(VRX_PARAM_SCRAMBLING) & 2) == 0) return;
+    const media::KitInterfaces kit = m_kit->MediaInterfaces();
+    if (!kit.encryption) return;
+    // Channels made from now on switch it on; clearing the bit later leaves
+    // it with the kit for the channels that still use it.
+    const int result = kit.encryption->InitEncryption(&m_scramble_call);
+    TV_LOG(0, VRX_TRACE_VOICE_KIT, "RTP and RTCP scrambled by the kit's external encryption (%d)",
+           result);
 }
 
 int Engine::SetConfig(int id, const void* data, int length) {
@@ -88,6 +100,9 @@ void Engine::ApplyParameterSideEffects(int id, std::int64_t /*old_number*/) {
         case VRX_PARAM_ADVERTISE_TIMER:
             // Built once the engine thread has its stack; from then on at once.
             if (initialised() && m_requests) m_requests->ApplyProfile();
+            break;
+        case VRX_PARAM_SCRAMBLING:
+            if (initialised()) ApplyMediaScrambling();
             break;
         case VRX_PARAM_CAPTURE_FILE:
             // Before Init the path waits for it.

@@ -1,9 +1,7 @@
 #include <arpa/inet.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "core/engine.h"
 #include "requests/requests.h"
@@ -13,36 +11,41 @@
 namespace telvane {
 namespace {
 
-std::string AddressText(const sockaddr_in& address) {
+// Messages this long or longer get no trace line (their record still goes).
+constexpr std::size_t kTraceLimit = 4096;
+
+// The SIP trace line, naming the peer: "RX from a.b.c.d:port <text>" or
+// "TX to ...".
+void TraceSipMessage(const std::uint8_t* text, std::size_t length, const sockaddr_in& address,
+                     int direction) {
+    const std::uint32_t level = direction ? VRX_TRACE_SIP_RECEIVED : VRX_TRACE_SIP_SENT;
+    if (length >= kTraceLimit || trace::Trace::Get().Route(level) == 0) return;
     char host[INET_ADDRSTRLEN] = "?";
     inet_ntop(AF_INET, &address.sin_addr, host, sizeof host);
-    return std::string(host) + ":" + std::to_string(ntohs(address.sin_port));
+    char peer[INET_ADDRSTRLEN + 8];
+    std::snprintf(peer, sizeof peer, "%s:%d", host, ntohs(address.sin_port));
+    TV_LOG(0, level, direction ? "RX from %s %.*s\r\n" : "TX to %s %.*s\r\n", peer,
+           static_cast<int>(length), reinterpret_cast<const char*>(text));
 }
 
 }  // namespace
 
-void Engine::OnSipDatagram(bool sent, const sockaddr_in& source, const sockaddr_in& destination,
-                           const std::uint8_t* bytes, std::size_t length) {
+void Engine::TraceDatagram(const sockaddr_in& from, const sockaddr_in& to,
+                           const std::uint8_t* bytes, std::size_t length, int direction) {
+    const bool sent = direction == 0;
     // Challenges are looked at before the stack answers them.
     if (!sent) m_requests->NoteReceived(bytes, length);
     if (!sent && m_call_sessions) m_call_sessions->NoteReceived(bytes, length);
-    // The message is cut to what fits the trace line.
-    const int shown = static_cast<int>(std::min<std::size_t>(length, 4095));
-    if (sent) {
-        m_service->NoteSent(destination, bytes, length);
-        TV_LOG(0, VRX_TRACE_SIP_SENT, "TX to %s %.*s\r\n", AddressText(destination).c_str(), shown,
-               reinterpret_cast<const char*>(bytes));
-    } else {
-        TV_LOG(0, VRX_TRACE_SIP_RECEIVED, "RX from %s %.*s\r\n", AddressText(source).c_str(), shown,
-               reinterpret_cast<const char*>(bytes));
+    if (sent) m_service->NoteSent(to, bytes, length);
+    if (m_events.sip_message_callback_set()) {
+        std::uint8_t first[16] = {};
+        std::uint8_t second[16] = {};
+        static_assert(sizeof(sockaddr_in) == 16);
+        std::memcpy(first, &from, 16);
+        std::memcpy(second, &to, 16);
+        m_events.SipMessage(first, second, bytes, length, direction);
     }
-    if (!m_events.sip_message_callback_set()) return;
-    std::uint8_t from[16] = {};
-    std::uint8_t to[16] = {};
-    static_assert(sizeof(sockaddr_in) == 16);
-    std::memcpy(from, &source, 16);
-    std::memcpy(to, &destination, 16);
-    m_events.SipMessage(from, to, bytes, length, sent ? 0 : 1);
+    TraceSipMessage(bytes, length, sent ? to : from, direction);
 }
 
 }  // namespace telvane

@@ -521,7 +521,7 @@ bool CallSessions::Hangup(CallObject& call) {
 
 void CallSessions::NoteReceived(const std::uint8_t* bytes, std::size_t length) {
     constexpr std::string_view kStatusLine = "SIP/2.0 ";
-    if (m_cancelling.empty() || length < kStatusLine.size() + 3 ||
+    if ((m_cancelling.empty() && m_reinviting.empty()) || length < kStatusLine.size() + 3 ||
         std::memcmp(bytes, kStatusLine.data(), kStatusLine.size()) != 0 ||
         bytes[kStatusLine.size()] < '2') {
         return;
@@ -533,11 +533,14 @@ void CallSessions::NoteReceived(const std::uint8_t* bytes, std::size_t length) {
     struct sip_msg* msg = nullptr;
     if (sip_msg_decode(&msg, buffer) == 0 && msg->scode >= 200 &&
         pl_strcmp(&msg->cseq.met, "INVITE") == 0) {
-        const auto found = m_cancelling.find(Text(msg->callid));
+        const std::string call_id = Text(msg->callid);
+        const auto found = m_cancelling.find(call_id);
         if (found != m_cancelling.end()) {
             const int id = found->second;
             m_cancelling.erase(found);
             if (CallObject* call = m_engine.calls().Find(id)) EndCancelled(*call, msg);
+        } else if (msg->scode >= 300) {
+            NoteReinviteRefusal(call_id, *msg);
         }
     }
     mem_deref(msg);

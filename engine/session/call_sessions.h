@@ -147,6 +147,11 @@ class CallSessions final : public CallSender, private InviteEvents {
     void HoldStep(CallObject& call);
     void SendRefer(CallObject& call);
     void ReinviteCompleted(CallObject& call);
+    // A final failure that answers the call's outstanding re-INVITE, seen
+    // before the SIP stack, which gives no news of it; the engine thread
+    // takes it up in ReinviteRefused.
+    void NoteReinviteRefusal(const std::string& call_id, const sip_msg& msg);
+    void ReinviteRefused(CallObject& call);
     void ReportHold(CallObject& call);
     void ApplyChannelHold(CallObject& call);
     void ReportTransferCapability(CallObject& call, const sip_msg& msg);
@@ -178,6 +183,8 @@ class CallSessions final : public CallSender, private InviteEvents {
     std::unique_ptr<media::ChannelContext> m_local_sounds;
     // Cancelled INVITEs by Call-ID, each with its call's id.
     std::map<std::string, int> m_cancelling;
+    // Calls with a re-INVITE out, by Call-ID.
+    std::map<std::string, int> m_reinviting;
 };
 
 }  // namespace telvane::session

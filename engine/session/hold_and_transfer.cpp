@@ -90,7 +90,18 @@ void CallSessions::HoldStep(CallObject& call) {
         local.resume = !wanted;
         state->local_sdp = Stamped(*state, sdp::BuildOffer(local));
         TV_LOG(call.id(), VRX_TRACE_DETAIL, "re-INVITE: %s", wanted ? "hold" : "resume");
-        if (m_sessions.Modify(call.id(), state->local_sdp) == 0) call.reinvite_outstanding = true;
+        const std::uint32_t cseq = m_sessions.NextCSeq(call.id());
+        if (m_sessions.Modify(call.id(), state->local_sdp) == 0) {
+            call.reinvite_outstanding = true;
+            call.reinvite_cseq = cseq;
+            call.reinvite_refusal = 0;
+            // Calls that ended with a re-INVITE out go here.
+            std::erase_if(m_reinviting, [this](const auto& entry) {
+                const CallObject* other = m_engine.calls().Find(entry.second);
+                return !other || !other->reinvite_outstanding;
+            });
+            m_reinviting[m_sessions.CallId(call.id())] = call.id();
+        }
         return;
     }
     if (call.transfer_partner != 0 && !call.refer_sent) SendRefer(call);
@@ -138,6 +149,7 @@ void CallSessions::SendRefer(CallObject& call) {
 
 void CallSessions::ReinviteCompleted(CallObject& call) {
     call.reinvite_outstanding = false;
+    m_reinviting.erase(m_sessions.CallId(call.id()));
     call.hold_in_effect = call.hold_offered;
     ReportHold(call);
     if (!call.hold_in_effect && (call.status == VRX_CALL_STAT_TRANSFER_REJECTED ||
@@ -154,6 +166,58 @@ void CallSessions::ReinviteCompleted(CallObject& call) {
     if (!sender) return;
     CallObject* other = sender->transfer_partner == sender->id() ? sender : PartnerOf(*sender);
     if (other && sender->hold_in_effect && other->hold_in_effect) m_engine.ScheduleWork(*sender);
+}
+
+void CallSessions::NoteReinviteRefusal(const std::string& call_id, const sip_msg& msg) {
+    const auto found = m_reinviting.find(call_id);
+    if (found == m_reinviting.end()) return;
+    CallObject* call = m_engine.calls().Find(found->second);
+    if (!call || !call->reinvite_outstanding) {
+        m_reinviting.erase(found);
+        return;
+    }
+    // An earlier request's answer, or a refusal seen already.
+    if (msg.cseq.num < call->reinvite_cseq || call->reinvite_refusal != 0) return;
+    // The stack answers a challenge, tries again after a glare or a retry
+    // time, and ends the session on 408 and 481: it tells of those itself.
+    switch (msg.scode) {
+        case 401:
+        case 407:
+        case 408:
+        case 481:
+        case 491:
+            return;
+        case 500:
+            if (sip_msg_hdr(&msg, SIP_HDR_RETRY_AFTER)) return;
+            break;
+        default:
+            break;
+    }
+    call->reinvite_refusal = msg.scode;
+    call->last.Clear();
+    call->last.code = msg.scode;
+    call->last.reason = std::string(msg.reason.p ? msg.reason.p : "", msg.reason.l);
+    // The stack handles the response once this returns.
+    m_engine.ScheduleWork(*call);
+}
+
+void CallSessions::ReinviteRefused(CallObject& call) {
+    call.reinvite_refusal = 0;
+    if (!call.reinvite_outstanding) return;
+    call.reinvite_outstanding = false;
+    m_reinviting.erase(m_sessions.CallId(call.id()));
+    TV_LOG(call.id(), VRX_TRACE_DETAIL, "re-INVITE refused: %d", call.last.code);
+    // The far end keeps the call as it was: what was asked for is given up
+    // rather than offered again and again; another Hold or Unhold asks anew.
+    call.hold_offered = call.hold_in_effect;
+    call.hold_wanted = call.hold_in_effect;
+    if (call.transfer_partner != 0) {
+        // The calls cannot be held for the transfer: it fails.
+        TransferRejected(call);
+        return;
+    }
+    ApplyChannelHold(call);
+    HoldStep(call);
 }
 
 void CallSessions::ReportHold(CallObject& call) {
@@ -289,6 +353,10 @@ void CallSessions::OnReferClosed(int id, int error, const sip_msg* msg) {
 }
 
 void CallSessions::RunWork(CallObject& call) {
+    if (call.reinvite_refusal != 0) {
+        ReinviteRefused(call);
+        return;
+    }
     const int outcome = call.transfer_outcome;
     if (outcome != 0 && call.transfer_partner != 0) {
         call.transfer_outcome = 0;

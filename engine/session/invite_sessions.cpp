@@ -313,6 +313,14 @@ std::string InviteSessions::ReplacesOf(int id) const {
                    ";from-tag=" + session.local_tag);
 }
 
+std::uint32_t InviteSessions::NextCSeq(int id) const {
+    auto found = m_sessions.find(id);
+    const struct sip_dialog* dialog = found != m_sessions.end() && found->second->sess
+                                          ? sipsess_dialog(found->second->sess)
+                                          : nullptr;
+    return dialog ? sip_dialog_lseq(dialog) : 0;
+}
+
 bool InviteSessions::Established(int id) const {
     auto found = m_sessions.find(id);
     return found != m_sessions.end() && !found->second->call_id.empty();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -104,6 +105,8 @@ class InviteSessions {
     // agent: "call-id;to-tag=their tag;from-tag=our tag", escaped for a URI
     // header. Empty before the dialog is established.
     std::string ReplacesOf(int id) const;
+    // The CSeq the dialog's next request of ours carries; 0 for none.
+    std::uint32_t NextCSeq(int id) const;
     // Whether the dialog is established (an answer came, or the ACK).
     bool Established(int id) const;
     // Hangs up, cancels or drops the session; no close news follows.

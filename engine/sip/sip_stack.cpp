@@ -3,9 +3,12 @@
 #include <ifaddrs.h>
 #include <net/if.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "base/libre.h"
+#include "sip/udp_sockets.h"
+#include "trace/trace.h"
 
 namespace telvane {
 namespace {
@@ -36,25 +39,41 @@ std::vector<in_addr> LocalAddresses() {
     return outside;
 }
 
-void OnTrace(bool sent, enum sip_transp, const struct sa* source, const struct sa* destination,
-             const std::uint8_t* bytes, std::size_t length, void* arg) {
-    if (!arg || !source || !destination) return;
+void OnTrace(bool sent, enum sip_transp transport, const struct sa* source,
+             const struct sa* destination, const std::uint8_t* bytes, std::size_t length,
+             void* arg) {
+    if (arg) {
+        static_cast<SipStack*>(arg)->TraceFromStack(sent, transport == SIP_TRANSP_UDP, source,
+                                                    destination, bytes, length);
+    }
+}
+
+}  // namespace
+
+// Messages of connections (TCP, TLS), and of UDP sockets without hooks; the
+// hooked sockets tell their own.
+void SipStack::TraceFromStack(bool sent, bool udp, const struct sa* source,
+                              const struct sa* destination, const std::uint8_t* bytes,
+                              std::size_t length) {
+    if (!m_sink || !source || !destination) return;
+    if (udp && m_hooks && m_hooks->attached()) return;
     sockaddr_in from{};
     sockaddr_in to{};
     if (sa_af(source) == AF_INET) from = source->u.in;
     if (sa_af(destination) == AF_INET) to = destination->u.in;
-    static_cast<SipDatagramSink*>(arg)->OnSipDatagram(sent, from, to, bytes, length);
+    m_sink->TraceDatagram(from, to, bytes, length, sent ? 0 : 1);
 }
-
-}  // namespace
 
 SipStack::~SipStack() {
     Destroy();
 }
 
 int SipStack::Create(const std::vector<in_addr>& dns_servers, Transport transport,
-                     std::uint16_t port, SipDatagramSink* sink, struct tls* tls) {
+                     std::uint16_t port, SipDatagramSink* sink, sip::DatagramHooks* hooks,
+                     struct tls* tls) {
     Destroy();
+    m_sink = sink;
+    m_hooks = hooks;
     std::vector<struct sa> servers(dns_servers.size());
     for (std::size_t i = 0; i < dns_servers.size(); ++i) {
         sa_set_in(&servers[i], ntohl(dns_servers[i].s_addr), 53);
@@ -68,7 +87,7 @@ int SipStack::Create(const std::vector<in_addr>& dns_servers, Transport transpor
     // change. The engine writes it into each request it builds.
     if (!err) {
         err = sip_alloc(&m_sip, m_dns, kClientTransactions, kServerTransactions, kConnections,
-                        nullptr, nullptr, sink);
+                        nullptr, nullptr, this);
     }
     if (!err && sink) sip_set_trace_handler(m_sip, &OnTrace);
     m_transport = transport;
@@ -108,17 +127,37 @@ int SipStack::AddTransports(std::uint16_t port) {
             last_error = result;
         }
     }
+    if (added) HookSockets();
     return added ? 0 : last_error;
+}
+
+void SipStack::HookSockets() {
+    if (!m_hooks || m_transport != Transport::kUdp) return;
+    const std::vector<struct udp_sock*> sockets = sip::SipUdpSockets(m_sip);
+    if (sockets.empty()) {
+        // SIP still works, traced by the stack, but unchanged on the wire.
+        TV_LOG(0, VRX_TRACE_ESSENTIAL, "SIP datagram hooks not available with libre %s",
+               sys_libre_version_get());
+    }
+    for (struct udp_sock* socket : sockets) {
+        if (std::find(m_hooked.begin(), m_hooked.end(), socket) != m_hooked.end()) continue;
+        if (m_hooks->Attach(socket) == 0) m_hooked.push_back(socket);
+    }
 }
 
 void SipStack::Destroy() {
     m_strays.Close();
+    // Off the sockets before the stack lets them go.
+    if (m_hooks) m_hooks->Detach();
+    m_hooked.clear();
     if (m_sip) {
         sip_close(m_sip, true);
         m_sip = static_cast<struct sip*>(mem_deref(m_sip));
     }
     m_dns = static_cast<struct dnsc*>(mem_deref(m_dns));
     m_tls = nullptr;
+    m_sink = nullptr;
+    m_hooks = nullptr;
 }
 
 }  // namespace telvane

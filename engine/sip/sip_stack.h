@@ -7,22 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "sip/datagram_hooks.h"
 #include "sip/stray_messages.h"
 
 struct sip;
+struct sa;
 struct dnsc;
 struct tls;
 
 namespace telvane {
-
-// Told of every SIP datagram the stack sends or receives (IPv4 addresses,
-// the datagram's bytes), under the engine lock.
-class SipDatagramSink {
-  public:
-    virtual ~SipDatagramSink() = default;
-    virtual void OnSipDatagram(bool sent, const sockaddr_in& source, const sockaddr_in& destination,
-                               const std::uint8_t* bytes, std::size_t length) = 0;
-};
 
 // libre's SIP stack with its DNS client and the engine's main transport.
 // Built by the engine thread at start-up, dropped by Terminate once the
@@ -37,15 +30,22 @@ class SipStack {
     SipStack& operator=(const SipStack&) = delete;
 
     // 0, or an errno-style code from libre. `tls` (TLS only) is the client
-    // context every connection of the stack is made from.
+    // context every connection of the stack is made from. Every message is
+    // told to `sink`: a UDP transport's through `hooks` (put on each of its
+    // sockets), a connection's through the stack's own trace.
     int Create(const std::vector<in_addr>& dns_servers, Transport transport, std::uint16_t port,
-               SipDatagramSink* sink, struct tls* tls = nullptr);
+               SipDatagramSink* sink, sip::DatagramHooks* hooks = nullptr,
+               struct tls* tls = nullptr);
     void Destroy();
     // Registered after every other listener of the stack: takes what
     // nothing else took, so that libre never prints it.
     int CatchStrays() { return m_strays.Listen(m_sip); }
     // Another local port for the same transport kind, on every address.
     int AddPort(std::uint16_t port);
+
+    // The stack's own trace of a message (libre's trace handler).
+    void TraceFromStack(bool sent, bool udp, const struct sa* source, const struct sa* destination,
+                        const std::uint8_t* bytes, std::size_t length);
 
     struct sip* sip() const {
         return m_sip;
@@ -56,8 +56,13 @@ class SipStack {
 
   private:
     int AddTransports(std::uint16_t port);
+    // Hooks on the UDP sockets that do not have them yet.
+    void HookSockets();
 
     Transport m_transport = Transport::kUdp;
+    SipDatagramSink* m_sink = nullptr;
+    sip::DatagramHooks* m_hooks = nullptr;
+    std::vector<struct udp_sock*> m_hooked;
     struct tls* m_tls = nullptr;
     struct sip* m_sip = nullptr;
     struct dnsc* m_dns = nullptr;

@@ -233,10 +233,12 @@ void spMainFrame::OnLoggedIn() {
     SetTitle(FormatString("ID_MAIN_FRAME_TITLE_ONLINE",
                           {GetStringResource().Get("ID_MAIN_FRAME_TITLE"), account}));
     if (m_minimal) SetText(m_account_number, account);
+    ShowAccountInMenu();
 }
 
 void spMainFrame::OnLoggedOut() {
     SetTitle(GetStringResource().Get("ID_MAIN_FRAME_TITLE"));
+    ShowAccountInMenu();
 }
 
 void spMainFrame::ClearCallDetails() {

@@ -71,6 +71,8 @@ class spMainFrame : public wxFrame, public sigc::trackable {
     void OnHelpVersion(wxCommandEvent& event);
     void OnHelpContactUs(wxCommandEvent& event);
     void OnUpdateLogin(wxUpdateUIEvent& event);
+    wxString LoginMenuText() const;
+    void ShowAccountInMenu();
     void OnUpdateLogout(wxUpdateUIEvent& event);
     void OnUpdateSettings(wxUpdateUIEvent& event);
     void OnUpdateLicense(wxUpdateUIEvent& event);

@@ -102,15 +102,25 @@ void spMainFrame::OnHelpContactUs(wxCommandEvent&) {
                                      Brand("CONTACT_US_NUMBER"));
 }
 
-void spMainFrame::OnUpdateLogin(wxUpdateUIEvent& event) {
+wxString spMainFrame::LoginMenuText() const {
     const wxString& account = GetVoipHandler().GetAccountNumber();
-    if (!account.empty()) {
-        event.SetText(FormatString("ID_STR_MENU_ITEM_CHANGE_ACCOUNT", {account}));
-        event.Enable(GetCallId() == -1);
-    } else {
-        event.SetText(GetStringResource().Get("ID_STR_MENU_ITEM_ENTER_ACCOUNT"));
-        event.Enable(true);
-    }
+    return account.empty() ? GetStringResource().Get("ID_STR_MENU_ITEM_ENTER_ACCOUNT")
+                           : FormatString("ID_STR_MENU_ITEM_CHANGE_ACCOUNT", {account});
+}
+
+// GTK sizes a menu before the update-UI pass that runs as it opens, so a
+// label that grows only there is cut to the menu's old width (the first
+// opening after a login showed "Change accou"). The label follows the
+// account as soon as it changes instead.
+void spMainFrame::ShowAccountInMenu() {
+    wxMenuBar* bar = GetMenuBar();
+    wxMenuItem* item = bar ? bar->FindItem(XRCID(xrc_id::kMenuItemLogin)) : nullptr;
+    if (item != nullptr) item->SetItemLabel(LoginMenuText());
+}
+
+void spMainFrame::OnUpdateLogin(wxUpdateUIEvent& event) {
+    event.SetText(LoginMenuText());
+    event.Enable(GetVoipHandler().GetAccountNumber().empty() || GetCallId() == -1);
 }
 
 void spMainFrame::OnUpdateLogout(wxUpdateUIEvent& event) {

@@ -26,10 +26,7 @@ constexpr char kRealm[] = "Varnistrale";
 constexpr char kServer[] = "Varnistrale Test Service";
 
 // Where the default skin's full main window has its controls.
-struct Point {
-    int x;
-    int y;
-};
+using desktop::Point;
 constexpr Point kPadZero{160, 506};
 constexpr Point kPadTwo{160, 344};
 constexpr Point kDialButton{128, 568};
@@ -39,15 +36,6 @@ constexpr Point kRecentNumbersArrow{274, 129};
 // first opens (centred on the 1280x800 display).
 constexpr char kDurationValue[] = "90x18+670+309";
 constexpr char kRateValue[] = "90x18+670+261";
-
-// How many pixels of an area differ between two screenshots.
-long ScreenDifference(const std::string& first, const std::string& second, const char* area) {
-    const std::string dir = ARTEFACT_DIR;
-    const std::string out =
-        desktop::Run("compare -metric AE '" + dir + "/" + first + ".png[" + area + "]' '" + dir +
-                     "/" + second + ".png[" + area + "]' null: 2>&1");
-    return out.empty() ? -1 : std::atol(out.c_str());
-}
 
 peers::KamailioOptions ProxyOptions() {
     peers::KamailioOptions options;
@@ -139,8 +127,8 @@ TEST_F(CallsTest, DialTalkHangUpAndTheFailedCalls) {
     desktop::Screenshot("call_3_connected");
     std::this_thread::sleep_for(1600ms);
     desktop::Screenshot("call_3_connected_later");
-    EXPECT_GT(ScreenDifference("call_3_connected", "call_3_connected_later", kDurationValue), 0);
-    EXPECT_EQ(ScreenDifference("call_3_connected", "call_3_connected_later", kRateValue), 0);
+    EXPECT_GT(desktop::Difference("call_3_connected", "call_3_connected_later", kDurationValue), 0);
+    EXPECT_EQ(desktop::Difference("call_3_connected", "call_3_connected_later", kRateValue), 0);
 
     // Quitting with the call up asks; declining keeps the call.
     desktop::Keys(main, "alt+a x");

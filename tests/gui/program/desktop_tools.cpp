@@ -1,6 +1,9 @@
 #include "desktop_tools.h"
 
 #include <stdio.h>
+#include <stdlib.h>
+
+#include <cstring>
 
 #include <filesystem>
 #include <thread>
@@ -66,6 +69,22 @@ void Screenshot(const std::string& name) {
     // Let the last drawing reach the screen first.
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     Run(std::string("import -window root ") + ARTEFACT_DIR + "/" + name + ".png");
+}
+
+long Difference(const std::string& first, const std::string& second, const std::string& area) {
+    const std::string dir = ARTEFACT_DIR;
+    const std::string out = Run("compare -metric AE '" + dir + "/" + first + ".png[" + area +
+                                "]' '" + dir + "/" + second + ".png[" + area + "]' null: 2>&1");
+    return out.empty() ? -1 : std::atol(out.c_str());
+}
+
+Point Position(const std::string& window) {
+    const std::string shell = Run("xdotool getwindowgeometry --shell " + window);
+    auto value = [&](const char* key) {
+        const auto at = shell.find(key);
+        return at == std::string::npos ? 0 : std::atoi(shell.c_str() + at + std::strlen(key));
+    };
+    return {value("X="), value("Y=")};
 }
 
 }  // namespace desktop

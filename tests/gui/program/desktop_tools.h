@@ -20,5 +20,14 @@ void Keys(const std::string& window, const std::string& keys);
 void Click(const std::string& window, int x, int y);
 // Writes a picture of the whole screen to ARTEFACT_DIR/name.png.
 void Screenshot(const std::string& name);
+// How many pixels of an area ("WxH+X+Y") differ between two screenshots;
+// -1 when they cannot be compared.
+long Difference(const std::string& first, const std::string& second, const std::string& area);
+// The window's position on the screen (its client area's top left).
+struct Point {
+    int x = 0;
+    int y = 0;
+};
+Point Position(const std::string& window);
 
 }  // namespace desktop

@@ -16,6 +16,21 @@ using namespace std::chrono_literals;
 class ProgramTest : public ProgramFixture {
   protected:
     ProgramTest() : ProgramFixture("program_gui") {}
+
+    // The Account menu opened twice after a login looks the same both
+    // times: its first item names the account in full from the first
+    // opening on.
+    static void ExpectAccountMenuWhole(const std::string& main, const std::string& name) {
+        for (const char* opening : {"_1", "_2"}) {
+            desktop::Keys(main, "alt+a");
+            desktop::Screenshot(name + opening);
+            desktop::Keys(main, "Escape");
+        }
+        // The first item's row, below the menu bar at the window's left.
+        const desktop::Point at = desktop::Position(main);
+        const std::string row = "320x24+" + std::to_string(at.x) + "+" + std::to_string(at.y + 27);
+        EXPECT_EQ(desktop::Difference(name + "_1", name + "_2", row), 0) << row;
+    }
 };
 
 TEST_F(ProgramTest, StartsToLoginWindowAndQuitsCleanlyOnTerminate) {
@@ -78,6 +93,7 @@ TEST_F(ProgramTest, LoginReachesTheMainWindowAndLogOutReturnsToLogin) {
     ASSERT_FALSE(main.empty()) << program.Log();
     EXPECT_TRUE(desktop::WaitForWindowGone(kLoginTitle, 2s));
     desktop::Screenshot("main_window_full");
+    ExpectAccountMenuWhole(main, "menu_account_full");
 
     desktop::Keys(main, "alt+h a");
     const std::string about = desktop::WaitForWindow("About Varnistrale", 5s);
@@ -202,8 +218,10 @@ TEST_F(ProgramTest, MinimalDialerStyle) {
     ASSERT_FALSE(login.empty()) << program.Log();
     desktop::Screenshot("login_window_minimal");
     LogIn(login);
-    ASSERT_FALSE(desktop::WaitForWindow(kMainTitle, 20s).empty()) << program.Log();
+    const std::string main = desktop::WaitForWindow(kMainTitle, 20s);
+    ASSERT_FALSE(main.empty()) << program.Log();
     desktop::Screenshot("main_window_minimal");
+    ExpectAccountMenuWhole(main, "menu_account_minimal");
     EXPECT_TRUE(ExitedWith(program.Stop(10s), 0));
 }
 

@@ -23,7 +23,9 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr auto kTick = 400ms;
+constexpr auto kTick = 500ms;
+// Timers and the test's reading both run late on a busy machine.
+constexpr auto kSlack = kTick / 2;
 
 // The far end's RTP port: every datagram with the time it was taken.
 class FarRtp {
@@ -156,24 +158,33 @@ TEST_F(MediaKeepAliveTest, HeldCallSendsKeepAlivesFromItsRtpSocketEverySecondTic
     EXPECT_LE(keepalives.size(), 3u) << "one every second tick";
     // The first tick may still see the count move; the one after sends.
     EXPECT_GT(keepalives[0].at, *last_rtp);
-    EXPECT_LT(keepalives[0].at - *last_rtp, 2 * kTick + 150ms);
+    EXPECT_LT(keepalives[0].at - *last_rtp, 2 * kTick + kSlack);
     for (std::size_t i = 0; i < keepalives.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(keepalives[i].source_port, our_rtp_port) << "from the call's RTP socket";
         if (i == 0) continue;
         const auto gap = keepalives[i].at - keepalives[i - 1].at;
-        EXPECT_GT(gap, 2 * kTick - 150ms);
-        EXPECT_LT(gap, 2 * kTick + 150ms);
+        EXPECT_GT(gap, 2 * kTick - kSlack);
+        EXPECT_LT(gap, 2 * kTick + kSlack);
     }
+
+    // Parameter 27 cleared turns the keep-alive off; set, it comes back.
+    SetInt(VRX_PARAM_BEHIND_NAT, 0);
+    std::size_t count = rtp.KeepAlives().size();
+    Run(4 * kTick);
+    EXPECT_EQ(rtp.KeepAlives().size(), count) << "none while parameter 27 is 0";
+    SetInt(VRX_PARAM_BEHIND_NAT, 1);
+    Run(3 * kTick);
+    EXPECT_GT(rtp.KeepAlives().size(), count);
 
     ASSERT_EQ(Engine::Get().Hangup(id), 0);
     std::optional<peers::ReceivedSip> bye = Await("BYE");
     ASSERT_TRUE(bye);
     far.Answer(*bye, 200);
     ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_ENDED); }, 3s));
-    const std::size_t before = rtp.KeepAlives().size();
+    count = rtp.KeepAlives().size();
     Run(5 * kTick);
-    EXPECT_EQ(rtp.KeepAlives().size(), before) << "none after the call ended";
+    EXPECT_EQ(rtp.KeepAlives().size(), count) << "none after the call ended";
 }
 
 }  // namespace

@@ -9,10 +9,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
 
+#include "hold_fixture.h"
 #include "peers/sip_probe.h"
 
 namespace telvane {
@@ -65,7 +68,7 @@ class ScriptedFarEnd {
         return sip.SendAsCallee(
             invite, kTag, "NOTIFY",
             {{"Event", "refer"},
-             {"Subscription-State", last ? "terminated;reason=noresource" : "active;expires=60"}},
+             {"Subscription-State", last ? "terminated;reason=noresource" : "active;expires=600"}},
             "message/sipfrag;version=2.0",
             "SIP/2.0 " + std::to_string(code) + " " + reason + "\r\n");
     }
@@ -85,6 +88,64 @@ class ScriptedFarEnd {
     int m_rtp = -1;
     std::uint16_t m_rtp_port = 0;
     int m_version = 0;
+};
+
+// Calls of the engine to far ends of the test's own, which play what
+// baresip cannot: answers held back or refused, the transferee of an
+// attended transfer.
+class ScriptedTransferTest : public HoldTest {
+  protected:
+    // The next request of `method` the far end receives, unanswered;
+    // retransmissions and other methods are passed over.
+    static std::optional<peers::ReceivedSip> Next(ScriptedFarEnd& far, const std::string& method,
+                                                  int after_cseq = 0) {
+        for (;;) {
+            std::optional<peers::ReceivedSip> request = NextRequest(far.sip);
+            if (!request) return request;
+            if (request->msg.method == method && CSeqNumber(request->msg) > after_cseq) {
+                return request;
+            }
+        }
+    }
+    // A call to `far`, answered.
+    int Connect(ScriptedFarEnd& far) {
+        const int id = Dial(far.sip.ip(), far.sip.port(), "1002");
+        invites[&far] = Next(far, "INVITE");
+        EXPECT_TRUE(invites[&far]);
+        if (!invites[&far]) return id;
+        far.Answer(*invites[&far]);
+        EXPECT_TRUE(Next(far, "ACK"));
+        EXPECT_TRUE(
+            Pump([&] { return HasStatus(id, VRX_CALL_STAT_ANSWERED); }, std::chrono::seconds(3)));
+        return id;
+    }
+    // The far end's answer to a re-INVITE that holds (or resumes) the call.
+    static void ExpectReinvite(ScriptedFarEnd& far, bool hold, int after_cseq = 0) {
+        std::optional<peers::ReceivedSip> reinvite = Next(far, "INVITE", after_cseq);
+        ASSERT_TRUE(reinvite);
+        EXPECT_EQ(reinvite->msg.body.find("a=sendonly") != std::string::npos, hold)
+            << reinvite->msg.body;
+        far.Answer(*reinvite);
+        ASSERT_TRUE(Next(far, "ACK"));
+    }
+    // Whether RTP reaches `far` steadily over half a second.
+    static bool Hears(ScriptedFarEnd& far) {
+        far.TakePackets();
+        Pump([] { return false; }, std::chrono::milliseconds(500));
+        return far.TakePackets() >= 15;
+    }
+
+    // Hangs the call up, the far end answering its BYE.
+    static void HangUp(ScriptedFarEnd& far, int id) {
+        EXPECT_EQ(Engine::Get().Hangup(id), 0);
+        const std::optional<peers::ReceivedSip> bye = Next(far, "BYE");
+        ASSERT_TRUE(bye);
+        far.sip.Answer(*bye, 200);
+        ASSERT_TRUE(
+            Pump([&] { return HasStatus(id, VRX_CALL_STAT_ENDED); }, std::chrono::seconds(3)));
+    }
+
+    std::map<ScriptedFarEnd*, std::optional<peers::ReceivedSip>> invites;
 };
 
 }  // namespace telvane

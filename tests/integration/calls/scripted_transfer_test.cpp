@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "hold_fixture.h"
+#include "peers/linphonec.h"
 #include "peers/net.h"
 #include "scripted_far_end.h"
 
@@ -15,62 +16,6 @@ namespace telvane {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Calls of the engine to far ends of the test's own, which play what
-// baresip cannot: answers held back or refused, the transferee of an
-// attended transfer.
-class ScriptedTransferTest : public HoldTest {
-  protected:
-    // The next request of `method` the far end receives, unanswered;
-    // retransmissions and other methods are passed over.
-    static std::optional<peers::ReceivedSip> Next(ScriptedFarEnd& far, const std::string& method,
-                                                  int after_cseq = 0) {
-        for (;;) {
-            std::optional<peers::ReceivedSip> request = NextRequest(far.sip);
-            if (!request) return request;
-            if (request->msg.method == method && CSeqNumber(request->msg) > after_cseq) {
-                return request;
-            }
-        }
-    }
-    // A call to `far`, answered.
-    int Connect(ScriptedFarEnd& far) {
-        const int id = Dial(far.sip.ip(), far.sip.port(), "1002");
-        invites[&far] = Next(far, "INVITE");
-        EXPECT_TRUE(invites[&far]);
-        if (!invites[&far]) return id;
-        far.Answer(*invites[&far]);
-        EXPECT_TRUE(Next(far, "ACK"));
-        EXPECT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_ANSWERED); }, 3s));
-        return id;
-    }
-    // The far end's answer to a re-INVITE that holds (or resumes) the call.
-    static void ExpectReinvite(ScriptedFarEnd& far, bool hold, int after_cseq = 0) {
-        std::optional<peers::ReceivedSip> reinvite = Next(far, "INVITE", after_cseq);
-        ASSERT_TRUE(reinvite);
-        EXPECT_EQ(reinvite->msg.body.find("a=sendonly") != std::string::npos, hold)
-            << reinvite->msg.body;
-        far.Answer(*reinvite);
-        ASSERT_TRUE(Next(far, "ACK"));
-    }
-    // Whether RTP reaches `far` steadily over half a second.
-    static bool Hears(ScriptedFarEnd& far) {
-        far.TakePackets();
-        Pump([] { return false; }, 500ms);
-        return far.TakePackets() >= 15;
-    }
-
-    // Hangs the call up, the far end answering its BYE.
-    static void HangUp(ScriptedFarEnd& far, int id) {
-        EXPECT_EQ(Engine::Get().Hangup(id), 0);
-        const std::optional<peers::ReceivedSip> bye = Next(far, "BYE");
-        ASSERT_TRUE(bye);
-        far.sip.Answer(*bye, 200);
-        ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_ENDED); }, 3s));
-    }
-
-    std::map<ScriptedFarEnd*, std::optional<peers::ReceivedSip>> invites;
-};
 
 TEST_F(ScriptedTransferTest, HoldWaitsForTheOutstandingReinviteBeforeTheNext) {
     ScriptedFarEnd far;
@@ -94,6 +39,41 @@ TEST_F(ScriptedTransferTest, HoldWaitsForTheOutstandingReinviteBeforeTheNext) {
     EXPECT_EQ(HoldFlags(id), (std::vector<int>{1, 0}));
     EXPECT_TRUE(OfferVersionsRise());
     HangUp(far, id);
+}
+
+// A far end that refuses a re-INVITE keeps the call as it was: another
+// Hold asks again, and a transfer waiting for the hold fails and resumes.
+TEST_F(ScriptedTransferTest, RefusedReinviteLeavesTheCallAsItWas) {
+    ScriptedFarEnd far;
+    const int id = Connect(far);
+    EXPECT_EQ(Engine::Get().Hold(id), 0);
+    std::optional<peers::ReceivedSip> hold = Next(far, "INVITE");
+    ASSERT_TRUE(hold);
+    far.Answer(*hold, 488, "Not Acceptable Here");
+    ASSERT_TRUE(Next(far, "ACK"));
+    EXPECT_TRUE(Hears(far)) << "not held after the refusal";
+    EXPECT_TRUE(HoldFlags(id).empty());
+    EXPECT_EQ(Engine::Get().Hold(id), 0);
+    ExpectReinvite(far, true, CSeqNumber(hold->msg));
+    ASSERT_TRUE(Pump([&] { return HoldFlags(id) == std::vector<int>{1}; }, 2s));
+    EXPECT_EQ(Engine::Get().Unhold(id), 0);
+    ExpectReinvite(far, false);
+    ASSERT_TRUE(Pump([&] { return HoldFlags(id) == std::vector<int>{1, 0}; }, 2s));
+
+    EXPECT_EQ(Engine::Get().TransferBlind(id, "1003"), 0);
+    hold = Next(far, "INVITE");
+    ASSERT_TRUE(hold);
+    far.Answer(*hold, 403, "Forbidden");
+    ASSERT_TRUE(Next(far, "ACK"));
+    ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_TRANSFER_REJECTED); }, 2s));
+    EXPECT_EQ(CodeWith(id, VRX_CALL_STAT_TRANSFER_REJECTED), 403);
+    ExpectReinvite(far, false, CSeqNumber(hold->msg));
+    ASSERT_TRUE(Pump([&] { return StatusesOf(id).back() == VRX_CALL_STAT_ANSWERED; }, 2s));
+    EXPECT_TRUE(Hears(far));
+    HangUp(far, id);
+    for (const Datagram& d : Datagrams()) {
+        EXPECT_FALSE(d.sent && d.msg.method == "REFER") << "no REFER without the hold";
+    }
 }
 
 // A REFER the transferee refuses ends the transfer: both calls resume and
@@ -303,6 +283,107 @@ TEST_F(RedirectTest, RedirectAnswersMovedWithTheDestinationAtOurProxy) {
     EXPECT_EQ(bye->code, 200);
     ASSERT_TRUE(Pump([&] { return HasStatus(offered[1], VRX_CALL_STAT_ENDED); }, 3s));
     EXPECT_EQ(CodeWith(offered[1], VRX_CALL_STAT_ENDED), 0);
+}
+
+}  // namespace
+}  // namespace telvane
+
+namespace telvane {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The program hanging up one call of an attended transfer ends the other
+// rather than leaving it held for a transfer that cannot come.
+TEST_F(ScriptedTransferTest, HangingUpOneCallOfAnAttendedTransferEndsTheOther) {
+    ScriptedFarEnd transferee;
+    ScriptedFarEnd target;
+    const int first = Connect(transferee);
+    const int second = Connect(target);
+    EXPECT_EQ(Engine::Get().TransferAttended(first, second), 0);
+    ExpectReinvite(transferee, true);
+    const std::optional<peers::ReceivedSip> held = Next(target, "INVITE");
+    ASSERT_TRUE(held);
+    HangUp(transferee, first);
+    ASSERT_TRUE(Pump([&] { return HasStatus(second, VRX_CALL_STAT_ENDED); }, 3s));
+    EXPECT_EQ(LiveCalls(), 0);
+    // The stack says goodbye once the re-INVITE that was out has its answer.
+    target.Answer(*held);
+    const std::optional<peers::ReceivedSip> bye = Next(target, "BYE");
+    ASSERT_TRUE(bye);
+    target.sip.Answer(*bye, 200);
+}
+
+}  // namespace
+}  // namespace telvane
+
+namespace telvane {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A real target: linphonec, reached through Kamailio, takes the
+// transferee's INVITE that replaces our second call, leaves that call and
+// talks with the transferee.
+TEST_F(ScriptedTransferTest, AttendedTransferTargetTakesTheReplacingCall) {
+    peers::Kamailio proxy(ThreeAccounts());
+    peers::Linphonec target({.password = "secret3",
+                             .registrar = proxy.hostport(),
+                             .realm = peers::KamailioOptions{}.realm});
+    ScriptedFarEnd transferee;
+    const int first = Connect(transferee);
+    const int second = Dial(proxy, "1003");
+    ASSERT_TRUE(Pump([&] { return HasStatus(second, VRX_CALL_STAT_ANSWERED); }, 5s))
+        << target.Log();
+    EXPECT_EQ(Engine::Get().TransferAttended(first, second), 0);
+    ExpectReinvite(transferee, true);
+    const std::optional<peers::ReceivedSip> refer = Next(transferee, "REFER");
+    ASSERT_TRUE(refer) << target.Log();
+    transferee.sip.Answer(*refer, 202, "Accepted");
+    ASSERT_TRUE(transferee.Notify(*invites[&transferee], 100, "Trying", false));
+
+    // The transferee calls the Refer-To address with its Replaces.
+    const std::string refer_to = refer->msg.Header("Refer-To");
+    const std::size_t replaces = refer_to.find("?Replaces=");
+    ASSERT_NE(replaces, std::string::npos) << refer_to;
+    peers::SipRequest invite{.method = "INVITE",
+                             .uri = refer_to.substr(1, replaces - 1),
+                             .from_user = "1002",
+                             .password = "secret2",
+                             .content_type = "application/sdp",
+                             .body = transferee.AnswerTo("")};
+    invite.headers = {
+        {"Replaces", Unescaped(refer_to.substr(replaces + 10, refer_to.size() - replaces - 11))}};
+    std::optional<peers::SipMessage> taken;
+    bool done = false;
+    std::thread caller([&] {
+        taken = transferee.sip.Send(invite, proxy.ip(), proxy.port(), 5s);
+        done = true;
+    });
+    Pump([&] { return done; }, 6s);
+    caller.join();
+    ASSERT_TRUE(taken) << target.Log();
+    ASSERT_EQ(taken->code, 200) << target.Log();
+    transferee.sip.SendInDialog("ACK", *taken);
+    ASSERT_TRUE(Pump([&] { return HasStatus(second, VRX_CALL_STAT_TRANSFERRING); }, 1s));
+    ASSERT_TRUE(transferee.Notify(*invites[&transferee], 200, "OK", true));
+    const std::optional<peers::ReceivedSip> bye = Next(transferee, "BYE");
+    ASSERT_TRUE(bye);
+    transferee.sip.Answer(*bye, 200);
+    for (const int id : {first, second}) {
+        ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_ENDED); }, 3s)) << target.Log();
+        EXPECT_TRUE(StatusBefore(id, VRX_CALL_STAT_TRANSFER_COMPLETE, VRX_CALL_STAT_ENDED));
+    }
+    // linphonec left our second call itself, and sends its voice to the
+    // transferee.
+    bool left = false;
+    for (const Datagram& d : Datagrams()) {
+        left |= !d.sent && d.msg.method == "BYE" &&
+                d.msg.Header("Call-ID") != refer->msg.Header("Call-ID");
+    }
+    EXPECT_TRUE(left) << target.Log();
+    EXPECT_TRUE(Hears(transferee)) << target.Log();
+    transferee.sip.SendInDialog("BYE", *taken);
 }
 
 }  // namespace

@@ -85,6 +85,18 @@ class HopProbeTest : public ::testing::Test {
         ASSERT_EQ(TestNamespaces::ReadSysctl(probe, kPingGroups), allow ? "0\t0" : "1\t0");
     }
 
+    // Init's result, with `target` as the deployment's public address.
+    static int InitEngineProbing(const char* target) {
+        ::setenv("VOICEKIT_AUDIO_DEVICE", "null", 1);
+        ::setenv("TELVANE_PUBLIC_PROBE_ADDRESS", target, 1);
+        const int any_port = 0;
+        Engine::Get().SetConfig(VRX_PARAM_SIP_PORT_MIN, &any_port, 4);
+        Engine::Get().SetConfig(VRX_PARAM_RTP_PORT_MIN, &any_port, 4);
+        const int init = Engine::Get().Init(nullptr);
+        ::unsetenv("TELVANE_PUBLIC_PROBE_ADDRESS");
+        return init;
+    }
+
     TestNamespaces namespaces;
     std::string probe;
 };
@@ -135,7 +147,6 @@ TEST_F(HopProbeTest, StopEndsAProbeWaitingForAnAnswerAtOnce) {
 // of its thread, and Terminate ends a probe still in flight.
 TEST_F(HopProbeTest, EngineProbesTheDeploymentAddressAndTerminateJoinsTheProbe) {
     AllowPingSockets(true);
-    ::setenv("VOICEKIT_AUDIO_DEVICE", "null", 1);
     struct Case {
         const char* target;
         int hop_count;
@@ -144,13 +155,7 @@ TEST_F(HopProbeTest, EngineProbesTheDeploymentAddressAndTerminateJoinsTheProbe) 
         SCOPED_TRACE(c.target);
         peers::InNamespace inside(probe);
         ASSERT_TRUE(inside.entered());
-        ::setenv("TELVANE_PUBLIC_PROBE_ADDRESS", c.target, 1);
-        const int any_port = 0;
-        Engine::Get().SetConfig(VRX_PARAM_SIP_PORT_MIN, &any_port, 4);
-        Engine::Get().SetConfig(VRX_PARAM_RTP_PORT_MIN, &any_port, 4);
-        const int init = Engine::Get().Init(nullptr);
-        ::unsetenv("TELVANE_PUBLIC_PROBE_ADDRESS");
-        ASSERT_EQ(init, 0);
+        ASSERT_EQ(InitEngineProbing(c.target), 0);
         NatTraversal& nat = Engine::Get().nat();
         if (c.hop_count > 0) {
             EXPECT_TRUE(peers::WaitUntil([&] { return nat.hop_count() == c.hop_count; }, 5s));

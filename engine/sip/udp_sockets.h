@@ -1,0 +1,18 @@
+#pragma once
+// The UDP sockets of libre's SIP transports. libre has no call that hands
+// them out, and the datagram hooks must sit on them (udp_register_helper), so
+// this reads the stack's transport list for the one libre release whose
+// layout it knows; with any other it finds nothing and the hooks stay off.
+
+#include <vector>
+
+struct sip;
+struct udp_sock;
+
+namespace telvane::sip {
+
+// Every UDP socket the stack listens on, in the order the transports were
+// added; empty when the libre in use is not one whose layout is known.
+std::vector<struct udp_sock*> SipUdpSockets(struct ::sip* stack);
+
+}  // namespace telvane::sip
