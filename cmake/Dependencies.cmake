@@ -14,6 +14,8 @@ pkg_check_modules(JACK REQUIRED IMPORTED_TARGET jack)
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 pkg_check_modules(SIGC REQUIRED IMPORTED_TARGET sigc++-2.0)
 pkg_check_modules(EXPAT REQUIRED IMPORTED_TARGET expat)
+# The DNS-SD header only: the engine loads the library itself at run time.
+pkg_check_modules(DNSSD REQUIRED avahi-compat-libdns_sd)
 
 # wx_base: the toolkit without a display (config, XML, paths, console loop).
 # wx_gui: the windowed toolkit with XRC, HTML and the extra controls.

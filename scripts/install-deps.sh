@@ -22,3 +22,9 @@ if [ -z "$(find /var/lib/apt/lists -maxdepth 1 -name '*Packages*' -mmin -1440 2>
 fi
 echo "Installing: ${missing[*]}"
 $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+# avahi-daemon is for the discovery tests, which start their own in a
+# namespace of their own: the package's system service would multicast on
+# the machine's networks, so it is stopped and kept off.
+if [[ " ${missing[*]} " == *" avahi-daemon "* ]] && [ -d /run/systemd/system ]; then
+  $sudo systemctl disable --now avahi-daemon.service avahi-daemon.socket || true
+fi

@@ -33,10 +33,13 @@ Engine::Engine()
       m_poll_timer(std::make_unique<struct tmr>()),
       m_service(std::make_unique<service::ServiceHandlers>(*this)),
       m_requests(std::make_unique<Requests>(*this, *m_service)),
-      m_nat(std::make_unique<NatTraversal>(*this, m_kit_hooks)) {
+      m_nat(std::make_unique<NatTraversal>(*this, m_kit_hooks)),
+      m_discovery(
+          std::make_unique<discovery::ServiceDiscovery>(m_lock, m_events, [this] { WakeUp(0); })) {
     m_kit_hooks.on_bound = [this](int fd, const sockaddr* address, socklen_t length) {
         m_nat->NoteBound(fd, address, length);
     };
+    m_discovery->LoadLibrary("libdns_sd.so.1");
     tmr_init(m_engine_timer.get());
     tmr_init(m_work_timer.get());
     tmr_init(m_poll_timer.get());

@@ -16,6 +16,7 @@
 #include "calls/object_owner.h"
 #include "capture/capture_control.h"
 #include "core/start_gate.h"
+#include "discovery/service_discovery.h"
 #include "events/event_queue.h"
 #include "host/gateway_pin.h"
 #include "kit/codec_lists.h"
@@ -191,6 +192,7 @@ class Engine final : public ObjectOwner, private IncomingCallHooks, private SipD
     int SetKitEchoCanceller();
     void ApplyCodecPreferences();
     void ApplyParameterSideEffects(int id, std::int64_t old_number);
+    discovery::Settings DiscoverySettings() const;
 
     // Engine thread (engine_thread.cpp).
     void ThreadMain();
@@ -262,6 +264,9 @@ class Engine final : public ObjectOwner, private IncomingCallHooks, private SipD
     // kit from Init to Terminate.
     KitDatagramHooks m_kit_hooks;
     std::unique_ptr<NatTraversal> m_nat;
+
+    // Announcing the engine and finding its peers on the local network.
+    std::unique_ptr<discovery::ServiceDiscovery> m_discovery;
 };
 
 // Milliseconds of a monotonic clock, for object deadlines.

@@ -62,9 +62,16 @@ void NatTraversal::Start() {
     m_media_keepalive = nat::MediaKeepAlive{};
     tmr_start(m_timer.get(), static_cast<std::uint64_t>(m_tick.count()), &NatTraversal::OnTick,
               this);
+    // The hop count is the SIP keep-alive's time-to-live when parameter 64
+    // sets none; one found at an earlier start says nothing now.
+    m_engine.datagram_hooks().SetHopCount(0);
     // The probe's target lies outside this machine: a deployment setting
     // with no default, and no probe without it.
-    if (const std::optional<in_addr> target = PublicProbeAddress()) m_hop_probe.Start(*target);
+    if (const std::optional<in_addr> target = PublicProbeAddress()) {
+        m_hop_probe.Start(*target, [this](int hops) {
+            m_engine.datagram_hooks().SetHopCount(static_cast<std::uint32_t>(hops));
+        });
+    }
 }
 
 void NatTraversal::Stop() {

@@ -78,6 +78,15 @@ int Engine::SetConfig(int id, const void* data, int length) {
     return VRX_SUCCESS;
 }
 
+discovery::Settings Engine::DiscoverySettings() const {
+    discovery::Settings settings;
+    settings.enabled = m_params.Flag(VRX_PARAM_DISCOVERY_ON);
+    settings.name = m_params.Text(VRX_PARAM_ANNOUNCED_NAME);
+    settings.description = m_params.Text(VRX_PARAM_ANNOUNCED_DESCRIPTION);
+    settings.type_label = m_params.Text(VRX_PARAM_SERVICE_TYPE);
+    return settings;
+}
+
 void Engine::ApplyParameterSideEffects(int id, std::int64_t /*old_number*/) {
     switch (id) {
         case VRX_PARAM_BANDWIDTH_CLASS:
@@ -111,9 +120,15 @@ void Engine::ApplyParameterSideEffects(int id, std::int64_t /*old_number*/) {
         case VRX_PARAM_TRACE_FILE_MASK:
             trace::Trace::Get().SetFileMask(static_cast<std::uint32_t>(m_params.Int(id)));
             break;
+        case VRX_PARAM_DISCOVERY_ON:
+        case VRX_PARAM_ANNOUNCED_NAME:
+        case VRX_PARAM_ANNOUNCED_DESCRIPTION:
+        case VRX_PARAM_SERVICE_TYPE:
+            if (initialised()) m_discovery->Reconfigure(DiscoverySettings());
+            break;
         default:
-            // The SIP profile, discovery and scrambling settings are
-            // read where they are used.
+            // The SIP profile and scrambling settings are read where they
+            // are used.
             break;
     }
 }
@@ -138,7 +153,7 @@ int Engine::GetConfig(int id, void* buffer, int length) {
             return Parameters::CopyNumber(value, 4, buffer, length);
         }
         case VRX_PARAM_DISCOVERY_LOADED:
-            return Parameters::CopyNumber(0, 4, buffer, length);
+            return Parameters::CopyNumber(m_discovery->available() ? 1 : 0, 4, buffer, length);
         case VRX_PARAM_KIT_LAST_ERROR:
             return Parameters::CopyNumber(m_kit ? m_kit->LastError() : -1, 4, buffer, length);
         default:

@@ -29,10 +29,11 @@ Wait AwaitReadable(const IcmpEchoSocket& socket, int stop_fd, Clock::time_point 
 
 }  // namespace
 
-void HopProbe::Start(in_addr target) {
+void HopProbe::Start(in_addr target, std::function<void(int)> hop_count_changed) {
     Stop();
+    m_hop_count_changed = std::move(hop_count_changed);
     // A count found before, perhaps on another network, says nothing now.
-    m_hop_count.store(0, std::memory_order_relaxed);
+    SetHopCount(0);
     m_finished.store(false);
     m_stop_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (m_stop_fd < 0) {
@@ -56,6 +57,11 @@ void HopProbe::Stop() {
     m_stop_fd = -1;
 }
 
+void HopProbe::SetHopCount(int count) {
+    m_hop_count.store(count, std::memory_order_relaxed);
+    if (m_hop_count_changed) m_hop_count_changed(count);
+}
+
 void HopProbe::Run(in_addr target) {
     const std::unique_ptr<IcmpEchoSocket> socket = IcmpEchoSocket::Open();
     m_socket_kind.store(socket ? socket->kind() : EchoSocketKind::kNone);
@@ -74,7 +80,7 @@ void HopProbe::Run(in_addr target) {
         if (!answer) continue;
         if (answer->kind == EchoAnswer::Kind::kTimeExceeded &&
             !IsPrivateAddress(answer->from.s_addr)) {
-            m_hop_count.store(ttl, std::memory_order_relaxed);
+            SetHopCount(ttl);
             return;
         }
         // The target answers every longer time-to-live as well.

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "nat/icmp_echo.h"
@@ -26,8 +27,9 @@ class HopProbe {
     HopProbe& operator=(const HopProbe&) = delete;
 
     // Runs one probe toward `target` on a thread of its own; one still
-    // running is stopped first.
-    void Start(in_addr target);
+    // running is stopped first. `hop_count_changed` hears the count (0 at
+    // the start, then what the probe finds) on the probe's thread.
+    void Start(in_addr target, std::function<void(int)> hop_count_changed = {});
     // Ends a probe in flight without waiting out its reply wait, and joins
     // its thread.
     void Stop();
@@ -43,8 +45,10 @@ class HopProbe {
 
   private:
     void Run(in_addr target);
+    void SetHopCount(int count);
 
     std::thread m_thread;
+    std::function<void(int)> m_hop_count_changed;
     int m_stop_fd = -1;
     std::atomic<int> m_hop_count{0};
     std::atomic<EchoSocketKind> m_socket_kind{EchoSocketKind::kNone};

@@ -122,6 +122,7 @@ int SipStack::AddTransports(std::uint16_t port) {
                 break;
         }
         if (result == 0) {
+            if (m_host_address.s_addr == INADDR_ANY) m_host_address = address;
             ++added;
         } else {
             last_error = result;
@@ -156,6 +157,7 @@ void SipStack::Destroy() {
     }
     m_dns = static_cast<struct dnsc*>(mem_deref(m_dns));
     m_tls = nullptr;
+    m_host_address = in_addr{};
     m_sink = nullptr;
     m_hooks = nullptr;
 }

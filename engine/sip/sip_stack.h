@@ -53,6 +53,9 @@ class SipStack {
     struct dnsc* dns() const {
         return m_dns;
     }
+    // The first local IPv4 address the stack listens on (addresses of the
+    // machine's own interfaces, loopback last); 0.0.0.0 before Create.
+    in_addr host_address() const { return m_host_address; }
 
   private:
     int AddTransports(std::uint16_t port);
@@ -66,6 +69,7 @@ class SipStack {
     struct tls* m_tls = nullptr;
     struct sip* m_sip = nullptr;
     struct dnsc* m_dns = nullptr;
+    in_addr m_host_address{};
     StrayMessages m_strays;
 };
 

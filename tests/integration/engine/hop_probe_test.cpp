@@ -9,10 +9,14 @@
 // documentation address, which counts as public.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -21,6 +25,7 @@
 #include "nat/hop_probe.h"
 #include "peers/netns.h"
 #include "peers/wait.h"
+#include "requests/fixed_proxy.h"
 
 namespace telvane {
 namespace {
@@ -35,6 +40,87 @@ in_addr Address(const char* text) {
     inet_pton(AF_INET, text, &address);
     return address;
 }
+
+// A registrar of the test's own on loopback: it takes every REGISTER with
+// 200 and reads the time-to-live each datagram arrived with (loopback
+// does not lower it).
+class TtlRegistrar {
+  public:
+    TtlRegistrar() {
+        m_fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const int on = 1;
+        setsockopt(m_fd, IPPROTO_IP, IP_RECVTTL, &on, sizeof on);
+        bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        socklen_t length = sizeof address;
+        getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+    }
+    ~TtlRegistrar() { close(m_fd); }
+    int port() const { return m_port; }
+
+    // Answers REGISTERs until a "\r\n\r\n" keep-alive comes: its
+    // time-to-live, or -1 when none came in time.
+    int AwaitKeepAliveTtl(std::chrono::milliseconds timeout) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd ready{m_fd, POLLIN, 0};
+            if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0) {
+                return -1;
+            }
+            char text[4096];
+            alignas(cmsghdr) char control[64];
+            sockaddr_in source{};
+            iovec vector{text, sizeof text - 1};
+            msghdr message{};
+            message.msg_name = &source;
+            message.msg_namelen = sizeof source;
+            message.msg_iov = &vector;
+            message.msg_iovlen = 1;
+            message.msg_control = control;
+            message.msg_controllen = sizeof control;
+            const ssize_t length = recvmsg(m_fd, &message, 0);
+            if (length <= 0) continue;
+            const std::string datagram(text, static_cast<std::size_t>(length));
+            if (datagram == "\r\n\r\n") return TtlOf(message);
+            if (datagram.rfind("REGISTER ", 0) == 0) Accept(datagram, source);
+        }
+    }
+
+  private:
+    static int TtlOf(msghdr& message) {
+        for (cmsghdr* header = CMSG_FIRSTHDR(&message); header;
+             header = CMSG_NXTHDR(&message, header)) {
+            if (header->cmsg_level == IPPROTO_IP && header->cmsg_type == IP_TTL) {
+                int ttl = 0;
+                std::memcpy(&ttl, CMSG_DATA(header), sizeof ttl);
+                return ttl;
+            }
+        }
+        return 0;
+    }
+    void Accept(const std::string& request, const sockaddr_in& source) {
+        std::istringstream lines(request);
+        std::string answer = "SIP/2.0 200 OK\r\n";
+        for (std::string line; std::getline(lines, line) && line != "\r";) {
+            for (const char* name : {"Via:", "From:", "Call-ID:", "CSeq:", "Contact:"}) {
+                if (line.rfind(name, 0) == 0) answer += line + "\n";
+            }
+            if (line.rfind("To:", 0) == 0)
+                answer += line.substr(0, line.size() - 1) + ";tag=r1\r\n";
+        }
+        answer += "Expires: 3600\r\nContent-Length: 0\r\n\r\n";
+        sendto(m_fd, answer.data(), answer.size(), 0, reinterpret_cast<const sockaddr*>(&source),
+               sizeof source);
+    }
+
+    int m_fd;
+    int m_port = 0;
+};
 
 class HopProbeTest : public ::testing::Test {
   protected:
@@ -168,6 +254,28 @@ TEST_F(HopProbeTest, EngineProbesTheDeploymentAddressAndTerminateJoinsTheProbe) 
         EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
         EXPECT_EQ(nat.hop_count(), c.hop_count);
     }
+}
+
+// With parameter 64 at 0, the hop count is the SIP keep-alive's
+// time-to-live: it refreshes the NATs up to the first public router.
+TEST_F(HopProbeTest, SipKeepAliveLeavesWithTheHopCount) {
+    AllowPingSockets(true);
+    peers::InNamespace inside(probe);
+    ASSERT_TRUE(inside.entered());
+    TtlRegistrar registrar;
+    const int every_second = 1;
+    Engine::Get().SetConfig(VRX_PARAM_KEEP_ALIVE_SECONDS, &every_second, 4);
+    ASSERT_EQ(InitEngineProbing("203.0.113.2"), 0);
+    ASSERT_TRUE(peers::WaitUntil([] { return Engine::Get().nat().hop_count() == 2; }, 5s));
+    FixedProxy proxy{"127.0.0.1", registrar.port()};
+    int id = 0;
+    EXPECT_GT(Engine::Get().Register(&id, &FixedProxyCallback, &proxy, "1001", nullptr, 3600,
+                                     nullptr, nullptr, nullptr, nullptr, 0),
+              0);
+    EXPECT_EQ(registrar.AwaitKeepAliveTtl(4s), 2);
+    Engine::Get().Terminate();
+    const int not_set = 0;
+    Engine::Get().SetConfig(VRX_PARAM_KEEP_ALIVE_SECONDS, &not_set, 4);
 }
 
 }  // namespace

@@ -151,6 +151,8 @@ INSTANTIATE_TEST_SUITE_P(
                 Bytes(std::string("example.net") + '\0')},
         SetCase{"ServiceTypeFiltered", 15, Bytes("-Voice Phone-"), 0, 12,
                 Bytes(std::string("voicephone") + '\0')},
+        SetCase{"ServiceTypeUnderscoreSkippedInnerHyphenKept", 15, Bytes("-Soft_Phone-X-"), 0, 12,
+                Bytes(std::string("softphone-x") + '\0')},
         SetCase{"ServiceTypeOnlyHyphensKeepsOld", 15, Bytes("----"), 0, 9,
                 Bytes(std::string("vdclient") + '\0')},
         SetCase{"ServiceTypeCutAt14", 15, Bytes("abcdefghijklmnopq"), 0, 15,

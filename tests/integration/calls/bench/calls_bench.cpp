@@ -1,17 +1,20 @@
 // Benchmark (not a test): call set-up time and CPU of a G.711 call, the
 // engine side by side with baresip placing the same calls, in turn, through
-// the same Kamailio to the same baresip far end. Set-up is timed where both
-// callers meet the same clock: at the proxy, from the first INVITE in to the
-// 200 passed back and to the caller's ACK of it. The argument is the number
-// of calls per caller (50 when absent).
+// the same Kamailio to the same baresip far end. Every set-up figure of both
+// callers is taken at the same points: the proxy's clock as each message
+// passes it, and the caller's request (the engine's API call, the dial
+// command written to baresip's control socket) on the same machine's clock.
+// CPU is each caller process's own CPU clock, both with file audio in and
+// nothing written out. The argument is the number of calls per caller (50
+// when absent).
 //   cmake --build build --target calls_bench && build/tests/integration/calls/bench/calls_bench
-#include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -51,28 +54,32 @@ bool Pump(int id, int status, std::chrono::milliseconds timeout) {
     return false;
 }
 
-double Ms(Clock::duration duration) {
-    return std::chrono::duration<double, std::milli>(duration).count();
+// Wall clock in microseconds since the epoch, as the proxy's timing log.
+int64_t WallMicroseconds() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
-double OwnCpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-// CPU time of another process's threads to the nanosecond (its clock-tick
-// totals in /proc/PID/stat are too coarse for a few seconds of a call).
+// The CPU clock of a whole process, threads that ended included; the same
+// clock for the engine's process (this one) and for baresip's.
 double ProcessCpuSeconds(pid_t pid) {
-    double nanoseconds = 0;
-    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
-    for (const auto& task : std::filesystem::directory_iterator(tasks)) {
-        std::ifstream in(task.path() / "schedstat");
-        double on_cpu = 0;
-        if (in >> on_cpu) nanoseconds += on_cpu;
-    }
-    return nanoseconds / 1e9;
+    clockid_t clock{};
+    timespec now{};
+    if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &now) != 0) return 0;
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+double LoadAverage() {
+    double load[1] = {0};
+    return getloadavg(load, 1) == 1 ? load[0] : 0;
+}
+
+void PrintValues(const char* name, const std::vector<double>& our_values,
+                 const std::vector<double>& their_values) {
+    std::printf("  %-26s %8.2f %8.2f   %8.2f %8.2f\n", name, bench::Percentile(our_values, 0.5),
+                bench::Percentile(our_values, 0.9), bench::Percentile(their_values, 0.5),
+                bench::Percentile(their_values, 0.9));
 }
 
 void PrintRow(const char* name, const std::vector<bench::WireSetUp>& ours,
@@ -82,9 +89,25 @@ void PrintRow(const char* name, const std::vector<bench::WireSetUp>& ours,
     std::vector<double> their_values;
     for (const auto& set_up : ours) our_values.push_back(field(set_up));
     for (const auto& set_up : theirs) their_values.push_back(field(set_up));
-    std::printf("  %-26s %8.2f %8.2f   %8.2f %8.2f\n", name, bench::Percentile(our_values, 0.5),
-                bench::Percentile(our_values, 0.9), bench::Percentile(their_values, 0.5),
-                bench::Percentile(their_values, 0.9));
+    PrintValues(name, our_values, their_values);
+}
+
+// From each request to the first INVITE and to the ACK at the proxy.
+struct RequestTimes {
+    std::vector<double> to_invite_ms;
+    std::vector<double> to_ack_ms;
+};
+
+RequestTimes FromRequests(const std::vector<int64_t>& requests,
+                          const std::vector<bench::WireSetUp>& set_ups) {
+    RequestTimes times;
+    for (int64_t request : requests) {
+        const bench::WireSetUp* set_up = bench::FirstAfter(set_ups, request);
+        if (set_up == nullptr) continue;
+        times.to_invite_ms.push_back(static_cast<double>(set_up->first_invite_us - request) / 1000);
+        times.to_ack_ms.push_back(static_cast<double>(set_up->ack_us - request) / 1000);
+    }
+    return times;
 }
 
 }  // namespace
@@ -99,7 +122,9 @@ int main(int argc, char** argv) {
     peers::WriteToneWav(dir.path() / "microphone.wav", 700, 60, 16000);
     setenv("VOICEKIT_AUDIO_DEVICE", "file", 1);
     setenv("VOICEKIT_AUDIO_IN", (dir.path() / "microphone.wav").c_str(), 1);
-    setenv("VOICEKIT_AUDIO_OUT", (dir.path() / "loudspeaker.wav").c_str(), 1);
+    // Nothing written out, as baresip's caller plays into a silent sink.
+    unsetenv("VOICEKIT_AUDIO_OUT");
+    const double load_before = LoadAverage();
 
     peers::KamailioOptions accounts;
     accounts.users = {{kOurUser, "secret1"}, {kFarUser, "secret2"}, {kTheirUser, "secret3"}};
@@ -137,27 +162,24 @@ int main(int argc, char** argv) {
     telvane::FixedProxy fixed{host.c_str(), proxy.port()};
     const std::string far_uri = "sip:" + kFarUser + "@" + registrar;
 
-    // Each caller's own view (API call to answered; control-socket dial to
-    // established), which includes its control path.
-    std::vector<double> our_answered;
-    std::vector<double> their_established;
+    // When each caller was asked for each call.
+    std::vector<int64_t> our_requests;
+    std::vector<int64_t> their_requests;
     auto our_call = [&] {
         int id = 0;
-        const auto start = Clock::now();
+        our_requests.push_back(WallMicroseconds());
         engine.Call(&id, kFarUser.c_str(), &telvane::FixedProxyCallback, &fixed, kOurUser.c_str(),
                     "secret1", nullptr, nullptr);
         if (!Pump(id, VRX_CALL_STAT_ANSWERED, 5s)) return false;
-        our_answered.push_back(Ms(Clock::now() - start));
         engine.Hangup(id);
         Pump(id, VRX_CALL_STAT_ENDED, 5s);
         far.WaitEvent("CALL_CLOSED", 2s);
         return true;
     };
     auto their_call = [&] {
-        const auto dial = Clock::now();
+        their_requests.push_back(WallMicroseconds());
         caller.Dial(far_uri);
         if (!caller.WaitEvent("CALL_ESTABLISHED", 5s)) return false;
-        their_established.push_back(Ms(Clock::now() - dial));
         caller.Hangup();
         caller.WaitEvent("CALL_CLOSED", 2s);
         far.WaitEvent("CALL_CLOSED", 2s);
@@ -188,9 +210,9 @@ int main(int argc, char** argv) {
         engine.Call(&id, kFarUser.c_str(), &telvane::FixedProxyCallback, &fixed, kOurUser.c_str(),
                     "secret1", nullptr, nullptr);
         if (!Pump(id, VRX_CALL_STAT_ANSWERED, 5s)) return false;
-        const double start = OwnCpuSeconds();
+        const double start = ProcessCpuSeconds(getpid());
         std::this_thread::sleep_for(kCpuWindow);
-        our_cpu.push_back(1000 * (OwnCpuSeconds() - start) / window);
+        our_cpu.push_back(1000 * (ProcessCpuSeconds(getpid()) - start) / window);
         engine.Hangup(id);
         Pump(id, VRX_CALL_STAT_ENDED, 5s);
         far.WaitEvent("CALL_CLOSED", 2s);
@@ -222,7 +244,7 @@ int main(int argc, char** argv) {
 
     const auto ours = bench::WireSetUps(timings, kOurUser);
     const auto theirs = bench::WireSetUps(timings, kTheirUser);
-    std::printf("call set-up at the proxy, ms (%zu engine calls, %zu baresip calls, in turn):\n",
+    std::printf("call set-up, ms, at the proxy (%zu engine calls, %zu baresip calls, in turn):\n",
                 ours.size(), theirs.size());
     std::printf("  %-26s %8s %8s   %8s %8s\n", "", "engine", "", "baresip", "");
     std::printf("  %-26s %8s %8s   %8s %8s\n", "", "median", "p90", "median", "p90");
@@ -235,10 +257,10 @@ int main(int argc, char** argv) {
     PrintRow("caller: 200 -> ACK", ours, theirs, [](const WireSetUp& s) { return s.ok_turn_ms; });
     PrintRow("far end: INVITE -> 200", ours, theirs,
              [](const WireSetUp& s) { return s.far_turn_ms; });
-    std::printf("  %-26s %8.2f %8.2f   %8.2f %8.2f\n", "own view (API / control)",
-                bench::Percentile(our_answered, 0.5), bench::Percentile(our_answered, 0.9),
-                bench::Percentile(their_established, 0.5),
-                bench::Percentile(their_established, 0.9));
+    const RequestTimes our_times = FromRequests(our_requests, ours);
+    const RequestTimes their_times = FromRequests(their_requests, theirs);
+    PrintValues("request -> INVITE", our_times.to_invite_ms, their_times.to_invite_ms);
+    PrintValues("request -> ACK", our_times.to_ack_ms, their_times.to_ack_ms);
     std::printf("CPU per second of a G.711 call, ms/s (%d calls of %.0f s each, in turn):\n",
                 kCpuWindows, window);
     std::printf("  %-26s %8s %8s %8s\n", "", "median", "min", "max");
@@ -246,5 +268,7 @@ int main(int argc, char** argv) {
         std::printf("  %-26s %8.2f %8.2f %8.2f\n", name, bench::Percentile(*values, 0.5),
                     bench::Percentile(*values, 0), bench::Percentile(*values, 1));
     }
+    std::printf("machine load average %.1f before, %.1f after, on %u cores\n", load_before,
+                LoadAverage(), std::thread::hardware_concurrency());
     return 0;
 }

@@ -43,16 +43,24 @@ std::vector<WireSetUp> WireSetUps(const std::vector<peers::KamailioTiming>& timi
     std::vector<std::pair<int64_t, WireSetUp>> ordered;
     for (const auto& [call_id, call] : calls) {
         if (call.first_invite == 0 || !call.ok || !call.ack) continue;
-        ordered.push_back({call.first_invite,
-                           {Ms(*call.ok - call.first_invite), Ms(*call.ack - call.first_invite),
-                            Ms(call.last_invite - call.first_invite), Ms(*call.ack - *call.ok),
-                            Ms(*call.ok - call.last_invite)}});
+        ordered.push_back(
+            {call.first_invite,
+             {call.first_invite, *call.ack, Ms(*call.ok - call.first_invite),
+              Ms(*call.ack - call.first_invite), Ms(call.last_invite - call.first_invite),
+              Ms(*call.ack - *call.ok), Ms(*call.ok - call.last_invite)}});
     }
     std::sort(ordered.begin(), ordered.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<WireSetUp> set_ups;
     for (const auto& [start, set_up] : ordered) set_ups.push_back(set_up);
     return set_ups;
+}
+
+const WireSetUp* FirstAfter(const std::vector<WireSetUp>& set_ups, int64_t request_us) {
+    const auto found = std::find_if(set_ups.begin(), set_ups.end(), [&](const WireSetUp& set_up) {
+        return set_up.first_invite_us >= request_us;
+    });
+    return found == set_ups.end() ? nullptr : &*found;
 }
 
 double Percentile(std::vector<double> values, double share) {

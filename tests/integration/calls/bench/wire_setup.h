@@ -2,6 +2,7 @@
 // Call set-up times of one caller as the proxy saw them on the wire, from
 // the proxy's timing log.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,10 @@
 namespace bench {
 
 struct WireSetUp {
+    // When the proxy took the first INVITE and the caller's ACK of the 200,
+    // microseconds since the epoch (the proxy's wall clock).
+    int64_t first_invite_us = 0;
+    int64_t ack_us = 0;
     // From the first INVITE of the call (the one the proxy challenges).
     double to_ok_ms = 0;   // ... to the 200 passed back to the caller
     double to_ack_ms = 0;  // ... to the caller's ACK of that 200
@@ -25,6 +30,11 @@ struct WireSetUp {
 // order the calls began.
 std::vector<WireSetUp> WireSetUps(const std::vector<peers::KamailioTiming>& timings,
                                   const std::string& from_user);
+
+// The set-up of the first call whose first INVITE reached the proxy at or
+// after `request_us` (wall clock, microseconds since the epoch); null when
+// none did.
+const WireSetUp* FirstAfter(const std::vector<WireSetUp>& set_ups, int64_t request_us);
 
 // The value below which `share` (0..1) of `values` lie; 0 when empty.
 double Percentile(std::vector<double> values, double share);
