@@ -75,7 +75,6 @@ void TunnelEndpoint::Run() {
             if (errno == EINTR) continue;
             return;
         }
-        if (watched[0].revents) return;
         if (watched[1].revents & POLLIN) recv(m_socket_a, frame, sizeof frame, 0);
         if (watched[2].revents & POLLIN) {
             sockaddr_in sender{};
@@ -89,6 +88,8 @@ void TunnelEndpoint::Run() {
                        ntohs(sender.sin_port));
             }
         }
+        // After the frames that came with it.
+        if (watched[0].revents) return;
     }
 }
 

@@ -184,17 +184,18 @@ TEST_F(CaptureCallTest, RealCallIsCapturedAsItWentOverTheWire) {
             EXPECT_EQ(frame.ethernet_source, "00:00:7f:00:00:01");
         }
     }
+    EXPECT_TRUE(protocols.count("SIP"));
+    EXPECT_TRUE(protocols.count("SIP/SDP"));
     EXPECT_TRUE(protocols.count("RTP"));
 
-    // Every datagram to or from the engine's media ports, as the wire
-    // carried it, and nothing else.
-    const std::vector<Frame> wire_frames = ReadFrames(wire_file);
-    const int audio = OfferedAudioPort(wire_frames, engine_sip);
+    // Every datagram to or from the engine's SIP and media ports, as the
+    // wire carried it, and nothing else.
+    const int audio = OfferedAudioPort(captured, engine_sip);
     ASSERT_GT(audio, 0);
-    const std::set<std::string> ours = {"127.0.0.1:" + std::to_string(audio),
+    const std::set<std::string> ours = {engine_sip, "127.0.0.1:" + std::to_string(audio),
                                         "127.0.0.1:" + std::to_string(audio + 1)};
     std::vector<Frame> on_wire;
-    for (const Frame& frame : wire_frames) {
+    for (const Frame& frame : ReadFrames(wire_file)) {
         if (ours.count(frame.source) || ours.count(frame.destination)) on_wire.push_back(frame);
     }
     std::vector<Frame> in_file = captured;
@@ -234,7 +235,11 @@ TEST_F(CaptureCallTest, ParameterAndControlStartAndStopTheCapture) {
 
     // The same path again: the file starts over with its header.
     SetText(VRX_PARAM_CAPTURE_FILE, file.string());
-    peers::WriteFile(file, std::string(100, 'x'));
+    peers::SipProbe probe;
+    const int port = Engine::Get().transports().at(0).port;
+    ASSERT_TRUE(probe.Send({.method = "OPTIONS", .uri = "sip:probe@127.0.0.1"}, "127.0.0.1",
+                           static_cast<std::uint16_t>(port)));
+    EXPECT_GT(fs::file_size(file), 16u);
     SetText(VRX_PARAM_CAPTURE_FILE, file.string());
     EXPECT_EQ(fs::file_size(file), 16u);
     EXPECT_EQ(AskControl(control, "query"), file.string());

@@ -58,6 +58,7 @@ class DatagramPath : public ::testing::Test {
     void TearDown() override {
         SetInt(VRX_PARAM_TUNNEL, 0, 1);
         SetInt(VRX_PARAM_SCRAMBLING, 0);
+        SetInt(VRX_PARAM_COMPACT_HEADERS, 0, 1);
         SetInt(VRX_PARAM_TRACE_FILE_ON, 0, 1);
     }
     // The trace file as written so far, deciphered.
@@ -77,8 +78,9 @@ TEST_F(DatagramPath, TunnelSetBeforeInitSendsEveryDatagramToTheEndpoint) {
     ASSERT_EQ(engine->init_result(), 0);
     ASSERT_EQ(ENGINE_CALL(engine->api(), 93, &OnSipMessage), 0);
     CheckNetwork(*engine);
-    // OPTIONS and its retransmissions go to the endpoint, none to the peer.
-    EXPECT_FALSE(peer.Receive(1500ms));
+    // OPTIONS and its retransmissions (0, 0.5 and 1.5 s) go to the endpoint,
+    // none to the peer; Terminate comes a second after the last.
+    EXPECT_FALSE(peer.Receive(2500ms));
     ASSERT_TRUE(PumpUntil(
         *engine, [] { return Records().size() >= 2; }, 5s));
     const auto start = std::chrono::steady_clock::now();
@@ -145,6 +147,52 @@ TEST_F(DatagramPath, LongReceivedMessageGivesItsRecordButNoTraceLine) {
     const std::string trace = Trace();
     EXPECT_EQ(Count(trace, "RX from "), 0) << "4096 bytes or more: no line";
     EXPECT_EQ(Count(trace, "TX to 127.0.0.1:" + std::to_string(peer.port()) + " SIP/2.0 "), 1);
+}
+
+TEST_F(DatagramPath, SipScramblingTalksOnlyToAPeerThatScrambles) {
+    SetInt(VRX_PARAM_SCRAMBLING, 1);
+    EngineUnderTest engine;
+    ASSERT_EQ(engine.init_result(), 0);
+    // The engine's own request reaches a plain peer as garbage.
+    CheckNetwork(engine);
+    const auto check = peer.Receive();
+    ASSERT_TRUE(check);
+    EXPECT_EQ(check->bytes.find("OPTIONS"), std::string::npos);
+    EXPECT_EQ(Unscrambled(check->bytes).rfind("OPTIONS sip:", 0), 0u);
+
+    const std::uint16_t sip_port = ntohs(check->from.sin_port);
+    Peer other;
+    const std::string request =
+        "OPTIONS sip:probe@127.0.0.1:" + std::to_string(sip_port) +
+        " SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:" + std::to_string(other.port()) +
+        ";branch=z9hG4bK-scrambled\r\nFrom: <sip:test@127.0.0.1>;tag=1\r\n"
+        "To: <sip:probe@127.0.0.1>\r\nCall-ID: scrambled@127.0.0.1\r\nCSeq: 1 OPTIONS\r\n"
+        "Max-Forwards: 70\r\nContent-Length: 0\r\n\r\n";
+    // A plain request goes unanswered; a scrambled one gets a scrambled answer.
+    other.SendTo(sip_port, request);
+    EXPECT_FALSE(other.Receive(500ms));
+    other.SendTo(sip_port, Scrambled(request));
+    const auto answer = other.Receive();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(Unscrambled(answer->bytes).rfind("SIP/2.0 ", 0), 0u);
+}
+
+TEST_F(DatagramPath, CompactFormsOnTheWireFullNamesInTheRecords) {
+    SetInt(VRX_PARAM_COMPACT_HEADERS, 1, 1);
+    EngineUnderTest engine;
+    ASSERT_EQ(engine.init_result(), 0);
+    ASSERT_EQ(ENGINE_CALL(engine.api(), 93, &OnSipMessage), 0);
+    CheckNetwork(engine);
+    const auto check = peer.Receive();
+    SetInt(VRX_PARAM_COMPACT_HEADERS, 0, 1);
+    ASSERT_TRUE(check);
+    EXPECT_EQ(check->bytes.rfind("OPTIONS sip:", 0), 0u);
+    EXPECT_NE(check->bytes.find("\r\nv: SIP/2.0/UDP "), std::string::npos) << check->bytes;
+    EXPECT_EQ(check->bytes.find("\r\nVia:"), std::string::npos) << check->bytes;
+    ASSERT_TRUE(PumpUntil(
+        engine, [] { return !Records().empty(); }, 5s));
+    EXPECT_NE(Records()[0].text.find("\r\nVia: SIP/2.0/UDP "), std::string::npos);
+    ENGINE_CALL(engine.api(), 93, nullptr);
 }
 
 }  // namespace
