@@ -102,7 +102,9 @@ void Requests::Close() {
 }
 
 void Requests::NoteReceived(const std::uint8_t* bytes, std::size_t length) {
-    if (m_stack) m_stack->NoteReceived(bytes, length);
+    if (m_stack) {
+        m_stack->NoteReceived(bytes, length, m_engine.params().Flag(VRX_PARAM_SERVER_CHECK_ON));
+    }
 }
 
 void Requests::ApplyProfile() {

@@ -37,13 +37,16 @@ RequestStack::~RequestStack() {
     mem_deref(m_events);
 }
 
-void RequestStack::NoteReceived(const std::uint8_t* bytes, std::size_t length) {
+void RequestStack::NoteReceived(const std::uint8_t* bytes, std::size_t length, bool check_server) {
     // Only answers that challenge us matter here; the status line says so.
     if (length < 12 || (std::memcmp(bytes, "SIP/2.0 401", 11) != 0 &&
                         std::memcmp(bytes, "SIP/2.0 407", 11) != 0)) {
         return;
     }
     m_challenge = ChallengeSeen{};
+    // A second decode of every challenge, on the way to answering it, only
+    // for a check that wants it.
+    if (!check_server) return;
     struct mbuf* buffer = mbuf_alloc(length);
     if (!buffer) return;
     mbuf_write_mem(buffer, bytes, length);

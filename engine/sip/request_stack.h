@@ -42,8 +42,9 @@ class RequestStack {
         return m_events;
     }
 
-    // Every datagram the stack received, before the stack handles it.
-    void NoteReceived(const std::uint8_t* bytes, std::size_t length);
+    // Every datagram the stack received, before the stack handles it; a
+    // challenge's Server and User-Agent are read only when `check_server`.
+    void NoteReceived(const std::uint8_t* bytes, std::size_t length, bool check_server);
     const ChallengeSeen& last_challenge() const { return m_challenge; }
 
     // The User-Agent text every request of ours carries; empty for none.
