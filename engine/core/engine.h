@@ -28,6 +28,7 @@
 #include "session/touch_tone_feedback.h"
 #include "sip/sip_stack.h"
 #include "sip/sip_tls.h"
+#include "sip/tunnel_endpoint.h"
 #include "telvane/telvane.h"
 
 struct tmr;
@@ -233,6 +234,8 @@ class Engine final : public ObjectOwner, private IncomingCallHooks, private SipD
     std::unique_ptr<sip::SipTls> m_tls;
     // Before the stack: it takes the hooks off its sockets as it goes.
     sip::DatagramHooks m_datagram_hooks{m_params, *this};
+    // Made by Init when parameter 41 is set, ended by Terminate.
+    std::unique_ptr<sip::TunnelEndpoint> m_tunnel;
     SipStack m_sip;
     GatewayPin m_gateway_pin;
     bool m_agc_wanted = false;

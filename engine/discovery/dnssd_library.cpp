@@ -24,7 +24,10 @@ bool DnssdLibrary::Load(const char* file) {
     // The compatibility library prints a warning on stderr at its first
     // call unless told not to; the host's stderr is not ours to fill.
     setenv("AVAHI_COMPAT_NOWARN", "1", 0);
-    m_handle = dlopen(file, RTLD_NOW | RTLD_LOCAL);
+    // Never unmapped: the D-Bus library under it keeps process-wide state
+    // that does not survive being unloaded (nor does its memory stay
+    // reachable for the leak check).
+    m_handle = dlopen(file, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!m_handle) return false;
     const bool complete = Bind(m_handle, "DNSServiceRegister", Register) &&
                           Bind(m_handle, "DNSServiceRefDeallocate", RefDeallocate) &&

@@ -73,8 +73,8 @@ class DatagramHooks {
 
     // The tunnel endpoint's address, or none (frames are then not made).
     void SetTunnelEndpoint(std::optional<sockaddr_in> endpoint) { m_tunnel_endpoint = endpoint; }
-    // The hop probe's finding: the keep-alive time-to-live when parameter 64
-    // is 0; 0 for none.
+    // The hop probe's finding (written from its thread): the keep-alive
+    // time-to-live when parameter 64 is 0; 0 for none.
     void SetHopCount(std::uint32_t hops) { m_hop_count.store(hops, std::memory_order_relaxed); }
 
     struct Socket;

@@ -238,11 +238,50 @@ int MostCalls(const char* codec) {
     return best;
 }
 
+// Delay from the sender's capture to the receiver's playout (G.711), with
+// the receiver's underruns once the call runs.
+int MeasureDelay() {
+    Calls running(1, true, 34000);
+    std::this_thread::sleep_for(1000ms);
+    const std::uint32_t underruns_before = running.Underruns();
+    std::this_thread::sleep_for(4500ms);
+    const std::uint32_t underruns = running.Underruns() - underruns_before;
+    const auto sent = running.a_device->BurstSent();
+    const auto heard = running.b_device->BurstHeard();
+    double sum = 0;
+    double worst = 0;
+    int matched = 0;
+    for (double start : sent) {
+        for (double h : heard) {
+            if (h >= start && h < start + 0.3) {
+                sum += h - start;
+                worst = std::max(worst, h - start);
+                ++matched;
+                break;
+            }
+        }
+    }
+    const std::uint32_t lost = running.Lost();
+    if (matched > 0) {
+        std::printf(
+            "Capture-to-playout delay: mean %.1f ms, worst %.1f ms over %d bursts, %u "
+            "packets lost, %u underruns after the first second   target <= 40 ms, no loss, no "
+            "underruns\n",
+            1000 * sum / matched, 1000 * worst, matched, lost, underruns);
+    } else {
+        std::printf("Capture-to-playout delay: no burst arrived\n");
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 }  // namespace voicekit::bench
 
-int main() {
+int main(int argc, char** argv) {
     using namespace voicekit::bench;
+    // "delay": only the capture-to-playout delay.
+    const bool only_delay = argc > 1 && std::strcmp(argv[1], "delay") == 0;
     std::printf("voice kit benchmark: each codec's own packets, loopback RTP, paced devices\n\n");
 
     struct Codec {
@@ -250,6 +289,7 @@ int main() {
         double target_percent;
     };
     const Codec codecs[] = {{"PCMU", 1.0}, {"G729", 3.0}, {"G723", 5.0}, {"iLBC", 5.0}};
+    if (only_delay) return MeasureDelay();
 
     // 1. CPU: both ends of every call run in this process, so a call is two
     // full-duplex channels.
@@ -278,35 +318,5 @@ int main() {
             load[0], std::thread::hardware_concurrency());
     }
 
-    // 3. Delay from the sender's capture to the receiver's playout (G.711).
-    {
-        Calls running(1, true, 34000);
-        std::this_thread::sleep_for(4500ms);
-        const auto sent = running.a_device->BurstSent();
-        const auto heard = running.b_device->BurstHeard();
-        double sum = 0;
-        double worst = 0;
-        int matched = 0;
-        for (double start : sent) {
-            for (double h : heard) {
-                if (h >= start && h < start + 0.3) {
-                    sum += h - start;
-                    worst = std::max(worst, h - start);
-                    ++matched;
-                    break;
-                }
-            }
-        }
-        const std::uint32_t lost = running.Lost();
-        if (matched > 0) {
-            std::printf(
-                "Capture-to-playout delay: mean %.1f ms, worst %.1f ms over %d bursts, %u "
-                "packets lost   target <= 60 ms, no loss\n",
-                1000 * sum / matched, 1000 * worst, matched, lost);
-        } else {
-            std::printf("Capture-to-playout delay: no burst arrived\n");
-            return 1;
-        }
-    }
-    return 0;
+    return MeasureDelay();
 }

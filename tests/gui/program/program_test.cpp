@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "desktop_tools.h"
 #include "program_fixture.h"
@@ -17,10 +18,18 @@ class ProgramTest : public ProgramFixture {
   protected:
     ProgramTest() : ProgramFixture("program_gui") {}
 
-    // The Account menu opened twice after a login looks the same both
-    // times: its first item names the account in full from the first
-    // opening on.
-    static void ExpectAccountMenuWhole(const std::string& main, const std::string& name) {
+    // Pictures of the menus after a login. The Account menu, opened twice,
+    // looks the same both times: its first item names the account in full
+    // from the first opening on.
+    static void CheckMenus(const std::string& main, const std::string& style) {
+        // Clicked on the menu bar: Alt+C is the call-history key of the
+        // minimal style.
+        for (const auto& [menu, x] : {std::pair<std::string, int>{"calls", 92}, {"help", 139}}) {
+            desktop::Click(main, x, 12);
+            desktop::Screenshot("menu_" + menu + "_" + style);
+            desktop::Keys(main, "Escape");
+        }
+        const std::string name = "menu_account_" + style;
         for (const char* opening : {"_1", "_2"}) {
             desktop::Keys(main, "alt+a");
             desktop::Screenshot(name + opening);
@@ -93,7 +102,7 @@ TEST_F(ProgramTest, LoginReachesTheMainWindowAndLogOutReturnsToLogin) {
     ASSERT_FALSE(main.empty()) << program.Log();
     EXPECT_TRUE(desktop::WaitForWindowGone(kLoginTitle, 2s));
     desktop::Screenshot("main_window_full");
-    ExpectAccountMenuWhole(main, "menu_account_full");
+    CheckMenus(main, "full");
 
     desktop::Keys(main, "alt+h a");
     const std::string about = desktop::WaitForWindow("About Varnistrale", 5s);
@@ -221,7 +230,7 @@ TEST_F(ProgramTest, MinimalDialerStyle) {
     const std::string main = desktop::WaitForWindow(kMainTitle, 20s);
     ASSERT_FALSE(main.empty()) << program.Log();
     desktop::Screenshot("main_window_minimal");
-    ExpectAccountMenuWhole(main, "menu_account_minimal");
+    CheckMenus(main, "minimal");
     EXPECT_TRUE(ExitedWith(program.Stop(10s), 0));
 }
 

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "buttons/bitmap_button.h"
 #include "text/clickable_text.h"
 
 namespace {
@@ -121,4 +122,18 @@ std::vector<std::string> FaintTexts(const wxWindow& top, const wxImage& picture,
                         background.GetAsString(wxC2S_HTML_SYNTAX).utf8_string());
     });
     return faint;
+}
+
+std::vector<std::string> ButtonsAtTheBottomEdge(const wxWindow& top, int min_gap) {
+    std::vector<std::string> lines;
+    const int bottom = top.ClientToScreen(wxPoint(0, top.GetClientSize().y)).y;
+    ForEachShown(top, [&](const wxWindow& window) {
+        if (!dynamic_cast<const wxAnyButton*>(&window) &&
+            !dynamic_cast<const spBitmapButton*>(&window)) {
+            return;
+        }
+        const int gap = bottom - window.GetScreenRect().GetBottom() - 1;
+        if (gap < min_gap) lines.push_back(Describe(window) + ": " + std::to_string(gap) + " px");
+    });
+    return lines;
 }

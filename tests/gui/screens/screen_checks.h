@@ -23,3 +23,7 @@ std::vector<std::string> ClippedLabels(const wxWindow& top);
 // than min_ratio, one line each, with the ratio measured on picture.
 std::vector<std::string> FaintTexts(const wxWindow& top, const wxImage& picture,
                                     double min_ratio = 4.5);
+
+// Buttons whose lower edge comes nearer than min_gap pixels to the bottom
+// of the window's client area, one line each ("wxID_OK \"Log in\": 4 px").
+std::vector<std::string> ButtonsAtTheBottomEdge(const wxWindow& top, int min_gap = 8);

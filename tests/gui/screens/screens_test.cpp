@@ -135,6 +135,8 @@ class ScreensTest : public ::testing::TestWithParam<Look> {
         for (const std::string& line : ClippedLabels(top)) ADD_FAILURE() << name << ": " << line;
         for (const std::string& line : FaintTexts(top, picture))
             ADD_FAILURE() << name << ": " << line;
+        for (const std::string& line : ButtonsAtTheBottomEdge(top))
+            ADD_FAILURE() << name << ": " << line;
     }
 
     // Shows a modal screen through the hub, checks it, and closes it.

@@ -91,9 +91,11 @@ TEST_F(Discovery, TwoEnginesSeeEachOtherNeverThemselvesAndSeeTheOtherGo) {
 
     EXPECT_EQ(alice->Count("name=alice"), 0) << alice->Output();
     EXPECT_EQ(bob->Count("name=bob"), 0) << bob->Output();
-    // Nothing but the driver's own lines: no library warnings on stderr.
-    EXPECT_EQ(alice->Count("WARNING"), 0) << alice->Output();
     alice->Finish();
+    // Nothing but the driver's own lines: no library warnings on stderr, and
+    // under the sanitizers no report at exit.
+    EXPECT_EQ(alice->Count("WARNING"), 0) << alice->Output();
+    EXPECT_EQ(alice->Count("Sanitizer"), 0) << alice->Output();
 }
 
 TEST_F(Discovery, BrowseOnlyEngineReportsOnlyClientsAndAnnouncesNothing) {

@@ -22,13 +22,16 @@
 #include "scramble/packet_scrambler.h"
 #include "sip/datagram_hooks.h"
 #include "sip/udp_sockets.h"
+#include "udp_peer.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using siptest::Peer;
+using siptest::Scrambled;
+using siptest::Unscrambled;
 using telvane::Parameters;
 using telvane::sip::DatagramHooks;
-namespace scramble = telvane::scramble;
 
 struct Told {
     sockaddr_in from;
@@ -52,81 +55,6 @@ class RecordingSink : public telvane::SipDatagramSink {
     std::mutex mutex;
     std::vector<Told> told;
 };
-
-// A plain UDP socket on 127.0.0.1 that reads the TTL each datagram came with.
-class Peer {
-  public:
-    Peer() {
-        m_fd = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in address = Loopback(0);
-        bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t length = sizeof m_address;
-        getsockname(m_fd, reinterpret_cast<sockaddr*>(&m_address), &length);
-        const int on = 1;
-        setsockopt(m_fd, IPPROTO_IP, IP_RECVTTL, &on, sizeof on);
-    }
-    ~Peer() { close(m_fd); }
-    static sockaddr_in Loopback(std::uint16_t port) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(port);
-        return address;
-    }
-    const sockaddr_in& address() const { return m_address; }
-    std::uint16_t port() const { return ntohs(m_address.sin_port); }
-    void SendTo(std::uint16_t port, const std::string& bytes) const {
-        const sockaddr_in to = Loopback(port);
-        sendto(m_fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to),
-               sizeof to);
-    }
-    struct Datagram {
-        std::string bytes;
-        int ttl = -1;
-    };
-    std::optional<Datagram> Receive(std::chrono::milliseconds wait = 2s) const {
-        pollfd ready{m_fd, POLLIN, 0};
-        if (poll(&ready, 1, static_cast<int>(wait.count())) != 1) return std::nullopt;
-        char bytes[9000];
-        char control[64];
-        iovec piece{bytes, sizeof bytes};
-        msghdr message{};
-        message.msg_iov = &piece;
-        message.msg_iovlen = 1;
-        message.msg_control = control;
-        message.msg_controllen = sizeof control;
-        const ssize_t length = recvmsg(m_fd, &message, 0);
-        if (length < 0) return std::nullopt;
-        Datagram datagram{std::string(bytes, static_cast<std::size_t>(length))};
-        for (cmsghdr* item = CMSG_FIRSTHDR(&message); item; item = CMSG_NXTHDR(&message, item)) {
-            if (item->cmsg_level == IPPROTO_IP && item->cmsg_type == IP_TTL) {
-                std::memcpy(&datagram.ttl, CMSG_DATA(item), sizeof datagram.ttl);
-            }
-        }
-        return datagram;
-    }
-
-  private:
-    int m_fd = -1;
-    sockaddr_in m_address{};
-};
-
-std::string Scrambled(const std::string& plain) {
-    static std::uint32_t counter = 7;
-    std::vector<std::uint8_t> out(plain.size() + 16);
-    const int length = scramble::ScramblePacket(
-        {reinterpret_cast<const std::uint8_t*>(plain.data()), plain.size()}, out, counter);
-    return std::string(reinterpret_cast<const char*>(out.data()), static_cast<std::size_t>(length));
-}
-
-std::string Unscrambled(const std::string& bytes) {
-    std::vector<std::uint8_t> work(DatagramHooks::kBufferSize);
-    std::vector<std::uint8_t> out(DatagramHooks::kBufferSize);
-    const int length = scramble::UnscramblePacket(
-        {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, work, out);
-    if (length < 0) return "<rejected>";
-    return std::string(reinterpret_cast<const char*>(out.data()), static_cast<std::size_t>(length));
-}
 
 std::string Options(std::uint16_t stack_port, std::uint16_t from_port) {
     const std::string port = std::to_string(from_port);
