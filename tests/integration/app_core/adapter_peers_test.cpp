@@ -110,6 +110,8 @@ class AdapterOnPeers : public ::testing::Test {
         SetVoipHandler(std::make_unique<spVoipHandler>([](const wxString& key) {
             if (key == "ENGINE_DLL_NAME") return wxString(REAL_ENGINE_PATH);
             if (key == "USER_AGENT") return wxString("Test Agent");
+            // The test service speaks plain SIP, as the demo brand says.
+            if (key == "CHAOS_SETTING") return wxString("0");
             return wxString();
         }));
     }

@@ -19,6 +19,7 @@
 #include "capture/capture_control.h"
 #include "engine_call_fixture.h"
 #include "peers/child_process.h"
+#include "peers/net.h"
 #include "peers/sip_probe.h"
 
 namespace telvane {
@@ -121,10 +122,12 @@ class CaptureCallTest : public EngineCallTest {
         fs::create_directory(runtime);
         fs::permissions(runtime, fs::perms::owner_all);
         ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-        if (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())
-                .find("RealCall") == std::string::npos) {
-            return;
+        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        if (name.find("Tunnel") != std::string::npos) {
+            SetFlag(VRX_PARAM_TUNNEL, true);
+            SetText(VRX_PARAM_CAPTURE_FILE, engine_file.string());
         }
+        if (name.find("RealCall") == std::string::npos) return;
         // The loopback wire as the system sees it, for comparison.
         wire.Start({"dumpcap", "-q", "-i", "lo", "-f", "udp", "-w", wire_file.string()},
                    dir.path() / "dumpcap.log");
@@ -135,7 +138,13 @@ class CaptureCallTest : public EngineCallTest {
     }
     void TearDown() override {
         EngineCallTest::TearDown();
+        SetFlag(VRX_PARAM_TUNNEL, false);
+        SetText(VRX_PARAM_CAPTURE_FILE, "");
         ::unsetenv("XDG_RUNTIME_DIR");
+    }
+    static void SetFlag(int id, bool on) {
+        const unsigned char flag = on ? 1 : 0;
+        Engine::Get().SetConfig(id, &flag, 1);
     }
     static void SetText(int id, const std::string& text) {
         Engine::Get().SetConfig(id, text.data(), static_cast<int>(text.size()));
@@ -220,6 +229,35 @@ TEST_F(CaptureCallTest, RealCallIsCapturedAsItWentOverTheWire) {
             << late.destination;
     }
     EXPECT_TRUE(extra.empty()) << extra.size() << " never on the wire";
+}
+
+// Through the tunnel a SIP datagram leaves as one frame to the local
+// endpoint: its first six bytes name the real destination, the rest is the
+// scrambled datagram. The capture holds the frame whole, as it went.
+TEST_F(CaptureCallTest, TunnelledDatagramIsRecordedAsTheFrameThatWent) {
+    const std::uint16_t proxy_port = peers::FreeUdpPort();
+    FixedProxy proxy{"127.0.0.1", proxy_port};
+    int id = 0;
+    ASSERT_GT(Engine::Get().Register(&id, &FixedProxyCallback, &proxy, "1001", "secret1", 60,
+                                     nullptr, nullptr, nullptr, nullptr, 0),
+              0);
+    const std::string engine_sip =
+        "127.0.0.1:" + std::to_string(Engine::Get().transports().at(0).port);
+    std::vector<Frame> frames;
+    peers::WaitUntil(
+        [&] {
+            frames = ReadFrames(engine_file);
+            return !frames.empty();
+        },
+        3s);
+    ASSERT_FALSE(frames.empty());
+    const Frame& frame = frames.front();
+    EXPECT_EQ(frame.source, engine_sip);
+    EXPECT_NE(frame.destination, "127.0.0.1:" + std::to_string(proxy_port));
+    char header[16];
+    std::snprintf(header, sizeof header, "7f000001%04x", proxy_port);
+    EXPECT_EQ(frame.payload.substr(0, 12), header);
+    EXPECT_GT(frame.payload.size() / 2, 6u + 100u);
 }
 
 TEST_F(CaptureCallTest, ParameterAndControlStartAndStopTheCapture) {
