@@ -1,15 +1,10 @@
 #include "codecs/g723_codec.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/log.h>
-}
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <mutex>
+
+#include "dsp/av_library.h"
 
 namespace voicekit {
 
@@ -26,23 +21,17 @@ constexpr int kSidRefreshFrames = 30;
 // Bytes of a frame by the type in the low two bits of its first byte.
 constexpr int kFrameBytes[4] = {24, 20, 4, 1};
 
-// The library would print what it thinks of a broken frame from the far end.
-void QuietLibrary() {
-    static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
-}
-
-AVCodecContext* Open(const AVCodec* codec, bool encoder) {
+AVCodecContext* Open(const AvLibrary& av, const AVCodec* codec, bool encoder) {
     if (codec == nullptr) return nullptr;
-    AVCodecContext* context = avcodec_alloc_context3(codec);
+    AVCodecContext* context = av.avcodec_alloc_context3(codec);
     if (context == nullptr) return nullptr;
     context->sample_rate = 8000;
-    av_channel_layout_default(&context->ch_layout, 1);
+    av.av_channel_layout_default(&context->ch_layout, 1);
     if (encoder) {
         context->sample_fmt = AV_SAMPLE_FMT_S16;
         context->bit_rate = kBitRate;
     }
-    if (avcodec_open2(context, codec, nullptr) < 0) avcodec_free_context(&context);
+    if (av.avcodec_open2(context, codec, nullptr) < 0) av.avcodec_free_context(&context);
     return context;
 }
 
@@ -67,26 +56,27 @@ int SidGainIndex(const std::int16_t* samples) {
 
 }  // namespace
 
-G723Encoder::G723Encoder(bool annex_a) : m_annex_a(annex_a) {
-    QuietLibrary();
-    m_context = Open(avcodec_find_encoder(AV_CODEC_ID_G723_1), true);
-    m_frame = av_frame_alloc();
-    m_packet = av_packet_alloc();
+G723Encoder::G723Encoder(bool annex_a) : m_av(OpenAvLibrary()), m_annex_a(annex_a) {
+    if (m_av == nullptr) return;
+    m_context = Open(*m_av, m_av->avcodec_find_encoder(AV_CODEC_ID_G723_1), true);
+    m_frame = m_av->av_frame_alloc();
+    m_packet = m_av->av_packet_alloc();
     if (m_context == nullptr || m_frame == nullptr || m_packet == nullptr) {
-        avcodec_free_context(&m_context);
+        m_av->avcodec_free_context(&m_context);
         return;
     }
     m_frame->nb_samples = kFrameSamples;
     m_frame->format = AV_SAMPLE_FMT_S16;
     m_frame->sample_rate = 8000;
-    av_channel_layout_default(&m_frame->ch_layout, 1);
-    if (av_frame_get_buffer(m_frame, 0) < 0) avcodec_free_context(&m_context);
+    m_av->av_channel_layout_default(&m_frame->ch_layout, 1);
+    if (m_av->av_frame_get_buffer(m_frame, 0) < 0) m_av->avcodec_free_context(&m_context);
 }
 
 G723Encoder::~G723Encoder() {
-    avcodec_free_context(&m_context);
-    av_frame_free(&m_frame);
-    av_packet_free(&m_packet);
+    if (m_av == nullptr) return;
+    m_av->avcodec_free_context(&m_context);
+    m_av->av_frame_free(&m_frame);
+    m_av->av_packet_free(&m_packet);
 }
 
 int G723Encoder::Encode(const std::int16_t* samples, bool speech, std::uint8_t* out) {
@@ -98,17 +88,17 @@ int G723Encoder::Encode(const std::int16_t* samples, bool speech, std::uint8_t* 
 }
 
 int G723Encoder::EncodeSpeech(const std::int16_t* samples, std::uint8_t* out) {
-    if (av_frame_make_writable(m_frame) < 0) return 0;
+    if (m_av->av_frame_make_writable(m_frame) < 0) return 0;
     std::memcpy(m_frame->data[0], samples, sizeof(std::int16_t) * kFrameSamples);
-    if (avcodec_send_frame(m_context, m_frame) < 0) return 0;
+    if (m_av->avcodec_send_frame(m_context, m_frame) < 0) return 0;
     int written = 0;
-    if (avcodec_receive_packet(m_context, m_packet) == 0) {
+    if (m_av->avcodec_receive_packet(m_context, m_packet) == 0) {
         if (m_packet->size == SpeechFrameBytes()) {
             std::memcpy(out, m_packet->data, static_cast<std::size_t>(m_packet->size));
             std::memcpy(m_last_speech, m_packet->data, sizeof m_last_speech);
             written = m_packet->size;
         }
-        av_packet_unref(m_packet);
+        m_av->av_packet_unref(m_packet);
     }
     return written;
 }
@@ -124,18 +114,19 @@ int G723Encoder::Describe(const std::int16_t* samples, std::uint8_t* out) {
     return kSidBytes;
 }
 
-G723Decoder::G723Decoder() {
-    QuietLibrary();
-    m_context = Open(avcodec_find_decoder(AV_CODEC_ID_G723_1), false);
-    m_frame = av_frame_alloc();
-    m_packet = av_packet_alloc();
-    if (m_frame == nullptr || m_packet == nullptr) avcodec_free_context(&m_context);
+G723Decoder::G723Decoder() : m_av(OpenAvLibrary()) {
+    if (m_av == nullptr) return;
+    m_context = Open(*m_av, m_av->avcodec_find_decoder(AV_CODEC_ID_G723_1), false);
+    m_frame = m_av->av_frame_alloc();
+    m_packet = m_av->av_packet_alloc();
+    if (m_frame == nullptr || m_packet == nullptr) m_av->avcodec_free_context(&m_context);
 }
 
 G723Decoder::~G723Decoder() {
-    avcodec_free_context(&m_context);
-    av_frame_free(&m_frame);
-    av_packet_free(&m_packet);
+    if (m_av == nullptr) return;
+    m_av->avcodec_free_context(&m_context);
+    m_av->av_frame_free(&m_frame);
+    m_av->av_packet_free(&m_packet);
 }
 
 int G723Decoder::DecodeFrame(const std::uint8_t* frame, std::size_t length, std::int16_t* out,
@@ -145,12 +136,12 @@ int G723Decoder::DecodeFrame(const std::uint8_t* frame, std::size_t length, std:
     std::memcpy(padded, frame, length);
     m_packet->data = padded;
     m_packet->size = static_cast<int>(length);
-    const int sent = avcodec_send_packet(m_context, m_packet);
+    const int sent = m_av->avcodec_send_packet(m_context, m_packet);
     m_packet->data = nullptr;
     m_packet->size = 0;
     if (sent < 0) return 0;
     int written = 0;
-    while (avcodec_receive_frame(m_context, m_frame) == 0) {
+    while (m_av->avcodec_receive_frame(m_context, m_frame) == 0) {
         const int count = std::min(m_frame->nb_samples, capacity - written);
         const bool s16 =
             m_frame->format == AV_SAMPLE_FMT_S16 || m_frame->format == AV_SAMPLE_FMT_S16P;
@@ -158,7 +149,7 @@ int G723Decoder::DecodeFrame(const std::uint8_t* frame, std::size_t length, std:
             std::memcpy(out + written, m_frame->data[0], sizeof(std::int16_t) * count);
             written += count;
         }
-        av_frame_unref(m_frame);
+        m_av->av_frame_unref(m_frame);
     }
     return written;
 }

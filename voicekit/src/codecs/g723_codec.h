@@ -10,6 +10,8 @@ struct AVPacket;
 
 namespace voicekit {
 
+struct AvLibrary;
+
 // G.723.1 at 6.3 kbit/s through libavcodec, 30 ms frames of 24 bytes. The
 // library's encoder has no Annex A: with it asked for, the kit's voice
 // activity decision stands in, and a silent frame goes out as a 4-byte silence
@@ -32,6 +34,7 @@ class G723Encoder final : public SpeechEncoder {
     int EncodeSpeech(const std::int16_t* samples, std::uint8_t* out);
     int Describe(const std::int16_t* samples, std::uint8_t* out);
 
+    const AvLibrary* m_av = nullptr;
     AVCodecContext* m_context = nullptr;
     AVFrame* m_frame = nullptr;
     AVPacket* m_packet = nullptr;
@@ -59,6 +62,7 @@ class G723Decoder final : public SpeechDecoder {
   private:
     int DecodeFrame(const std::uint8_t* frame, std::size_t length, std::int16_t* out, int capacity);
 
+    const AvLibrary* m_av = nullptr;
     AVCodecContext* m_context = nullptr;
     AVFrame* m_frame = nullptr;
     AVPacket* m_packet = nullptr;

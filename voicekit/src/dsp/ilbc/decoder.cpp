@@ -3,11 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "dsp/av_library.h"
 #include "dsp/ilbc/encoder.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-}
 
 namespace voicekit::ilbc {
 
@@ -16,18 +13,22 @@ constexpr int kPrimingFrames = 2;
 }  // namespace
 
 Decoder::Decoder(int frame_ms)
-    : m_samples(frame_ms == 20 ? 160 : 240), m_bytes(frame_ms == 20 ? 38 : 50) {
-    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_ILBC);
+    : m_av(OpenAvLibrary()),
+      m_samples(frame_ms == 20 ? 160 : 240),
+      m_bytes(frame_ms == 20 ? 38 : 50) {
+    if (m_av == nullptr) return;
+    const AVCodec* codec = m_av->avcodec_find_decoder(AV_CODEC_ID_ILBC);
     if (codec == nullptr) return;
-    AVCodecContext* context = avcodec_alloc_context3(codec);
+    AVCodecContext* context = m_av->avcodec_alloc_context3(codec);
     if (context == nullptr) return;
     context->sample_rate = 8000;
     context->block_align = m_bytes;
-    av_channel_layout_default(&context->ch_layout, 1);
-    m_packet = av_packet_alloc();
-    m_frame = av_frame_alloc();
-    if (m_packet == nullptr || m_frame == nullptr || avcodec_open2(context, codec, nullptr) < 0) {
-        avcodec_free_context(&context);
+    m_av->av_channel_layout_default(&context->ch_layout, 1);
+    m_packet = m_av->av_packet_alloc();
+    m_frame = m_av->av_frame_alloc();
+    if (m_packet == nullptr || m_frame == nullptr ||
+        m_av->avcodec_open2(context, codec, nullptr) < 0) {
+        m_av->avcodec_free_context(&context);
         return;
     }
     m_context = context;
@@ -44,9 +45,10 @@ Decoder::Decoder(int frame_ms)
 }
 
 Decoder::~Decoder() {
-    avcodec_free_context(&m_context);
-    av_packet_free(&m_packet);
-    av_frame_free(&m_frame);
+    if (m_av == nullptr) return;
+    m_av->avcodec_free_context(&m_context);
+    m_av->av_packet_free(&m_packet);
+    m_av->av_frame_free(&m_frame);
 }
 
 bool Decoder::Run(const std::uint8_t* frame, std::int16_t* out) {
@@ -55,13 +57,13 @@ bool Decoder::Run(const std::uint8_t* frame, std::int16_t* out) {
     std::memcpy(data, frame, static_cast<std::size_t>(m_bytes));
     m_packet->data = data;
     m_packet->size = m_bytes;
-    const int sent = avcodec_send_packet(m_context, m_packet);
+    const int sent = m_av->avcodec_send_packet(m_context, m_packet);
     m_packet->data = nullptr;
     m_packet->size = 0;
-    if (sent < 0 || avcodec_receive_frame(m_context, m_frame) < 0) return false;
+    if (sent < 0 || m_av->avcodec_receive_frame(m_context, m_frame) < 0) return false;
     const bool fits = m_frame->nb_samples == m_samples && m_frame->format == AV_SAMPLE_FMT_S16;
     if (fits) std::memcpy(out, m_frame->data[0], static_cast<std::size_t>(m_samples) * 2);
-    av_frame_unref(m_frame);
+    m_av->av_frame_unref(m_frame);
     return fits;
 }
 

@@ -7,6 +7,10 @@ struct AVCodecContext;
 struct AVFrame;
 struct AVPacket;
 
+namespace voicekit {
+struct AvLibrary;
+}
+
 namespace voicekit::ilbc {
 
 // iLBC decoding through libavcodec's decoder, with its concealment of a lost
@@ -31,6 +35,7 @@ class Decoder {
   private:
     bool Run(const std::uint8_t* frame, std::int16_t* out);
 
+    const AvLibrary* m_av;
     int m_samples;
     int m_bytes;
     AVCodecContext* m_context = nullptr;
