@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -72,6 +73,58 @@ TEST(PlayoutBuffer, AbsorbsJitterWithoutUnderruns) {
     for (const JitterCase& c : cases) {
         EXPECT_EQ(UnderrunsAfterSettling(c, 12), 0u) << c.name;
     }
+}
+
+// A steady stream of quiet packets whose first two arrive together, as a new
+// source's do once its first packet has waited out its probation; then one
+// loud packet among them. Returns the ticks from the loud packet's arrival to its sound.
+struct MarkerDelay {
+    int ticks = -1;
+    std::uint32_t underruns = 0;
+};
+
+MarkerDelay MarkerDelayAfter(int quiet_ms) {
+    PlayoutBuffer buffer;
+    std::uint8_t quiet[kPacketSamples];
+    std::uint8_t loud[kPacketSamples];
+    std::fill(std::begin(quiet), std::end(quiet), 0xff);  // zero in mu-law
+    std::fill(std::begin(loud), std::end(loud), 0x10);
+    const int packets = quiet_ms / kPacketMs;
+    auto put = [&](int index) {
+        rtp_header header{};
+        header.seq = static_cast<std::uint16_t>(500 + index);
+        header.ts = static_cast<std::uint32_t>(index) * kPacketSamples;
+        header.ssrc = 0x5151;
+        buffer.Put(header, CodecKind::kPcmu, index == packets ? loud : quiet, sizeof quiet);
+    };
+    MarkerDelay result;
+    int marker_tick = -1;
+    std::int16_t frame[kCodecFrameSamples];
+    for (int tick = 0; tick < (packets + 10) * kPacketMs / kTickMs; ++tick) {
+        const int now = tick * kTickMs;
+        if (now % kPacketMs == 0) {
+            const int index = now / kPacketMs;
+            if (index == 1) put(0);
+            if (index >= 1) put(index);
+            if (index == packets) marker_tick = tick;
+        }
+        buffer.Pull(frame);
+        const bool heard = std::any_of(std::begin(frame), std::end(frame),
+                                       [](std::int16_t s) { return std::abs(s) > 3000; });
+        if (heard && marker_tick >= 0 && result.ticks < 0) result.ticks = tick - marker_tick;
+    }
+    result.underruns = buffer.GetCounters().underruns;
+    return result;
+}
+
+TEST(PlayoutBuffer, ShedsTheSparePacketOfASteadyStream) {
+    // At first the spare packet is still there; after a few steady seconds
+    // a packet is played as it arrives.
+    const MarkerDelay early = MarkerDelayAfter(200);
+    EXPECT_EQ(early.ticks, 2);
+    const MarkerDelay settled = MarkerDelayAfter(4000);
+    EXPECT_EQ(settled.ticks, 0);
+    EXPECT_EQ(settled.underruns, 0u);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "channel/playout_buffer.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -17,6 +19,15 @@ constexpr std::uint32_t kPacketsBeforeLowering = 500;
 constexpr int kStartWaitTicks = 2;
 // Beyond the start mark, packets that wait longer are dropped.
 constexpr int kExtraWaitingPackets = 2;
+// Audio that stayed buffered beyond the frame played at every pull for this
+// many pulls is not needed for jitter: one frame of it is shed, in a quiet
+// packet so that no speech is cut. An underrun after a shed frame doubles the
+// stretch asked for (up to the maximum), so that a stream whose jitter comes
+// in rare bursts keeps its depth.
+constexpr std::uint32_t kMinSteadyPulls = 100;
+constexpr std::uint32_t kMaxSteadyPulls = 3200;
+// Peak sample below which a decoded packet is quiet enough to shorten.
+constexpr int kQuietPeak = 512;
 // Longer gaps are not concealed: a codec's guess fades anyway, and the
 // samples must fit the FIFO.
 constexpr int kMaxConcealedPackets = 2;
@@ -26,8 +37,9 @@ struct Released {
 };
 }  // namespace
 
-PlayoutBuffer::PlayoutBuffer() {
+PlayoutBuffer::PlayoutBuffer() : m_steady_needed(kMinSteadyPulls) {
     jbuf_alloc(&m_jbuf, 0, kJbufCapacity);
+    RestartSteadyStretch();
 }
 
 PlayoutBuffer::~PlayoutBuffer() {
@@ -69,6 +81,40 @@ void PlayoutBuffer::Flush() {
     m_fifo_count = 0;
     m_codec_silence = nullptr;
     m_have_sequence = false;
+    RestartSteadyStretch();
+    m_shed_pending = false;
+}
+
+void PlayoutBuffer::RestartSteadyStretch() {
+    m_steady_pulls = 0;
+    m_steady_min_buffered = SIZE_MAX;
+}
+
+void PlayoutBuffer::NoteBuffered() {
+    const std::size_t buffered =
+        m_fifo_count + static_cast<std::size_t>(m_frames) * m_packet_samples;
+    m_steady_min_buffered = std::min(m_steady_min_buffered, buffered);
+    if (++m_steady_pulls < m_steady_needed) return;
+    if (m_steady_min_buffered >= static_cast<std::size_t>(kCodecFrameSamples))
+        m_shed_pending = true;
+    RestartSteadyStretch();
+}
+
+bool PlayoutBuffer::Shed(const std::int16_t* samples, int count) {
+    if (!m_shed_pending || count < kCodecFrameSamples) return false;
+    // What is left must still fill this pull, or a packet must be waiting.
+    const std::size_t left = m_fifo_count + static_cast<std::size_t>(count - kCodecFrameSamples);
+    if (left < static_cast<std::size_t>(kCodecFrameSamples) && m_frames < 1) return false;
+    if (!m_in_silence) {
+        const bool quiet = std::all_of(samples, samples + count,
+                                       [](std::int16_t s) { return std::abs(s) < kQuietPeak; });
+        if (!quiet) return false;
+    }
+    m_shed_pending = false;
+    RestartSteadyStretch();
+    m_shed_since_underrun = true;
+    ++m_counters.shed;
+    return true;
 }
 
 void PlayoutBuffer::Skipped(const rtp_header& header) {
@@ -118,6 +164,12 @@ void PlayoutBuffer::Decode(CodecKind kind, const std::uint8_t* payload, std::siz
         decoder->Decode(payload, length, decoded, static_cast<int>(std::size(decoded)));
     m_codec_silence = decoder->InSilence() ? decoder : nullptr;
     m_in_silence = m_codec_silence != nullptr;
+    if (count > 0) m_packet_samples = static_cast<std::size_t>(count);
+    // Decoded all the same: a predicting codec must see every frame.
+    if (lost == 0 && Shed(decoded, count)) {
+        Push(decoded + kCodecFrameSamples, static_cast<std::size_t>(count - kCodecFrameSamples));
+        return;
+    }
     Push(decoded, static_cast<std::size_t>(count));
 }
 
@@ -178,11 +230,18 @@ void PlayoutBuffer::Pull(std::int16_t* samples) {
                 ++m_counters.underruns;
                 m_start_packets = std::min(kMaxStartPackets, m_start_packets + 1);
                 m_packets_since_underrun = 0;
+                if (m_shed_since_underrun) {
+                    m_steady_needed = std::min(kMaxSteadyPulls, m_steady_needed * 2);
+                    m_shed_since_underrun = false;
+                }
+                RestartSteadyStretch();
+                m_shed_pending = false;
             }
         }
         if (!m_playing) ++m_wait_ticks;
     }
     if (given > 0) ++m_counters.frames_played;
+    if (m_playing && given == kCodecFrameSamples) NoteBuffered();
 }
 
 PlayoutBuffer::Counters PlayoutBuffer::GetCounters() const {

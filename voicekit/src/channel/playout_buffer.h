@@ -23,14 +23,18 @@ inline constexpr int kCodecFrameSamples = kCodecRate / 100;
 // that mark up to four packets and quiet periods lower it again. A gap is
 // filled with comfort noise after a CN packet and with silence otherwise,
 // and the oldest packets go when two more than the mark wait, which bounds
-// the delay. Packets lost in the network (a gap in the sequence numbers) are
-// filled by the codec's concealment where it has one.
+// the delay. Audio that stays buffered without ever being needed (the
+// stream started with a packet too many and arrives steadily) is shed a
+// frame at a time in quiet packets, so that a call does not carry it for
+// its whole length. Packets lost in the network (a gap in the
+// sequence numbers) are filled by the codec's concealment where it has one.
 class PlayoutBuffer {
   public:
     struct Counters {
         std::uint32_t frames_played = 0;
         std::uint32_t underruns = 0;  // frames short while a talk spurt was playing
         std::uint32_t discarded = 0;  // packets dropped to bound the delay
+        std::uint32_t shed = 0;       // quiet frames left out: buffered, never needed
     };
 
     PlayoutBuffer();
@@ -53,6 +57,12 @@ class PlayoutBuffer {
     // The channel's decoder of that codec, opened on first use.
     SpeechDecoder* DecoderFor(CodecKind kind);
     void Push(const std::int16_t* samples, std::size_t count);
+    // After each pull played in full: the audio still buffered behind it.
+    void NoteBuffered();
+    void RestartSteadyStretch();
+    // Whether a frame of these decoded samples is left out, to shed audio
+    // that has stayed buffered without being needed.
+    bool Shed(const std::int16_t* samples, int count);
 
     mutable std::mutex m_mutex;
     jbuf* m_jbuf = nullptr;
@@ -61,6 +71,12 @@ class PlayoutBuffer {
     int m_wait_ticks = 0;
     int m_start_packets = 2;
     std::uint32_t m_packets_since_underrun = 0;
+    std::uint32_t m_steady_needed;
+    std::uint32_t m_steady_pulls = 0;
+    std::size_t m_steady_min_buffered = 0;
+    std::size_t m_packet_samples = 0;  // decoded from the last packet
+    bool m_shed_pending = false;
+    bool m_shed_since_underrun = false;
     bool m_in_silence = false;  // a CN packet came: the sender stopped on purpose
     ComfortNoise m_noise;
     std::array<std::unique_ptr<SpeechDecoder>, 16> m_decoders;
