@@ -248,26 +248,39 @@ int MeasureDelay() {
     const std::uint32_t underruns = running.Underruns() - underruns_before;
     const auto sent = running.a_device->BurstSent();
     const auto heard = running.b_device->BurstHeard();
+    // The jitter buffer sheds what the call's start left it that steady
+    // arrivals do not need; bursts sent after the first two seconds show
+    // the delay the call then keeps.
+    const double settled_from = sent.empty() ? 0 : sent.front() + 2.0;
     double sum = 0;
     double worst = 0;
     int matched = 0;
+    double settled_sum = 0;
+    double settled_worst = 0;
+    int settled = 0;
     for (double start : sent) {
         for (double h : heard) {
             if (h >= start && h < start + 0.3) {
                 sum += h - start;
                 worst = std::max(worst, h - start);
                 ++matched;
+                if (start >= settled_from) {
+                    settled_sum += h - start;
+                    settled_worst = std::max(settled_worst, h - start);
+                    ++settled;
+                }
                 break;
             }
         }
     }
     const std::uint32_t lost = running.Lost();
-    if (matched > 0) {
+    if (matched > 0 && settled > 0) {
         std::printf(
-            "Capture-to-playout delay: mean %.1f ms, worst %.1f ms over %d bursts, %u "
-            "packets lost, %u underruns after the first second   target <= 40 ms, no loss, no "
-            "underruns\n",
-            1000 * sum / matched, 1000 * worst, matched, lost, underruns);
+            "Capture-to-playout delay: mean %.1f ms, worst %.1f ms over %d bursts; after the "
+            "first 2 s mean %.1f ms, worst %.1f ms over %d; %u packets lost, %u underruns after "
+            "the first second   target <= 40 ms, no loss, no underruns\n",
+            1000 * sum / matched, 1000 * worst, matched, 1000 * settled_sum / settled,
+            1000 * settled_worst, settled, lost, underruns);
     } else {
         std::printf("Capture-to-playout delay: no burst arrived\n");
         return 1;

@@ -20,8 +20,8 @@ constexpr int kStartWaitTicks = 2;
 // Beyond the start mark, packets that wait longer are dropped.
 constexpr int kExtraWaitingPackets = 2;
 // Audio that stayed buffered beyond the frame played at every pull for this
-// many pulls is not needed for jitter: one frame of it is shed, in a quiet
-// packet so that no speech is cut. An underrun after a shed frame doubles the
+// many pulls is not needed for jitter: it is shed, whole frames of quiet
+// packets so that no speech is cut. An underrun after a shed frame doubles the
 // stretch asked for (up to the maximum), so that a stream whose jitter comes
 // in rare bursts keeps its depth.
 constexpr std::uint32_t kMinSteadyPulls = 100;
@@ -82,7 +82,7 @@ void PlayoutBuffer::Flush() {
     m_codec_silence = nullptr;
     m_have_sequence = false;
     RestartSteadyStretch();
-    m_shed_pending = false;
+    m_shed_owed = 0;
 }
 
 void PlayoutBuffer::RestartSteadyStretch() {
@@ -95,26 +95,28 @@ void PlayoutBuffer::NoteBuffered() {
         m_fifo_count + static_cast<std::size_t>(m_frames) * m_packet_samples;
     m_steady_min_buffered = std::min(m_steady_min_buffered, buffered);
     if (++m_steady_pulls < m_steady_needed) return;
-    if (m_steady_min_buffered >= static_cast<std::size_t>(kCodecFrameSamples))
-        m_shed_pending = true;
+    m_shed_owed = static_cast<int>(m_steady_min_buffered / kCodecFrameSamples);
     RestartSteadyStretch();
 }
 
-bool PlayoutBuffer::Shed(const std::int16_t* samples, int count) {
-    if (!m_shed_pending || count < kCodecFrameSamples) return false;
-    // What is left must still fill this pull, or a packet must be waiting.
-    const std::size_t left = m_fifo_count + static_cast<std::size_t>(count - kCodecFrameSamples);
-    if (left < static_cast<std::size_t>(kCodecFrameSamples) && m_frames < 1) return false;
+int PlayoutBuffer::Shed(const std::int16_t* samples, int count) {
+    int frames = std::min(m_shed_owed, count / kCodecFrameSamples);
+    // What is left must still fill this pull, unless a packet is waiting.
+    if (m_frames < 1) {
+        const int left = static_cast<int>(m_fifo_count) + count - kCodecFrameSamples;
+        frames = std::min(frames, left / kCodecFrameSamples);
+    }
+    if (frames <= 0) return 0;
     if (!m_in_silence) {
         const bool quiet = std::all_of(samples, samples + count,
                                        [](std::int16_t s) { return std::abs(s) < kQuietPeak; });
-        if (!quiet) return false;
+        if (!quiet) return 0;
     }
-    m_shed_pending = false;
+    m_shed_owed -= frames;
     RestartSteadyStretch();
     m_shed_since_underrun = true;
-    ++m_counters.shed;
-    return true;
+    m_counters.shed += static_cast<std::uint32_t>(frames);
+    return frames;
 }
 
 void PlayoutBuffer::Skipped(const rtp_header& header) {
@@ -166,11 +168,8 @@ void PlayoutBuffer::Decode(CodecKind kind, const std::uint8_t* payload, std::siz
     m_in_silence = m_codec_silence != nullptr;
     if (count > 0) m_packet_samples = static_cast<std::size_t>(count);
     // Decoded all the same: a predicting codec must see every frame.
-    if (lost == 0 && Shed(decoded, count)) {
-        Push(decoded + kCodecFrameSamples, static_cast<std::size_t>(count - kCodecFrameSamples));
-        return;
-    }
-    Push(decoded, static_cast<std::size_t>(count));
+    const int shed = lost == 0 ? Shed(decoded, count) * kCodecFrameSamples : 0;
+    Push(decoded + shed, static_cast<std::size_t>(count - shed));
 }
 
 void PlayoutBuffer::Push(const std::int16_t* samples, std::size_t count) {
@@ -235,7 +234,7 @@ void PlayoutBuffer::Pull(std::int16_t* samples) {
                     m_shed_since_underrun = false;
                 }
                 RestartSteadyStretch();
-                m_shed_pending = false;
+                m_shed_owed = 0;
             }
         }
         if (!m_playing) ++m_wait_ticks;

@@ -24,8 +24,8 @@ inline constexpr int kCodecFrameSamples = kCodecRate / 100;
 // filled with comfort noise after a CN packet and with silence otherwise,
 // and the oldest packets go when two more than the mark wait, which bounds
 // the delay. Audio that stays buffered without ever being needed (the
-// stream started with a packet too many and arrives steadily) is shed a
-// frame at a time in quiet packets, so that a call does not carry it for
+// stream started with a packet too many and arrives steadily) is shed in
+// whole frames of quiet packets, so that a call does not carry it for
 // its whole length. Packets lost in the network (a gap in the
 // sequence numbers) are filled by the codec's concealment where it has one.
 class PlayoutBuffer {
@@ -60,9 +60,9 @@ class PlayoutBuffer {
     // After each pull played in full: the audio still buffered behind it.
     void NoteBuffered();
     void RestartSteadyStretch();
-    // Whether a frame of these decoded samples is left out, to shed audio
-    // that has stayed buffered without being needed.
-    bool Shed(const std::int16_t* samples, int count);
+    // How many frames at the start of these decoded samples are left out,
+    // to shed audio that has stayed buffered without being needed.
+    int Shed(const std::int16_t* samples, int count);
 
     mutable std::mutex m_mutex;
     jbuf* m_jbuf = nullptr;
@@ -75,7 +75,7 @@ class PlayoutBuffer {
     std::uint32_t m_steady_pulls = 0;
     std::size_t m_steady_min_buffered = 0;
     std::size_t m_packet_samples = 0;  // decoded from the last packet
-    bool m_shed_pending = false;
+    int m_shed_owed = 0;               // frames
     bool m_shed_since_underrun = false;
     bool m_in_silence = false;  // a CN packet came: the sender stopped on purpose
     ComfortNoise m_noise;
