@@ -114,6 +114,7 @@ int PlayoutBuffer::Shed(const std::int16_t* samples, int count) {
     }
     m_shed_owed -= frames;
     RestartSteadyStretch();
+    if (!m_shed_since_underrun) m_steady_needed = std::min(kMaxSteadyPulls, m_steady_needed * 2);
     m_shed_since_underrun = true;
     m_counters.shed += static_cast<std::uint32_t>(frames);
     return frames;
