@@ -22,7 +22,13 @@ template <typename Act, typename... Args>
 int OnObject(Engine& engine, int id, bool wake, Act&& act, const char* format, Args... args) {
     std::lock_guard guard(engine.lock());
     if (!engine.initialised()) return VRX_ERR_NOT_INITIALIZED;
-    if (format) trace::Trace::Get().FormatLogLine(id, VRX_TRACE_API, format, args...);
+    if (format) {
+        // A format with no arguments still goes through "%s": a '%' in it is text.
+        if constexpr (sizeof...(args) == 0)
+            trace::Trace::Get().FormatLogLine(id, VRX_TRACE_API, "%s", format);
+        else
+            trace::Trace::Get().FormatLogLine(id, VRX_TRACE_API, format, args...);
+    }
     CallObject* object = engine.calls().Find(id);
     if (!object) return VRX_ERR_INVALID_CALL_ID;
     const int result = act(*object);
