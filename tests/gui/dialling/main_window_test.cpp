@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #include <wx/combobox.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
@@ -34,10 +33,7 @@
 namespace {
 
 FakeEngine* FakeState() {
-    static void* handle = dlopen(FAKE_ENGINE_PATH, RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) return nullptr;
-    auto state = reinterpret_cast<FakeEngine* (*)()>(dlsym(handle, "fake_engine_state"));
-    return state ? state() : nullptr;
+    return LoadedFakeEngine(FAKE_ENGINE_PATH);
 }
 
 // The shipped full layout, strings and brand file, the dialling parts on

@@ -1,6 +1,5 @@
 #include "settings_fixture.h"
 
-#include <dlfcn.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/filefn.h>
@@ -30,10 +29,7 @@
 namespace {
 
 FakeEngine* FakeState() {
-    static void* handle = dlopen(FAKE_ENGINE_PATH, RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) return nullptr;
-    auto state = reinterpret_cast<FakeEngine* (*)()>(dlsym(handle, "fake_engine_state"));
-    return state ? state() : nullptr;
+    return LoadedFakeEngine(FAKE_ENGINE_PATH);
 }
 
 void InstallTranslations(const char* language) {

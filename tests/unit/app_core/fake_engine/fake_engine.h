@@ -1,5 +1,6 @@
 #pragma once
 
+#include <dlfcn.h>
 #include <telvane/telvane.h>
 
 #include <algorithm>
@@ -78,3 +79,13 @@ struct FakeEngine {
 };
 
 extern "C" FakeEngine* fake_engine_state();
+
+// The state of the fake engine that the program under test loaded from
+// `library`: the same file, so dlopen hands back the program's own copy.
+// One fake engine per test program: the first path asked for is kept.
+inline FakeEngine* LoadedFakeEngine(const char* library) {
+    static void* handle = dlopen(library, RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) return nullptr;
+    auto state = reinterpret_cast<FakeEngine* (*)()>(dlsym(handle, "fake_engine_state"));
+    return state ? state() : nullptr;
+}
