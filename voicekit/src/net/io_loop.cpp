@@ -9,7 +9,6 @@
 #include <cstdint>
 
 #include "channel/channel.h"
-#include "rtp/rtp_packet.h"
 
 namespace voicekit {
 
@@ -19,6 +18,10 @@ constexpr int kMaxWaitMs = 500;
 // Datagrams read from one socket per pass, so that a flood on one channel
 // cannot starve the others.
 constexpr int kMaxReadsPerPass = 64;
+// Datagrams taken with one system call. A batch that comes back short has
+// emptied the socket, so the usual single packet costs one call, not a
+// second that finds nothing.
+constexpr int kBatch = 8;
 
 struct Watched {
     std::shared_ptr<Channel> channel;
@@ -70,7 +73,7 @@ void IoLoop::Run() {
     ChannelList channels;
     std::vector<Watched> watched;
     std::vector<pollfd> fds;
-    std::uint8_t buffer[kMaxDatagramBytes];
+    std::vector<DatagramSocket::Received> batch(kBatch);
     while (m_running.load()) {
         const unsigned generation = m_generation.load();
         if (generation != seen_generation) {
@@ -98,16 +101,18 @@ void IoLoop::Run() {
             [[maybe_unused]] const ssize_t got = read(m_wake_fd, &count, sizeof count);
         }
         for (std::size_t i = 0; i < watched.size(); ++i) {
-            // Errors are read too: recvfrom clears a pending socket error.
+            // Errors are read too: the receive clears a pending socket error.
             if (fds[i + 1].revents == 0) continue;
             Watched& entry = watched[i];
-            for (int reads = 0; reads < kMaxReadsPerPass; ++reads) {
-                sockaddr_in source{};
-                const long length = entry.socket->ReceiveFrom(buffer, sizeof buffer, source);
-                if (length < 0) break;
-                if (length == 0) continue;
-                entry.channel->OnDatagram(entry.rtcp, buffer, static_cast<std::size_t>(length),
-                                          source);
+            for (int reads = 0; reads < kMaxReadsPerPass; reads += kBatch) {
+                const int got = entry.socket->ReceiveMany(batch.data(), kBatch);
+                for (int k = 0; k < got; ++k) {
+                    const DatagramSocket::Received& datagram = batch[static_cast<std::size_t>(k)];
+                    if (datagram.length == 0) continue;
+                    entry.channel->OnDatagram(entry.rtcp, datagram.data, datagram.length,
+                                              datagram.source);
+                }
+                if (got < kBatch) break;
             }
         }
     }
