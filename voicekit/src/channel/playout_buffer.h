@@ -18,16 +18,20 @@ inline constexpr int kCodecRate = 8000;
 inline constexpr int kCodecFrameSamples = kCodecRate / 100;
 
 // The receive side's jitter buffer (libre jbuf) and decoder: the network
-// thread puts packets, the audio thread pulls 10 ms at the codec rate. Play
-// starts once two packets wait (or one has waited 20 ms); underruns raise
-// that mark up to four packets and quiet periods lower it again. A gap is
-// filled with comfort noise after a CN packet and with silence otherwise,
-// and the oldest packets go when two more than the mark wait, which bounds
-// the delay. Audio that stays buffered without ever being needed (the
-// stream started with a packet too many and arrives steadily) is shed in
-// whole frames of quiet packets, so that a call does not carry it for
-// its whole length. Packets lost in the network (a gap in the
-// sequence numbers) are filled by the codec's concealment where it has one.
+// thread puts packets, the audio thread pulls 10 ms at the codec rate. A
+// stream starts at the depth one packet needs: at the first pull that finds
+// a packet which has waited a short guard since its arrival (a pull just
+// after an arrival is a race with the senders' clocks), or once two packets
+// wait. Underruns raise that mark up to four packets and quiet periods lower
+// it again. A gap is filled with comfort noise after a CN packet and with
+// silence otherwise, and the oldest packets go when two more than the mark
+// wait, which bounds the delay. Audio that stays buffered without ever being
+// needed (every packet waited a frame or more beyond the guard over a steady
+// stretch: a stream that started with a packet too many, or jitter that
+// has passed) is shed in whole frames of quiet packets, so that a call does
+// not carry it for its whole length. Packets lost in the network (a gap in
+// the sequence numbers) are filled by the codec's concealment where it has
+// one.
 class PlayoutBuffer {
   public:
     struct Counters {
@@ -42,23 +46,24 @@ class PlayoutBuffer {
     PlayoutBuffer(const PlayoutBuffer&) = delete;
     PlayoutBuffer& operator=(const PlayoutBuffer&) = delete;
 
+    // Times on one monotonic clock, in microseconds.
     void Put(const rtp_header& header, CodecKind kind, const std::uint8_t* payload,
-             std::size_t length);
+             std::size_t length, std::int64_t arrival_us);
     void Flush();
     // kCodecFrameSamples samples at kCodecRate.
-    void Pull(std::int16_t* samples);
+    void Pull(std::int16_t* samples, std::int64_t now_us);
     Counters GetCounters() const;
 
   private:
-    bool TakePacket();
+    bool TakePacket(std::int64_t now_us);
     void Decode(CodecKind kind, const std::uint8_t* payload, std::size_t length, int lost);
     // A packet dropped here on purpose: not a loss to conceal.
     void Skipped(const rtp_header& header);
     // The channel's decoder of that codec, opened on first use.
     SpeechDecoder* DecoderFor(CodecKind kind);
     void Push(const std::int16_t* samples, std::size_t count);
-    // After each pull played in full: the audio still buffered behind it.
-    void NoteBuffered();
+    // After each pull played in full.
+    void NoteSteadyPull();
     void RestartSteadyStretch();
     // How many frames at the start of these decoded samples are left out,
     // to shed audio that has stayed buffered without being needed.
@@ -68,14 +73,16 @@ class PlayoutBuffer {
     jbuf* m_jbuf = nullptr;
     int m_frames = 0;  // packets in the jitter buffer
     bool m_playing = false;
-    int m_wait_ticks = 0;
+    int m_wait_ticks;  // pulls without play since the last underrun
     int m_start_packets = 2;
     std::uint32_t m_packets_since_underrun = 0;
     std::uint32_t m_steady_needed;
     std::uint32_t m_steady_pulls = 0;
-    std::size_t m_steady_min_buffered = 0;
-    std::size_t m_packet_samples = 0;  // decoded from the last packet
-    int m_shed_owed = 0;               // frames
+    // The least time a packet waited between its arrival and the pull
+    // that needed it, over the steady stretch.
+    std::int64_t m_steady_min_margin_us = 0;
+    std::int64_t m_first_waiting_us = 0;  // arrival of the first packet while not playing
+    int m_shed_owed = 0;                  // frames
     bool m_shed_since_underrun = false;
     bool m_in_silence = false;  // a CN packet came: the sender stopped on purpose
     ComfortNoise m_noise;
