@@ -80,13 +80,15 @@ TEST(PlayoutBuffer, AbsorbsJitterWithoutUnderruns) {
 // pulled every 10 ms. Each packet arrives ahead_us before the pull of its
 // tick; the first two may arrive together, as a source's do when its first
 // packet waited out its probation; every late_every-th packet may come
-// late_us later than the others.
+// late_us later than the others; the sender's clock may run slow or fast
+// against the receiver's by drift_us a packet.
 struct SteadyStream {
     int marker_ms;  // when the loud packet arrives
     int ahead_us = 5000;
     bool first_two_together = false;
     int late_every = 0;
     int late_us = 0;
+    int drift_us = 0;
 };
 
 // Ticks from the loud packet's arrival to its sound, and the underruns.
@@ -107,12 +109,15 @@ MarkerDelay Play(const SteadyStream& stream) {
     for (int index = 0; index < packets; ++index) {
         const int sent_ms = stream.first_two_together && index == 0 ? kPacketMs : index * kPacketMs;
         const bool late = stream.late_every > 0 && index % stream.late_every == 0;
-        arrival_us[index] = sent_ms * 1000LL - stream.ahead_us + (late ? stream.late_us : 0);
+        arrival_us[index] = sent_ms * 1000LL - stream.ahead_us + (late ? stream.late_us : 0) +
+                            static_cast<std::int64_t>(index) * stream.drift_us;
     }
     MarkerDelay result;
     std::int16_t frame[kCodecFrameSamples];
     int next = 0;
-    for (int tick = 0; tick < packets * kPacketMs / kTickMs; ++tick) {
+    // Until the last packet arrives: a stream that ends runs dry.
+    const std::int64_t end_us = arrival_us.back();
+    for (int tick = 0; tick * kTickMs * 1000LL < end_us; ++tick) {
         const std::int64_t now_us = tick * kTickMs * 1000LL;
         for (; next < packets && arrival_us[next] <= now_us; ++next) {
             rtp_header header{};
@@ -147,7 +152,7 @@ TEST(PlayoutBuffer, StartsAtTheDepthOnePacketNeeds) {
     const struct {
         int ahead_us;
         int ticks;
-    } cases[] = {{9500, 0}, {5000, 0}, {2000, 0}, {1500, 1}, {300, 1}, {0, 1}};
+    } cases[] = {{9500, 0}, {5000, 0}, {3000, 0}, {2500, 1}, {300, 1}, {0, 1}};
     for (const auto& c : cases) {
         for (int marker_ms : {200, 4000}) {
             const MarkerDelay heard = Play({.marker_ms = marker_ms, .ahead_us = c.ahead_us});
@@ -165,6 +170,17 @@ TEST(PlayoutBuffer, KeepsAMarginWhenArrivalsCrowdThePull) {
             Play({.marker_ms = 6040, .ahead_us = 500, .late_every = late_every, .late_us = 1000});
         EXPECT_EQ(heard.underruns, 0u) << "every " << late_every;
         EXPECT_EQ(heard.ticks, 1) << "every " << late_every;
+    }
+}
+
+TEST(PlayoutBuffer, FollowsASenderWhoseClockDrifts) {
+    // 1 ms a second either way, for ten seconds: the buffer neither runs dry
+    // nor keeps what the sender's fast clock piles up.
+    for (int drift_us : {20, -20}) {
+        const MarkerDelay heard = Play({.marker_ms = 10000, .drift_us = drift_us});
+        EXPECT_EQ(heard.underruns, 0u) << drift_us << " us a packet";
+        EXPECT_GE(heard.ticks, 0) << drift_us << " us a packet";
+        EXPECT_LE(heard.ticks, 1) << drift_us << " us a packet";
     }
 }
 

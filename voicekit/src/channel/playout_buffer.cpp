@@ -20,15 +20,16 @@ constexpr int kStartWaitTicks = 2;
 // A packet is played no sooner than this after its arrival: the time the
 // sender's and the receiver's clock ticks and the network may vary by before
 // a packet comes too late for the pull that needs it.
-constexpr std::int64_t kGuardUs = 2000;
+constexpr std::int64_t kGuardUs = 3000;
 constexpr std::int64_t kFrameUs = 10000;
 // Beyond the start mark, packets that wait longer are dropped.
 constexpr int kExtraWaitingPackets = 2;
 // Packets that all waited a frame or more beyond the guard for this many
 // pulls brought audio that is not needed for jitter: it is shed, whole
 // frames of quiet packets so that no speech is cut. An underrun after a shed
-// frame doubles the stretch asked for (up to the maximum), so that a stream
-// whose jitter comes in rare bursts keeps its depth.
+// frame, or a packet that came within the guard, doubles the stretch asked
+// for (up to the maximum), so that a stream whose jitter comes in rare
+// bursts keeps its depth.
 constexpr std::uint32_t kMinSteadyPulls = 100;
 constexpr std::uint32_t kMaxSteadyPulls = 3200;
 // Peak sample below which a decoded packet is quiet enough to shorten.
@@ -93,6 +94,7 @@ void PlayoutBuffer::Flush() {
     m_have_sequence = false;
     RestartSteadyStretch();
     m_shed_owed = 0;
+    m_stretch_owed = false;
 }
 
 void PlayoutBuffer::RestartSteadyStretch() {
@@ -115,18 +117,27 @@ int PlayoutBuffer::Shed(const std::int16_t* samples, int count) {
         const int left = static_cast<int>(m_fifo_count) + count - kCodecFrameSamples;
         frames = std::min(frames, left / kCodecFrameSamples);
     }
-    if (frames <= 0) return 0;
-    if (!m_in_silence) {
-        const bool quiet = std::all_of(samples, samples + count,
-                                       [](std::int16_t s) { return std::abs(s) < kQuietPeak; });
-        if (!quiet) return 0;
-    }
+    if (frames <= 0 || !Quiet(samples, count)) return 0;
     m_shed_owed -= frames;
     RestartSteadyStretch();
-    if (!m_shed_since_underrun) m_steady_needed = std::min(kMaxSteadyPulls, m_steady_needed * 2);
-    m_shed_since_underrun = true;
+    if (!m_shed_since_close) m_steady_needed = std::min(kMaxSteadyPulls, m_steady_needed * 2);
+    m_shed_since_close = true;
     m_counters.shed += static_cast<std::uint32_t>(frames);
     return frames;
+}
+
+void PlayoutBuffer::CameClose() {
+    if (m_shed_since_close) {
+        m_steady_needed = std::min(kMaxSteadyPulls, m_steady_needed * 2);
+        m_shed_since_close = false;
+    }
+    RestartSteadyStretch();
+    m_shed_owed = 0;
+}
+
+bool PlayoutBuffer::Quiet(const std::int16_t* samples, int count) const {
+    return m_in_silence || std::all_of(samples, samples + count,
+                                       [](std::int16_t s) { return std::abs(s) < kQuietPeak; });
 }
 
 void PlayoutBuffer::Skipped(const rtp_header& header) {
@@ -134,7 +145,7 @@ void PlayoutBuffer::Skipped(const rtp_header& header) {
     m_last_sequence = header.seq;
 }
 
-bool PlayoutBuffer::TakePacket(std::int64_t now_us) {
+bool PlayoutBuffer::TakePacket(std::int64_t now_us, bool steady) {
     rtp_header header{};
     void* memory = nullptr;
     if (jbuf_get(m_jbuf, &header, &memory) != 0) return false;
@@ -146,7 +157,12 @@ bool PlayoutBuffer::TakePacket(std::int64_t now_us) {
     std::int64_t arrival_us = 0;
     std::memcpy(&arrival_us, packet->buf + 1, sizeof arrival_us);
     // Taken because this pull needs its audio: how early it came.
-    m_steady_min_margin_us = std::min(m_steady_min_margin_us, now_us - arrival_us);
+    const std::int64_t margin_us = now_us - arrival_us;
+    m_steady_min_margin_us = std::min(m_steady_min_margin_us, margin_us);
+    if (steady && margin_us < kGuardUs) {
+        CameClose();
+        m_stretch_owed = true;
+    }
     const int lost =
         m_have_sequence ? static_cast<std::uint16_t>(header.seq - m_last_sequence - 1) : 0;
     Skipped(header);
@@ -182,6 +198,12 @@ void PlayoutBuffer::Decode(CodecKind kind, const std::uint8_t* payload, std::siz
     m_in_silence = m_codec_silence != nullptr;
     // Decoded all the same: a predicting codec must see every frame.
     const int shed = lost == 0 ? Shed(decoded, count) * kCodecFrameSamples : 0;
+    if (m_stretch_owed && lost == 0 && count >= kCodecFrameSamples && Quiet(decoded, count)) {
+        Push(decoded, kCodecFrameSamples);
+        m_stretch_owed = false;
+        ++m_counters.stretched;
+        RestartSteadyStretch();
+    }
     Push(decoded + shed, static_cast<std::size_t>(count - shed));
 }
 
@@ -216,7 +238,7 @@ void PlayoutBuffer::Pull(std::int16_t* samples, std::int64_t now_us) {
             --m_frames;
             ++m_counters.discarded;
         }
-        if (m_frames == 0 || !TakePacket(now_us)) {
+        if (m_frames == 0 || !TakePacket(now_us, was_playing)) {
             m_playing = false;
             m_wait_ticks = 0;
             break;
@@ -243,12 +265,8 @@ void PlayoutBuffer::Pull(std::int16_t* samples, std::int64_t now_us) {
                 ++m_counters.underruns;
                 m_start_packets = std::min(kMaxStartPackets, m_start_packets + 1);
                 m_packets_since_underrun = 0;
-                if (m_shed_since_underrun) {
-                    m_steady_needed = std::min(kMaxSteadyPulls, m_steady_needed * 2);
-                    m_shed_since_underrun = false;
-                }
-                RestartSteadyStretch();
-                m_shed_owed = 0;
+                CameClose();
+                m_stretch_owed = false;
             }
         }
         if (!m_playing) ++m_wait_ticks;

@@ -29,7 +29,10 @@ inline constexpr int kCodecFrameSamples = kCodecRate / 100;
 // needed (every packet waited a frame or more beyond the guard over a steady
 // stretch: a stream that started with a packet too many, or jitter that
 // has passed) is shed in whole frames of quiet packets, so that a call does
-// not carry it for its whole length. Packets lost in the network (a gap in
+// not carry it for its whole length; a packet that comes within the guard
+// of the pull that needs it (the sender's clock runs slow against ours, or
+// the jitter grew) has the next quiet packet played a frame longer, before
+// an underrun would force a restart. Packets lost in the network (a gap in
 // the sequence numbers) are filled by the codec's concealment where it has
 // one.
 class PlayoutBuffer {
@@ -39,6 +42,7 @@ class PlayoutBuffer {
         std::uint32_t underruns = 0;  // frames short while a talk spurt was playing
         std::uint32_t discarded = 0;  // packets dropped to bound the delay
         std::uint32_t shed = 0;       // quiet frames left out: buffered, never needed
+        std::uint32_t stretched = 0;  // quiet frames played twice: arrivals came close
     };
 
     PlayoutBuffer();
@@ -55,7 +59,8 @@ class PlayoutBuffer {
     Counters GetCounters() const;
 
   private:
-    bool TakePacket(std::int64_t now_us);
+    // steady: play went on from the pull before.
+    bool TakePacket(std::int64_t now_us, bool steady);
     void Decode(CodecKind kind, const std::uint8_t* payload, std::size_t length, int lost);
     // A packet dropped here on purpose: not a loss to conceal.
     void Skipped(const rtp_header& header);
@@ -68,6 +73,9 @@ class PlayoutBuffer {
     // How many frames at the start of these decoded samples are left out,
     // to shed audio that has stayed buffered without being needed.
     int Shed(const std::int16_t* samples, int count);
+    bool Quiet(const std::int16_t* samples, int count) const;
+    // A packet came too late for its pull, or within the guard of it.
+    void CameClose();
 
     mutable std::mutex m_mutex;
     jbuf* m_jbuf = nullptr;
@@ -83,7 +91,8 @@ class PlayoutBuffer {
     std::int64_t m_steady_min_margin_us = 0;
     std::int64_t m_first_waiting_us = 0;  // arrival of the first packet while not playing
     int m_shed_owed = 0;                  // frames
-    bool m_shed_since_underrun = false;
+    bool m_shed_since_close = false;      // since a packet last came close
+    bool m_stretch_owed = false;
     bool m_in_silence = false;  // a CN packet came: the sender stopped on purpose
     ComfortNoise m_noise;
     std::array<std::unique_ptr<SpeechDecoder>, 16> m_decoders;
