@@ -1,8 +1,9 @@
 #include "service/known_proxies.h"
 
-#include <memory>
+#include <string_view>
 
 #include "base/libre.h"
+#include "service/value_text.h"
 
 namespace telvane::service {
 
@@ -41,21 +42,38 @@ bool KnownProxies::Registered(const sockaddr_in& source, const std::string& user
 
 bool ReadSentRequest(const std::uint8_t* bytes, std::size_t length, bool* is_register,
                      std::string* to_user) {
-    constexpr std::string_view kResponse = "SIP/";
-    if (!bytes || length < kResponse.size() ||
-        std::string_view(reinterpret_cast<const char*>(bytes), kResponse.size()) == kResponse) {
-        return false;
+    // Every datagram the engine sends comes here: only the request line and
+    // the To header are read, not the whole message (a full decode also
+    // draws random numbers for libre's own use).
+    if (!bytes) return false;
+    const std::string_view text(reinterpret_cast<const char*>(bytes), length);
+    const std::size_t line_end = text.find("\r\n");
+    if (line_end == std::string_view::npos || text.starts_with("SIP/")) return false;
+    const std::string_view request_line = text.substr(0, line_end);
+    const std::size_t space = request_line.find(' ');
+    if (space == 0 || space == std::string_view::npos) return false;
+    std::string_view to;
+    for (std::size_t pos = line_end + 2; pos < text.size();) {
+        const std::size_t end = text.find("\r\n", pos);
+        if (end == std::string_view::npos || end == pos) break;
+        const std::string_view line = text.substr(pos, end - pos);
+        pos = end + 2;
+        const std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos) continue;
+        const std::string_view name = Trim(line.substr(0, colon));
+        if (EqualsNoCase(name, "To") || EqualsNoCase(name, "t")) {
+            to = Trim(line.substr(colon + 1));
+            break;
+        }
     }
-    const auto release = [](void* data) { mem_deref(data); };
-    std::unique_ptr<struct mbuf, decltype(release)> buffer(mbuf_alloc(length), release);
-    if (!buffer || mbuf_write_mem(buffer.get(), bytes, length) != 0) return false;
-    buffer->pos = 0;
-    struct sip_msg* decoded = nullptr;
-    if (sip_msg_decode(&decoded, buffer.get()) != 0) return false;
-    std::unique_ptr<struct sip_msg, decltype(release)> msg(decoded, release);
-    if (!msg->req || pl_isset(&msg->to.tag)) return false;
-    *is_register = pl_strcmp(&msg->met, "REGISTER") == 0;
-    *to_user = std::string(msg->to.uri.user.p ? msg->to.uri.user.p : "", msg->to.uri.user.l);
+    if (to.empty()) return false;
+    const struct pl value = {to.data(), to.size()};
+    struct sip_addr address;
+    if (sip_addr_decode(&address, &value) != 0) return false;
+    struct pl tag;
+    if (msg_param_decode(&address.params, "tag", &tag) == 0) return false;
+    *is_register = request_line.substr(0, space) == "REGISTER";
+    *to_user = std::string(address.uri.user.p ? address.uri.user.p : "", address.uri.user.l);
     return true;
 }
 

@@ -112,8 +112,13 @@ ApplyResult ApplyPeerDescription(media::CallMedia& call, const sdp::Session& pee
 }
 
 std::string LocalUserName() {
-    const passwd* entry = ::getpwuid(::getuid());
-    return entry && entry->pw_name && *entry->pw_name ? entry->pw_name : "x";
+    // Looked up once: the lookup reads the password database, and every
+    // answered call asks.
+    static const std::string name = [] {
+        const passwd* entry = ::getpwuid(::getuid());
+        return std::string(entry && entry->pw_name && *entry->pw_name ? entry->pw_name : "x");
+    }();
+    return name;
 }
 
 }  // namespace telvane::session

@@ -89,7 +89,6 @@ int SipStack::Create(const std::vector<in_addr>& dns_servers, Transport transpor
         err = sip_alloc(&m_sip, m_dns, kClientTransactions, kServerTransactions, kConnections,
                         nullptr, nullptr, this);
     }
-    if (!err && sink) sip_set_trace_handler(m_sip, &OnTrace);
     m_transport = transport;
     m_tls = tls;
     if (!err) err = AddTransports(port);
@@ -129,6 +128,13 @@ int SipStack::AddTransports(std::uint16_t port) {
         }
     }
     if (added) HookSockets();
+    // The stack's own trace looks up the local address of every datagram it
+    // sends; it is set only where no hooks report to the sink: connections,
+    // and UDP sockets when the hooks could not be put on them.
+    if (m_sink) {
+        const bool hooked = m_transport == Transport::kUdp && m_hooks && m_hooks->attached();
+        sip_set_trace_handler(m_sip, hooked ? nullptr : &OnTrace);
+    }
     return added ? 0 : last_error;
 }
 
