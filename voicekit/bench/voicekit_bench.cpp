@@ -186,12 +186,21 @@ struct Calls {
             port = std::max(a_actual, b_actual) + 4;
         }
     }
-    std::uint32_t Underruns() {
-        std::uint32_t total = 0;
-        for (int ch : a_channels) total += a.Find(ch)->PlayoutCounters().underruns;
-        for (int ch : b_channels) total += b.Find(ch)->PlayoutCounters().underruns;
+    // Both directions' playout counters, summed.
+    PlayoutBuffer::Counters Playout() {
+        PlayoutBuffer::Counters total;
+        for (const auto& [kit, channels] :
+             {std::pair{&a, &a_channels}, std::pair{&b, &b_channels}}) {
+            for (int ch : *channels) {
+                const PlayoutBuffer::Counters one = kit->Find(ch)->PlayoutCounters();
+                total.underruns += one.underruns;
+                total.shed += one.shed;
+                total.stretched += one.stretched;
+            }
+        }
         return total;
     }
+    std::uint32_t Underruns() { return Playout().underruns; }
     std::uint32_t Lost() {
         std::uint32_t total = 0;
         for (int ch : a_channels) total += a.Find(ch)->Statistics().cumulative_lost;
@@ -247,7 +256,7 @@ int MostCalls(const char* codec) {
 struct DelayRun {
     std::vector<double> delays;        // s, every burst heard
     std::vector<double> early_delays;  // s, bursts sent in the call's first two seconds
-    std::uint32_t underruns = 0;       // both directions, from the call's start
+    PlayoutBuffer::Counters playout;   // both directions, from the call's start
     std::uint32_t lost = 0;
 };
 
@@ -275,7 +284,7 @@ DelayRun MeasureDelayOnce(double phase_ms) {
     Calls running(1, true, 34000, "PCMU", phase_ms);
     std::this_thread::sleep_for(5500ms);
     DelayRun run;
-    run.underruns = running.Underruns();
+    run.playout = running.Playout();
     run.lost = running.Lost();
     const auto sent = running.a_device->BurstSent();
     const auto heard = running.b_device->BurstHeard();
@@ -313,15 +322,16 @@ int MeasureDelay(int runs) {
         }
         std::printf(
             "  run %2d (receiver %.1f ms later): mean %.1f, median %.1f, max %.1f ms over %zu "
-            "bursts; first 2 s mean %.1f ms; %u underruns, %u packets lost\n",
+            "bursts; first 2 s mean %.1f ms; %u underruns, %u packets lost; frames shed %u, "
+            "stretched %u\n",
             i + 1, phase_ms, 1000 * Mean(run.delays), 1000 * Median(run.delays),
-            1000 * Max(run.delays), run.delays.size(), 1000 * Mean(run.early_delays), run.underruns,
-            run.lost);
+            1000 * Max(run.delays), run.delays.size(), 1000 * Mean(run.early_delays),
+            run.playout.underruns, run.lost, run.playout.shed, run.playout.stretched);
         means.push_back(Mean(run.delays));
         early_means.push_back(Mean(run.early_delays));
         worst = std::max(worst, Max(run.delays));
-        underruns += run.underruns;
-        if (run.underruns != 0) ++runs_with_underruns;
+        underruns += run.playout.underruns;
+        if (run.playout.underruns != 0) ++runs_with_underruns;
     }
     double load[1] = {0};
     getloadavg(load, 1);

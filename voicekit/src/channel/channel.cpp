@@ -368,10 +368,10 @@ void Channel::OnRtp(const std::uint8_t* data, std::size_t length) {
         if (verdict == ReceiveStatistics::Verdict::kDrop) {
             // A new source's first packet waits out its probation here: the
             // speech codecs that predict from the frame before would start
-            // off track without it. The call's first source is played at
-            // once all the same, so that the call does not start with the
-            // delay of a packet it never needed; it is not counted before
-            // its second packet confirms it.
+            // off track without it. The call's first source's is played at
+            // once all the same (still outside the reception counts), so
+            // that the call does not start with a packet's delay it never
+            // needs; another candidate's first packet takes its place.
             if (!IsSpeechCodec(kind) || packet.payload_length > sizeof m_held.payload) return;
             const bool first_source = !m_receive_statistics.HasSource();
             // Only the last candidate's first packet stays in the buffer.
