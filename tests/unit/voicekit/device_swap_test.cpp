@@ -14,10 +14,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A paced device that counts its frames, or one that cannot be opened.
+// A paced device that counts its frames, or one that cannot be opened; one
+// that stands for no sound card takes whole packets a wake-up.
 class CountingDevice final : public PacedDevice {
   public:
-    explicit CountingDevice(bool opens = true) : m_opens(opens) {}
+    explicit CountingDevice(bool opens = true, bool whole_packets = false)
+        : PacedDevice(whole_packets), m_opens(opens) {}
     ~CountingDevice() override { Stop(); }
     const char* Name() const override { return "counting"; }
     bool Start(AudioFrameSink& sink) override { return m_opens && PacedDevice::Start(sink); }
@@ -79,6 +81,81 @@ TEST_F(DeviceSwap, DeviceThatOpensTakesOverWhileRunningOrIdle) {
     EXPECT_TRUE(media->SwapDevice(std::move(running_choice)));
     std::this_thread::sleep_for(100ms);
     EXPECT_GT(third->Frames(), 3);
+}
+
+// A sink that lets two frames go at a wake-up and counts the wake-ups that
+// asked.
+class PairSink final : public AudioFrameSink {
+  public:
+    void OnFrame(const std::int16_t*, std::int16_t* playout) override {
+        std::fill(playout, playout + kFrameSamples, 0);
+    }
+    int FramesPerWake() const override {
+        ++m_asked;
+        return 2;
+    }
+    int Asked() const { return m_asked; }
+
+  private:
+    mutable std::atomic<int> m_asked{0};
+};
+
+TEST(PacedDevice, WithoutACardTakesAWholePacketAWakeUpAndAsACardEveryFrame) {
+    for (const bool whole_packets : {true, false}) {
+        CountingDevice device(true, whole_packets);
+        PairSink sink;
+        ASSERT_TRUE(device.Start(sink));
+        std::this_thread::sleep_for(120ms);
+        device.Stop();
+        EXPECT_GT(device.Frames(), 4) << whole_packets;
+        if (whole_packets) {
+            EXPECT_EQ(device.Frames(), 2 * sink.Asked());
+        } else {
+            EXPECT_EQ(sink.Asked(), 0);
+        }
+    }
+}
+
+// How many frames a wake-up may carry follows what every sending channel
+// sends: whole 20 ms packets let two go, a 10 or 30 ms packet or a telephone
+// event in progress only one.
+TEST(MediaEngine, FramesPerWakeFollowTheSendingChannelsPackets) {
+    DatagramSocket::HookSlot hooks{nullptr};
+    DatagramSocket::EncryptionSlot encryption{nullptr};
+    LastErrorSlot error;
+    // Never started: the test hands the frames over itself.
+    MediaEngine media(std::make_unique<CountingDevice>(true, true), hooks, encryption, error);
+    const int first = media.CreateChannel();
+    const int second = media.CreateChannel();
+    std::shared_ptr<Channel> a = media.Find(first);
+    std::shared_ptr<Channel> b = media.Find(second);
+    std::int16_t capture[kFrameSamples] = {};
+    std::int16_t playout[kFrameSamples];
+    auto frames_after_a_frame = [&] {
+        media.OnFrame(capture, playout);
+        return media.FramesPerWake();
+    };
+
+    EXPECT_EQ(frames_after_a_frame(), 2) << "nothing sent";
+    struct Case {
+        int a_samples;
+        int b_samples;
+        int frames;
+    };
+    const Case cases[] = {{160, 160, 2}, {320, 160, 2}, {80, 160, 1}, {240, 160, 1}, {160, 480, 2}};
+    a->SetSending(true);
+    b->SetSending(true);
+    for (const Case& c : cases) {
+        a->Sender().SetCodec(CodecKind::kPcmu, 0, c.a_samples);
+        b->Sender().SetCodec(CodecKind::kPcma, 8, c.b_samples);
+        EXPECT_EQ(frames_after_a_frame(), c.frames) << c.a_samples << " " << c.b_samples;
+    }
+    a->Sender().SetCodec(CodecKind::kPcmu, 0, 160);
+    b->Sender().SetCodec(CodecKind::kPcma, 8, 80);
+    b->SetSending(false);
+    EXPECT_EQ(frames_after_a_frame(), 2) << "a 10 ms channel that does not send";
+    ASSERT_TRUE(a->Sender().QueueEvent(5, 100, 10));
+    EXPECT_EQ(frames_after_a_frame(), 1) << "an event in progress";
 }
 
 }  // namespace

@@ -9,6 +9,9 @@ namespace voicekit {
 class AudioFrameSink {
   public:
     virtual void OnFrame(const std::int16_t* capture, std::int16_t* playout) = 0;
+    // Any thread: how many frames in a row a device that keeps its own pace
+    // may hand over at one wake-up without making the sink late.
+    virtual int FramesPerWake() const { return 1; }
     virtual ~AudioFrameSink() = default;
 };
 

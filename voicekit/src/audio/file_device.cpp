@@ -7,7 +7,9 @@
 namespace voicekit {
 
 FileDevice::FileDevice(std::string input_path, std::string output_path)
-    : m_input_path(std::move(input_path)), m_output_path(std::move(output_path)) {}
+    : PacedDevice(true),
+      m_input_path(std::move(input_path)),
+      m_output_path(std::move(output_path)) {}
 
 FileDevice::~FileDevice() {
     Stop();

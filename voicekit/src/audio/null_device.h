@@ -10,6 +10,7 @@ namespace voicekit {
 // Silence in, playout discarded.
 class NullDevice final : public PacedDevice {
   public:
+    NullDevice() : PacedDevice(true) {}
     ~NullDevice() override { Stop(); }
     const char* Name() const override { return "null"; }
 

@@ -2,6 +2,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <future>
 
 #include "audio/frame.h"
@@ -64,10 +65,13 @@ void PacedDevice::Run(AudioFrameSink& sink) {
     timespec next{};
     clock_gettime(CLOCK_MONOTONIC, &next);
     while (m_running.load(std::memory_order_relaxed)) {
-        Capture(capture);
-        sink.OnFrame(capture, playout);
-        Playout(playout);
-        Advance(next, kNanosPerFrame);
+        const int frames = m_whole_packets ? std::max(sink.FramesPerWake(), 1) : 1;
+        for (int frame = 0; frame < frames; ++frame) {
+            Capture(capture);
+            sink.OnFrame(capture, playout);
+            Playout(playout);
+        }
+        Advance(next, kNanosPerFrame * frames);
         timespec now{};
         clock_gettime(CLOCK_MONOTONIC, &now);
         if (NanosBetween(next, now) > kMaxLagNanos) next = now;

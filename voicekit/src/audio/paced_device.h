@@ -8,10 +8,15 @@
 
 namespace voicekit {
 
-// A device without sound hardware: a thread keeps the 10 ms pace on the
-// monotonic clock and asks the subclass for capture and hands it playout.
+// A device without sound hardware: a thread keeps the 10 ms pace of the
+// frames on the monotonic clock and asks the subclass for capture and hands it
+// playout. One that stands for no sound card (a file, silence) may wake once
+// for as many frames as the sink lets it, a whole packet's worth: nothing
+// waits on it, and each wake-up costs more than a frame's work. One that
+// stands for a sound card wakes every frame, as a card would.
 class PacedDevice : public AudioDevice {
   public:
+    explicit PacedDevice(bool whole_packets = false) : m_whole_packets(whole_packets) {}
     ~PacedDevice() override;
     bool Start(AudioFrameSink& sink) override;
     void Stop() override;
@@ -26,6 +31,7 @@ class PacedDevice : public AudioDevice {
   private:
     void Run(AudioFrameSink& sink);
 
+    const bool m_whole_packets;
     std::thread m_thread;
     std::atomic<bool> m_running{false};
 };

@@ -8,8 +8,12 @@
 namespace voicekit {
 
 namespace {
-constexpr int kReadFrames = 480;
+// About a quarter of a second per read: a file read on the audio thread every
+// few frames costs more than the frames themselves.
+int ReadFrames(int sample_rate) {
+    return std::clamp(sample_rate / 4, 480, 8192);
 }
+}  // namespace
 
 std::unique_ptr<WavSource> WavSource::Open(const std::string& path, bool loop) {
     SF_INFO info{};
@@ -28,14 +32,15 @@ WavSource::WavSource(SNDFILE* file, const SF_INFO& info, bool loop)
       m_channels(info.channels),
       m_loop(loop),
       m_resampler(info.samplerate, kInternalRate),
-      m_interleaved(static_cast<std::size_t>(kReadFrames * info.channels)),
-      m_mono(kReadFrames) {}
+      m_read_frames(ReadFrames(info.samplerate)),
+      m_interleaved(static_cast<std::size_t>(m_read_frames * info.channels)),
+      m_mono(static_cast<std::size_t>(m_read_frames)) {}
 
 bool WavSource::Refill() {
-    sf_count_t frames = sf_readf_short(m_file.get(), m_interleaved.data(), kReadFrames);
+    sf_count_t frames = sf_readf_short(m_file.get(), m_interleaved.data(), m_read_frames);
     if (frames <= 0 && m_loop) {
         sf_seek(m_file.get(), 0, SEEK_SET);
-        frames = sf_readf_short(m_file.get(), m_interleaved.data(), kReadFrames);
+        frames = sf_readf_short(m_file.get(), m_interleaved.data(), m_read_frames);
     }
     if (frames <= 0) return false;
     for (sf_count_t i = 0; i < frames; ++i) {

@@ -33,6 +33,7 @@ class WavSource {
     bool m_loop;
     bool m_ended = false;
     Resampler m_resampler;
+    int m_read_frames;
     std::vector<std::int16_t> m_interleaved;
     std::vector<std::int16_t> m_mono;
     std::vector<std::int16_t> m_pending;  // resampled, not yet given out

@@ -1,5 +1,6 @@
 #include "channel/channel_sender.h"
 
+#include <algorithm>
 #include <random>
 
 #include "audio/frame.h"
@@ -85,6 +86,11 @@ void ChannelSender::Restart() {
     m_marker_next = true;
     StartNewFrame();
     StartNewPacket();
+}
+
+int ChannelSender::PacketFrames() const {
+    if (!m_events.empty()) return 1;
+    return std::max(m_packet_samples / kCodecFrameSamples, 1);
 }
 
 SenderCounters ChannelSender::Counters() const {

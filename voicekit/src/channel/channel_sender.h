@@ -48,6 +48,9 @@ class ChannelSender {
     bool QueueEvent(int event, int length_ms, int attenuation_db);
     // Starts a new talk spurt: the next packet carries the marker bit.
     void Restart();
+    // The 10 ms frames that make the packet now being filled (telephone
+    // events go out every frame).
+    int PacketFrames() const;
 
     // One frame of kFrameSamples at 16 kHz and whether it holds speech.
     void ProcessFrame(const std::int16_t* frame, bool speech, PacketOutput& output);

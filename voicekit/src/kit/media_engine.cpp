@@ -9,6 +9,10 @@
 
 namespace voicekit {
 
+namespace {
+constexpr int kFramesPerPacedWake = 2;
+}  // namespace
+
 MediaEngine::MediaEngine(std::unique_ptr<AudioDevice> device, const DatagramSocket::HookSlot& hooks,
                          const DatagramSocket::EncryptionSlot& encryption, LastErrorSlot& error)
     : m_error(error),
@@ -166,14 +170,20 @@ void MediaEngine::OnFrame(const std::int16_t* capture, std::int16_t* playout) {
     for (Channel* channel : m_frame_channels) {
         if (channel->ProducePlayout(frame)) MixSaturated(mix, frame, kFrameSamples);
     }
+    // Two frames a wake-up while every packet being sent spans a whole
+    // number of 20 ms: a paced device then wakes once a packet and no packet
+    // leaves later; a 10 or 30 ms packet keeps the 10 ms pace.
+    int frames_per_wake = kFramesPerPacedWake;
     for (Channel* channel : m_frame_channels) {
         if (!channel->Sending()) continue;
+        if (channel->Sender().PacketFrames() % kFramesPerPacedWake != 0) frames_per_wake = 1;
         if (channel->InConference()) {
             ConferenceSend(*channel, microphone, speech);
         } else {
             channel->ProduceSend(microphone, speech);
         }
     }
+    m_frames_per_wake.store(frames_per_wake, std::memory_order_relaxed);
     ApplyGain(mix, kFrameSamples, static_cast<float>(m_speaker_volume) / kMaxVolume);
     std::copy(mix, mix + kFrameSamples, playout);
     std::copy(mix, mix + kFrameSamples, m_last_playout);

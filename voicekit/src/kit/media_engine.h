@@ -67,6 +67,7 @@ class MediaEngine final : public AudioFrameSink {
     unsigned InputLevel() const { return m_input_level.load(std::memory_order_relaxed); }
 
     void OnFrame(const std::int16_t* capture, std::int16_t* playout) override;
+    int FramesPerWake() const override { return m_frames_per_wake.load(std::memory_order_relaxed); }
 
   private:
     IoLoop::ChannelList ChannelList();
@@ -91,6 +92,7 @@ class MediaEngine final : public AudioFrameSink {
     std::atomic<unsigned> m_speaker_volume{kMaxVolume};
     std::atomic<unsigned> m_mic_volume{kMaxVolume};
     std::atomic<unsigned> m_input_level{0};
+    std::atomic<int> m_frames_per_wake{1};
 
     IoLoop m_io;
 };

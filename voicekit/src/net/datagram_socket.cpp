@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace voicekit {
@@ -43,16 +44,35 @@ long DatagramSocket::SendTo(const std::uint8_t* data, std::size_t length,
     return sent;
 }
 
-long DatagramSocket::ReceiveFrom(std::uint8_t* buffer, std::size_t capacity, sockaddr_in& source) {
-    socklen_t length = sizeof source;
-    const long received =
-        recvfrom(m_fd, buffer, capacity, MSG_TRUNC, reinterpret_cast<sockaddr*>(&source), &length);
-    if (received < 0) return -1;
-    // A datagram larger than the buffer is no packet of ours: report it as
-    // seen, but hand nothing on.
-    if (static_cast<std::size_t>(received) > capacity) return 0;
-    if (DatagramHooks* h = m_hooks.load()) {
-        h->OnReceived(m_fd, source, m_local, buffer, static_cast<std::size_t>(received));
+int DatagramSocket::ReceiveMany(Received* datagrams, int count) {
+    constexpr int kMaxBatch = 16;
+    count = std::min(count, kMaxBatch);
+    mmsghdr headers[kMaxBatch];
+    iovec pieces[kMaxBatch];
+    for (int i = 0; i < count; ++i) {
+        pieces[i] = {datagrams[i].data, sizeof datagrams[i].data};
+        headers[i] = {};
+        headers[i].msg_hdr.msg_name = &datagrams[i].source;
+        headers[i].msg_hdr.msg_namelen = sizeof datagrams[i].source;
+        headers[i].msg_hdr.msg_iov = &pieces[i];
+        headers[i].msg_hdr.msg_iovlen = 1;
+    }
+    const int received =
+        recvmmsg(m_fd, headers, static_cast<unsigned>(count), MSG_TRUNC | MSG_DONTWAIT, nullptr);
+    if (received <= 0) return -1;
+    DatagramHooks* hooks = m_hooks.load();
+    for (int i = 0; i < received; ++i) {
+        Received& datagram = datagrams[i];
+        datagram.length = headers[i].msg_len;
+        // A datagram larger than the buffer is no packet of ours: report it
+        // as seen, but hand nothing on.
+        if (datagram.length > sizeof datagram.data) {
+            datagram.length = 0;
+            continue;
+        }
+        if (hooks != nullptr) {
+            hooks->OnReceived(m_fd, datagram.source, m_local, datagram.data, datagram.length);
+        }
     }
     return received;
 }

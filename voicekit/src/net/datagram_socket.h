@@ -12,6 +12,9 @@
 
 namespace voicekit {
 
+// The largest datagram the kit takes in: one Ethernet frame's payload.
+inline constexpr std::size_t kMaxDatagramBytes = 1500;
+
 // The kit's only way onto the network: a non-blocking UDP socket whose binds,
 // sends and receives pass the installed hooks.
 class DatagramSocket {
@@ -31,9 +34,16 @@ class DatagramSocket {
 
     // Answers the bytes sent, or -1.
     long SendTo(const std::uint8_t* data, std::size_t length, const sockaddr_in& destination);
-    // Answers the bytes received (0 for an empty datagram), or -1 when nothing
-    // is waiting.
-    long ReceiveFrom(std::uint8_t* buffer, std::size_t capacity, sockaddr_in& source);
+    // One datagram as ReceiveMany hands it over.
+    struct Received {
+        std::uint8_t data[kMaxDatagramBytes];
+        std::size_t length;  // 0 for an empty datagram or one too large
+        sockaddr_in source;
+    };
+    // Takes up to `count` waiting datagrams with one system call; answers
+    // how many, fewer than `count` once nothing more is waiting, or -1 when
+    // nothing was (or on an error, which this clears).
+    int ReceiveMany(Received* datagrams, int count);
 
   private:
     DatagramSocket(int fd, const sockaddr_in& local, const HookSlot& hooks)

@@ -1,15 +1,15 @@
 #include "net/io_loop.h"
 
-#include <poll.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 
 #include "channel/channel.h"
-#include "rtp/rtp_packet.h"
 
 namespace voicekit {
 
@@ -19,6 +19,14 @@ constexpr int kMaxWaitMs = 500;
 // Datagrams read from one socket per pass, so that a flood on one channel
 // cannot starve the others.
 constexpr int kMaxReadsPerPass = 64;
+// Datagrams taken with one system call. A batch that comes back short has
+// emptied the socket, so the usual single packet costs one call, not a
+// second that finds nothing.
+constexpr int kBatch = 8;
+
+// The wake-up descriptor's place in the epoll set; sockets are known by
+// their index in the watched list.
+constexpr std::uint64_t kWakeEntry = ~std::uint64_t{0};
 
 struct Watched {
     std::shared_ptr<Channel> channel;
@@ -65,12 +73,16 @@ void IoLoop::Refresh() {
     }
 }
 
+// The sockets wait in an epoll set, which is built again only when the
+// channels change, so that a packet's wake-up does not register every socket
+// anew as poll would.
 void IoLoop::Run() {
     unsigned seen_generation = m_generation.load() - 1;
     ChannelList channels;
     std::vector<Watched> watched;
-    std::vector<pollfd> fds;
-    std::uint8_t buffer[kMaxDatagramBytes];
+    std::vector<epoll_event> events;
+    std::vector<DatagramSocket::Received> batch(kBatch);
+    int epoll_fd = -1;
     while (m_running.load()) {
         const unsigned generation = m_generation.load();
         if (generation != seen_generation) {
@@ -81,36 +93,54 @@ void IoLoop::Run() {
                 if (auto rtp = channel->RtpSocket()) watched.push_back({channel, rtp, false});
                 if (auto rtcp = channel->RtcpSocket()) watched.push_back({channel, rtcp, true});
             }
-            fds.assign(watched.size() + 1, pollfd{});
-            fds[0] = {m_wake_fd, POLLIN, 0};
-            for (std::size_t i = 0; i < watched.size(); ++i) {
-                fds[i + 1] = {watched[i].socket->Fd(), POLLIN, 0};
+            if (epoll_fd >= 0) close(epoll_fd);
+            epoll_fd = epoll_create1(EPOLL_CLOEXEC);
+            if (epoll_fd < 0) {
+                // Out of descriptors: try again shortly rather than end.
+                seen_generation = generation - 1;
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                continue;
             }
+            epoll_event wake{};
+            wake.events = EPOLLIN;
+            wake.data.u64 = kWakeEntry;
+            epoll_ctl(epoll_fd, EPOLL_CTL_ADD, m_wake_fd, &wake);
+            for (std::size_t i = 0; i < watched.size(); ++i) {
+                epoll_event entry{};
+                entry.events = EPOLLIN;
+                entry.data.u64 = i;
+                epoll_ctl(epoll_fd, EPOLL_CTL_ADD, watched[i].socket->Fd(), &entry);
+            }
+            events.resize(watched.size() + 1);
         }
         int wait_ms = kMaxWaitMs;
         const std::int64_t now = NowMs();
         for (const auto& channel : channels) wait_ms = std::min(wait_ms, channel->ServiceRtcp(now));
         wait_ms = std::max(wait_ms, 0);
-        for (auto& fd : fds) fd.revents = 0;
-        if (poll(fds.data(), fds.size(), wait_ms) <= 0) continue;
-        if (fds[0].revents & POLLIN) {
-            std::uint64_t count = 0;
-            [[maybe_unused]] const ssize_t got = read(m_wake_fd, &count, sizeof count);
-        }
-        for (std::size_t i = 0; i < watched.size(); ++i) {
-            // Errors are read too: recvfrom clears a pending socket error.
-            if (fds[i + 1].revents == 0) continue;
-            Watched& entry = watched[i];
-            for (int reads = 0; reads < kMaxReadsPerPass; ++reads) {
-                sockaddr_in source{};
-                const long length = entry.socket->ReceiveFrom(buffer, sizeof buffer, source);
-                if (length < 0) break;
-                if (length == 0) continue;
-                entry.channel->OnDatagram(entry.rtcp, buffer, static_cast<std::size_t>(length),
-                                          source);
+        const int ready =
+            epoll_wait(epoll_fd, events.data(), static_cast<int>(events.size()), wait_ms);
+        for (int r = 0; r < ready; ++r) {
+            const std::uint64_t index = events[static_cast<std::size_t>(r)].data.u64;
+            if (index == kWakeEntry) {
+                std::uint64_t count = 0;
+                [[maybe_unused]] const ssize_t got = read(m_wake_fd, &count, sizeof count);
+                continue;
+            }
+            // Errors are read too: the receive clears a pending socket error.
+            Watched& entry = watched[index];
+            for (int reads = 0; reads < kMaxReadsPerPass; reads += kBatch) {
+                const int got = entry.socket->ReceiveMany(batch.data(), kBatch);
+                for (int k = 0; k < got; ++k) {
+                    const DatagramSocket::Received& datagram = batch[static_cast<std::size_t>(k)];
+                    if (datagram.length == 0) continue;
+                    entry.channel->OnDatagram(entry.rtcp, datagram.data, datagram.length,
+                                              datagram.source);
+                }
+                if (got < kBatch) break;
             }
         }
     }
+    if (epoll_fd >= 0) close(epoll_fd);
 }
 
 }  // namespace voicekit

@@ -11,7 +11,7 @@ namespace voicekit {
 class Channel;
 
 // The kit's network thread: waits on every channel's RTP and RTCP sockets
-// with poll, hands each datagram to its channel and lets the channels send
+// with epoll, hands each datagram to its channel and lets the channels send
 // their RTCP reports. It does not use libre's event loop, so that the kit
 // never competes with a host that runs its own.
 class IoLoop {

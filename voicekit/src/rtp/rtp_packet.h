@@ -7,7 +7,6 @@
 
 namespace voicekit {
 
-inline constexpr std::size_t kMaxDatagramBytes = 1500;
 inline constexpr std::size_t kRtpHeaderBytes = 12;
 
 // A received RTP packet: its decoded header and where its payload lies
