@@ -91,10 +91,12 @@ struct SteadyStream {
     int drift_us = 0;
 };
 
-// Ticks from the loud packet's arrival to its sound, and the underruns.
+// Ticks from the loud packet's arrival to its sound, and the counters.
 struct MarkerDelay {
     int ticks = -1;
     std::uint32_t underruns = 0;
+    std::uint32_t shed = 0;
+    std::uint32_t stretched = 0;
 };
 
 MarkerDelay Play(const SteadyStream& stream) {
@@ -108,7 +110,7 @@ MarkerDelay Play(const SteadyStream& stream) {
     std::vector<std::int64_t> arrival_us(packets);
     for (int index = 0; index < packets; ++index) {
         const int sent_ms = stream.first_two_together && index == 0 ? kPacketMs : index * kPacketMs;
-        const bool late = stream.late_every > 0 && index % stream.late_every == 0;
+        const bool late = stream.late_every > 0 && index > 0 && index % stream.late_every == 0;
         arrival_us[index] = sent_ms * 1000LL - stream.ahead_us + (late ? stream.late_us : 0) +
                             static_cast<std::int64_t>(index) * stream.drift_us;
     }
@@ -133,7 +135,10 @@ MarkerDelay Play(const SteadyStream& stream) {
         const int marker_tick = (arrival_us[marker] + kTickMs * 1000 - 1) / (kTickMs * 1000);
         if (heard && result.ticks < 0) result.ticks = tick - marker_tick;
     }
-    result.underruns = buffer.GetCounters().underruns;
+    const PlayoutBuffer::Counters counters = buffer.GetCounters();
+    result.underruns = counters.underruns;
+    result.shed = counters.shed;
+    result.stretched = counters.stretched;
     return result;
 }
 
@@ -171,6 +176,16 @@ TEST(PlayoutBuffer, KeepsAMarginWhenArrivalsCrowdThePull) {
         EXPECT_EQ(heard.underruns, 0u) << "every " << late_every;
         EXPECT_EQ(heard.ticks, 1) << "every " << late_every;
     }
+}
+
+TEST(PlayoutBuffer, DoesNotShedWhatANearlyLatePacketMadeItStretch) {
+    // Arrivals just beyond the guard, now and then a little within it: one
+    // stretch, and the buffer keeps that frame.
+    const MarkerDelay heard =
+        Play({.marker_ms = 12000, .ahead_us = 3200, .late_every = 150, .late_us = 400});
+    EXPECT_EQ(heard.underruns, 0u);
+    EXPECT_EQ(heard.stretched, 1u);
+    EXPECT_EQ(heard.shed, 0u);
 }
 
 TEST(PlayoutBuffer, FollowsASenderWhoseClockDrifts) {

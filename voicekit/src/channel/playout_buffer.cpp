@@ -21,6 +21,9 @@ constexpr int kStartWaitTicks = 2;
 // sender's and the receiver's clock ticks and the network may vary by before
 // a packet comes too late for the pull that needs it.
 constexpr std::int64_t kGuardUs = 3000;
+// A shed leaves the packets this much beyond the guard, so that the noise of
+// the arrivals does not stretch again at once what was just shed.
+constexpr std::int64_t kShedSlackUs = 1000;
 constexpr std::int64_t kFrameUs = 10000;
 // Beyond the start mark, packets that wait longer are dropped.
 constexpr int kExtraWaitingPackets = 2;
@@ -104,8 +107,9 @@ void PlayoutBuffer::RestartSteadyStretch() {
 
 void PlayoutBuffer::NoteSteadyPull() {
     if (++m_steady_pulls < m_steady_needed) return;
-    if (m_steady_min_margin_us != INT64_MAX && m_steady_min_margin_us > kGuardUs) {
-        m_shed_owed = static_cast<int>((m_steady_min_margin_us - kGuardUs) / kFrameUs);
+    const std::int64_t spare_us = m_steady_min_margin_us - kGuardUs - kShedSlackUs;
+    if (m_steady_min_margin_us != INT64_MAX && spare_us > 0) {
+        m_shed_owed = static_cast<int>(spare_us / kFrameUs);
     }
     RestartSteadyStretch();
 }
