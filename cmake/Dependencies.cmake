@@ -14,6 +14,11 @@ pkg_check_modules(JACK REQUIRED IMPORTED_TARGET jack)
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 pkg_check_modules(SIGC REQUIRED IMPORTED_TARGET sigc++-2.0)
 pkg_check_modules(EXPAT REQUIRED IMPORTED_TARGET expat)
+# GTK itself, for the little the program asks of it beyond wxWidgets (the
+# theme's style sheets); its headers count as the system's.
+pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
+set_target_properties(PkgConfig::GTK3 PROPERTIES INTERFACE_SYSTEM_INCLUDE_DIRECTORIES
+                      "${GTK3_INCLUDE_DIRS}")
 # The DNS-SD header only: the engine loads the library itself at run time.
 pkg_check_modules(DNSSD REQUIRED avahi-compat-libdns_sd)
 

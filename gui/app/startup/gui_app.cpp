@@ -30,6 +30,7 @@
 #include "startup/catalogues.h"
 #include "startup/locale_fs_handler.h"
 #include "startup/message_box.h"
+#include "startup/theme_marks.h"
 #include "trace/log_directory.h"
 #include "trace/trace_log.h"
 #include "windows/main_frame.h"
@@ -109,6 +110,7 @@ bool GUI::Fail(const char* log_line, const wxString& message) {
 
 bool GUI::OnInit() {
     if (!wxApp::OnInit()) return false;
+    PreferThemeMarkBitmaps();
 
     // The program's files lie beside it; a bare name started through PATH
     // has no folder in its first argument, so the executable's path is asked.

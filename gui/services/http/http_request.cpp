@@ -1,12 +1,11 @@
 #include "http/http_request.h"
 
-#include <curl/curl.h>
-
 #include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <system_error>
 
+#include "http/curl_library.h"
 #include "trace/byte_buffer.h"
 
 namespace {
@@ -16,14 +15,15 @@ constexpr long kConnectTimeoutSeconds = 30;
 constexpr long kMaxRedirects = 5;
 constexpr int kPollMilliseconds = 1000;
 
+// A handle exists only once the library is open.
 struct EasyDeleter {
-    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+    void operator()(CURL* easy) const { OpenCurlLibrary()->easy_cleanup(easy); }
 };
 struct MultiDeleter {
-    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+    void operator()(CURLM* multi) const { OpenCurlLibrary()->multi_cleanup(multi); }
 };
 struct ListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    void operator()(curl_slist* list) const { OpenCurlLibrary()->slist_free_all(list); }
 };
 
 bool StartsWithNoCase(const std::string& text, const char* prefix) {
@@ -34,11 +34,6 @@ bool StartsWithNoCase(const std::string& text, const char* prefix) {
         if (c != prefix[k]) return false;
     }
     return true;
-}
-
-void InitCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 }  // namespace
@@ -61,7 +56,7 @@ struct spHttpRequest::Transfer {
     // only a good one starts the delivery.
     bool Begin() {
         long status = 0;
-        curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status);
+        OpenCurlLibrary()->easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status);
         if (status >= 400) {
             refused = true;
             return false;
@@ -125,56 +120,60 @@ bool spHttpRequest::Start(const std::string& url, const std::string& body, bool 
     if (m_thread.joinable()) Cancel();
     m_finished = false;
     m_cancelled = false;
-    InitCurlOnce();
+    const spCurlLibrary* curl = OpenCurlLibrary();
+    if (curl == nullptr) {
+        if (m_listener) m_listener->OnFailed();
+        return false;
+    }
 
     auto transfer = std::make_unique<Transfer>();
     transfer->request = this;
     transfer->listener = m_listener;
-    transfer->multi.reset(curl_multi_init());
-    transfer->easy.reset(curl_easy_init());
+    transfer->multi.reset(curl->multi_init());
+    transfer->easy.reset(curl->easy_init());
     CURL* easy = transfer->easy.get();
     if (!transfer->multi || !easy || transfer->buffer.Capacity() == 0) {
         if (m_listener) m_listener->OnFailed();
         return false;
     }
 
-    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR,
-                     StartsWithNoCase(url, "https://") ? "https" : "http,https");
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl->easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl->easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl->easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl->easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl->easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR,
+                      StartsWithNoCase(url, "https://") ? "https" : "http,https");
+    curl->easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl->easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     if (const char* file = std::getenv("SSL_CERT_FILE"); file && *file)
-        curl_easy_setopt(easy, CURLOPT_CAINFO, file);
+        curl->easy_setopt(easy, CURLOPT_CAINFO, file);
     if (const char* folder = std::getenv("SSL_CERT_DIR"); folder && *folder)
-        curl_easy_setopt(easy, CURLOPT_CAPATH, folder);
+        curl->easy_setopt(easy, CURLOPT_CAPATH, folder);
     if (!proxy_host.empty()) {
-        curl_easy_setopt(easy, CURLOPT_PROXY, HttpProxyText(proxy_host, proxy_port).c_str());
+        curl->easy_setopt(easy, CURLOPT_PROXY, HttpProxyText(proxy_host, proxy_port).c_str());
     }
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-    if (!m_agent.empty()) curl_easy_setopt(easy, CURLOPT_USERAGENT, m_agent.c_str());
+    curl->easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl->easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+    if (!m_agent.empty()) curl->easy_setopt(easy, CURLOPT_USERAGENT, m_agent.c_str());
 
     curl_slist* headers = nullptr;
     if (post) {
-        headers = curl_slist_append(headers, "Content-Type: application/x-www-form-urlencoded");
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
-        curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, body.c_str());
+        headers = curl->slist_append(headers, "Content-Type: application/x-www-form-urlencoded");
+        curl->easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+        curl->easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, body.c_str());
     } else {
-        headers = curl_slist_append(headers, "Pragma: no-cache");
-        headers = curl_slist_append(headers, "Cache-Control: no-cache");
+        headers = curl->slist_append(headers, "Pragma: no-cache");
+        headers = curl->slist_append(headers, "Cache-Control: no-cache");
     }
     transfer->headers.reset(headers);
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    curl->easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
 
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
-    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::OnProgress);
-    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, transfer.get());
-    if (curl_multi_add_handle(transfer->multi.get(), easy) != CURLM_OK) {
+    curl->easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
+    curl->easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
+    curl->easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl->easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::OnProgress);
+    curl->easy_setopt(easy, CURLOPT_XFERINFODATA, transfer.get());
+    if (curl->multi_add_handle(transfer->multi.get(), easy) != CURLM_OK) {
         if (m_listener) m_listener->OnFailed();
         return false;
     }
@@ -197,18 +196,19 @@ bool spHttpRequest::Start(const std::string& url, const std::string& body, bool 
 }
 
 void spHttpRequest::Run(Transfer& transfer) {
+    const spCurlLibrary* curl = OpenCurlLibrary();
     CURLM* multi = transfer.multi.get();
     int running = 1;
     while (running > 0 && !m_cancelled) {
-        if (curl_multi_perform(multi, &running) != CURLM_OK) break;
-        if (running > 0) curl_multi_poll(multi, nullptr, 0, kPollMilliseconds, nullptr);
+        if (curl->multi_perform(multi, &running) != CURLM_OK) break;
+        if (running > 0) curl->multi_poll(multi, nullptr, 0, kPollMilliseconds, nullptr);
     }
     CURLcode result = CURLE_FAILED_INIT;
     int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+    while (CURLMsg* message = curl->multi_info_read(multi, &queued)) {
         if (message->msg == CURLMSG_DONE) result = message->data.result;
     }
-    curl_multi_remove_handle(multi, transfer.easy.get());
+    curl->multi_remove_handle(multi, transfer.easy.get());
     {
         std::lock_guard<std::mutex> lock(m_wake_lock);
         m_multi = nullptr;
@@ -237,7 +237,7 @@ void spHttpRequest::Cancel() {
     m_cancelled = true;
     {
         std::lock_guard<std::mutex> lock(m_wake_lock);
-        if (m_multi != nullptr) curl_multi_wakeup(static_cast<CURLM*>(m_multi));
+        if (m_multi != nullptr) OpenCurlLibrary()->multi_wakeup(static_cast<CURLM*>(m_multi));
     }
     // From a listener operation the worker is this very thread: it sees the
     // flag when the operation returns and ends by itself.
