@@ -155,6 +155,8 @@ class Channel final : private PacketOutput {
         rtp_header header{};
         CodecKind kind = CodecKind::kNone;
         std::size_t length = 0;
+        std::int64_t arrival_us = 0;
+        bool played = false;  // put in the playout buffer on arrival
         std::uint8_t payload[1024];
     };
 
