@@ -51,8 +51,8 @@ TEST(DatagramSocket, ReceiveManyGivesEachDatagramItsArrivalTime) {
     const std::size_t expected[] = {20, 0, 172};
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(batch[i].length, expected[i]) << i;
-        EXPECT_GE(batch[i].arrival_ms, before) << i;
-        EXPECT_LE(batch[i].arrival_ms, read_at - 60) << i;
+        EXPECT_GE(batch[i].arrival_us / 1000, before) << i;
+        EXPECT_LE(batch[i].arrival_us / 1000, read_at - 60) << i;
         EXPECT_EQ(batch[i].source.sin_port, sender->Local().sin_port) << i;
     }
     EXPECT_EQ(receiver->ReceiveMany(batch.data(), 8), -1);

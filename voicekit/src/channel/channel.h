@@ -102,9 +102,9 @@ class Channel final : private PacketOutput {
     // end behind a NAT sends from another), or from any address of this
     // machine when the far end is on it; whatever else arrives is counted and
     // dropped, as is everything before a destination is set.
-    // arrival_ms: when it came, on the monotonic clock (now when negative).
+    // arrival_us: when it came, on the monotonic clock (now when negative).
     void OnDatagram(bool rtcp, const std::uint8_t* data, std::size_t length,
-                    const sockaddr_in& source, std::int64_t arrival_ms = -1);
+                    const sockaddr_in& source, std::int64_t arrival_us = -1);
     // Takes what waits on one of this channel's sockets (a bounded number of
     // datagrams, kBatch at a time, into batch) and handles each.
     static constexpr int kBatch = 8;
@@ -120,7 +120,7 @@ class Channel final : private PacketOutput {
 
   private:
     void SendRtpPacket(const std::uint8_t* data, std::size_t length) override;
-    void OnRtp(const std::uint8_t* data, std::size_t length, std::int64_t arrival_ms);
+    void OnRtp(const std::uint8_t* data, std::size_t length, std::int64_t arrival_us);
     bool FromFarEnd(const sockaddr_in& source) const;
     // The kit's packet encryption when this channel has it on, else null.
     Encryption* ActiveEncryption() const;
@@ -162,6 +162,8 @@ class Channel final : private PacketOutput {
         rtp_header header{};
         CodecKind kind = CodecKind::kNone;
         std::size_t length = 0;
+        std::int64_t arrival_us = 0;
+        bool played = false;  // put in the playout buffer on arrival
         std::uint8_t payload[1024];
     };
 

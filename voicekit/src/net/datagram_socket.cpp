@@ -98,7 +98,7 @@ int DatagramSocket::ReceiveMany(Received* datagrams, int count) {
             // the future.
             if (age > 0) arrival = monotonic_now - age;
         }
-        datagram.arrival_ms = arrival / 1000000;
+        datagram.arrival_us = arrival / 1000;
         datagram.length = headers[i].msg_len;
         // A datagram larger than the buffer is no packet of ours: report it
         // as seen, but hand nothing on.

@@ -41,7 +41,7 @@ class DatagramSocket {
         sockaddr_in source;
         // When the datagram reached this machine, on the monotonic clock:
         // whoever reads it later still learns when it came.
-        std::int64_t arrival_ms;
+        std::int64_t arrival_us;
     };
     // Takes up to `count` waiting datagrams with one system call; answers
     // how many, fewer than `count` once nothing more is waiting, or -1 when
