@@ -148,7 +148,8 @@ CodecInst CodecNamed(VECodec* codec, const char* name) {
 
 // Calls between kits A and B: A's channel i talks with B's channel i.
 struct Calls {
-    Calls(int count, bool bursts, int first_port, const char* codec_name = "PCMU")
+    Calls(int count, bool bursts, int first_port, const char* codec_name = "PCMU",
+          double b_phase_ms = 0)
         : a_device(new BenchDevice(bursts)),
           b_device(new BenchDevice(false)),
           a(std::unique_ptr<AudioDevice>(a_device)),
@@ -172,6 +173,10 @@ struct Calls {
             b.base->SetSendDestination(b_channel, a_actual, "127.0.0.1");
             for (Kit* kit : {&a, &b}) {
                 const int ch = kit == &a ? a_channel : b_channel;
+                // A kit's device starts with its first listening channel.
+                if (kit == &b && i == 0)
+                    std::this_thread::sleep_for(
+                        std::chrono::duration<double, std::milli>(b_phase_ms));
                 kit->base->StartListen(ch);
                 kit->base->StartPlayout(ch);
                 kit->base->StartSend(ch);
@@ -181,12 +186,21 @@ struct Calls {
             port = std::max(a_actual, b_actual) + 4;
         }
     }
-    std::uint32_t Underruns() {
-        std::uint32_t total = 0;
-        for (int ch : a_channels) total += a.Find(ch)->PlayoutCounters().underruns;
-        for (int ch : b_channels) total += b.Find(ch)->PlayoutCounters().underruns;
+    // Both directions' playout counters, summed.
+    PlayoutBuffer::Counters Playout() {
+        PlayoutBuffer::Counters total;
+        for (const auto& [kit, channels] :
+             {std::pair{&a, &a_channels}, std::pair{&b, &b_channels}}) {
+            for (int ch : *channels) {
+                const PlayoutBuffer::Counters one = kit->Find(ch)->PlayoutCounters();
+                total.underruns += one.underruns;
+                total.shed += one.shed;
+                total.stretched += one.stretched;
+            }
+        }
         return total;
     }
+    std::uint32_t Underruns() { return Playout().underruns; }
     std::uint32_t Lost() {
         std::uint32_t total = 0;
         for (int ch : a_channels) total += a.Find(ch)->Statistics().cumulative_lost;
@@ -238,53 +252,97 @@ int MostCalls(const char* codec) {
     return best;
 }
 
-// Delay from the sender's capture to the receiver's playout (G.711), with
-// the receiver's underruns once the call runs.
-int MeasureDelay() {
-    Calls running(1, true, 34000);
-    std::this_thread::sleep_for(1000ms);
-    const std::uint32_t underruns_before = running.Underruns();
-    std::this_thread::sleep_for(4500ms);
-    const std::uint32_t underruns = running.Underruns() - underruns_before;
+// One call's capture-to-playout delays (G.711), burst by burst.
+struct DelayRun {
+    std::vector<double> delays;        // s, every burst heard
+    std::vector<double> early_delays;  // s, bursts sent in the call's first two seconds
+    PlayoutBuffer::Counters playout;   // both directions, from the call's start
+    std::uint32_t lost = 0;
+};
+
+double Mean(const std::vector<double>& values) {
+    double sum = 0;
+    for (double v : values) sum += v;
+    return values.empty() ? 0 : sum / static_cast<double>(values.size());
+}
+
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+double Max(const std::vector<double>& values) {
+    return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+}
+
+// The receiver's device starts phase_ms after the sender's, so that runs
+// see the receiver's 10 ms pulls at different points of the packets'
+// arrivals, as calls between two machines do.
+DelayRun MeasureDelayOnce(double phase_ms) {
+    Calls running(1, true, 34000, "PCMU", phase_ms);
+    std::this_thread::sleep_for(5500ms);
+    DelayRun run;
+    run.playout = running.Playout();
+    run.lost = running.Lost();
     const auto sent = running.a_device->BurstSent();
     const auto heard = running.b_device->BurstHeard();
-    // The jitter buffer sheds what the call's start left it that steady
-    // arrivals do not need; bursts sent after the first two seconds show
-    // the delay the call then keeps.
-    const double settled_from = sent.empty() ? 0 : sent.front() + 2.0;
-    double sum = 0;
-    double worst = 0;
-    int matched = 0;
-    double settled_sum = 0;
-    double settled_worst = 0;
-    int settled = 0;
+    const double early_until = sent.empty() ? 0 : sent.front() + 2.0;
     for (double start : sent) {
         for (double h : heard) {
             if (h >= start && h < start + 0.3) {
-                sum += h - start;
-                worst = std::max(worst, h - start);
-                ++matched;
-                if (start >= settled_from) {
-                    settled_sum += h - start;
-                    settled_worst = std::max(settled_worst, h - start);
-                    ++settled;
-                }
+                run.delays.push_back(h - start);
+                if (start < early_until) run.early_delays.push_back(h - start);
                 break;
             }
         }
     }
-    const std::uint32_t lost = running.Lost();
-    if (matched > 0 && settled > 0) {
+    return run;
+}
+
+// Delay from the sender's capture to the receiver's playout, over runs
+// spread across the receiver's 10 ms tick.
+int MeasureDelay(int runs) {
+    std::printf(
+        "Capture-to-playout delay (G.711, 20 ms packets, a 20 ms burst every 400 ms for "
+        "5.5 s per call; underruns in both directions from the call's start)   target <= 40 "
+        "ms, no loss, no underruns\n");
+    std::vector<double> means;
+    std::vector<double> early_means;
+    std::uint32_t underruns = 0;
+    int runs_with_underruns = 0;
+    double worst = 0;
+    for (int i = 0; i < runs; ++i) {
+        const double phase_ms = 10.0 * (i + 0.5) / runs;
+        const DelayRun run = MeasureDelayOnce(phase_ms);
+        if (run.delays.empty()) {
+            std::printf("  run %2d: no burst arrived\n", i + 1);
+            return 1;
+        }
         std::printf(
-            "Capture-to-playout delay: mean %.1f ms, worst %.1f ms over %d bursts; after the "
-            "first 2 s mean %.1f ms, worst %.1f ms over %d; %u packets lost, %u underruns after "
-            "the first second   target <= 40 ms, no loss, no underruns\n",
-            1000 * sum / matched, 1000 * worst, matched, 1000 * settled_sum / settled,
-            1000 * settled_worst, settled, lost, underruns);
-    } else {
-        std::printf("Capture-to-playout delay: no burst arrived\n");
-        return 1;
+            "  run %2d (receiver %.1f ms later): mean %.1f, median %.1f, max %.1f ms over %zu "
+            "bursts; first 2 s mean %.1f ms; %u underruns, %u packets lost; frames shed %u, "
+            "stretched %u\n",
+            i + 1, phase_ms, 1000 * Mean(run.delays), 1000 * Median(run.delays),
+            1000 * Max(run.delays), run.delays.size(), 1000 * Mean(run.early_delays),
+            run.playout.underruns, run.lost, run.playout.shed, run.playout.stretched);
+        means.push_back(Mean(run.delays));
+        early_means.push_back(Mean(run.early_delays));
+        worst = std::max(worst, Max(run.delays));
+        underruns += run.playout.underruns;
+        if (run.playout.underruns != 0) ++runs_with_underruns;
     }
+    double load[1] = {0};
+    getloadavg(load, 1);
+    std::printf(
+        "  over %d runs: per-run mean %.1f-%.1f ms (median %.1f), first 2 s %.1f-%.1f ms, worst "
+        "burst %.1f ms; %u underruns in %d runs (load average %.1f)\n",
+        runs, 1000 * *std::min_element(means.begin(), means.end()),
+        1000 * *std::max_element(means.begin(), means.end()), 1000 * Median(means),
+        1000 * *std::min_element(early_means.begin(), early_means.end()),
+        1000 * *std::max_element(early_means.begin(), early_means.end()), 1000 * worst, underruns,
+        runs_with_underruns, load[0]);
     return 0;
 }
 
@@ -293,8 +351,9 @@ int MeasureDelay() {
 
 int main(int argc, char** argv) {
     using namespace voicekit::bench;
-    // "delay": only the capture-to-playout delay.
+    // "delay [runs]": only the capture-to-playout delay.
     const bool only_delay = argc > 1 && std::strcmp(argv[1], "delay") == 0;
+    const int delay_runs = only_delay && argc > 2 ? std::max(1, std::atoi(argv[2])) : 10;
     std::printf("voice kit benchmark: each codec's own packets, loopback RTP, paced devices\n\n");
 
     struct Codec {
@@ -302,7 +361,7 @@ int main(int argc, char** argv) {
         double target_percent;
     };
     const Codec codecs[] = {{"PCMU", 1.0}, {"G729", 3.0}, {"G723", 5.0}, {"iLBC", 5.0}};
-    if (only_delay) return MeasureDelay();
+    if (only_delay) return MeasureDelay(delay_runs);
 
     // 1. CPU: both ends of every call run in this process, so a call is two
     // full-duplex channels.
@@ -331,5 +390,5 @@ int main(int argc, char** argv) {
             load[0], std::thread::hardware_concurrency());
     }
 
-    return MeasureDelay();
+    return MeasureDelay(delay_runs);
 }

@@ -1,8 +1,11 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "audio/frame.h"
@@ -15,7 +18,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes Rtp(std::uint8_t first, std::uint8_t second, std::uint16_t seq, std::size_t payload,
-          std::uint32_t ssrc = 0x11223344) {
+          std::uint32_t ssrc = 0x11223344, std::uint8_t fill = 0xD5) {
     Bytes packet = {first,
                     second,
                     static_cast<std::uint8_t>(seq >> 8),
@@ -28,7 +31,7 @@ Bytes Rtp(std::uint8_t first, std::uint8_t second, std::uint16_t seq, std::size_
                     static_cast<std::uint8_t>(ssrc >> 16),
                     static_cast<std::uint8_t>(ssrc >> 8),
                     static_cast<std::uint8_t>(ssrc)};
-    packet.resize(packet.size() + payload, 0xD5);
+    packet.resize(packet.size() + payload, fill);
     return packet;
 }
 
@@ -160,6 +163,55 @@ TEST_F(ReceivePath, OnlyTheFarEndsHostIsHeard) {
     fresh.OnDatagram(false, packet.data(), packet.size(), source);
     EXPECT_EQ(fresh.Statistics().packets_received, 0);
     EXPECT_EQ(fresh.RefusedPackets(), 1u);
+}
+
+// The call's first packet is played as soon as it came, not once its
+// second has confirmed the source; a candidate that is not confirmed leaves
+// nothing of its own in the buffer.
+TEST_F(ReceivePath, FirstPacketOfTheCallIsPlayedWithoutWaitingForTheSecond) {
+    constexpr std::uint8_t kLoud = 0x10;  // in mu-law
+    constexpr std::uint8_t kQuiet = 0xFF;
+    const struct {
+        const char* name;
+        std::vector<Bytes> datagrams;
+        bool heard;  // the loud packet
+        int received;
+    } cases[] = {
+        {"first packet alone", {Rtp(0x80, 0, 100, 160, 0x1111, kLoud)}, true, 0},
+        {"confirmed by its second",
+         {Rtp(0x80, 0, 100, 160, 0x1111, kLoud), Rtp(0x80, 0, 101, 160, 0x1111, kQuiet)},
+         true,
+         1},
+        {"another source confirmed instead",
+         {Rtp(0x80, 0, 100, 160, 0x2222, kLoud), Rtp(0x80, 0, 5000, 160, 0x3333, kQuiet),
+          Rtp(0x80, 0, 5001, 160, 0x3333, kQuiet)},
+         false,
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Channel fresh(1, hooks, encryption);
+        fresh.SetListening(true);
+        fresh.SetPlaying(true);
+        fresh.SetSendDestination(4000, "127.0.0.1", 4001);
+        sockaddr_in source{};
+        source.sin_family = AF_INET;
+        inet_pton(AF_INET, "127.0.0.1", &source.sin_addr);
+        for (const Bytes& datagram : c.datagrams) {
+            fresh.OnDatagram(false, datagram.data(), datagram.size(), source);
+        }
+        // Past the buffer's guard between an arrival and the pull.
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        int loud = 0;
+        for (int i = 0; i < 6; ++i) {
+            std::int16_t frame[kFrameSamples];
+            fresh.ProducePlayout(frame);
+            loud += std::any_of(frame, frame + kFrameSamples,
+                                [](std::int16_t s) { return std::abs(s) > 3000; });
+        }
+        EXPECT_EQ(loud > 0, c.heard);
+        EXPECT_EQ(fresh.Statistics().packets_received, c.received);
+    }
 }
 
 TEST_F(ReceivePath, RandomDatagramsCrashNothing) {

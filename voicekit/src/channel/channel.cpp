@@ -19,6 +19,9 @@ namespace voicekit {
 namespace {
 
 constexpr int kRtcpIntervalMs = 5000;
+// Datagrams read from one socket at a turn, so that a flood on one channel
+// cannot starve the others.
+constexpr int kMaxReadsPerTurn = 64;
 
 std::uint32_t RandomSsrc() {
     std::random_device random;
@@ -58,10 +61,10 @@ std::vector<in_addr_t> LocalAddresses() {
     return addresses;
 }
 
-std::int64_t MonotonicMs() {
+std::int64_t MonotonicUs() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    return static_cast<std::int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
 }
 
 void MixScaled(std::int16_t* into, const std::int16_t* add, int count, float scaling) {
@@ -245,7 +248,7 @@ bool Channel::ProducePlayout(std::int16_t* frame) {
         return false;
     }
     std::int16_t narrow[kCodecFrameSamples];
-    m_playout.Pull(narrow);
+    m_playout.Pull(narrow, MonotonicUs());
     const int produced = m_up.Process(narrow, kCodecFrameSamples, frame, kFrameSamples);
     std::fill(frame + produced, frame + kFrameSamples, 0);
     ApplyGain(frame, kFrameSamples, m_output_scaling.load(std::memory_order_relaxed));
@@ -319,8 +322,20 @@ bool Channel::FromFarEnd(const sockaddr_in& source) const {
                      source.sin_addr.s_addr) != m_far_end_addresses.end();
 }
 
+void Channel::ReceiveWaiting(DatagramSocket& socket, bool rtcp, DatagramSocket::Received* batch) {
+    for (int reads = 0; reads < kMaxReadsPerTurn; reads += kBatch) {
+        const int got = socket.ReceiveMany(batch, kBatch);
+        for (int i = 0; i < got; ++i) {
+            const DatagramSocket::Received& datagram = batch[i];
+            if (datagram.length == 0) continue;
+            OnDatagram(rtcp, datagram.data, datagram.length, datagram.source, datagram.arrival_us);
+        }
+        if (got < kBatch) break;
+    }
+}
+
 void Channel::OnDatagram(bool rtcp, const std::uint8_t* data, std::size_t length,
-                         const sockaddr_in& source) {
+                         const sockaddr_in& source, std::int64_t arrival_us) {
     if (!m_listening.load(std::memory_order_relaxed)) return;
     if (!FromFarEnd(source)) {
         m_refused_packets.fetch_add(1, std::memory_order_relaxed);
@@ -346,16 +361,18 @@ void Channel::OnDatagram(bool rtcp, const std::uint8_t* data, std::size_t length
         m_rtcp.Receive(data, length);
         return;
     }
-    OnRtp(data, length);
+    OnRtp(data, length, arrival_us < 0 ? MonotonicUs() : arrival_us);
 }
 
-void Channel::OnRtp(const std::uint8_t* data, std::size_t length) {
+void Channel::OnRtp(const std::uint8_t* data, std::size_t length, std::int64_t arrival_us) {
     RtpPacketView packet;
     if (!ParseRtp(data, length, packet)) return;
     const rtp_header& header = packet.header;
-    const std::uint32_t arrival = static_cast<std::uint32_t>(MonotonicMs() * (kCodecRate / 1000));
+    const std::uint32_t arrival =
+        static_cast<std::uint32_t>(arrival_us / 1000 * (kCodecRate / 1000));
     CodecKind kind;
     bool replay = false;
+    bool flush_first = false;
     {
         std::lock_guard lock(m_receive_mutex);
         kind = m_receive_map[header.pt];
@@ -365,26 +382,33 @@ void Channel::OnRtp(const std::uint8_t* data, std::size_t length) {
         if (verdict == ReceiveStatistics::Verdict::kDrop) {
             // A new source's first packet waits out its probation here: the
             // speech codecs that predict from the frame before would start
-            // off track without it.
-            if (IsSpeechCodec(kind) && packet.payload_length <= sizeof m_held.payload) {
-                m_held.header = header;
-                m_held.kind = kind;
-                m_held.length = packet.payload_length;
-                std::copy(packet.payload, packet.payload + packet.payload_length, m_held.payload);
-                m_has_held = true;
-            }
-            return;
+            // off track without it. The call's first source's is played at
+            // once all the same (still outside the reception counts), so
+            // that the call does not start with a packet's delay it never
+            // needs; another candidate's first packet takes its place.
+            if (!IsSpeechCodec(kind) || packet.payload_length > sizeof m_held.payload) return;
+            const bool first_source = !m_receive_statistics.HasSource();
+            // Only the last candidate's first packet stays in the buffer.
+            flush_first = first_source && m_has_held;
+            m_held.header = header;
+            m_held.kind = kind;
+            m_held.length = packet.payload_length;
+            m_held.arrival_us = arrival_us;
+            m_held.played = first_source;
+            std::copy(packet.payload, packet.payload + packet.payload_length, m_held.payload);
+            m_has_held = true;
+            if (!first_source) return;
+        } else if (verdict == ReceiveStatistics::Verdict::kRestart) {
+            const bool confirms = m_has_held && m_held.header.ssrc == header.ssrc &&
+                                  static_cast<std::uint16_t>(m_held.header.seq + 1) == header.seq;
+            if (!confirms || !m_held.played) m_playout.Flush();
+            replay = confirms && !m_held.played;
         }
-        if (verdict == ReceiveStatistics::Verdict::kRestart) {
-            m_playout.Flush();
-            if (m_has_held && m_held.header.ssrc == header.ssrc &&
-                static_cast<std::uint16_t>(m_held.header.seq + 1) == header.seq) {
-                replay = true;
-            }
+        if (verdict != ReceiveStatistics::Verdict::kDrop) {
+            if (!replay) m_has_held = false;
+            ++m_packets_received;
+            m_bytes_received += static_cast<std::uint32_t>(packet.payload_length);
         }
-        if (!replay) m_has_held = false;
-        ++m_packets_received;
-        m_bytes_received += static_cast<std::uint32_t>(packet.payload_length);
         if (kind == CodecKind::kTelephoneEvent) {
             mbuf view{const_cast<std::uint8_t*>(packet.payload), packet.payload_length, 0,
                       packet.payload_length};
@@ -394,13 +418,14 @@ void Channel::OnRtp(const std::uint8_t* data, std::size_t length) {
             return;
         }
     }
+    if (flush_first) m_playout.Flush();
     if (replay) {
         // The held packet is this thread's alone until m_has_held falls.
-        m_playout.Put(m_held.header, m_held.kind, m_held.payload, m_held.length);
+        m_playout.Put(m_held.header, m_held.kind, m_held.payload, m_held.length, m_held.arrival_us);
         std::lock_guard lock(m_receive_mutex);
         m_has_held = false;
     }
-    m_playout.Put(header, kind, packet.payload, packet.payload_length);
+    m_playout.Put(header, kind, packet.payload, packet.payload_length, arrival_us);
 }
 
 void Channel::SendRtcpBye() {
