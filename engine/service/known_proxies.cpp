@@ -40,18 +40,24 @@ bool KnownProxies::Registered(const sockaddr_in& source, const std::string& user
     return entry && !user.empty() && entry->registered_user == user;
 }
 
-bool ReadSentRequest(const std::uint8_t* bytes, std::size_t length, bool* is_register,
-                     std::string* to_user) {
-    // Every datagram the engine sends comes here: only the request line and
-    // the To header are read, not the whole message (a full decode also
-    // draws random numbers for libre's own use).
-    if (!bytes) return false;
+std::string_view SentRequestMethod(const std::uint8_t* bytes, std::size_t length) {
+    if (!bytes) return {};
     const std::string_view text(reinterpret_cast<const char*>(bytes), length);
     const std::size_t line_end = text.find("\r\n");
-    if (line_end == std::string_view::npos || text.starts_with("SIP/")) return false;
-    const std::string_view request_line = text.substr(0, line_end);
-    const std::size_t space = request_line.find(' ');
-    if (space == 0 || space == std::string_view::npos) return false;
+    if (line_end == std::string_view::npos || text.starts_with("SIP/")) return {};
+    const std::size_t space = text.substr(0, line_end).find(' ');
+    return space == std::string_view::npos ? std::string_view{} : text.substr(0, space);
+}
+
+bool ReadSentRequest(const std::uint8_t* bytes, std::size_t length, bool* is_register,
+                     std::string* to_user) {
+    // Every datagram the engine sends may come here: only the request line
+    // and the To header are read, not the whole message (a full decode also
+    // draws random numbers for libre's own use).
+    const std::string_view method = SentRequestMethod(bytes, length);
+    if (method.empty()) return false;
+    const std::string_view text(reinterpret_cast<const char*>(bytes), length);
+    const std::size_t line_end = text.find("\r\n");
     std::string_view to;
     for (std::size_t pos = line_end + 2; pos < text.size();) {
         const std::size_t end = text.find("\r\n", pos);
@@ -72,7 +78,7 @@ bool ReadSentRequest(const std::uint8_t* bytes, std::size_t length, bool* is_reg
     if (sip_addr_decode(&address, &value) != 0) return false;
     struct pl tag;
     if (msg_param_decode(&address.params, "tag", &tag) == 0) return false;
-    *is_register = request_line.substr(0, space) == "REGISTER";
+    *is_register = method == "REGISTER";
     *to_user = std::string(address.uri.user.p ? address.uri.user.p : "", address.uri.user.l);
     return true;
 }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace telvane::service {
 
@@ -35,6 +36,9 @@ class KnownProxies {
     std::array<Entry, kEntries> m_entries{};
     std::size_t m_next = 0;
 };
+
+// The method of a request the engine sent; empty for anything else.
+std::string_view SentRequestMethod(const std::uint8_t* bytes, std::size_t length);
 
 // Reads a datagram the engine sent: true for a request without a To tag,
 // with whether it is a REGISTER and its To user.

@@ -77,6 +77,10 @@ void ServiceHandlers::Close() {
 
 void ServiceHandlers::NoteSent(const sockaddr_in& destination, const std::uint8_t* bytes,
                                std::size_t length) {
+    // Only a REGISTER, or a request to an address not yet known, teaches
+    // anything; the rest of a call's requests are not read further.
+    const std::string_view method = SentRequestMethod(bytes, length);
+    if (method.empty() || (method != "REGISTER" && m_proxies.Knows(destination))) return;
     bool is_register = false;
     std::string user;
     if (ReadSentRequest(bytes, length, &is_register, &user)) {

@@ -72,5 +72,18 @@ TEST(ReadSentRequest, RequestsWithoutToTagOnly) {
     EXPECT_FALSE(ReadSentRequest(nullptr, 0, &is_register, &user));
 }
 
+TEST(ReadSentRequest, MethodOfRequestsOnly) {
+    auto method = [](const std::string& text) {
+        return std::string(
+            SentRequestMethod(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    };
+    EXPECT_EQ(method("REGISTER sip:h SIP/2.0\r\n\r\n"), "REGISTER");
+    EXPECT_EQ(method("ACK sip:h SIP/2.0\r\nTo: <sip:h>;tag=1\r\n\r\n"), "ACK");
+    EXPECT_EQ(method("SIP/2.0 407 Proxy Authentication Required\r\n\r\n"), "");
+    EXPECT_EQ(method("\r\n\r\n"), "");
+    EXPECT_EQ(method(" INVITE sip:h SIP/2.0\r\n"), "");
+    EXPECT_EQ(method("INVITE\r\nTo: <sip:a b>\r\n"), "");
+}
+
 }  // namespace
 }  // namespace telvane::service

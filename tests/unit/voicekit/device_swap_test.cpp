@@ -5,9 +5,14 @@
 #include <memory>
 #include <thread>
 
+#include <arpa/inet.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "audio/paced_device.h"
 #include "channel/channel.h"
 #include "kit/media_engine.h"
+#include "rtp/rtp_packet.h"
 
 namespace voicekit {
 namespace {
@@ -156,6 +161,63 @@ TEST(MediaEngine, FramesPerWakeFollowTheSendingChannelsPackets) {
     EXPECT_EQ(frames_after_a_frame(), 2) << "a 10 ms channel that does not send";
     ASSERT_TRUE(a->Sender().QueueEvent(5, 100, 10));
     EXPECT_EQ(frames_after_a_frame(), 1) << "an event in progress";
+}
+
+// A far end on loopback that sends a channel 20 ms PCMU packets.
+class LoopbackSender {
+  public:
+    LoopbackSender() : m_fd(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {}
+    ~LoopbackSender() { close(m_fd); }
+    void Send(const DatagramSocket& to) {
+        std::uint8_t payload[160];
+        std::fill(std::begin(payload), std::end(payload), 0xFF);
+        std::uint8_t packet[kRtpHeaderBytes + sizeof payload];
+        const std::size_t length = BuildRtp(false, 0, m_seq, m_seq * 160u, 0x1234, payload,
+                                            sizeof payload, packet, sizeof packet);
+        ++m_seq;
+        sockaddr_in destination = to.Local();
+        destination.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        sendto(m_fd, packet, length, 0, reinterpret_cast<const sockaddr*>(&destination),
+               sizeof destination);
+    }
+
+  private:
+    int m_fd;
+    std::uint16_t m_seq = 100;
+};
+
+// A device without a card reads the RTP itself once the network thread has
+// let go of it, a card's device leaves it to the network thread, and a swap
+// between the two hands the reading over without losing the stream.
+TEST_F(DeviceSwap, RtpIsReadByTheDeviceThatWakesOncePerPacketAndHandedBackOnASwap) {
+    ASSERT_TRUE(media->SwapDevice(std::make_unique<CountingDevice>(true, true)));
+    const int id = media->CreateChannel();
+    std::shared_ptr<Channel> channel = media->Find(id);
+    ASSERT_EQ(channel->EnsureSockets(), 0);
+    ASSERT_EQ(channel->SetSendDestination(40000, "127.0.0.1", -1), 0);
+    channel->SetListening(true);
+    channel->SetPlaying(true);
+    media->ChannelsChanged();
+    LoopbackSender far_end;
+    std::shared_ptr<DatagramSocket> rtp = channel->RtpSocket();
+    // Sends a packet each 10 ms until the channel has counted `total`; false
+    // when it stops counting them.
+    auto stream_until = [&](int total) {
+        for (int tries = 0; tries < 200 && channel->Statistics().packets_received < total;
+             ++tries) {
+            far_end.Send(*rtp);
+            std::this_thread::sleep_for(10ms);
+        }
+        return channel->Statistics().packets_received >= total;
+    };
+    ASSERT_TRUE(stream_until(20));
+    EXPECT_TRUE(media->DeviceReadsRtp());
+    ASSERT_TRUE(media->SwapDevice(std::make_unique<CountingDevice>()));
+    ASSERT_TRUE(stream_until(40));
+    EXPECT_FALSE(media->DeviceReadsRtp());
+    ASSERT_TRUE(media->SwapDevice(std::make_unique<CountingDevice>(true, true)));
+    ASSERT_TRUE(stream_until(60));
+    EXPECT_TRUE(media->DeviceReadsRtp());
 }
 
 }  // namespace

@@ -12,6 +12,9 @@ class AudioFrameSink {
     // Any thread: how many frames in a row a device that keeps its own pace
     // may hand over at one wake-up without making the sink late.
     virtual int FramesPerWake() const { return 1; }
+    // Before the frames of a wake-up, from a device that wakes once a packet
+    // (WakesOncePerPacket).
+    virtual void OnWakeUp() {}
     virtual ~AudioFrameSink() = default;
 };
 
@@ -25,6 +28,9 @@ class AudioDevice {
     virtual const char* Name() const = 0;
     // Whether the device has already told the user it cannot work.
     virtual bool UnavailableReported() const { return false; }
+    // Whether it wakes once for a whole packet's frames and calls OnWakeUp
+    // first, rather than every frame as a sound card does.
+    virtual bool WakesOncePerPacket() const { return false; }
     virtual ~AudioDevice() = default;
 };
 

@@ -67,7 +67,11 @@ void PacedDevice::Run(AudioFrameSink& sink) {
     timespec next{};
     clock_gettime(CLOCK_MONOTONIC, &next);
     while (m_running.load(std::memory_order_relaxed)) {
-        const int frames = m_whole_packets ? std::max(sink.FramesPerWake(), 1) : 1;
+        int frames = 1;
+        if (m_whole_packets) {
+            sink.OnWakeUp();
+            frames = std::max(sink.FramesPerWake(), 1);
+        }
         for (int frame = 0; frame < frames; ++frame) {
             Capture(capture);
             sink.OnFrame(capture, playout);

@@ -20,6 +20,7 @@ class PacedDevice : public AudioDevice {
     ~PacedDevice() override;
     bool Start(AudioFrameSink& sink) override;
     void Stop() override;
+    bool WakesOncePerPacket() const override { return m_whole_packets; }
 
   protected:
     // Called on the device thread, before the first frame and after the last.

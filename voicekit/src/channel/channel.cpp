@@ -19,6 +19,9 @@ namespace voicekit {
 namespace {
 
 constexpr int kRtcpIntervalMs = 5000;
+// Datagrams read from one socket at a turn, so that a flood on one channel
+// cannot starve the others.
+constexpr int kMaxReadsPerTurn = 64;
 
 std::uint32_t RandomSsrc() {
     std::random_device random;
@@ -319,8 +322,20 @@ bool Channel::FromFarEnd(const sockaddr_in& source) const {
                      source.sin_addr.s_addr) != m_far_end_addresses.end();
 }
 
+void Channel::ReceiveWaiting(DatagramSocket& socket, bool rtcp, DatagramSocket::Received* batch) {
+    for (int reads = 0; reads < kMaxReadsPerTurn; reads += kBatch) {
+        const int got = socket.ReceiveMany(batch, kBatch);
+        for (int i = 0; i < got; ++i) {
+            const DatagramSocket::Received& datagram = batch[i];
+            if (datagram.length == 0) continue;
+            OnDatagram(rtcp, datagram.data, datagram.length, datagram.source, datagram.arrival_us);
+        }
+        if (got < kBatch) break;
+    }
+}
+
 void Channel::OnDatagram(bool rtcp, const std::uint8_t* data, std::size_t length,
-                         const sockaddr_in& source) {
+                         const sockaddr_in& source, std::int64_t arrival_us) {
     if (!m_listening.load(std::memory_order_relaxed)) return;
     if (!FromFarEnd(source)) {
         m_refused_packets.fetch_add(1, std::memory_order_relaxed);
@@ -346,14 +361,13 @@ void Channel::OnDatagram(bool rtcp, const std::uint8_t* data, std::size_t length
         m_rtcp.Receive(data, length);
         return;
     }
-    OnRtp(data, length);
+    OnRtp(data, length, arrival_us < 0 ? MonotonicUs() : arrival_us);
 }
 
-void Channel::OnRtp(const std::uint8_t* data, std::size_t length) {
+void Channel::OnRtp(const std::uint8_t* data, std::size_t length, std::int64_t arrival_us) {
     RtpPacketView packet;
     if (!ParseRtp(data, length, packet)) return;
     const rtp_header& header = packet.header;
-    const std::int64_t arrival_us = MonotonicUs();
     const std::uint32_t arrival =
         static_cast<std::uint32_t>(arrival_us / 1000 * (kCodecRate / 1000));
     CodecKind kind;

@@ -31,7 +31,9 @@ namespace voicekit {
 // reads is changed only while the caller also holds the kit's frame lock (the
 // audio thread holds it for each frame). The network thread touches only the
 // socket slots (net mutex), the receive state (receive mutex), the playout
-// buffer (its own lock) and the atomics.
+// buffer (its own lock) and the atomics. The RTP socket has one reader at a
+// time: the network thread, or a device thread that wakes once a packet
+// while the network thread has let go of it (IoLoop::RtpReleased).
 class Channel final : private PacketOutput {
   public:
     Channel(int id, const DatagramSocket::HookSlot& hooks,
@@ -95,13 +97,18 @@ class Channel final : private PacketOutput {
     // null when the channel did not play that frame.
     const std::int16_t* Received() const { return m_has_received ? m_received : nullptr; }
 
-    // --- network thread ---
+    // --- network thread (or the device's, for RTP) ---
     // Media is taken only from the far end's address (any port of it: a far
     // end behind a NAT sends from another), or from any address of this
     // machine when the far end is on it; whatever else arrives is counted and
     // dropped, as is everything before a destination is set.
+    // arrival_us: when it came, on the monotonic clock (now when negative).
     void OnDatagram(bool rtcp, const std::uint8_t* data, std::size_t length,
-                    const sockaddr_in& source);
+                    const sockaddr_in& source, std::int64_t arrival_us = -1);
+    // Takes what waits on one of this channel's sockets (a bounded number of
+    // datagrams, kBatch at a time, into batch) and handles each.
+    static constexpr int kBatch = 8;
+    void ReceiveWaiting(DatagramSocket& socket, bool rtcp, DatagramSocket::Received* batch);
     std::uint32_t RefusedPackets() const { return m_refused_packets.load(); }
     // Sends a report when one is due; answers the milliseconds until the next.
     int ServiceRtcp(std::int64_t now_ms);
@@ -113,7 +120,7 @@ class Channel final : private PacketOutput {
 
   private:
     void SendRtpPacket(const std::uint8_t* data, std::size_t length) override;
-    void OnRtp(const std::uint8_t* data, std::size_t length);
+    void OnRtp(const std::uint8_t* data, std::size_t length, std::int64_t arrival_us);
     bool FromFarEnd(const sockaddr_in& source) const;
     // The kit's packet encryption when this channel has it on, else null.
     Encryption* ActiveEncryption() const;

@@ -21,6 +21,7 @@ MediaEngine::MediaEngine(std::unique_ptr<AudioDevice> device, const DatagramSock
       m_device(std::move(device)),
       m_io([this] { return ChannelList(); }) {
     m_frame_channels.reserve(kMaxChannels);
+    m_received.resize(Channel::kBatch);
 }
 
 MediaEngine::~MediaEngine() {
@@ -111,6 +112,7 @@ void MediaEngine::UpdateDevice() {
     if (!active) {
         m_device->Stop();
         m_device_running = false;
+        NoteDevice();
         return;
     }
     if (!m_device->Start(*this)) {
@@ -124,6 +126,7 @@ void MediaEngine::UpdateDevice() {
         m_device->Start(*this);
     }
     m_device_running = true;
+    NoteDevice();
 }
 
 bool MediaEngine::SwapDevice(std::unique_ptr<AudioDevice> device) {
@@ -136,10 +139,22 @@ bool MediaEngine::SwapDevice(std::unique_ptr<AudioDevice> device) {
     m_device->Stop();
     if (!device->Start(*this)) {
         m_device->Start(*this);
+        NoteDevice();
         return false;
     }
     m_device = std::move(device);
+    NoteDevice();
     return true;
+}
+
+void MediaEngine::OnWakeUp() {
+    if (!m_io.RtpReleased()) return;
+    std::lock_guard frames(m_frame_mutex);
+    for (Channel* channel : m_frame_channels) {
+        if (auto socket = channel->RtpSocket()) {
+            channel->ReceiveWaiting(*socket, false, m_received.data());
+        }
+    }
 }
 
 void MediaEngine::ConferenceSend(Channel& channel, const std::int16_t* microphone, bool speech) {

@@ -68,10 +68,18 @@ class MediaEngine final : public AudioFrameSink {
 
     void OnFrame(const std::int16_t* capture, std::int16_t* playout) override;
     int FramesPerWake() const override { return m_frames_per_wake.load(std::memory_order_relaxed); }
+    // A device that wakes once a packet reads the channels' RTP itself, just
+    // before it plays: the network thread then need not wake for each packet,
+    // and no packet waits longer to be played.
+    void OnWakeUp() override;
+    // Any thread: whether the device thread reads the RTP now.
+    bool DeviceReadsRtp() const { return m_io.RtpReleased(); }
 
   private:
     IoLoop::ChannelList ChannelList();
     void UpdateDevice();
+    // After the device started, stopped or changed.
+    void NoteDevice() { m_io.SetRtpElsewhere(m_device_running && m_device->WakesOncePerPacket()); }
     // The microphone with every other conference channel's voice.
     void ConferenceSend(Channel& channel, const std::int16_t* microphone, bool speech);
 
@@ -93,6 +101,7 @@ class MediaEngine final : public AudioFrameSink {
     std::atomic<unsigned> m_mic_volume{kMaxVolume};
     std::atomic<unsigned> m_input_level{0};
     std::atomic<int> m_frames_per_wake{1};
+    std::vector<DatagramSocket::Received> m_received;  // the device thread's
 
     IoLoop m_io;
 };

@@ -2,12 +2,22 @@
 
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace voicekit {
+
+namespace {
+std::int64_t NanosOf(clockid_t clock) {
+    timespec now{};
+    clock_gettime(clock, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+}  // namespace
 
 std::unique_ptr<DatagramSocket> DatagramSocket::Bind(const sockaddr_in& address,
                                                      const HookSlot& hooks) {
@@ -22,6 +32,9 @@ std::unique_ptr<DatagramSocket> DatagramSocket::Bind(const sockaddr_in& address,
     sockaddr_in local{};
     socklen_t length = sizeof local;
     getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length);
+    // The kernel stamps each datagram's arrival (for the jitter figures).
+    const int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
     if (DatagramHooks* h = hooks.load()) {
         h->OnBound(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local);
     }
@@ -49,6 +62,7 @@ int DatagramSocket::ReceiveMany(Received* datagrams, int count) {
     count = std::min(count, kMaxBatch);
     mmsghdr headers[kMaxBatch];
     iovec pieces[kMaxBatch];
+    alignas(cmsghdr) std::uint8_t controls[kMaxBatch][CMSG_SPACE(sizeof(timespec))];
     for (int i = 0; i < count; ++i) {
         pieces[i] = {datagrams[i].data, sizeof datagrams[i].data};
         headers[i] = {};
@@ -56,13 +70,35 @@ int DatagramSocket::ReceiveMany(Received* datagrams, int count) {
         headers[i].msg_hdr.msg_namelen = sizeof datagrams[i].source;
         headers[i].msg_hdr.msg_iov = &pieces[i];
         headers[i].msg_hdr.msg_iovlen = 1;
+        headers[i].msg_hdr.msg_control = controls[i];
+        headers[i].msg_hdr.msg_controllen = sizeof controls[i];
     }
     const int received =
         recvmmsg(m_fd, headers, static_cast<unsigned>(count), MSG_TRUNC | MSG_DONTWAIT, nullptr);
     if (received <= 0) return -1;
+    // The stamps are on the real-time clock: moved onto the monotonic one by
+    // the clocks' present difference.
+    const std::int64_t monotonic_now = NanosOf(CLOCK_MONOTONIC);
+    const std::int64_t real_now = NanosOf(CLOCK_REALTIME);
     DatagramHooks* hooks = m_hooks.load();
     for (int i = 0; i < received; ++i) {
         Received& datagram = datagrams[i];
+        std::int64_t arrival = monotonic_now;
+        const msghdr& header = headers[i].msg_hdr;
+        for (cmsghdr* control = CMSG_FIRSTHDR(&header); control != nullptr;
+             control = CMSG_NXTHDR(const_cast<msghdr*>(&header), control)) {
+            if (control->cmsg_level != SOL_SOCKET || control->cmsg_type != SCM_TIMESTAMPNS) {
+                continue;
+            }
+            timespec stamp{};
+            std::memcpy(&stamp, CMSG_DATA(control), sizeof stamp);
+            const std::int64_t age =
+                real_now - (static_cast<std::int64_t>(stamp.tv_sec) * 1000000000 + stamp.tv_nsec);
+            // A clock stepped since is no reason to place the datagram in
+            // the future.
+            if (age > 0) arrival = monotonic_now - age;
+        }
+        datagram.arrival_us = arrival / 1000;
         datagram.length = headers[i].msg_len;
         // A datagram larger than the buffer is no packet of ours: report it
         // as seen, but hand nothing on.

@@ -39,6 +39,9 @@ class DatagramSocket {
         std::uint8_t data[kMaxDatagramBytes];
         std::size_t length;  // 0 for an empty datagram or one too large
         sockaddr_in source;
+        // When the datagram reached this machine, on the monotonic clock:
+        // whoever reads it later still learns when it came.
+        std::int64_t arrival_us;
     };
     // Takes up to `count` waiting datagrams with one system call; answers
     // how many, fewer than `count` once nothing more is waiting, or -1 when

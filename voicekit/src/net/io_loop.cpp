@@ -17,13 +17,6 @@ namespace voicekit {
 namespace {
 
 constexpr int kMaxWaitMs = 500;
-// Datagrams read from one socket per pass, so that a flood on one channel
-// cannot starve the others.
-constexpr int kMaxReadsPerPass = 64;
-// Datagrams taken with one system call. A batch that comes back short has
-// emptied the socket, so the usual single packet costs one call, not a
-// second that finds nothing.
-constexpr int kBatch = 8;
 
 // The wake-up descriptor's place in the epoll set; sockets are known by
 // their index in the watched list.
@@ -82,12 +75,22 @@ void IoLoop::Refresh() {
 // The sockets wait in an epoll set, which is built again only when the
 // channels change, so that a packet's wake-up does not register every socket
 // anew as poll would.
+void IoLoop::SetRtpElsewhere(bool elsewhere) {
+    if (elsewhere == m_rtp_elsewhere.load()) return;
+    m_rtp_elsewhere = elsewhere;
+    Refresh();
+}
+
+bool IoLoop::RtpReleased() const {
+    return m_released.load() == ((std::uint64_t{m_generation.load()} << 1) | 1);
+}
+
 void IoLoop::Run() {
     unsigned seen_generation = m_generation.load() - 1;
     ChannelList channels;
     std::vector<Watched> watched;
     std::vector<epoll_event> events;
-    std::vector<DatagramSocket::Received> batch(kBatch);
+    std::vector<DatagramSocket::Received> batch(Channel::kBatch);
     int epoll_fd = -1;
     while (m_running.load()) {
         const unsigned generation = m_generation.load();
@@ -95,8 +98,10 @@ void IoLoop::Run() {
             seen_generation = generation;
             channels = m_channels();
             watched.clear();
+            const bool rtp_elsewhere = m_rtp_elsewhere.load();
             for (const auto& channel : channels) {
-                if (auto rtp = channel->RtpSocket()) watched.push_back({channel, rtp, false});
+                auto rtp = rtp_elsewhere ? nullptr : channel->RtpSocket();
+                if (rtp) watched.push_back({channel, rtp, false});
                 if (auto rtcp = channel->RtcpSocket()) watched.push_back({channel, rtcp, true});
             }
             if (epoll_fd >= 0) close(epoll_fd);
@@ -118,6 +123,7 @@ void IoLoop::Run() {
                 epoll_ctl(epoll_fd, EPOLL_CTL_ADD, watched[i].socket->Fd(), &entry);
             }
             events.resize(watched.size() + 1);
+            m_released = (std::uint64_t{generation} << 1) | (rtp_elsewhere ? 1 : 0);
         }
         int wait_ms = kMaxWaitMs;
         const std::int64_t now = NowMs();
@@ -134,16 +140,7 @@ void IoLoop::Run() {
             }
             // Errors are read too: the receive clears a pending socket error.
             Watched& entry = watched[index];
-            for (int reads = 0; reads < kMaxReadsPerPass; reads += kBatch) {
-                const int got = entry.socket->ReceiveMany(batch.data(), kBatch);
-                for (int k = 0; k < got; ++k) {
-                    const DatagramSocket::Received& datagram = batch[static_cast<std::size_t>(k)];
-                    if (datagram.length == 0) continue;
-                    entry.channel->OnDatagram(entry.rtcp, datagram.data, datagram.length,
-                                              datagram.source);
-                }
-                if (got < kBatch) break;
-            }
+            entry.channel->ReceiveWaiting(*entry.socket, entry.rtcp, batch.data());
         }
     }
     if (epoll_fd >= 0) close(epoll_fd);
