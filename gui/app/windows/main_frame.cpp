@@ -1,5 +1,6 @@
 #include "windows/main_frame.h"
 
+#include <malloc.h>
 #include <unistd.h>
 #include <wx/icon.h>
 #include <wx/panel.h>
@@ -218,6 +219,18 @@ void spMainFrame::OnShowMainWindow(bool show) {
         Iconize(false);
     }
     Raise();
+    ReleaseLoginFrame();
+}
+
+// Logged in, the hidden login window would hold its skin and widgets (over
+// a megabyte) until the next logout: it goes, and the next logout builds it
+// afresh where it stood. What the toolkit frees goes back to the system.
+void spMainFrame::ReleaseLoginFrame() {
+    if (m_login_frame == nullptr || m_login_frame->IsShown()) return;
+    m_login_frame->SavePlacement();
+    m_login_frame->Destroy();
+    m_login_frame = nullptr;
+    CallAfter([] { malloc_trim(0); });
 }
 
 void spMainFrame::RestorePlacement() {

@@ -62,6 +62,7 @@ class spMainFrame : public wxFrame, public sigc::trackable {
     void ClearCallDetails();
     void ClearAccountTexts();
     void RestorePlacement();
+    void ReleaseLoginFrame();
     void SavePlacement();
 
     void OnMenuLogin(wxCommandEvent& event);

@@ -66,7 +66,7 @@ bool spBitmapButton::Enable(bool enable) {
 }
 
 bool spBitmapButton::AcceptsFocus() const {
-    return !m_hover_mode && m_hover.IsOk() && wxControl::AcceptsFocus();
+    return !m_hover_mode && m_hover.Get().IsOk() && wxControl::AcceptsFocus();
 }
 
 void spBitmapButton::SetNormalBitmap(const wxBitmap& image) {
@@ -74,24 +74,28 @@ void spBitmapButton::SetNormalBitmap(const wxBitmap& image) {
     OnSetBitmap();
 }
 
-void spBitmapButton::SetPressedBitmap(const wxBitmap& image) {
+void spBitmapButton::SetPressedBitmap(const spDeferredBitmap& image) {
     m_pressed_image = image;
     OnSetBitmap();
 }
 
 void spBitmapButton::SetHoverBitmap(const wxBitmap& image) {
-    if (!image.IsOk()) return;
+    SetHoverBitmap(image, image.IsOk());
+}
+
+void spBitmapButton::SetHoverBitmap(const spDeferredBitmap& image, bool exists) {
+    if (!exists) return;
     m_hover = image;
     m_hover_mode = true;
     OnSetBitmap();
 }
 
-void spBitmapButton::SetFocusBitmap(const wxBitmap& image) {
+void spBitmapButton::SetFocusBitmap(const spDeferredBitmap& image) {
     m_hover = image;
     OnSetBitmap();
 }
 
-void spBitmapButton::SetDisabledBitmap(const wxBitmap& image) {
+void spBitmapButton::SetDisabledBitmap(const spDeferredBitmap& image) {
     m_disabled = image;
     OnSetBitmap();
 }
@@ -103,11 +107,11 @@ wxSize spBitmapButton::DoGetBestSize() const {
 const wxBitmap& spBitmapButton::GetCurrentBitmap() const {
     const wxBitmap* chosen = nullptr;
     if (m_pressed) {
-        chosen = &m_pressed_image;
+        chosen = &m_pressed_image.Get();
     } else if ((m_hover_mode && m_hovering) || (!m_hover_mode && m_focused)) {
-        chosen = &m_hover;
+        chosen = &m_hover.Get();
     } else if (!IsEnabled()) {
-        chosen = &m_disabled;
+        chosen = &m_disabled.Get();
     }
     return chosen && chosen->IsOk() ? *chosen : m_normal;
 }

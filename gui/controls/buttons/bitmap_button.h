@@ -4,6 +4,8 @@
 #include <wx/button.h>
 #include <wx/control.h>
 
+#include "buttons/deferred_bitmap.h"
+
 class spBitmapButton : public wxControl {
   public:
     spBitmapButton() = default;
@@ -33,17 +35,20 @@ class spBitmapButton : public wxControl {
     void Command(wxCommandEvent&) override {}
 
     void SetNormalBitmap(const wxBitmap& image);
-    void SetPressedBitmap(const wxBitmap& image);
+    void SetPressedBitmap(const spDeferredBitmap& image);
+    // An image that does not load (a deferred one: whose file is missing)
+    // leaves the button without hover mode.
     void SetHoverBitmap(const wxBitmap& image);
-    void SetFocusBitmap(const wxBitmap& image);
-    void SetDisabledBitmap(const wxBitmap& image);
+    void SetHoverBitmap(const spDeferredBitmap& image, bool exists);
+    void SetFocusBitmap(const spDeferredBitmap& image);
+    void SetDisabledBitmap(const spDeferredBitmap& image);
 
     // The image the button shows in its present state.
     const wxBitmap& GetCurrentBitmap() const;
     bool IsPressed() const { return m_pressed; }
     bool IsHovering() const { return m_hovering; }
     bool IsHoverMode() const { return m_hover_mode; }
-    const wxBitmap& GetHoverBitmap() const { return m_hover; }
+    const wxBitmap& GetHoverBitmap() const { return m_hover.Get(); }
 
     // Paints the button into dc as onto a client area of that size.
     void Draw(wxDC& dc, const wxSize& size) const;
@@ -70,9 +75,9 @@ class spBitmapButton : public wxControl {
     void OnKeyUp(wxKeyEvent& event);
 
     wxBitmap m_normal;
-    wxBitmap m_pressed_image;
-    wxBitmap m_hover;
-    wxBitmap m_disabled;
+    spDeferredBitmap m_pressed_image;
+    spDeferredBitmap m_hover;
+    spDeferredBitmap m_disabled;
     bool m_hovering = false;
     bool m_focused = false;
     bool m_pressed = false;

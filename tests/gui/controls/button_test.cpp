@@ -2,6 +2,9 @@
 #include <wx/dcmemory.h>
 #include <wx/uiaction.h>
 
+#include <map>
+#include <string>
+
 #include "buttons/bitmap_button.h"
 #include "buttons/bitmap_toggle_button.h"
 #include "gui_test_env.h"
@@ -126,6 +129,44 @@ TEST_F(ButtonTest, ImageChoiceByState) {
     plain->SetHoverBitmap(wxNullBitmap);  // an image that did not load is ignored
     EXPECT_TRUE(plain->IsHoverMode());
     EXPECT_EQ(plain->GetBitmapSize(), wxSize(40, 30));
+}
+
+// The pictures of states not yet shown are not read: each is read the first
+// time its state shows, once.
+TEST_F(ButtonTest, StatePicturesAreReadWhenFirstShown) {
+    std::map<std::string, int> reads;
+    const auto deferred = [&reads](const std::string& name, const wxColour& colour) {
+        return spDeferredBitmap([&reads, name, colour] {
+            ++reads[name];
+            return Solid(40, 30, colour);
+        });
+    };
+    auto* lazy = new spBitmapButton(frame.get(), wxID_ANY, up, wxNullBitmap, wxPoint(100, 20));
+    lazy->SetPressedBitmap(deferred("pressed", *wxRED));
+    lazy->SetHoverBitmap(deferred("hover", *wxCYAN), true);
+    lazy->SetDisabledBitmap(deferred("disabled", *wxLIGHT_GREY));
+    lazy->Refresh();
+    Pump();
+    EXPECT_TRUE(reads.empty());
+    EXPECT_TRUE(lazy->IsHoverMode());
+    EXPECT_FALSE(lazy->AcceptsFocus()) << "hover mode is known without reading the picture";
+    EXPECT_TRUE(reads.empty());
+
+    lazy->SetHighlight();
+    EXPECT_EQ(gui_test::PixelAt(lazy->GetCurrentBitmap(), 1, 1), *wxCYAN);
+    lazy->ClearHighlight();
+    lazy->SetHighlight();
+    EXPECT_EQ(gui_test::PixelAt(lazy->GetCurrentBitmap(), 1, 1), *wxCYAN);
+    lazy->ClearHighlight();
+    lazy->Enable(false);
+    EXPECT_EQ(gui_test::PixelAt(lazy->GetCurrentBitmap(), 1, 1), *wxLIGHT_GREY);
+    EXPECT_EQ(reads, (std::map<std::string, int>{{"hover", 1}, {"disabled", 1}}));
+
+    // A picture that cannot be read leaves the up picture showing.
+    auto* broken = new spBitmapButton(frame.get(), wxID_ANY, up, wxNullBitmap, wxPoint(150, 20));
+    broken->SetHoverBitmap(spDeferredBitmap([] { return wxBitmap(); }), true);
+    broken->SetHighlight();
+    EXPECT_TRUE(broken->GetCurrentBitmap().IsSameAs(up));
 }
 
 TEST_F(ButtonTest, ShowsTheSkinUnderItsTransparentParts) {

@@ -199,12 +199,14 @@ TEST_F(CallsTest, MissingSoundDeviceIsToldOnceAndTheCallsGoAhead) {
     const std::string notice = desktop::WaitForWindow(kSoundNoticeTitle, 10s);
     ASSERT_FALSE(notice.empty()) << TraceText();
     desktop::Screenshot("call_no_sound_device");
+    desktop::Keys(notice, "Return");
+    ASSERT_TRUE(m_far.WaitEvent("CALL_INCOMING", 15s)) << TraceText();
+    // The trace holds back the end of its last line (up to one cipher
+    // block) until more is written: read once the call has gone on.
     EXPECT_TRUE(
         TraceShows("no sound device: playback: \"USB Headset\", recording: the "
                    "system's default device"))
         << TraceText();
-    desktop::Keys(notice, "Return");
-    ASSERT_TRUE(m_far.WaitEvent("CALL_INCOMING", 15s)) << TraceText();
     m_far.Accept();
     EXPECT_TRUE(TraceShows("(VRX_CALL_STAT_ANSWERED)")) << TraceText();
     desktop::Click(main, kDialButton.x, kDialButton.y);

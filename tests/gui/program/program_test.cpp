@@ -93,6 +93,7 @@ TEST_F(ProgramTest, LoginReachesTheMainWindowAndLogOutReturnsToLogin) {
     Start(program);
     const std::string login = desktop::WaitForWindow(kLoginTitle, 20s);
     ASSERT_FALSE(login.empty()) << program.Log();
+    const desktop::Point login_at = desktop::Position(login);
 
     desktop::Type(login, "10a01");  // the letter is refused by the field's character list
     desktop::Keys(login, "Tab");
@@ -128,9 +129,14 @@ TEST_F(ProgramTest, LoginReachesTheMainWindowAndLogOutReturnsToLogin) {
     if (!popup.empty()) desktop::Keys(popup, "Return");
     EXPECT_TRUE(desktop::WaitForWindowGone("Contact us", 5s));
 
+    // The login window, let go while logged in, comes back where it stood.
     desktop::Keys(main, "alt+a o");
-    EXPECT_FALSE(desktop::WaitForWindow(kLoginTitle, 5s).empty()) << "log out shows the login";
+    const std::string login_again = desktop::WaitForWindow(kLoginTitle, 5s);
+    ASSERT_FALSE(login_again.empty()) << "log out shows the login";
     EXPECT_TRUE(desktop::WaitForWindowGone(kMainTitle, 5s));
+    const desktop::Point login_again_at = desktop::Position(login_again);
+    EXPECT_EQ(login_again_at.x, login_at.x);
+    EXPECT_EQ(login_again_at.y, login_at.y);
     EXPECT_TRUE(ExitedWith(program.Stop(10s), 0));
     // Saving was not chosen: nothing of the credentials is stored.
     EXPECT_EQ(Settings().find("LoginPassword="), std::string::npos) << Settings();
