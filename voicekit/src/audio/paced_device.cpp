@@ -6,6 +6,7 @@
 #include <future>
 
 #include "audio/frame.h"
+#include "kit/thread_priority.h"
 
 namespace voicekit {
 
@@ -40,6 +41,7 @@ bool PacedDevice::Start(AudioFrameSink& sink) {
     auto result = opened.get_future();
     m_running = true;
     m_thread = std::thread([this, &sink, &opened] {
+        AskRealtimeScheduling();
         const bool ok = Open();
         opened.set_value(ok);
         if (!ok) return;

@@ -1,5 +1,7 @@
 #include "audio/portaudio_device.h"
 
+#include <pa_linux_alsa.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -45,6 +47,11 @@ bool PortAudioDevice::OpenAt(int rate) {
                       this) != paNoError) {
         m_stream = nullptr;
         return false;
+    }
+    // ALSA's callback thread runs real-time only when asked (and allowed).
+    const PaHostApiInfo* api = Pa_GetHostApiInfo(Pa_GetDeviceInfo(output)->hostApi);
+    if (api != nullptr && api->type == paALSA) {
+        PaAlsa_EnableRealtimeScheduling(m_stream, 1);
     }
     m_rate = rate;
     if (rate != kInternalRate) {

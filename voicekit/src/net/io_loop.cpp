@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "channel/channel.h"
+#include "kit/thread_priority.h"
 
 namespace voicekit {
 
@@ -45,7 +46,12 @@ bool IoLoop::Start() {
     m_wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (m_wake_fd < 0) return false;
     m_running = true;
-    m_thread = std::thread([this] { Run(); });
+    // A packet read late is played late: the network thread keeps the
+    // devices' pace too.
+    m_thread = std::thread([this] {
+        AskRealtimeScheduling();
+        Run();
+    });
     return true;
 }
 
