@@ -14,6 +14,10 @@ void Resampler::Deleter::operator()(SpeexResamplerState_* state) const {
 Resampler::Resampler(int input_rate, int output_rate, int quality)
     : m_input_rate(input_rate), m_output_rate(output_rate), m_same_rate(input_rate == output_rate) {
     if (m_same_rate || input_rate <= 0 || output_rate <= 0) return;
+    if (input_rate == 2 * output_rate || output_rate == 2 * input_rate) {
+        m_half_band = std::make_unique<HalfBand>();
+        return;
+    }
     int error = 0;
     m_state.reset(speex_resampler_init(1, static_cast<spx_uint32_t>(input_rate),
                                        static_cast<spx_uint32_t>(output_rate), quality, &error));
@@ -31,6 +35,11 @@ int Resampler::Process(const std::int16_t* input, int input_count, std::int16_t*
         std::memcpy(output, input, sizeof(std::int16_t) * static_cast<size_t>(count));
         return count;
     }
+    if (m_half_band) {
+        return m_input_rate > m_output_rate
+                   ? m_half_band->Decimate(input, input_count, output, output_capacity)
+                   : m_half_band->Interpolate(input, input_count, output, output_capacity);
+    }
     if (!m_state) return 0;
     spx_uint32_t in_len = static_cast<spx_uint32_t>(input_count);
     spx_uint32_t out_len = static_cast<spx_uint32_t>(output_capacity);
@@ -40,6 +49,7 @@ int Resampler::Process(const std::int16_t* input, int input_count, std::int16_t*
 
 void Resampler::Reset() {
     if (m_state) speex_resampler_reset_mem(m_state.get());
+    if (m_half_band) m_half_band->Reset();
 }
 
 }  // namespace voicekit
