@@ -1,10 +1,10 @@
 #include "sound/wave_file.h"
 
-#include <sndfile.h>
-
 #include <cstring>
 #include <fstream>
 #include <memory>
+
+#include "sound_libraries/sndfile_library.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ std::string CheckFormat(const unsigned char* fmt, uint32_t size) {
 }
 
 struct SndFileCloser {
-    void operator()(SNDFILE* file) const { sf_close(file); }
+    void operator()(SNDFILE* file) const { OpenSndfileLibrary()->close(file); }
 };
 
 }  // namespace
@@ -77,10 +77,15 @@ std::string CheckWaveFile(const std::string& path) {
 std::optional<spWaveData> LoadWaveFile(const std::string& path, std::string& reason) {
     reason = CheckWaveFile(path);
     if (!reason.empty()) return std::nullopt;
+    const SndfileLibrary* sndfile = OpenSndfileLibrary();
+    if (sndfile == nullptr) {
+        reason = "the sound file library is missing";
+        return std::nullopt;
+    }
     SF_INFO info{};
-    std::unique_ptr<SNDFILE, SndFileCloser> file(sf_open(path.c_str(), SFM_READ, &info));
+    std::unique_ptr<SNDFILE, SndFileCloser> file(sndfile->open(path.c_str(), SFM_READ, &info));
     if (!file) {
-        reason = sf_strerror(nullptr);
+        reason = sndfile->strerror(nullptr);
         return std::nullopt;
     }
     if (info.channels <= 0 || info.samplerate <= 0) {
@@ -91,7 +96,7 @@ std::optional<spWaveData> LoadWaveFile(const std::string& path, std::string& rea
     wave.channels = info.channels;
     wave.sample_rate = info.samplerate;
     wave.samples.resize(static_cast<size_t>(info.frames) * info.channels);
-    const sf_count_t read = sf_readf_short(file.get(), wave.samples.data(), info.frames);
+    const sf_count_t read = sndfile->readf_short(file.get(), wave.samples.data(), info.frames);
     if (read != info.frames) {
         reason = "short read";
         return std::nullopt;

@@ -105,13 +105,14 @@ TEST_F(ProgramTest, LoginReachesTheMainWindowAndLogOutReturnsToLogin) {
     ASSERT_FALSE(main.empty()) << program.Log();
     EXPECT_TRUE(desktop::WaitForWindowGone(kLoginTitle, 2s));
     desktop::Screenshot("main_window_full");
-    // The login showed a checked box and no page was fetched: neither the
-    // SVG image loader nor the HTTP library is in the program's memory.
+    // The login showed a checked box, no page was fetched and no sound file
+    // played: neither the SVG image loader nor the HTTP or sound file
+    // library is in the program's memory.
     std::ifstream maps_file("/proc/" + std::to_string(program.pid()) + "/maps");
     const std::string maps((std::istreambuf_iterator<char>(maps_file)),
                            std::istreambuf_iterator<char>());
     ASSERT_FALSE(maps.empty());
-    for (const char* library : {"librsvg", "libcurl"})
+    for (const char* library : {"librsvg", "libcurl", "libsndfile"})
         EXPECT_EQ(maps.find(library), std::string::npos) << library << " loaded";
     CheckMenus(main, "full");
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <sndfile.h>
-
 #include <cstdint>
 #include <memory>
 #include <string>
+
+#include "sound_libraries/sndfile_library.h"
 
 namespace voicekit {
 
@@ -17,7 +17,7 @@ class WavSink {
 
   private:
     struct Closer {
-        void operator()(SNDFILE* file) const { sf_close(file); }
+        void operator()(SNDFILE* file) const { OpenSndfileLibrary()->close(file); }
     };
     explicit WavSink(SNDFILE* file) : m_file(file) {}
     std::unique_ptr<SNDFILE, Closer> m_file;

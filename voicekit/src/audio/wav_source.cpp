@@ -16,12 +16,14 @@ int ReadFrames(int sample_rate) {
 }  // namespace
 
 std::unique_ptr<WavSource> WavSource::Open(const std::string& path, bool loop) {
+    const SndfileLibrary* sndfile = OpenSndfileLibrary();
+    if (sndfile == nullptr) return nullptr;
     SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    SNDFILE* file = sndfile->open(path.c_str(), SFM_READ, &info);
     if (file == nullptr) return nullptr;
     if (info.channels <= 0 || info.channels > 8 || info.samplerate < 4000 ||
         info.samplerate > 192000) {
-        sf_close(file);
+        sndfile->close(file);
         return nullptr;
     }
     return std::unique_ptr<WavSource>(new WavSource(file, info, loop));
@@ -37,10 +39,11 @@ WavSource::WavSource(SNDFILE* file, const SF_INFO& info, bool loop)
       m_mono(static_cast<std::size_t>(m_read_frames)) {}
 
 bool WavSource::Refill() {
-    sf_count_t frames = sf_readf_short(m_file.get(), m_interleaved.data(), m_read_frames);
+    const SndfileLibrary& sndfile = *OpenSndfileLibrary();
+    sf_count_t frames = sndfile.readf_short(m_file.get(), m_interleaved.data(), m_read_frames);
     if (frames <= 0 && m_loop) {
-        sf_seek(m_file.get(), 0, SEEK_SET);
-        frames = sf_readf_short(m_file.get(), m_interleaved.data(), m_read_frames);
+        sndfile.seek(m_file.get(), 0, SEEK_SET);
+        frames = sndfile.readf_short(m_file.get(), m_interleaved.data(), m_read_frames);
     }
     if (frames <= 0) return false;
     for (sf_count_t i = 0; i < frames; ++i) {

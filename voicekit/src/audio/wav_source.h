@@ -1,13 +1,12 @@
 #pragma once
 
-#include <sndfile.h>
-
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "dsp/resampler.h"
+#include "sound_libraries/sndfile_library.h"
 
 namespace voicekit {
 
@@ -23,7 +22,7 @@ class WavSource {
 
   private:
     struct Closer {
-        void operator()(SNDFILE* file) const { sf_close(file); }
+        void operator()(SNDFILE* file) const { OpenSndfileLibrary()->close(file); }
     };
     WavSource(SNDFILE* file, const SF_INFO& info, bool loop);
     bool Refill();
