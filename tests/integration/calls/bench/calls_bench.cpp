@@ -8,6 +8,8 @@
 // nothing written out. The argument is the number of calls per caller (50
 // when absent).
 //   cmake --build build --target calls_bench && build/tests/integration/calls/bench/calls_bench
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -42,16 +44,32 @@ const std::string kTheirUser = "1003";
 
 std::vector<std::pair<int, int>> g_statuses;
 
+// The engine tells of queued events through its notify callback, as it
+// tells the program. Waiting on that, where a loop polling every 200 us ran
+// only while the engine's calls were placed, leaves the CPUs to the proxy
+// and the far end alike for both callers.
+int g_events_queued = -1;
+
+void OnEventsQueued() {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = write(g_events_queued, &one, sizeof one);
+}
+
 bool Pump(int id, int status, std::chrono::milliseconds timeout) {
     const auto end = Clock::now() + timeout;
-    while (Clock::now() < end) {
+    while (true) {
         telvane::Engine::Get().ProcessEvents();
         for (const auto& [who, what] : g_statuses) {
             if (who == id && what == status) return true;
         }
-        std::this_thread::sleep_for(200us);
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now());
+        if (left.count() <= 0) return false;
+        pollfd queued{g_events_queued, POLLIN, 0};
+        if (poll(&queued, 1, static_cast<int>(left.count())) > 0) {
+            std::uint64_t count = 0;
+            [[maybe_unused]] const ssize_t taken = read(g_events_queued, &count, sizeof count);
+        }
     }
-    return false;
 }
 
 // Wall clock in microseconds since the epoch, as the proxy's timing log.
@@ -154,7 +172,8 @@ int main(int argc, char** argv) {
     int zero = 0;
     engine.SetConfig(VRX_PARAM_SIP_PORT_MIN, &zero, 4);
     engine.SetConfig(VRX_PARAM_RTP_PORT_MIN, &zero, 4);
-    if (engine.Init(nullptr) != 0) {
+    g_events_queued = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (g_events_queued < 0 || engine.Init(&OnEventsQueued) != 0) {
         std::fprintf(stderr, "engine Init failed\n");
         return 1;
     }

@@ -6,8 +6,11 @@
 # it in turn. For each caller, median and 90th percentile in microseconds of
 # 407 -> ACK, ACK -> INVITE with credentials, and 407 -> INVITE. No proxy and
 # no far-end audio sit in the figures, so they vary far less than the calls
-# benchmark's. Run as root (dumpcap), best in a namespace of its own:
-#   tests/support/run-in-netns.sh tests/integration/calls/bench/challenge_turn_bench.py [build] [calls]
+# benchmark's. With a CPU number as third argument both callers are held to
+# that one CPU: on a virtual machine the CPU the scheduler gives each caller
+# moves its figures by tens of microseconds, more than the code does. Run as
+# root (dumpcap), best in a namespace of its own:
+#   tests/support/run-in-netns.sh tests/integration/calls/bench/challenge_turn_bench.py [build] [calls] [cpu]
 import json
 import os
 import shutil
@@ -22,6 +25,7 @@ import wave
 HERE = os.path.dirname(os.path.abspath(__file__))
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
 CALLS = int(sys.argv[2]) if len(sys.argv) > 2 else 40
+CPU = int(sys.argv[3]) if len(sys.argv) > 3 else None
 PORT = int(os.environ.get("TURN_PORT", "5200"))
 BARESIP_PORT, CONTROL_PORT = PORT + 10, PORT + 12
 ENGINE_USER, BARESIP_USER = "1001", "1003"
@@ -45,6 +49,11 @@ def baresip_config(folder, microphone):
         "ringback_disabled yes", "module_path /usr/lib/baresip/modules", "module g711.so",
         "module aufile.so", "module aubridge.so", "module_app account.so",
         "module_app menu.so", "module_app ctrl_tcp.so", ""])
+
+
+def on_the_callers_cpu():
+    if CPU is not None:
+        os.sched_setaffinity(0, {CPU})
 
 
 def percentile(values, share):
@@ -101,12 +110,13 @@ def main():
             out.write(f"<sip:{BARESIP_USER}@127.0.0.1:{PORT}>;auth_pass=secret3;"
                       "answermode=manual;audio_codecs=PCMU;regint=0\n")
         processes.append(subprocess.Popen(["baresip", "-f", folder], stdout=subprocess.DEVNULL,
-                                          stderr=subprocess.DEVNULL))
+                                          stderr=subprocess.DEVNULL,
+                                          preexec_fn=on_the_callers_cpu))
         environment = dict(os.environ, VOICEKIT_AUDIO_DEVICE="file", VOICEKIT_AUDIO_IN=microphone)
         environment.pop("VOICEKIT_AUDIO_OUT", None)
         engine = subprocess.Popen([driver, library], stdin=subprocess.PIPE, text=True,
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                  env=environment)
+                                  env=environment, preexec_fn=on_the_callers_cpu)
         processes.append(engine)
 
         def to_engine(*lines):
@@ -152,7 +162,8 @@ def main():
                 process.wait(timeout=10)
     found = turns(capture)
     shutil.rmtree(folder, ignore_errors=True)
-    print(f"answering a 407, microseconds at the wire ({CALLS} calls each, in turn):")
+    where = "" if CPU is None else f", both callers on CPU {CPU}"
+    print(f"answering a 407, microseconds at the wire ({CALLS} calls each, in turn{where}):")
     print(f"  {'':10s} {'407 -> ACK':>15s} {'ACK -> INVITE':>15s} {'407 -> INVITE':>15s}")
     print(f"  {'':10s}" + "   median    p90" * 3)
     for user, name in ((ENGINE_USER, "engine"), (BARESIP_USER, "baresip")):
