@@ -44,10 +44,9 @@ const std::string kTheirUser = "1003";
 
 std::vector<std::pair<int, int>> g_statuses;
 
-// The engine tells of queued events through its notify callback, as it
-// tells the program. Waiting on that, where a loop polling every 200 us ran
-// only while the engine's calls were placed, leaves the CPUs to the proxy
-// and the far end alike for both callers.
+// The engine's events are waited for on its notify callback, as the program
+// waits for them, and baresip's on its control socket: a polling loop would
+// take CPU beside the engine's calls only.
 int g_events_queued = -1;
 
 void OnEventsQueued() {
