@@ -54,10 +54,15 @@ struct Frame {
     }
 };
 
-std::vector<Frame> ReadFrames(const fs::path& file) {
+// Peers take random ports, and tshark decodes a port it has in its own table
+// (a game, a memcache) as that protocol before it looks for SIP; so the SIP
+// ports are named.
+std::vector<Frame> ReadFrames(const fs::path& file, const std::vector<int>& sip_ports = {}) {
+    std::string decode_as;
+    for (const int port : sip_ports) decode_as += " -d udp.port==" + std::to_string(port) + ",sip";
     const std::string text =
-        Output("tshark -r '" + file.string() +
-               "' -o ip.check_checksum:TRUE --enable-heuristic rtp_udp -Y udp -T fields "
+        Output("tshark -r '" + file.string() + "'" + decode_as +
+               " -o ip.check_checksum:TRUE --enable-heuristic rtp_udp -Y udp -T fields "
                "-E separator=/t -e frame.time_epoch -e ip.src -e udp.srcport -e ip.dst "
                "-e udp.dstport -e eth.src -e ip.checksum.status -e _ws.col.Protocol "
                "-e udp.payload 2>/dev/null");
@@ -167,8 +172,9 @@ TEST_F(CaptureCallTest, RealCallIsCapturedAsItWentOverTheWire) {
     std::this_thread::sleep_for(1500ms);
     EXPECT_EQ(Engine::Get().Hangup(id), 0);
     ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_ENDED); }, 5s));
-    const std::string engine_sip =
-        "127.0.0.1:" + std::to_string(Engine::Get().transports().at(0).port);
+    const int engine_port = Engine::Get().transports().at(0).port;
+    const std::string engine_sip = "127.0.0.1:" + std::to_string(engine_port);
+    const std::vector<int> sip_ports = {engine_port, proxy.port()};
     // Terminate ends the capture once the engine has sent its last datagram.
     Engine::Get().Terminate();
     std::this_thread::sleep_for(300ms);
@@ -180,7 +186,7 @@ TEST_F(CaptureCallTest, RealCallIsCapturedAsItWentOverTheWire) {
     EXPECT_NE(Output("capinfos -t '" + engine_file.string() + "'").find("Sun snoop"),
               std::string::npos);
 
-    const std::vector<Frame> captured = ReadFrames(engine_file);
+    const std::vector<Frame> captured = ReadFrames(engine_file, sip_ports);
     ASSERT_FALSE(captured.empty());
     std::set<std::string> protocols;
     double last_time = 0;
@@ -204,7 +210,7 @@ TEST_F(CaptureCallTest, RealCallIsCapturedAsItWentOverTheWire) {
     const std::set<std::string> ours = {engine_sip, "127.0.0.1:" + std::to_string(audio),
                                         "127.0.0.1:" + std::to_string(audio + 1)};
     std::vector<Frame> on_wire;
-    for (const Frame& frame : ReadFrames(wire_file)) {
+    for (const Frame& frame : ReadFrames(wire_file, sip_ports)) {
         if (ours.count(frame.source) || ours.count(frame.destination)) on_wire.push_back(frame);
     }
     std::vector<Frame> in_file = captured;

@@ -64,7 +64,8 @@ def percentile(values, share):
 def turns(capture):
     """Per caller: (407 -> ACK, ACK -> INVITE, 407 -> INVITE) in microseconds."""
     fields = subprocess.run(
-        ["tshark", "-r", capture, "-Y", "sip", "-T", "fields", "-E", "separator=|",
+        ["tshark", "-r", capture, "-d", f"udp.port=={PORT},sip", "-Y", "sip", "-T", "fields",
+         "-E", "separator=|",
          "-e", "frame.time_epoch", "-e", "sip.Call-ID", "-e", "sip.Method",
          "-e", "sip.Status-Code", "-e", "sip.from.user"],
         capture_output=True, text=True, check=True).stdout
