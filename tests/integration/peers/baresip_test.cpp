@@ -5,6 +5,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "peers/baresip.h"
@@ -135,6 +137,26 @@ TEST_F(Registered, PlacesCallsThroughTheProxy) {
     EXPECT_EQ(invite->msg.method, "INVITE");
     EXPECT_NE(invite->msg.Header("From").find("1002"), std::string::npos);
     EXPECT_TRUE(far.WaitEvent("CALL_CLOSED", 3s));
+}
+
+// A control port taken by another process is a failed start: talking to
+// whoever holds it would send our commands to the wrong program.
+TEST(BaresipPeer, ControlPortTakenByAnotherProcessIsAFailedStart) {
+    int holder = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    inet_pton(AF_INET, "127.0.0.1", &sa.sin_addr);
+    socklen_t len = sizeof sa;
+    ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+    ASSERT_EQ(listen(holder, 4), 0);
+    getsockname(holder, reinterpret_cast<sockaddr*>(&sa), &len);
+    try {
+        peers::Baresip far({.control_port = ntohs(sa.sin_port)}, 5s);
+        ADD_FAILURE() << "started, though its control port belongs to another process";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("in use"), std::string::npos) << e.what();
+    }
+    close(holder);
 }
 
 }  // namespace

@@ -90,7 +90,7 @@ Baresip::Baresip(BaresipOptions options, std::chrono::milliseconds timeout)
 std::string Baresip::StartOnce(std::chrono::milliseconds timeout) {
     // SIP port + 1 is baresip's TLS listener: keep both free.
     m_sip_port = FreePortBlock(2, m_options.ip);
-    m_ctrl_port = FreeTcpPort(m_options.ip);
+    m_ctrl_port = m_options.control_port ? m_options.control_port : FreeTcpPort(m_options.ip);
     uint16_t rtp = FreePortBlock(20, m_options.ip);
     auto audio = m_options.audio_in;
     WriteFromTemplate("baresip.config.in",
@@ -115,8 +115,15 @@ std::string Baresip::StartOnce(std::chrono::milliseconds timeout) {
     auto log_file = m_dir / "baresip.log";
     std::filesystem::remove(log_file);
     m_process.Start({"baresip", "-f", m_dir.path().string()}, log_file, m_dir.path());
+    // baresip carries on without its control socket when another process
+    // took the port since it was picked; connecting then would hand our
+    // commands to that process. Its modules are loaded once it is ready.
     bool ready = m_process.WaitUntil(
-        [&] { return (m_ctrl = ConnectTcp(m_options.ip, m_ctrl_port)) >= 0; }, timeout);
+        [&] { return m_process.Log().find("baresip is ready.") != std::string::npos; }, timeout);
+    if (ready && m_process.Log().find("ctrl_tcp: failed") != std::string::npos) ready = false;
+    ready = ready &&
+            m_process.WaitUntil(
+                [&] { return (m_ctrl = ConnectTcp(m_options.ip, m_ctrl_port)) >= 0; }, timeout);
     // The registration may finish before the control connection exists, so
     // its event can be missed: ask for the registration state instead.
     if (ready && !m_options.registrar.empty()) {

@@ -36,6 +36,8 @@ struct BaresipOptions {
     double audio_seconds = 120;
     // Records both directions of each call (sndfile) into recordings_dir().
     bool record = true;
+    // TCP port of the control socket; 0: a free one is picked.
+    uint16_t control_port = 0;
 };
 
 struct BaresipReply {
