@@ -142,7 +142,7 @@ TEST_F(Registered, PlacesCallsThroughTheProxy) {
 // A control port taken by another process is a failed start: talking to
 // whoever holds it would send our commands to the wrong program.
 TEST(BaresipPeer, ControlPortTakenByAnotherProcessIsAFailedStart) {
-    int holder = socket(AF_INET, SOCK_STREAM, 0);
+    int holder = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
     inet_pton(AF_INET, "127.0.0.1", &sa.sin_addr);
