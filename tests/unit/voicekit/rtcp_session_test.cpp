@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+
 #include "rtp/rtcp_session.h"
 
 namespace voicekit {
@@ -44,6 +47,37 @@ TEST(RtcpSession, TruncatedAndForeignDatagramsAreRefused) {
     // Length field larger than the datagram.
     const std::uint8_t overlong[] = {0x80, 0xC9, 0x00, 0x40, 0, 0, 0, 1};
     EXPECT_FALSE(session.Receive(overlong, sizeof overlong));
+}
+
+// Application-layer feedback (here a REMB, as video-capable peers send in a
+// compound with their receiver report): libre keeps a reference to the bytes
+// it came in. The datagram lies after zeroed bytes, as in a receive buffer,
+// which must never be taken for part of an allocation.
+TEST(RtcpSession, ApplicationFeedbackInACompoundIsReadSafely) {
+    RtcpSession alice(0xA11CE);
+    RtcpSession bob(0xB0B);
+    std::uint8_t packet[512];
+    const std::size_t sr =
+        alice.Build(true, SenderCounters{50, 8000, 1234}, nullptr, 0, packet, sizeof packet);
+    ASSERT_TRUE(bob.Receive(packet, sr));
+    ReceiveStatistics::Report report;
+    report.extended_max = 49;
+
+    std::array<std::uint8_t, 512> received{};
+    constexpr std::size_t kAt = 64;
+    const std::size_t rr =
+        bob.Build(false, SenderCounters{}, &report, 0xA11CE, received.data() + kAt, 256);
+    ASSERT_GT(rr, 8u);
+    const std::uint8_t remb[] = {0x8F, 206,  0x00, 0x05, 0x00, 0x00, 0x0B, 0x0B,
+                                 0x00, 0x00, 0x00, 0x00, 'R',  'E',  'M',  'B',
+                                 0x01, 0x03, 0x20, 0x00, 0x00, 0x0A, 0x11, 0xCE};
+    std::copy(std::begin(remb), std::end(remb), received.begin() + kAt + rr);
+    EXPECT_TRUE(alice.Receive(received.data() + kAt, rr + sizeof remb));
+    EXPECT_GE(alice.RttMs(), 0) << "the report before the feedback still counts";
+    // Feedback first, directly after zeroed bytes.
+    std::array<std::uint8_t, 128> alone{};
+    std::copy(std::begin(remb), std::end(remb), alone.begin() + kAt);
+    EXPECT_TRUE(alice.Receive(alone.data() + kAt, sizeof remb));
 }
 
 }  // namespace

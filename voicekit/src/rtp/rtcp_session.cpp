@@ -108,18 +108,24 @@ std::size_t RtcpSession::Build(bool sent_since_last, const SenderCounters& sende
 }
 
 bool RtcpSession::Receive(const std::uint8_t* data, std::size_t length) {
+    if (length < kRtcpHeaderBytes) return false;
+    // libre keeps a reference to the buffer for some feedback messages
+    // (application-layer feedback such as REMB), so it must be one of its
+    // own allocations, not the caller's bytes.
+    std::unique_ptr<mbuf, MbufRelease> copy(mbuf_alloc(length));
+    if (!copy || mbuf_write_mem(copy.get(), data, length) != 0) return false;
     bool any = false;
     std::size_t offset = 0;
     const NtpTime now = NtpTime::Now();
     while (length - offset >= kRtcpHeaderBytes) {
-        const std::uint8_t* packet = data + offset;
+        const std::uint8_t* packet = copy->buf + offset;
         if ((packet[0] >> 6) != RTCP_VERSION) break;
         const std::size_t packet_length =
             kRtcpHeaderBytes + 4u * ((std::size_t{packet[2]} << 8) | packet[3]);
         if (packet_length > length - offset) break;
-        offset += packet_length;
         // Decode each packet on its own, so that no field is read past it.
-        mbuf view{const_cast<std::uint8_t*>(packet), packet_length, 0, packet_length};
+        mbuf view{copy->buf, copy->size, offset, offset + packet_length};
+        offset += packet_length;
         rtcp_msg* raw = nullptr;
         if (rtcp_decode(&raw, &view) != 0) break;
         std::unique_ptr<rtcp_msg, MessageRelease> message(raw);
