@@ -21,15 +21,14 @@
 #include "dialling/key_filter.h"
 #include "input/key_event_filter.h"
 #include "input/pad_button.h"
+#include "notices/message_box.h"
 #include "paths/folder_name.h"
 #include "records/cdr_list_handler.h"
 #include "settings/setting_schema.h"
 #include "settings/settings_config.h"
 #include "sliders/volume_slider_messages.h"
-#include "startup/autostart.h"
 #include "startup/catalogues.h"
 #include "startup/locale_fs_handler.h"
-#include "startup/message_box.h"
 #include "startup/theme_marks.h"
 #include "trace/log_directory.h"
 #include "trace/trace_log.h"
@@ -274,10 +273,6 @@ void GUI::OnQueryEndSession(wxCloseEvent& event) {
         m_logoff_accepted = true;
     else if (event.CanVeto())
         event.Veto();
-}
-
-wxString GUI::GetAutoStartCommand() {
-    return MakeAutoStartCommand(wxStandardPaths::Get().GetExecutablePath());
 }
 
 int GUI::OnExit() {

@@ -1,11 +1,11 @@
-#include "windows/open_or_tell.h"
+#include "notices/open_or_tell.h"
 
 #include <wx/msgdlg.h>
 
 #include "core/string_resource.h"
 #include "core/text_format.h"
 #include "skin/open_in_browser.h"
-#include "startup/message_box.h"
+#include "notices/message_box.h"
 
 void OpenOrTell(wxWindow* parent, const wxString& target) {
     if (OpenInBrowser(parent, target)) return;
