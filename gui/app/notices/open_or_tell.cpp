@@ -4,8 +4,8 @@
 
 #include "core/string_resource.h"
 #include "core/text_format.h"
-#include "skin/open_in_browser.h"
 #include "notices/message_box.h"
+#include "skin/open_in_browser.h"
 
 void OpenOrTell(wxWindow* parent, const wxString& target) {
     if (OpenInBrowser(parent, target)) return;
