@@ -9,6 +9,8 @@
 
 void OpenOrTell(wxWindow* parent, const wxString& target) {
     if (OpenInBrowser(parent, target)) return;
-    ShowMessageBox(FormatString("ID_STR_BROWSER_FAILED", {target}),
-                   GetStringResource().Get("ID_MAIN_FRAME_TITLE"), wxOK | wxICON_WARNING, parent);
+    const bool folder = ClassifyOpenTarget(target) == spOpenTargetKind::kLocalFolder;
+    ShowMessageBox(
+        FormatString(folder ? "ID_STR_FOLDER_OPENER_FAILED" : "ID_STR_BROWSER_FAILED", {target}),
+        GetStringResource().Get("ID_MAIN_FRAME_TITLE"), wxOK | wxICON_WARNING, parent);
 }

@@ -240,8 +240,9 @@ void spSettingsWindow::ApplyLanguage(bool& restart) {
 }
 
 void spSettingsWindow::ApplyAudio() {
-    g_settings.SetString(SID_RECORD_DEV, SelectedText(m_mic_choice), false);
-    g_settings.SetString(SID_PLAYBACK_DEV, SelectedText(m_speaker_choice), false);
+    if (!m_no_mic) g_settings.SetString(SID_RECORD_DEV, SelectedText(m_mic_choice), false);
+    if (!m_no_speaker)
+        g_settings.SetString(SID_PLAYBACK_DEV, SelectedText(m_speaker_choice), false);
     g_settings.SetBool(SID_ENABLE_AGC, m_agc);
     g_settings.SetBool(SID_ENABLE_VAD, m_vad);
     if (m_minimal) m_headset = m_headset_radio->GetValue();

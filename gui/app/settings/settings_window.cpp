@@ -17,6 +17,7 @@
 
 #include "brand/global_settings.h"
 #include "core/settings_access.h"
+#include "core/string_resource.h"
 #include "core/text_format.h"
 #include "core/voip_handler.h"
 #include "core/xrc_ids.h"
@@ -64,8 +65,16 @@ void BindPortField(wxTextCtrl* field, wxString* value) {
     field->SetValidator(wxTextValidator(wxFILTER_DIGITS, value));
 }
 
-void FillDeviceChoice(wxChoice* choice, int count, wxString (*name_of)(int), int stored) {
+// False when the computer has no device of the kind: the list then holds
+// one entry that says so, rather than nothing (a list that cannot open).
+bool FillDeviceChoice(wxChoice* choice, int count, wxString (*name_of)(int), int stored) {
     choice->Clear();
+    if (count <= 0) {
+        choice->Append(GetStringResource().Get("ID_STR_NO_SOUND_DEVICE_LISTED"),
+                       reinterpret_cast<void*>(wxIntPtr(-1)));
+        choice->SetSelection(0);
+        return false;
+    }
     int selection = wxNOT_FOUND;
     for (int device = 0; device < count; ++device) {
         const int item = choice->Append(name_of(device), reinterpret_cast<void*>(device));
@@ -74,6 +83,7 @@ void FillDeviceChoice(wxChoice* choice, int count, wxString (*name_of)(int), int
     // A stored device that is gone leaves the first one, the system's own.
     if (selection == wxNOT_FOUND && count > 0) selection = 0;
     choice->SetSelection(selection);
+    return true;
 }
 
 }  // namespace
@@ -167,10 +177,11 @@ bool spSettingsWindow::FindControls() {
 }
 
 void spSettingsWindow::FillDeviceChoices() {
-    FillDeviceChoice(m_mic_choice, GetRecordDeviceCount(), &GetRecordDeviceName,
-                     FindRecordDevice(SettingText(SID_RECORD_DEV)));
-    FillDeviceChoice(m_speaker_choice, GetPlaybackDeviceCount(), &GetPlaybackDeviceName,
-                     FindPlaybackDevice(SettingText(SID_PLAYBACK_DEV)));
+    m_no_mic = !FillDeviceChoice(m_mic_choice, GetRecordDeviceCount(), &GetRecordDeviceName,
+                                 FindRecordDevice(SettingText(SID_RECORD_DEV)));
+    m_no_speaker =
+        !FillDeviceChoice(m_speaker_choice, GetPlaybackDeviceCount(), &GetPlaybackDeviceName,
+                          FindPlaybackDevice(SettingText(SID_PLAYBACK_DEV)));
 }
 
 void spSettingsWindow::BindValues() {
