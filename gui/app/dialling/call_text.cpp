@@ -1,5 +1,7 @@
 #include "dialling/call_text.h"
 
+#include "dialstring/dial_string.h"
+
 #include <algorithm>
 #include <initializer_list>
 
@@ -101,4 +103,11 @@ wxString StatusTextForSipCode(int sip_code) {
     if (sip_code == 486) return "ID_STR_CALL_STATUS_BUSY";
     if (sip_code >= 400) return "ID_STR_CALL_STATUS_FAILED";
     return wxString();
+}
+
+wxString FormatCalledNumber(const wxString& number) {
+    const wxString digits = NormalizeDialString(number);
+    if (digits.empty()) return number;
+    const wxString cc = GetCountryCode(digits);
+    return cc.empty() ? "+" + digits : "+" + cc + " " + digits.Mid(cc.length());
 }
