@@ -138,8 +138,15 @@ TEST_F(ProgramTest, LoginReachesTheMainWindowAndLogOutReturnsToLogin) {
     const desktop::Point login_again_at = desktop::Position(login_again);
     EXPECT_EQ(login_again_at.x, login_at.x);
     EXPECT_EQ(login_again_at.y, login_at.y);
+    // Saving was not chosen: the next user finds empty fields, and Enter
+    // asks for an account number and PIN instead of logging in.
+    desktop::Keys(login_again, "Return");
+    const std::string missing = desktop::WaitForWindow("Varnistrale", 5s);
+    EXPECT_FALSE(missing.empty()) << "no question for the account number and PIN";
+    EXPECT_TRUE(desktop::WaitForWindow(kMainTitle, 1s).empty()) << "logged in again";
+    if (!missing.empty()) desktop::Keys(missing, "Return");
     EXPECT_TRUE(ExitedWith(program.Stop(10s), 0));
-    // Saving was not chosen: nothing of the credentials is stored.
+    // Nothing of the credentials is stored either.
     EXPECT_EQ(Settings().find("LoginPassword="), std::string::npos) << Settings();
 }
 
