@@ -152,7 +152,7 @@ TEST_F(ProgramTest, LoginReachesTheMainWindowAndLogOutReturnsToLogin) {
 
 TEST_F(ProgramTest, RememberedLoginStartsByItselfWithAuto) {
     peers::ServiceStub service(DemoService());
-    PointAt(service);
+    PointAt(service, "[Settings]\nMaxPasswordChars=40\n");
     {
         peers::ChildProcess program;
         Start(program, PROGRAM_DIR, "first.log");
@@ -160,10 +160,22 @@ TEST_F(ProgramTest, RememberedLoginStartsByItselfWithAuto) {
         ASSERT_FALSE(login.empty()) << program.Log();
         desktop::Type(login, "1001");
         desktop::Keys(login, "Tab");
-        desktop::Type(login, "1234");
+        // A PIN too long to be remembered whole: the user is told, nothing
+        // is stored and the login waits for a shorter PIN.
+        desktop::Type(login, "123456789012345678901234567890");
         desktop::Keys(login, "Tab space");  // remember the account number and PIN
-        desktop::Screenshot("login_remember");
         desktop::Keys(login, "alt+l");
+        const std::string too_long = desktop::WaitForWindow("Varnistrale", 5s);
+        ASSERT_FALSE(too_long.empty()) << "the too-long PIN is not told";
+        EXPECT_TRUE(desktop::WaitForWindow(kLoggingInTitle, 500ms).empty());
+        EXPECT_EQ(Settings().find("LoginPassword="), std::string::npos) << Settings();
+        desktop::Keys(too_long, "Return");
+        EXPECT_TRUE(desktop::WaitForWindowGone("Varnistrale", 5s));
+        // The PIN field has the focus again.
+        desktop::Keys(login, "ctrl+a");
+        desktop::Type(login, "1234");
+        desktop::Screenshot("login_remember");
+        desktop::Keys(login, "Return");
         ASSERT_FALSE(desktop::WaitForWindow(kMainTitle, 20s).empty()) << program.Log();
         EXPECT_TRUE(ExitedWith(program.Stop(10s), 0));
     }
