@@ -240,8 +240,14 @@ void GUI::ChooseLanguage() {
 bool GUI::ClaimSingleInstance() {
     const std::string folder = InstanceFolder();
     m_instance_checker = std::make_unique<wxSingleInstanceChecker>();
-    const bool created = m_instance_checker->Create(InstanceName(), wxString::FromUTF8(folder));
-    if (created && !m_instance_checker->IsAnotherRunning()) {
+    // A lock that cannot be made (a runtime folder that is missing or not
+    // this user's, as after su) tells nothing of another instance.
+    if (!m_instance_checker->Create(InstanceName(), wxString::FromUTF8(folder))) {
+        const std::string line =
+            "GUI::OnInit(), failed to create the single-instance lock in '" + folder + "'.";
+        return Fail(line.c_str());
+    }
+    if (!m_instance_checker->IsAnotherRunning()) {
         m_instance_channel.Listen(InstanceSocketPath(),
                                   [this] { CallAfter(&GUI::RaiseRunningWindow); });
         return true;

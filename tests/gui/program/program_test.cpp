@@ -289,6 +289,30 @@ TEST_F(ProgramTest, SecondStartRaisesTheFirstAndExits) {
     EXPECT_TRUE(ExitedWith(first.Stop(10s), 0));
 }
 
+// A runtime folder the lock cannot be made in, as after su, is no second
+// instance: the start fails as any other step does.
+TEST_F(ProgramTest, InstanceLockThatCannotBeMadeEndsStartUpWithTheFailureMessage) {
+    const fs::path not_a_folder = m_home.path() / "run-file";
+    peers::WriteFile(not_a_folder, "");
+    WriteSettings("EnableTrace=1\n");
+    setenv("XDG_RUNTIME_DIR", not_a_folder.c_str(), 1);
+    peers::ChildProcess program;
+    Start(program);
+    setenv("XDG_RUNTIME_DIR", (m_home.path() / "run").c_str(), 1);
+    const std::string box = desktop::WaitForWindow("Error", 20s);
+    ASSERT_FALSE(box.empty()) << program.Log();
+    desktop::Keys(box, "Return");
+    program.WaitUntil([] { return false; }, 10s);
+    EXPECT_FALSE(program.Running());
+    EXPECT_FALSE(ExitedWith(program.status(), 0));
+    const std::string trace = TraceText();
+    EXPECT_NE(trace.find("GUI::OnInit(), failed to create the single-instance lock in '" +
+                         not_a_folder.string() + "'."),
+              std::string::npos)
+        << trace;
+    EXPECT_EQ(trace.find("another instance is running"), std::string::npos);
+}
+
 TEST_F(ProgramTest, MissingEngineLibraryEndsStartUpWithTheFailureMessage) {
     // A program folder like the shipped one, but without the engine library.
     const fs::path folder = ProgramFolder({}, {"libtelvane.so"});
