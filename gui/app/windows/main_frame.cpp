@@ -8,6 +8,7 @@
 
 #include "brand/global_settings.h"
 #include "calls/main_window_calls.h"
+#include "core/account_page_file.h"
 #include "core/gui_signals.h"
 #include "core/settings_access.h"
 #include "core/string_resource.h"
@@ -64,6 +65,7 @@ spMainFrame* spMainFrame::Create() {
 
 bool spMainFrame::Build() {
     ConnectHub();
+    DeleteSavedAccountPage();
     if (!wxXmlResource::Get()->LoadFrame(this, nullptr, xrc_id::kMainFrame)) return false;
     m_timer.SetOwner(this, kCallTimerId);
 
