@@ -19,6 +19,7 @@
 #include "password/password_protect.h"
 #include "sound/sound_devices.h"
 #include "trace/trace_log.h"
+#include "windows/audio_slider_handler.h"
 #include "windows/login_frame.h"
 #include "windows/window_placement.h"
 
@@ -103,6 +104,13 @@ bool spMainFrame::Build() {
     if (!icon_file.empty()) SetIcon(wxIcon(icon_file, wxBITMAP_TYPE_ICO));
 
     m_main_window_calls = std::make_unique<spMainWindowCalls>(this, m_call_details_panel);
+    if (!m_minimal) {
+        m_audio_slider_handler = std::make_unique<spAudioSliderHandler>();
+        if (!m_audio_slider_handler->Bind(*this)) {
+            trace_print(g_trace_log, TRACE_GUI, TRACE_LEVEL_NOTICE,
+                        "spMainFrame::spMainFrame, failed to init m_audio_slider_handler");
+        }
+    }
     m_about_screen = std::make_unique<spAboutScreenHandler>();
     m_popup_window = std::make_unique<spPopupWindow>();
     m_settings_screen = std::make_unique<spSettingsScreenHandler>(this);
