@@ -3,11 +3,16 @@
 #include <wx/combobox.h>
 #include <wx/dialog.h>
 #include <wx/frame.h>
+#include <wx/scrolwin.h>
+#include <wx/settings.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 #include <wx/xrc/xmlres.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "core/country_codes.h"
 #include "core/gui_signals.h"
@@ -98,6 +103,81 @@ TEST(CountryScreen, ListsEveryCountryAndClosesByName) {
 
     main->Destroy();
     Pump(std::chrono::milliseconds(5));
+    wxXmlResource::Get()->Unload(layout);
+    SetCountryCodeTable({});
+    DeleteStringResource();
+    DeleteGuiSignals();
+}
+
+// The rows act as one list: a click on either cell of a row selects the row
+// (both cells in the selection colours, no text cursor in them) and the
+// wheel over the rows scrolls the list.
+TEST(CountryScreen, ClickSelectsTheRowAndTheWheelScrollsOverTheRows) {
+    TempHome home;
+    home.LoadBrand({{"DEFAULT_COUNTRY_CODE", "1"}});
+    const std::string layout = home.path() + "/countries.xrc";
+    std::ofstream(layout) << kLayout;
+    wxXmlResource::Get()->InitAllHandlers();
+    ASSERT_TRUE(wxXmlResource::Get()->Load(layout));
+    for (int k = 1; k <= 40; ++k) {
+        GetStringResource().Set(wxString::Format("ID_COUNTRY_NAME_%03d", k),
+                                wxString::Format("Country %02d (%d)", k, 200 + k));
+    }
+    wxFrame* main = new wxFrame(nullptr, wxID_ANY, "main");
+    new wxComboBox(main, XRCID("ID_COMBOBOX_COUNTRY_CODE"), "");
+    main->Show();
+    spCountryCodeSelector selector;
+    ASSERT_TRUE(selector.Init(main));
+    spCountryCodesScreenHandler screen;
+
+    main->CallAfter([&] {
+        wxWindow* dialog = wxWindow::FindWindowByName("CountryCodesScreen");
+        ASSERT_NE(dialog, nullptr);
+        Pump(std::chrono::milliseconds(200));
+        const wxColour highlight = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT);
+        const auto cell = [dialog](const char* column, int row) {
+            return dialog->FindWindow(wxString::Format("COUNTRY_%s_%d", column, row));
+        };
+        const auto selected = [&](int row) {
+            return cell("NAME", row)->GetBackgroundColour() == highlight &&
+                   cell("CODE", row)->GetBackgroundColour() == highlight;
+        };
+        wxUIActionSimulator sim;
+        const struct {
+            const char* column;
+            int row;
+        } clicks[] = {{"NAME", 3}, {"CODE", 5}};
+        for (const auto& click : clicks) {
+            SCOPED_TRACE(click.column);
+            wxWindow* target = cell(click.column, click.row);
+            sim.MouseMove(target->GetScreenRect().GetPosition() + wxPoint(10, 9));
+            sim.MouseClick();
+            for (int k = 0; k < 100 && !selected(click.row); ++k) Pump();
+            EXPECT_TRUE(selected(click.row));
+            EXPECT_NE(wxWindow::FindFocus(), target) << "no text cursor in the cell";
+        }
+        EXPECT_FALSE(cell("NAME", 3)->GetBackgroundColour() == highlight);
+
+        auto* list =
+            dynamic_cast<wxScrolledWindow*>(dialog->FindWindow(XRCID("ID_PANEL_COUNTRY_CODES")));
+        ASSERT_NE(list, nullptr);
+        const wxPoint over = cell("NAME", 1)->GetScreenRect().GetPosition() + wxPoint(10, 9);
+        const std::string wheel_down = "xdotool mousemove " + std::to_string(over.x) + " " +
+                                       std::to_string(over.y) + " click 5";
+        ASSERT_EQ(std::system(wheel_down.c_str()), 0);
+        int top = 0;
+        for (int k = 0; k < 100 && top == 0; ++k) {
+            Pump();
+            list->GetViewStart(nullptr, &top);
+        }
+        EXPECT_GT(top, 0);
+        GetGuiSignals().m_sig_close_screen.emit("CountryCodesScreen");
+    });
+    GetGuiSignals().m_sig_show_country_codes.emit(main, &selector);
+
+    main->Destroy();
+    Pump(std::chrono::milliseconds(5));
+    wxXmlResource::Get()->Unload(layout);
     SetCountryCodeTable({});
     DeleteStringResource();
     DeleteGuiSignals();
