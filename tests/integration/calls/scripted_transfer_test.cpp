@@ -93,8 +93,10 @@ TEST_F(ScriptedTransferTest, RefusedReferResumesBothCallsOfAnAttendedTransfer) {
     transferee.sip.Answer(*refer, 403, "Forbidden");
     for (const int id : {first, second}) {
         ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_TRANSFER_REJECTED); }, 3s));
+        // Both calls tell of the refusal.
+        EXPECT_EQ(CodeWith(id, VRX_CALL_STAT_TRANSFER_REJECTED), 403) << id;
+        EXPECT_EQ(ReasonWith(id, VRX_CALL_STAT_TRANSFER_REJECTED), "Forbidden") << id;
     }
-    EXPECT_EQ(CodeWith(first, VRX_CALL_STAT_TRANSFER_REJECTED), 403);
     ExpectReinvite(transferee, false, CSeqNumber(refer->msg));
     ExpectReinvite(target, false);
     for (const int id : {first, second}) {
