@@ -391,7 +391,13 @@ bool CallSessions::ApplyDescription(CallObject& call, CallState& state, const sd
 void CallSessions::OnEstablished(int id, const sip_msg& msg) {
     TV_LOG(id, VRX_TRACE_DETAIL, "onConnected");
     CallObject* call = m_engine.calls().Find(id);
-    if (!call || call->kind != VRX_KIND_OUTGOING_CALL) return;
+    if (!call) return;
+    if (call->kind != VRX_KIND_OUTGOING_CALL) {
+        // The ACK of our answer: a hold asked for while the call rang or
+        // waited for it goes out now.
+        if (call->WantsHold() != call->hold_in_effect) m_engine.ScheduleWork(*call);
+        return;
+    }
     // From here on every answer must carry its description.
     if (CallState* state = StateOf(*call)) state->early_media = false;
     m_service.ReadRate(*call, &msg);
@@ -408,10 +414,12 @@ void CallSessions::OnEstablished(int id, const sip_msg& msg) {
         m_engine.EndAndFree(*call);
         return;
     }
-    m_engine.SetStatus(*call, VRX_CALL_STAT_ANSWERED);
+    // The program learns whether the call can be transferred before it
+    // learns that the call is answered.
     ReportTransferCapability(*call, msg);
     // A hold asked for while the call rang goes out now.
     if (call->WantsHold() != call->hold_in_effect) m_engine.ScheduleWork(*call);
+    m_engine.SetStatus(*call, VRX_CALL_STAT_ANSWERED);
 }
 
 void CallSessions::OnClosed(int id, int error, const sip_msg* msg) {

@@ -41,6 +41,34 @@ TEST_F(ScriptedTransferTest, HoldWaitsForTheOutstandingReinviteBeforeTheNext) {
     HangUp(far, id);
 }
 
+// The program learns whether an answered call can be transferred before it
+// learns that the call is answered.
+class ConnectOrderTest : public ScriptedTransferTest {
+  protected:
+    // For each transfer capability event: whether the call's answer had
+    // come before it.
+    static inline std::vector<bool> answered_before;
+
+    void BeforeInit() override {
+        ScriptedTransferTest::BeforeInit();
+        answered_before.clear();
+        listener.OnCallDetail = [](void*, int code, const void* block) {
+            if (code != VRX_DETAIL_TRANSFER_CAPABILITY) return;
+            const auto* capability = static_cast<const VrxTransferCapability*>(block);
+            capabilities.emplace_back(capability->call_id, capability->can_transfer);
+            answered_before.push_back(HasStatus(capability->call_id, VRX_CALL_STAT_ANSWERED));
+        };
+    }
+};
+
+TEST_F(ConnectOrderTest, TransferCapabilityComesBeforeTheAnswer) {
+    ScriptedFarEnd far;
+    const int id = Connect(far);
+    EXPECT_EQ(Capabilities(id), std::vector<int>{1});
+    EXPECT_EQ(answered_before, std::vector<bool>{false});
+    HangUp(far, id);
+}
+
 // A far end that refuses a re-INVITE keeps the call as it was: another
 // Hold asks again, and a transfer waiting for the hold fails and resumes.
 TEST_F(ScriptedTransferTest, RefusedReinviteLeavesTheCallAsItWas) {
