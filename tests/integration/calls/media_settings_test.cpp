@@ -163,14 +163,7 @@ class MediaSettingsTest : public EngineCallTest {
     // Hangs the call up, the probe answering its BYE.
     void End(int id) {
         EXPECT_EQ(Engine::Get().Hangup(id), 0);
-        Pump(
-            [&] {
-                while (auto request = probe.NextRequest(1ms, 0)) {
-                    if (request->msg.method != "ACK") probe.Answer(*request, 200, "OK");
-                }
-                return LiveCalls() == 0;
-            },
-            3s);
+        EXPECT_TRUE(AllCallsEnd(probe));
     }
 
     int sip_port = 0;
