@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -46,7 +47,8 @@ TEST_F(ScriptedTransferTest, HoldWaitsForTheOutstandingReinviteBeforeTheNext) {
 class ConnectOrderTest : public ScriptedTransferTest {
   protected:
     // For each transfer capability event: whether the call's answer had
-    // come before it.
+    // come before it. Written on the thread that delivers the events.
+    static inline std::mutex answered_lock;
     static inline std::vector<bool> answered_before;
 
     void BeforeInit() override {
@@ -56,8 +58,14 @@ class ConnectOrderTest : public ScriptedTransferTest {
             if (code != VRX_DETAIL_TRANSFER_CAPABILITY) return;
             const auto* capability = static_cast<const VrxTransferCapability*>(block);
             capabilities.emplace_back(capability->call_id, capability->can_transfer);
-            answered_before.push_back(HasStatus(capability->call_id, VRX_CALL_STAT_ANSWERED));
+            const bool answered = HasStatus(capability->call_id, VRX_CALL_STAT_ANSWERED);
+            std::lock_guard guard(answered_lock);
+            answered_before.push_back(answered);
         };
+    }
+    static std::vector<bool> AnsweredBefore() {
+        std::lock_guard guard(answered_lock);
+        return answered_before;
     }
 };
 
@@ -65,7 +73,7 @@ TEST_F(ConnectOrderTest, TransferCapabilityComesBeforeTheAnswer) {
     ScriptedFarEnd far;
     const int id = Connect(far);
     EXPECT_EQ(Capabilities(id), std::vector<int>{1});
-    EXPECT_EQ(answered_before, std::vector<bool>{false});
+    EXPECT_EQ(AnsweredBefore(), std::vector<bool>{false});
     HangUp(far, id);
 }
 
