@@ -41,6 +41,14 @@ wxString MixerNameOf(const std::vector<PaDeviceIndex>& devices, int mixer_id) {
     return mixer_id >= 0 ? wxString::Format("hw:%d", mixer_id) : wxString();
 }
 
+int NumberOf(const std::vector<PaDeviceIndex>& devices, PaDeviceIndex device) {
+    if (device == paNoDevice) return -1;
+    for (std::size_t i = 0; i < devices.size(); ++i) {
+        if (devices[i] == device) return static_cast<int>(i);
+    }
+    return -1;
+}
+
 }  // namespace
 
 // PortAudio names the hardware devices "<card>: <device> (hw:N,M)", or with
@@ -107,4 +115,13 @@ bool PlaybackDeviceAvailable(int device) {
 }
 bool RecordDeviceAvailable(int device) {
     return EnsurePortAudio() && PortAudioDeviceAt(device, true) != paNoDevice;
+}
+
+int GetDefaultPlaybackDevice() {
+    if (!EnsurePortAudio()) return -1;
+    return NumberOf(PortAudioPlaybackDevices(), PortAudioDeviceAt(-1, false));
+}
+int GetDefaultRecordDevice() {
+    if (!EnsurePortAudio()) return -1;
+    return NumberOf(PortAudioRecordDevices(), PortAudioDeviceAt(-1, true));
 }
