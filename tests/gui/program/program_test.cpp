@@ -61,6 +61,38 @@ TEST_F(ProgramTest, StartsToLoginWindowAndQuitsCleanlyOnTerminate) {
     EXPECT_NE(Settings().find("LoginX="), std::string::npos) << "placement saved at quit";
 }
 
+// A session that ends while a dialog or message box of the program waits for
+// an answer: the program closes it, then quits as by its menu.
+TEST_F(ProgramTest, TerminateWhileADialogIsOpenQuitsCleanly) {
+    peers::ServiceStub service(DemoService());
+    PointAt(service);
+    const struct {
+        const char* title;
+        bool logged_in;
+        const char* keys;
+    } cases[] = {{"Settings", false, ""},           {"About Varnistrale", true, "alt+h a"},
+                 {"Contact us", true, "alt+h c"},   {"Version information", true, "alt+h v"},
+                 {"Call history", true, "alt+c h"}, {"Settings", true, "alt+a s"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.title) + (c.logged_in ? " over the main window" : ""));
+        peers::ChildProcess program;
+        if (c.logged_in) {
+            const std::string main = StartAndLogIn(program);
+            ASSERT_FALSE(main.empty()) << program.Log();
+            desktop::Keys(main, c.keys);
+        } else {
+            Start(program);
+            const std::string login = desktop::WaitForWindow(kLoginTitle, 20s);
+            ASSERT_FALSE(login.empty()) << program.Log();
+            desktop::Click(login, 69, 382);  // the settings button
+        }
+        ASSERT_FALSE(desktop::WaitForWindow(c.title, 10s).empty()) << program.Log();
+        const int status = program.Stop(10s);
+        EXPECT_TRUE(ExitedWith(status, 0)) << status << program.Log();
+        EXPECT_EQ(program.Log().find("Sanitizer"), std::string::npos) << program.Log();
+    }
+}
+
 // On a machine without a sound card, ALSA and JACK complain at length
 // while PortAudio looks for devices: the program's start keeps them off its
 // output, whether the engine's voice kit looked first (its real device) or
