@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "http/http_request.h"
+#include "http_recorder.h"
 #include "peers/https_server.h"
 #include "peers/temp_dir.h"
 
@@ -34,28 +35,6 @@ namespace {
 // Cancel waits at most 300 ms for the worker; a little more for a busy
 // machine.
 constexpr auto kCancelBound = 400ms;
-
-class Recorder : public spHttpListener {
-  public:
-    void OnStarted() override { Add("started"); }
-    void OnData(const std::uint8_t*, unsigned length) override {
-        Add("data " + std::to_string(length));
-    }
-    void OnDone(unsigned total) override { Add("done " + std::to_string(total)); }
-    void OnFailed() override { Add("failed"); }
-    std::vector<std::string> Events() {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return m_events;
-    }
-
-  private:
-    void Add(const std::string& event) {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_events.push_back(event);
-    }
-    std::mutex m_lock;
-    std::vector<std::string> m_events;
-};
 
 std::string Errno(const std::string& what) {
     return what + ": " + std::strerror(errno);
@@ -216,9 +195,7 @@ TEST_F(HttpCancelTest, ASecondRequestDuringAnUnansweredLookupStartsAtOnce) {
             EXPECT_TRUE(m_request.Post(server.HostPort(), "second=2", "/b?size=3000", "", "", 0));
         });
     EXPECT_LT(took, kCancelBound);
-    const auto end = std::chrono::steady_clock::now() + 10s;
-    while (m_recorder.Events().size() < 3 && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(m_recorder.WaitFor("done"));
     EXPECT_EQ(m_recorder.Events(), (std::vector<std::string>{"started", "data 3000", "done 3000"}));
     unsetenv("SSL_CERT_FILE");
 }
