@@ -221,8 +221,8 @@ class Engine final : public ObjectOwner, private IncomingCallHooks, private SipD
     // outlives the kit.
     media::ScrambleCall m_scramble_call;
     std::unique_ptr<VoiceKit> m_kit;
-    // Level queries read the kit without the engine lock: m_kit is set and
-    // reset only while this is held exclusively.
+    // Level and codec queries read the kit without the engine lock: m_kit is
+    // set and reset only while this is held exclusively.
     std::shared_mutex m_kit_guard;
     std::unique_ptr<session::TouchToneFeedback> m_touch_tones;
     std::unique_ptr<session::CallSessions> m_call_sessions;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <mutex>
 #include <string>
@@ -153,6 +154,32 @@ TEST_F(EngineTest, TerminateEndsObjectsAndReportsNothingAfterwards) {
     EXPECT_TRUE(statuses.empty());  // the ring went first
     ASSERT_EQ(Engine::Get().Init(nullptr), 0);
     EXPECT_EQ(Engine::Get().GetCallStatus(id), VRX_ERR_INVALID_CALL_ID);
+}
+
+// A host thread asking for the codecs is not held up by a long operation
+// on another thread.
+TEST_F(EngineTest, CodecQueriesAnswerWhileTheEngineLockIsHeld) {
+    ASSERT_EQ(Engine::Get().Init(nullptr), 0);
+    std::promise<void> held;
+    std::promise<void> release;
+    std::thread holder([&] {
+        std::lock_guard guard(Engine::Get().lock());
+        held.set_value();
+        release.get_future().wait();
+    });
+    held.get_future().wait();
+    auto answers = std::async(std::launch::async, [] {
+        VrxCodecInfo codec{};
+        const int count = Engine::Get().GetNofCodecs();
+        const int result = Engine::Get().GetCodec(2, &codec);
+        return std::to_string(count) + " " + std::to_string(result) + " " +
+               (codec.name ? codec.name : "null");
+    });
+    const bool answered = answers.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+    release.set_value();
+    holder.join();
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(answers.get(), "6 0 G729");
 }
 
 TEST_F(EngineTest, TraceFileFollowsParameters54And55) {
