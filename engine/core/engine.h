@@ -255,7 +255,6 @@ class Engine final : public ObjectOwner, private IncomingCallHooks, private SipD
     // Terminate waits on this for the object count to reach 0.
     std::mutex m_objects_mutex;
     std::condition_variable m_objects_gone;
-    std::atomic<int> m_objects_in_use{0};
 
     // The service's NOTIFYs, out-of-dialog requests and rate header.
     std::unique_ptr<service::ServiceHandlers> m_service;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <future>
 #include <iterator>
@@ -207,6 +208,13 @@ TEST_F(EngineTest, TraceFileFollowsParameters54And55) {
 namespace telvane {
 namespace {
 
+// CPU time of the calling thread: Terminate's wait must sleep, not spin.
+std::chrono::milliseconds ThreadCpu() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::milliseconds(now.tv_sec * 1000 + now.tv_nsec / 1000000);
+}
+
 class EngineTerminateTest : public EngineTest {
   protected:
     // An object whose end is already under way, as one waiting for the
@@ -240,11 +248,34 @@ TEST_F(EngineTerminateTest, ObjectsThatAreNotCallsGoAfterFourSeconds) {
     LingeringObject(VRX_KIND_REGISTRATION);
     LingeringObject(VRX_KIND_SUBSCRIPTION);
     const auto start = std::chrono::steady_clock::now();
+    const auto cpu_start = ThreadCpu();
     EXPECT_EQ(Engine::Get().Terminate(), 0);
     const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(ThreadCpu() - cpu_start, std::chrono::milliseconds(500));
     EXPECT_GE(elapsed, std::chrono::milliseconds(3900));
     EXPECT_LT(elapsed, std::chrono::milliseconds(6000));
     EXPECT_EQ(Engine::Get().calls().in_use(), 0);
+}
+
+// A call whose BYE goes unanswered keeps Terminate waiting, asleep, past
+// the four seconds the other objects get.
+TEST_F(EngineTerminateTest, ACallStillEndingIsAwaitedWithoutSpinning) {
+    ASSERT_EQ(Engine::Get().Init(nullptr), 0);
+    const int id = LingeringObject(VRX_KIND_OUTGOING_CALL);
+    std::thread ender([id] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(4500));
+        std::lock_guard guard(Engine::Get().lock());
+        if (CallObject* object = Engine::Get().calls().Find(id)) Engine::Get().EndAndFree(*object);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const auto cpu_start = ThreadCpu();
+    EXPECT_EQ(Engine::Get().Terminate(), 0);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    const auto cpu = ThreadCpu() - cpu_start;
+    ender.join();
+    EXPECT_GE(elapsed, std::chrono::milliseconds(4400));
+    EXPECT_LT(elapsed, std::chrono::milliseconds(6000));
+    EXPECT_LT(cpu, std::chrono::milliseconds(500));
 }
 
 }  // namespace
