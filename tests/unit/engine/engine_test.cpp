@@ -92,6 +92,17 @@ TEST_F(EngineTest, KitSettingsBeforeInitAreAppliedAndFailuresReturned) {
     EXPECT_EQ(SetInt(VRX_PARAM_ECHO_MODE, 5), 0);  // neither 0 nor 1: ignored
 }
 
+TEST_F(EngineTest, KeepAliveIntervalInUseReadsBackAfterInit) {
+    SetInt(VRX_PARAM_KEEP_ALIVE_SECONDS, 0);
+    ASSERT_EQ(Engine::Get().Init(nullptr), 0);
+    EXPECT_EQ(GetInt(VRX_PARAM_KEEP_ALIVE_SECONDS), 30);  // behind a NAT
+    ASSERT_EQ(Engine::Get().Terminate(), 0);
+    SetInt(VRX_PARAM_KEEP_ALIVE_SECONDS, 5);
+    ASSERT_EQ(Engine::Get().Init(nullptr), 0);
+    EXPECT_EQ(GetInt(VRX_PARAM_KEEP_ALIVE_SECONDS), 5);
+    SetInt(VRX_PARAM_KEEP_ALIVE_SECONDS, 0);
+}
+
 TEST_F(EngineTest, BandwidthClassOutOfRangeOnARunningEngineBecomesZero) {
     Engine::Get().SetConfig(VRX_PARAM_CODEC_PREFERENCES, "", 0);
     ASSERT_EQ(Engine::Get().Init(nullptr), 0);
