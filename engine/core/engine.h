@@ -214,6 +214,9 @@ class Engine final : public ObjectOwner, private IncomingCallHooks, private SipD
 
     EngineLock m_lock;
     std::atomic<bool> m_initialised{false};
+    // Init is waiting for the engine thread to build the SIP stack: the
+    // engine is not initialised yet, and a second Init is refused.
+    bool m_starting = false;
     Parameters m_params;
     CallTable m_calls;
     EventQueue m_events;

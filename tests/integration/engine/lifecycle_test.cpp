@@ -3,11 +3,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine_binding.h"
@@ -107,6 +110,40 @@ TEST_F(EngineLifecycle, TerminateWithNothingOpenIsQuick) {
     const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(ENGINE_CALL(*engine, 3), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+}
+
+// Operations may come from any host thread, also while Init is still
+// starting the engine: until it has, they answer -1000.
+TEST_F(EngineLifecycle, CreatingOperationsOnAnotherThreadWhileInitStarts) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::atomic<bool> stop{false};
+            std::atomic<int> unexpected{0};
+            std::thread other([&] {
+                for (int n = 0; !stop; ++n) {
+                    // A network check and a balance query toward a closed
+                    // port, each ended at once.
+                    const int id = n % 2 == 0 ? ENGINE_CALL(*engine, 89, "127.0.0.1", 9)
+                                              : ENGINE_CALL(*engine, 29, "127.0.0.1", 9, "u", "p");
+                    if (id > 0) {
+                        ENGINE_CALL(*engine, 11, id);
+                    } else if (id != -1000) {
+                        ++unexpected;
+                    }
+                }
+            });
+            int failed_inits = 0;
+            for (int round = 0; round < 10; ++round) {
+                if (ENGINE_CALL(*engine, 2, nullptr) != 0) ++failed_inits;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                ENGINE_CALL(*engine, 3);
+            }
+            stop = true;
+            other.join();
+            std::exit(failed_inits == 0 && unexpected == 0 ? 0 : 3);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 int FreeUdpPort() {
