@@ -236,35 +236,47 @@ class EngineTerminateTest : public EngineTest {
         Engine::Get().calls().Find(id)->end_in_progress = true;
         return id;
     }
+    // The server's answer ending `id` after `delay`, from another thread.
+    static std::thread EndAfter(int id, std::chrono::milliseconds delay) {
+        return std::thread([id, delay] {
+            std::this_thread::sleep_for(delay);
+            std::lock_guard guard(Engine::Get().lock());
+            if (CallObject* object = Engine::Get().calls().Find(id)) {
+                Engine::Get().EndAndFree(*object);
+            }
+        });
+    }
+    // Terminate's wall time and the CPU time it took on this thread.
+    struct Took {
+        std::chrono::steady_clock::duration wall;
+        std::chrono::milliseconds cpu;
+    };
+    static Took TimedTerminate() {
+        const auto start = std::chrono::steady_clock::now();
+        const auto cpu_start = ThreadCpu();
+        EXPECT_EQ(Engine::Get().Terminate(), 0);
+        return {std::chrono::steady_clock::now() - start, ThreadCpu() - cpu_start};
+    }
 };
 
 TEST_F(EngineTerminateTest, ReturnsAsSoonAsTheLastObjectIsGone) {
     ASSERT_EQ(Engine::Get().Init(nullptr), 0);
-    const int id = LingeringObject(VRX_KIND_OUTGOING_CALL);
-    std::thread ender([id] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(120));
-        std::lock_guard guard(Engine::Get().lock());
-        if (CallObject* object = Engine::Get().calls().Find(id)) Engine::Get().EndAndFree(*object);
-    });
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(Engine::Get().Terminate(), 0);
-    const auto elapsed = std::chrono::steady_clock::now() - start;
+    std::thread ender =
+        EndAfter(LingeringObject(VRX_KIND_OUTGOING_CALL), std::chrono::milliseconds(120));
+    const Took took = TimedTerminate();
     ender.join();
-    EXPECT_GE(elapsed, std::chrono::milliseconds(100));
-    EXPECT_LT(elapsed, std::chrono::milliseconds(1000));
+    EXPECT_GE(took.wall, std::chrono::milliseconds(100));
+    EXPECT_LT(took.wall, std::chrono::milliseconds(1000));
 }
 
 TEST_F(EngineTerminateTest, ObjectsThatAreNotCallsGoAfterFourSeconds) {
     ASSERT_EQ(Engine::Get().Init(nullptr), 0);
     LingeringObject(VRX_KIND_REGISTRATION);
     LingeringObject(VRX_KIND_SUBSCRIPTION);
-    const auto start = std::chrono::steady_clock::now();
-    const auto cpu_start = ThreadCpu();
-    EXPECT_EQ(Engine::Get().Terminate(), 0);
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(ThreadCpu() - cpu_start, std::chrono::milliseconds(500));
-    EXPECT_GE(elapsed, std::chrono::milliseconds(3900));
-    EXPECT_LT(elapsed, std::chrono::milliseconds(6000));
+    const Took took = TimedTerminate();
+    EXPECT_LT(took.cpu, std::chrono::milliseconds(500));
+    EXPECT_GE(took.wall, std::chrono::milliseconds(3900));
+    EXPECT_LT(took.wall, std::chrono::milliseconds(6000));
     EXPECT_EQ(Engine::Get().calls().in_use(), 0);
 }
 
@@ -272,21 +284,13 @@ TEST_F(EngineTerminateTest, ObjectsThatAreNotCallsGoAfterFourSeconds) {
 // the four seconds the other objects get.
 TEST_F(EngineTerminateTest, ACallStillEndingIsAwaitedWithoutSpinning) {
     ASSERT_EQ(Engine::Get().Init(nullptr), 0);
-    const int id = LingeringObject(VRX_KIND_OUTGOING_CALL);
-    std::thread ender([id] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(4500));
-        std::lock_guard guard(Engine::Get().lock());
-        if (CallObject* object = Engine::Get().calls().Find(id)) Engine::Get().EndAndFree(*object);
-    });
-    const auto start = std::chrono::steady_clock::now();
-    const auto cpu_start = ThreadCpu();
-    EXPECT_EQ(Engine::Get().Terminate(), 0);
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-    const auto cpu = ThreadCpu() - cpu_start;
+    std::thread ender =
+        EndAfter(LingeringObject(VRX_KIND_OUTGOING_CALL), std::chrono::milliseconds(4500));
+    const Took took = TimedTerminate();
     ender.join();
-    EXPECT_GE(elapsed, std::chrono::milliseconds(4400));
-    EXPECT_LT(elapsed, std::chrono::milliseconds(6000));
-    EXPECT_LT(cpu, std::chrono::milliseconds(500));
+    EXPECT_GE(took.wall, std::chrono::milliseconds(4400));
+    EXPECT_LT(took.wall, std::chrono::milliseconds(6000));
+    EXPECT_LT(took.cpu, std::chrono::milliseconds(500));
 }
 
 }  // namespace
