@@ -29,6 +29,23 @@ std::unique_ptr<DatagramSocket> BindLoopback(const DatagramSocket::HookSlot& hoo
     return DatagramSocket::Bind(address, hooks);
 }
 
+// Waits until the kernel stamps the receiver's datagrams as they arrive.
+// When no socket on the machine has asked for stamps, the first one to ask
+// has them switched on a little later by a kernel worker, and a datagram
+// that comes in between is stamped only when it is read.
+bool StampsOnArrival(DatagramSocket& receiver, DatagramSocket& sender) {
+    const std::uint8_t probe[4] = {1, 2, 3, 4};
+    std::vector<DatagramSocket::Received> batch(1);
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        if (sender.SendTo(probe, sizeof probe, receiver.Local()) != sizeof probe) return false;
+        std::this_thread::sleep_for(5ms);
+        const std::int64_t read_at = MonotonicMs();
+        if (receiver.ReceiveMany(batch.data(), 1) != 1) return false;
+        if (batch[0].arrival_us / 1000 <= read_at - 4) return true;
+    }
+    return false;
+}
+
 // Datagrams read well after they came carry the time they came (a reader
 // that wakes once a packet still gives the jitter figures true arrivals);
 // one too large for the buffer is seen but handed on empty.
@@ -37,6 +54,7 @@ TEST(DatagramSocket, ReceiveManyGivesEachDatagramItsArrivalTime) {
     auto receiver = BindLoopback(hooks);
     auto sender = BindLoopback(hooks);
     ASSERT_TRUE(receiver && sender);
+    ASSERT_TRUE(StampsOnArrival(*receiver, *sender));
     const std::int64_t before = MonotonicMs();
     const std::vector<std::size_t> sizes = {20, kMaxDatagramBytes + 100, 172};
     for (std::size_t size : sizes) {
