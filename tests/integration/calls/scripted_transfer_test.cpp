@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <optional>
@@ -133,7 +134,7 @@ std::string Unescaped(const std::string& text) {
 TEST_F(ScriptedTransferTest, AttendedTransferRefersTheFirstCallToReplaceTheSecond) {
     for (const bool target_leaves_first : {false, true}) {
         SCOPED_TRACE(target_leaves_first ? "target leaves first" : "transferee reports first");
-        statuses.clear();
+        statuses.Clear();
         ScriptedFarEnd transferee;
         ScriptedFarEnd target;
         const int first = Connect(transferee);
@@ -233,12 +234,12 @@ class RedirectTest : public HoldTest {
             "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
             "m=audio 40000 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\n";
         std::optional<peers::SipMessage> response;
-        bool done = false;
+        std::atomic<bool> done = false;
         std::thread sender([&] {
             response = caller.Send(invite, proxy.ip(), proxy.port(), 5s);
             done = true;
         });
-        Pump([&] { return done; }, 6s);
+        Pump([&] { return done.load(); }, 6s);
         sender.join();
         return response;
     }
@@ -355,12 +356,12 @@ TEST_F(ScriptedTransferTest, AttendedTransferTargetTakesTheReplacingCall) {
     invite.headers = {
         {"Replaces", Unescaped(refer_to.substr(replaces + 10, refer_to.size() - replaces - 11))}};
     std::optional<peers::SipMessage> taken;
-    bool done = false;
+    std::atomic<bool> done = false;
     std::thread caller([&] {
         taken = transferee.sip.Send(invite, proxy.ip(), proxy.port(), 5s);
         done = true;
     });
-    Pump([&] { return done; }, 6s);
+    Pump([&] { return done.load(); }, 6s);
     caller.join();
     ASSERT_TRUE(taken) << target.Log();
     ASSERT_EQ(taken->code, 200) << target.Log();
