@@ -4,12 +4,20 @@
 // this reads the stack's transport list for the one libre release whose
 // layout it knows; with any other it finds nothing and the hooks stay off.
 
+#include <string>
 #include <vector>
 
 struct sip;
 struct udp_sock;
 
 namespace telvane::sip {
+
+// The libre release whose layout is known. A test names another to see the
+// engine as it runs over any other libre.
+std::string& KnownLayoutRelease();
+// Whether the libre in use is that release, so that the hooks can go on its
+// sockets.
+bool LayoutKnown();
 
 // Every UDP socket the stack listens on, in the order the transports were
 // added; empty when the libre in use is not one whose layout is known.
