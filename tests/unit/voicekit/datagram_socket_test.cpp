@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "net/datagram_socket.h"
+#include "voicekit/voicekit.h"
 
 namespace voicekit {
 namespace {
@@ -74,6 +75,36 @@ TEST(DatagramSocket, ReceiveManyGivesEachDatagramItsArrivalTime) {
         EXPECT_EQ(batch[i].source.sin_port, sender->Local().sin_port) << i;
     }
     EXPECT_EQ(receiver->ReceiveMany(batch.data(), 8), -1);
+}
+
+// A running kit keeps the stamping switched on: a call's socket, bound
+// while it runs, has even a datagram that comes at once stamped on arrival,
+// whether or not any other socket on the machine asked for stamps.
+TEST(DatagramSocket, UnderARunningKitAFirstDatagramIsStampedOnArrival) {
+    VoiceEngine* engine = VoiceEngine::Create();
+    ASSERT_NE(engine, nullptr);
+    VEBase* base = VEBase::GetInterface(engine);
+    VEHardware* hardware = VEHardware::GetInterface(engine);
+    ASSERT_EQ(hardware->SetAudioDevice(AudioDeviceKind::kNull), 0);
+    ASSERT_EQ(base->Init(), 0);
+    std::this_thread::sleep_for(50ms);  // the kit's start, well before a call
+    {
+        DatagramSocket::HookSlot hooks{nullptr};
+        auto receiver = BindLoopback(hooks);
+        auto sender = BindLoopback(hooks);
+        ASSERT_TRUE(receiver && sender);
+        const std::uint8_t packet[12] = {0x80};
+        ASSERT_EQ(sender->SendTo(packet, sizeof packet, receiver->Local()), 12);
+        std::this_thread::sleep_for(80ms);
+        std::vector<DatagramSocket::Received> batch(1);
+        const std::int64_t read_at = MonotonicMs();
+        ASSERT_EQ(receiver->ReceiveMany(batch.data(), 1), 1);
+        EXPECT_LE(batch[0].arrival_us / 1000, read_at - 60);
+    }
+    EXPECT_EQ(base->Terminate(), 0);
+    EXPECT_EQ(hardware->Release(), 0);
+    EXPECT_EQ(base->Release(), 0);
+    EXPECT_TRUE(VoiceEngine::Delete(engine));
 }
 
 }  // namespace
