@@ -161,9 +161,13 @@ TEST_F(EngineIncomingTest, RingingGoesOutOnlyWhenTheProgramRings) {
 TEST_F(EngineIncomingTest, RejectTakesOnlyFailureCodes) {
     static std::atomic<int> code{0};
     static std::atomic<int> result{0};
-    listener.OnIncomingCall = [](void*, int id, const VrxIncomingCallEvent*) {
-        result = Engine::Get().Reject(id, code);
-    };
+    {
+        // The running engine reads its listeners under its lock.
+        std::lock_guard guard(Engine::Get().lock());
+        listener.OnIncomingCall = [](void*, int id, const VrxIncomingCallEvent*) {
+            result = Engine::Get().Reject(id, code);
+        };
+    }
     struct Case {
         int code;
         int result;
