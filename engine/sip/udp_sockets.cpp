@@ -10,7 +10,6 @@ namespace {
 // libre 1.1.0: struct sip opens with its transport list, and each list
 // element's data is a struct sip_transport laid out as below (read from the
 // release's sip_transp_add, which fills exactly these fields).
-
 struct TransportLayout {
     struct le le;
     struct sa laddr;

@@ -2,7 +2,8 @@
 // The UDP sockets of libre's SIP transports. libre has no call that hands
 // them out, and the datagram hooks must sit on them (udp_register_helper), so
 // this reads the stack's transport list for the one libre release whose
-// layout it knows; with any other it finds nothing and the hooks stay off.
+// layout it knows; with any other it finds nothing, the hooks stay off, and
+// the engine refuses what only they do.
 
 #include <string>
 #include <vector>
