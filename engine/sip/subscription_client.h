@@ -26,9 +26,12 @@ struct SubscriptionEvents {
     std::function<void(int error, const struct sip_msg*)> closed;
 };
 
+struct CredentialsToken;
+
 // A SUBSCRIBE client on libre's sipevent. Dropping it unsubscribes (with
 // Expires 0) when a subscription is in place, or withdraws the SUBSCRIBE
-// still on its way once it is answered.
+// still on its way once it is answered. Whatever libre still keeps of it
+// then goes with the request stack at the latest.
 class SubscriptionClient {
   public:
     static std::unique_ptr<SubscriptionClient> Start(RequestStack& stack, SubscribeSetup setup,
@@ -39,13 +42,19 @@ class SubscriptionClient {
     SubscriptionClient& operator=(const SubscriptionClient&) = delete;
 
   private:
-    explicit SubscriptionClient(SubscriptionEvents events) : m_events(std::move(events)) {}
+    SubscriptionClient(RequestStack& stack, SubscriptionEvents events)
+        : m_stack(stack), m_events(std::move(events)) {}
     static void OnNotify(struct sip* sip, const struct sip_msg* msg, void* arg);
     static void OnClose(int err, const struct sip_msg* msg, const struct sipevent_substate* state,
                         void* arg);
+    static int Credentials(char** user, char** password, const char* realm, void* arg);
 
+    RequestStack& m_stack;
     SubscriptionEvents m_events;
     struct sipsub* m_subscription = nullptr;
+    // The credentials handler and its argument, in a libre object that the
+    // subscription holds as long as it lives.
+    CredentialsToken* m_token = nullptr;
 };
 
 }  // namespace telvane::sip

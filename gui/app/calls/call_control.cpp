@@ -10,6 +10,7 @@
 #include "brand/global_settings.h"
 #include "calls/missing_sound_devices.h"
 #include "calls/skinned_bitmaps.h"
+#include "core/account_page_file.h"
 #include "core/gui_signals.h"
 #include "core/settings_access.h"
 #include "core/string_resource.h"
@@ -173,12 +174,12 @@ void spCallControl::PlaceCall(const wxString& dial_string) {
     if (result < 0) {
         wxString message;
         if (result == VRX_ERR_TOO_MANY_CALLS) {
-            message =
-                wxString::Format(String("ID_STR_VOIP_CALL_ERROR_TOO_MANY_CALLS"), dial_string, 1);
+            message = FormatString("ID_STR_VOIP_CALL_ERROR_TOO_MANY_CALLS", {dial_string, "1"});
         } else if (result == VRX_FAILED_TO_ALLOCATE_PORT_IN_RANGE) {
-            message = wxString::Format(String("ID_STR_VOIP_CALL_ERROR_VOICE_PORTS"), dial_string);
+            message = FormatString("ID_STR_VOIP_CALL_ERROR_VOICE_PORTS", {dial_string});
         } else {
-            message = wxString::Format(String("ID_STR_VOIP_CALL_ERROR"), dial_string, result);
+            message = FormatString("ID_STR_VOIP_CALL_ERROR",
+                                   {dial_string, wxString::Format("%d", result)});
         }
         Message(message, String("ID_STR_MSG_BOX_TITLE_CALLING"), wxOK | wxICON_ERROR);
         return;
@@ -274,6 +275,7 @@ void spCallControl::ShowCallDetailLabels(bool show) {
     }
 }
 
+// A new call also takes away the account page saved for the last one.
 void spCallControl::ClearCallValues() {
     wxWindow* reference =
         Find(m_style.minimal ? xrc_id::kStaticAccountNumber : xrc_id::kStaticCallDurationLabel);
@@ -283,6 +285,7 @@ void spCallControl::ClearCallValues() {
             if (reference) value->SetForegroundColour(reference->GetForegroundColour());
         }
     }
+    DeleteSavedAccountPage();
 }
 
 void spCallControl::ShowCalledNumber() {
