@@ -445,7 +445,8 @@ TEST_P(ScreensTest, HelpEntriesThatCannotOpenSaySoAndNameTheirTarget) {
         const char* names;
     } cases[] = {
         {"ID_MENUITEM_HELP_VENDOR_WEBSITE", "http://127.0.0.1/varnistrale/"},
-        {"ID_MENUITEM_HELP_LICENSE", spanish ? "/docs/es/license.html" : "/docs/license.html"}};
+        {"ID_MENUITEM_HELP_LICENSE", spanish ? "/docs/es/license.html" : "/docs/license.html"},
+        {"ID_MENUITEM_HELP_ABOUT_LOCAL", spanish ? "/docs/es/help.html" : "/docs/help.html"}};
     for (const auto& c : cases) {
         wxString text;
         wxCommandEvent menu(wxEVT_MENU, XRCID(c.item));
