@@ -1,9 +1,9 @@
 #include "dialling/call_text.h"
 
-#include "dialstring/dial_string.h"
-
 #include <algorithm>
 #include <initializer_list>
+
+#include "dialstring/dial_string.h"
 
 spDialComposition FormatCallNumber(const wxString& number, const wxString& cc,
                                    bool country_choice) {
