@@ -7,6 +7,9 @@
 
 namespace {
 
+const char* const kEnglish[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
 wxString Form(const char* id, const char* fallback) {
     const wxString& form = GetStringResource().Get(id);
     return form.empty() ? wxString(fallback) : form;
@@ -23,8 +26,6 @@ wxString FormatLocal(std::time_t when, const char* form_id, const char* fallback
 
 wxString FillTimeForm(const wxString& form, const std::tm& local, const wxString& months) {
     const wxArrayString names = wxStringTokenize(months, " ", wxTOKEN_STRTOK);
-    static const char* const kEnglish[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     const int month = local.tm_mon >= 0 && local.tm_mon < 12 ? local.tm_mon : 0;
     const int hour12 = local.tm_hour % 12 == 0 ? 12 : local.tm_hour % 12;
     const std::pair<const char*, wxString> fields[] = {
@@ -57,4 +58,13 @@ wxString FormatClock(std::time_t when) {
 
 wxString FormatDayAndClock(std::time_t when) {
     return FormatLocal(when, "ID_STR_DAY_AND_CLOCK_FORM", "{day} {month} {hour12}:{minute} {ampm}");
+}
+
+wxString LocalMonthAbbreviation(const wxString& english) {
+    const wxArrayString names = wxStringTokenize(
+        GetStringResource().Get("ID_STR_MONTH_ABBREVIATIONS"), " ", wxTOKEN_STRTOK);
+    if (names.size() != 12) return english;
+    for (int month = 0; month < 12; ++month)
+        if (english == kEnglish[month]) return names[month];
+    return english;
 }

@@ -21,3 +21,7 @@ wxString FormatClock(std::time_t when);
 // The day and time of a call in a list of calls ("05 Mar 2:30 PM",
 // "05 mar 14:30").
 wxString FormatDayAndClock(std::time_t when);
+
+// The interface language's abbreviation of an English one ("Dec" is "dic"
+// in Spanish), as the service writes months; any other word unchanged.
+wxString LocalMonthAbbreviation(const wxString& english);

@@ -72,10 +72,13 @@ struct LanguageTexts {
     const char* country;
     const char* day_and_clock;
     const char* clock_pattern;  // a time of day on the call card
+    const char* recent_call;    // how the number box lists the call
 };
 const LanguageTexts kLanguageTexts[] = {
-    {"en", "United Kingdom", "13 Dec 2:32 PM", "^[1-9][0-2]?:[0-5][0-9] [AP]M$"},
-    {"es", "Reino Unido", "13 dic 14:32", "^[0-2][0-9]:[0-5][0-9]$"},
+    {"en", "United Kingdom", "13 Dec 2:32 PM", "^[1-9][0-2]?:[0-5][0-9] [AP]M$",
+     " 13 Dec 2025 14:30 GMT | 01:05 | United Kingdom "},
+    {"es", "Reino Unido", "13 dic 14:32", "^[0-2][0-9]:[0-5][0-9]$",
+     " 13 dic 2025 14:30 GMT | 01:05 | Reino Unido "},
 };
 
 const LanguageTexts& TextsOf(const Look& look) {
@@ -117,6 +120,8 @@ class ScreensTest : public ::testing::TestWithParam<Look> {
         CreateSettingsConfig("Test Phone", "Test Vendor", m_home.Files());
         ASSERT_TRUE(g_settings.Init(m_table.data()));
         g_settings.SetString(SID_LANGUAGE, GetParam().language, true);
+        // The number box lists recent calls with their date and place.
+        g_settings.SetBool(SID_SHOW_CALL_LENGTH, true);
         std::string brand = ReadText("Settings.xrc");
         if (std::string(GetParam().style) == "minimal")
             for (auto [from, to] : {std::pair<std::string, std::string>{">full<", ">minimal<"},
@@ -372,6 +377,10 @@ TEST_P(ScreensTest, EveryScreenFitsItsTextsAndTheyCanBeRead) {
     // service writes them, shown as the call card showed them.
     GetGuiSignals().m_sig_call_record.emit(65, "442071234567", "United Kingdom", true,
                                            "Sat, 13 Dec 2025 14:32:00 GMT", "USD 0.05");
+    auto* numbers = dynamic_cast<wxComboBox*>(Find("ID_COMBOBOX_INPUT_BOX"));
+    ASSERT_NE(numbers, nullptr);
+    ASSERT_GT(numbers->GetCount(), 0u);
+    EXPECT_TRUE(numbers->GetString(0).StartsWith(language.recent_call)) << numbers->GetString(0);
     CheckModal(
         "call_history", [&] { GetGuiSignals().m_sig_show_call_history.emit(m_frame); },
         [&](wxWindow& screen) {
