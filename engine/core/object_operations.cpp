@@ -92,7 +92,6 @@ int Engine::Call(int* out_id, const char* destination, VrxProxyCallback callback
     }
     CallObject* object = m_calls.Allocate();
     if (!object) return VRX_ERR_TOO_MANY_CALLS;
-    if (out_id) *out_id = object->id();
     object->destination = destination ? destination : "";
     object->proxy_callback = callback;
     object->proxy_context = context;
@@ -109,6 +108,8 @@ int Engine::Call(int* out_id, const char* destination, VrxProxyCallback callback
             return channel;
         }
     }
+    // Only now: a failed call's slot is free again, and its id names nothing.
+    if (out_id) *out_id = object->id();
     return WakeUp(StartRequest(*this, *object));
 }
 
@@ -297,7 +298,8 @@ int Engine::CancelTransfer(int id) {
     return OnObject(
         *this, id, true,
         [this](CallObject& o) -> int {
-            if (!o.IsCall() || !m_call_sessions) return VRX_INCORRECT_CALL_STATE;
+            if (!o.IsCall()) return VRX_ERR_INVALID_CALL_ID;
+            if (!m_call_sessions) return VRX_INCORRECT_CALL_STATE;
             return m_call_sessions->CancelTransfer(o);
         },
         "CancelTransfer(%d)", id);
