@@ -115,6 +115,12 @@ void Requests::ApplyProfile() {
         tags += tag;
     }
     m_stack->SetSupported(tags);
+    std::string languages;
+    for (const std::string& language : SupportedLanguages(m_engine.params())) {
+        if (!languages.empty()) languages += ", ";
+        languages += language;
+    }
+    m_stack->SetLanguages(languages);
     // A control character would end the header line and start another.
     std::string agent = UserAgentText(m_engine.params());
     std::erase_if(agent, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });

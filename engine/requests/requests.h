@@ -65,8 +65,8 @@ class Requests {
     sip::RequestStack* stack() const { return m_stack.get(); }
     // Every datagram the stack received, before the stack handles it.
     void NoteReceived(const std::uint8_t* bytes, std::size_t length);
-    // The User-Agent and Supported texts from the parameters as they are
-    // now, for every request from here on.
+    // The User-Agent, Supported and Accept-Language texts from the
+    // parameters as they are now, for every request from here on.
     void ApplyProfile();
 
     // True for the kinds whose requests are built here.

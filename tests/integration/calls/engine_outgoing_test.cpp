@@ -494,6 +494,7 @@ TEST_F(EngineOutgoingTest, InviteCarriesServiceHeadersAndFinalCodesGiveTheirStat
         const peers::SipMessage& m = invite->msg;
         EXPECT_EQ(m.Header("User-Agent"), agent);
         EXPECT_EQ(m.Headers("User-Agent").size(), 1u);
+        EXPECT_EQ(m.Header("Accept-Language"), "en");
         EXPECT_EQ(m.Has("Alert-Info"), c.password == nullptr);
         if (!c.password) {
             EXPECT_EQ(m.Header("Alert-Info"), "<http://127.0.0.1/Bellcore-dr2>");
