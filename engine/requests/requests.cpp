@@ -522,7 +522,8 @@ bool Requests::SendSubscribe(CallObject& object) {
     sip::SubscribeSetup setup;
     setup.request_uri = "sip:" + (user.empty() ? "" : user + "@") + target + ":" +
                         std::to_string(sa_port(&slot.target)) + TargetTransport();
-    setup.from_uri = UriText(object.user, object.proxy_host, object.proxy_port, Transport());
+    setup.from_uri = UriText(object.user, m_stack->LocalAddressToward(slot.target),
+                             object.local_sip_port, Transport());
     setup.event = object.event;
     // Below 0: the stack's default time. Its own refresh comes before expiry,
     // so a refresh interval is kept but not applied.

@@ -11,7 +11,7 @@ namespace telvane::sip {
 
 struct SubscribeSetup {
     std::string request_uri;  // sip:user@address:port
-    std::string from_uri;     // sip:user@proxy:port
+    std::string from_uri;     // sip:user@local-address:local-port
     std::string event;
     int expires = 0;  // 0: one fetch, answered by a single NOTIFY
     std::string contact_user;

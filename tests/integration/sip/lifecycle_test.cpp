@@ -72,6 +72,15 @@ TEST(BalanceQuery, SendsOneSubscribeWithExpiresZero) {
     EXPECT_EQ(subscribe->msg.Header("Event"), "x-account-summary");
     EXPECT_EQ(subscribe->msg.Header("Expires"), "0");
     EXPECT_EQ(subscribe->msg.Header("Accept"), "application/x-simple-account-summary");
+    // From names the engine's own address and SIP port, as its Via does.
+    const std::string via = subscribe->msg.Header("Via");
+    const std::size_t sent_by = via.find(' ') + 1;
+    const std::string from = subscribe->msg.Header("From");
+    EXPECT_EQ(from.rfind("<sip:5550100@" + via.substr(sent_by, via.find(';') - sent_by) +
+                             ";transport=udp>;tag=",
+                         0),
+              0u)
+        << from << " / " << via;
     EXPECT_FALSE(service.NextRequest(300ms, 200));
     ENGINE_CALL(engine.api(), 11, id);
     ASSERT_TRUE(engine.WaitStatus(id, VRX_CALL_STAT_ENDED));
