@@ -217,14 +217,6 @@ bool Requests::AskCallback(CallObject& object) {
                           object.kind == VRX_KIND_SUBSCRIPTION ||
                           object.kind == VRX_KIND_NETWORK_CHECK;
     if (result == ProxyCallback_OK || (result == ProxyCallback_RetryLater && may_wait)) {
-        if (!sip::SafeHost(buffer)) {
-            TV_LOG(id, VRX_TRACE_DETAIL, "Proxy host refused: not a host name or IPv4 address");
-            object.last.Clear();
-            object.last.code = 400;
-            object.last.reason = "Bad proxy host";
-            Release(object);
-            return false;
-        }
         object.proxy_host = buffer;
         object.proxy_port = proxy_port;
         object.local_sip_port = local_port & 0xFFFF;
@@ -258,15 +250,22 @@ bool Requests::Resolve(CallObject& object) {
         return true;
     }
     const int id = object.id();
+    auto answer = [this, id](std::vector<struct sa> addresses) {
+        OnDnsAnswer(id, std::move(addresses));
+    };
+    // A host the engine will not put into a request goes back to the
+    // callback as a name without addresses, which may then offer another.
+    if (!sip::SafeHost(object.proxy_host)) {
+        TV_LOG(id, VRX_TRACE_DETAIL, "Proxy host refused: not a host name or IPv4 address");
+        slot.lookup = sip::ProxyLookup::NoAddress(answer);
+        return false;
+    }
     int error = 0;
-    slot.lookup = sip::ProxyLookup::Start(
-        m_stack->dns(), object.proxy_host, port,
-        [this, id](std::vector<struct sa> addresses) { OnDnsAnswer(id, std::move(addresses)); },
-        &error);
+    slot.lookup = sip::ProxyLookup::Start(m_stack->dns(), object.proxy_host, port, answer, &error);
     if (!slot.lookup) {
         TV_LOG(id, VRX_TRACE_DETAIL, "DNS lookup of %s failed to start: %d",
                object.proxy_host.c_str(), error);
-        OnDnsAnswer(id, {});
+        slot.lookup = sip::ProxyLookup::NoAddress(answer);
     }
     return false;
 }

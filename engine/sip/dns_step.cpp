@@ -20,8 +20,23 @@ std::unique_ptr<ProxyLookup> ProxyLookup::Start(struct dnsc* dns, const std::str
     return lookup;
 }
 
+std::unique_ptr<ProxyLookup> ProxyLookup::NoAddress(Done done) {
+    std::unique_ptr<ProxyLookup> lookup(new ProxyLookup());
+    lookup->m_done = std::move(done);
+    tmr_init(&lookup->m_timer);
+    tmr_start(&lookup->m_timer, 0, &ProxyLookup::OnNoAddress, lookup.get());
+    return lookup;
+}
+
 ProxyLookup::~ProxyLookup() {
+    tmr_cancel(&m_timer);
     mem_deref(m_query);
+}
+
+void ProxyLookup::OnNoAddress(void* arg) {
+    auto* self = static_cast<ProxyLookup*>(arg);
+    Done done = std::move(self->m_done);
+    done({});
 }
 
 void ProxyLookup::OnAnswer(int err, const struct dnshdr*, struct list* answers, struct list*,

@@ -24,6 +24,10 @@ class ProxyLookup {
 
     static std::unique_ptr<ProxyLookup> Start(struct dnsc* dns, const std::string& host,
                                               std::uint16_t port, Done done, int* error);
+    // A lookup that finds nothing, for a name that is never asked (one the
+    // engine refuses to send, or whose query could not start): its empty
+    // answer comes from the loop, as an answer from the network would.
+    static std::unique_ptr<ProxyLookup> NoAddress(Done done);
     ~ProxyLookup();
     ProxyLookup(const ProxyLookup&) = delete;
     ProxyLookup& operator=(const ProxyLookup&) = delete;
@@ -32,8 +36,10 @@ class ProxyLookup {
     ProxyLookup() = default;
     static void OnAnswer(int err, const struct dnshdr* header, struct list* answers,
                          struct list* authority, struct list* additional, void* arg);
+    static void OnNoAddress(void* arg);
 
     struct dns_query* m_query = nullptr;
+    struct tmr m_timer {};
     std::uint16_t m_port = 0;
     Done m_done;
 };

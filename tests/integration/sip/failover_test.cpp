@@ -47,6 +47,28 @@ TEST(ProxyCallback, FailedAtOnceStillGivesTheIdThenEndsIt) {
     EXPECT_EQ(script.asked()[0].last_code, 0);
 }
 
+// A host the engine will not send to reaches the callback as a name that
+// does not resolve, and the callback's next proxy takes the request.
+TEST(ProxyCallback, RefusedHostGoesBackToTheCallbackAsUnresolved) {
+    peers::Kamailio backup({.users = {{"1001", "secret-1001"}}});
+    EngineUnderTest engine;
+    for (const char* refused : {"proxy_1.example", "127.0.0.1 ", "a;b"}) {
+        SCOPED_TRACE(refused);
+        ProxyScript script({{ProxyCallback_OK, refused, backup.port()},
+                            {ProxyCallback_OK, backup.ip(), backup.port()}});
+        const int id = Register(engine, script);
+        ASSERT_TRUE(engine.WaitStatus(id, VRX_REGISTERED, 5s));
+        const auto asked = script.asked();
+        ASSERT_EQ(asked.size(), 2u);
+        EXPECT_EQ(asked[1].last_code, 503);
+        EXPECT_EQ(asked[1].reason, "Service Unavailable");
+        EXPECT_EQ(asked[1].warning_code, 499);
+        EXPECT_EQ(asked[1].warning_text, "No other DNS entries to try");
+        ENGINE_CALL(engine.api(), 11, id);
+        ASSERT_TRUE(engine.WaitStatus(id, VRX_CALL_STAT_ENDED, 5s));
+    }
+}
+
 TEST(ProxyCallback, RetryLaterWaitsDoublingUpToTheLargestWait) {
     SetInt(kFirstBackOff, 40, 8);
     SetInt(kLargestBackOff, 160, 8);
