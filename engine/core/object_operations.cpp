@@ -4,6 +4,7 @@
 #include "requests/fixed_proxy.h"
 #include "requests/requests.h"
 #include "requests/uri_text.h"
+#include "service/service_handlers.h"
 #include "sip/header_text.h"
 #include "trace/trace.h"
 
@@ -159,8 +160,12 @@ int Engine::Subscribe(int* out_id, VrxProxyCallback callback, void* context, con
                Text(event));
     }
     if (!initialised()) return VRX_ERR_NOT_INITIALIZED;
-    if (!SafeOptional(user, sip::SafeUriUser) || !event || !sip::SafeToken(event) ||
-        !SafeOptional(mime_type, sip::SafeToken) || !SafeOptional(mime_subtype, sip::SafeToken)) {
+    if (!SafeOptional(user, sip::SafeUriUser) || !event || !sip::SafeToken(event)) {
+        LogRefusedText();
+        return VRX_FAILED;
+    }
+    // NOTIFYs of the subscription are taken with bodies of its type.
+    if (!mime_type || !mime_subtype || !m_service->AcceptNotifyType(mime_type, mime_subtype)) {
         LogRefusedText();
         return VRX_FAILED;
     }

@@ -548,10 +548,10 @@ bool Requests::SendSubscribe(CallObject& object) {
     return false;
 }
 
-int Requests::OnNotify(int id, const struct sip_msg* msg) {
+sip::NotifyAnswer Requests::OnNotify(int id, const struct sip_msg* msg) {
     std::lock_guard guard(m_engine.lock());
     CallObject* object = Find(id);
-    if (!object) return 200;
+    if (!object) return {};
     object->request_sent = false;
     RecordMessage(*object, msg);
     return m_service.OnSubscriptionNotify(*object, msg);

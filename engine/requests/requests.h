@@ -131,7 +131,7 @@ class Requests {
     void OnRegistered(int id, const struct sip_msg* msg, bool authorized);
     void OnRemoved(int id, const struct sip_msg* msg);
     void OnRegisterFailed(int id, int error, const struct sip_msg* msg, bool refused);
-    int OnNotify(int id, const struct sip_msg* msg);
+    sip::NotifyAnswer OnNotify(int id, const struct sip_msg* msg);
     void OnSubscriptionClosed(int id, int error, const struct sip_msg* msg);
     void OnCheckDone(int id, int error, const struct sip_msg* msg);
 

@@ -27,9 +27,7 @@ SubscriptionClient::~SubscriptionClient() {
 
 void SubscriptionClient::OnNotify(struct sip* sip, const struct sip_msg* msg, void* arg) {
     auto* self = static_cast<SubscriptionClient*>(arg);
-    const int code = self->m_events.notify ? self->m_events.notify(msg) : 200;
-    sip_treply(nullptr, sip, msg, static_cast<std::uint16_t>(code),
-               code == 200 ? "OK" : "Bad Request");
+    ReplyToNotify(sip, msg, self->m_events.notify ? self->m_events.notify(msg) : NotifyAnswer{});
 }
 
 void SubscriptionClient::OnClose(int err, const struct sip_msg* msg,

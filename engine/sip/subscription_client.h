@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/libre.h"
+#include "sip/notify_answer.h"
 #include "sip/request_stack.h"
 
 namespace telvane::sip {
@@ -19,8 +20,8 @@ struct SubscribeSetup {
 };
 
 struct SubscriptionEvents {
-    // Each NOTIFY; gives the code it is answered with.
-    std::function<int(const struct sip_msg*)> notify;
+    // Each NOTIFY; gives what it is answered with.
+    std::function<NotifyAnswer(const struct sip_msg*)> notify;
     // The subscription ended: libre's error, the final failure answer or the
     // terminating NOTIFY.
     std::function<void(int error, const struct sip_msg*)> closed;

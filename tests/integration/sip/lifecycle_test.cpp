@@ -112,6 +112,49 @@ TEST(BalanceQuery, AnswersTheServiceChallengeAndEndsAfterTheNotify) {
     SetInt(kServerCheckOn, 0, 1);
 }
 
+// A subscription's NOTIFYs are taken with bodies of the type it named or
+// of the service's own types; any other body is refused with 415.
+TEST(Subscription, NotifyBodiesOfTheSubscribedTypeAreTaken) {
+    EngineUnderTest engine;
+    peers::SipProbe notifier;
+    const char* const none = nullptr;
+    const char* const ip = notifier.ip().c_str();
+    const int port = notifier.port();
+    EXPECT_EQ(
+        ENGINE_CALL(engine.api(), 85, ip, port, "1001", none, "x-foo", "application", none, 600, 0),
+        VRX_FAILED);
+    const int id = ENGINE_CALL(engine.api(), 85, ip, port, "1001", none, "x-foo", "application",
+                               "X-Foo-Body", 600, 0);
+    ASSERT_GT(id, 0);
+    auto subscribe = notifier.NextRequest(3s, 0);
+    ASSERT_TRUE(subscribe);
+    const std::string contact = "<sip:probe@" + notifier.ip() + ":" + std::to_string(port) + ">";
+    notifier.Answer(*subscribe, 200, "OK",
+                    {.to_tag = "n1", .headers = {{"Expires", "600"}, {"Contact", contact}}});
+    const std::vector<std::pair<std::string, std::string>> headers = {
+        {"Event", "x-foo"}, {"Subscription-State", "active;expires=600"}};
+    const struct {
+        const char* type;
+        const char* body;
+        int code;
+    } cases[] = {
+        {"application/x-foo-body", "one", 200},
+        {"text/plain", "two", 415},
+        {"application/simple-message-summary", "Messages-Waiting: no\r\n", 200},
+    };
+    for (const auto& c : cases) {
+        auto answer = notifier.SendAsCallee(*subscribe, "n1", "NOTIFY", headers, c.type, c.body);
+        ASSERT_TRUE(answer) << c.type;
+        EXPECT_EQ(answer->code, c.code) << c.type;
+        if (c.code == 415) {
+            EXPECT_NE(answer->Header("Accept").find("application/x-foo-body"), std::string::npos)
+                << answer->Header("Accept");
+        }
+    }
+    EXPECT_EQ(ENGINE_CALL(engine.api(), 11, id), 0);
+    ASSERT_TRUE(engine.WaitStatus(id, VRX_CALL_STAT_ENDED));
+}
+
 TEST(Slots, EveryWayOfEndingGivesTheSlotBack) {
     peers::Kamailio kamailio({.users = {{"1001", "pw"}}});
     EngineUnderTest engine;
