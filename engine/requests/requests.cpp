@@ -667,6 +667,11 @@ bool Requests::End(CallObject& object) {
             return false;
         case VRX_KIND_SUBSCRIPTION:
         case VRX_KIND_NETWORK_CHECK:
+            // A SUBSCRIBE with no answer yet is withdrawn now; the answer to
+            // the withdrawal ends the object.
+            if (slot.subscription && object.request_sent && slot.subscription->Withdraw()) {
+                return true;
+            }
             if (!slot.subscription && !slot.check) return false;
             // Dropping the subscription unsubscribes (or withdraws the
             // SUBSCRIBE on its way); the object ends here.

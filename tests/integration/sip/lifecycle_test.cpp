@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <optional>
 
 #include "engine_harness.h"
 #include "peers/kamailio.h"
@@ -153,6 +155,46 @@ TEST(Subscription, NotifyBodiesOfTheSubscribedTypeAreTaken) {
     }
     EXPECT_EQ(ENGINE_CALL(engine.api(), 11, id), 0);
     ASSERT_TRUE(engine.WaitStatus(id, VRX_CALL_STAT_ENDED));
+}
+
+int CSeqNumber(const peers::SipMessage& message) {
+    return std::atoi(message.Header("CSeq").c_str());
+}
+
+// Hanging up a subscription whose SUBSCRIBE has no answer withdraws it at
+// once with a copy (Expires 0, the next CSeq); the object ends with the
+// answer to the copy.
+TEST(Subscription, HangupWithdrawsAnUnansweredSubscribeAtOnce) {
+    EngineUnderTest engine;
+    peers::SipProbe notifier;
+    const char* const none = nullptr;
+    const int id =
+        ENGINE_CALL(engine.api(), 85, notifier.ip().c_str(), static_cast<int>(notifier.port()),
+                    "1001", none, "p-ucf", "application", "p-ucf", 600, 0);
+    ASSERT_GT(id, 0);
+    const auto original = notifier.NextRequest(3s, 0);
+    ASSERT_TRUE(original);
+    EXPECT_EQ(ENGINE_CALL(engine.api(), 11, id), 0);
+    // Retransmissions of the first come too; the copy comes before its first.
+    std::optional<peers::ReceivedSip> copy;
+    while ((copy = notifier.NextRequest(400ms, 0)) &&
+           copy->msg.Header("CSeq") == original->msg.Header("CSeq")) {
+    }
+    ASSERT_TRUE(copy);
+    const peers::SipMessage& m = copy->msg;
+    EXPECT_EQ(m.method, "SUBSCRIBE");
+    EXPECT_EQ(m.Header("Expires"), "0");
+    EXPECT_EQ(m.Header("Event"), "p-ucf");
+    EXPECT_EQ(m.Header("Call-ID"), original->msg.Header("Call-ID"));
+    EXPECT_EQ(m.Header("From"), original->msg.Header("From"));
+    EXPECT_EQ(m.Header("To"), original->msg.Header("To"));
+    EXPECT_EQ(CSeqNumber(m), CSeqNumber(original->msg) + 1);
+    EXPECT_EQ(m.CSeqMethod(), "SUBSCRIBE");
+    engine.Pump();
+    EXPECT_TRUE(engine.Statuses(id).empty()) << "ended before the stack ended it";
+    notifier.Answer(*copy, 202, "Accepted");
+    ASSERT_TRUE(engine.WaitStatus(id, VRX_CALL_STAT_ENDED));
+    EXPECT_EQ(engine.Events(id).back().code, 202);
 }
 
 TEST(Slots, EveryWayOfEndingGivesTheSlotBack) {
