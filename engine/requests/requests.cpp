@@ -7,6 +7,8 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <string_view>
 
 #include "base/engine_lock.h"
 #include "calls/call_table.h"
@@ -48,6 +50,11 @@ std::uint16_t SendPort(int proxy_port) {
 bool IsDottedIpv4(const std::string& host) {
     in_addr address{};
     return inet_pton(AF_INET, host.c_str(), &address) == 1;
+}
+
+bool IsLocalDomainName(const std::string& host) {
+    constexpr std::string_view kLocal = ".local.";
+    return host.size() > kLocal.size() && Lowered(host).ends_with(kLocal);
 }
 
 }  // namespace
@@ -259,6 +266,22 @@ bool Requests::Resolve(CallObject& object) {
         TV_LOG(id, VRX_TRACE_DETAIL, "Proxy host refused: not a host name or IPv4 address");
         slot.lookup = sip::ProxyLookup::NoAddress(answer);
         return false;
+    }
+    // A call's proxy in the local domain is found as the system finds local
+    // hosts; the engine's DNS servers know nothing of such names.
+    if (object.kind == VRX_KIND_OUTGOING_CALL && IsLocalDomainName(object.proxy_host)) {
+        const std::optional<struct sa> address = sip::SystemHostAddress(object.proxy_host, port);
+        if (!address) {
+            TV_LOG(id, VRX_TRACE_DETAIL, "Host lookup of %s found nothing",
+                   object.proxy_host.c_str());
+            slot.lookup = sip::ProxyLookup::NoAddress(answer);
+            return false;
+        }
+        TV_LOG(id, VRX_TRACE_ESSENTIAL, "Host lookup returns %s for %s",
+               sip::AddressText(*address).c_str(), object.proxy_host.c_str());
+        slot.target = *address;
+        object.request_state = kChooseTransport;
+        return true;
     }
     int error = 0;
     slot.lookup = sip::ProxyLookup::Start(m_stack->dns(), object.proxy_host, port, answer, &error);

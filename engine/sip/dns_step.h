@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,12 @@ class ProxyLookup {
     std::uint16_t m_port = 0;
     Done m_done;
 };
+
+// The first IPv4 address that the system's host lookup (the hosts file,
+// multicast DNS ..., as the system is set up) gives for `host`, with
+// `port`; none when it gives none. A final '.' is dropped: the hosts file
+// names hosts without it. Blocks while the lookup runs.
+std::optional<struct sa> SystemHostAddress(const std::string& host, std::uint16_t port);
 
 // Moves `in_use` to the front of the list when the list holds it, so that a
 // new request goes where a live registration already goes.
