@@ -102,6 +102,7 @@ int Requests::Open(struct sip* stack, struct dnsc* dns, sip::SipTls* tls) {
 
 void Requests::Close() {
     m_tls = nullptr;
+    if (m_routes) m_routes->Clear();
     for (Slot& slot : m_slots) slot = Slot{};
     tmr_cancel(&m_reap_timer);
     m_graveyard.clear();
@@ -200,6 +201,8 @@ bool Requests::StartState(CallObject& object) {
     object.local_sip_port = transports.empty() ? 0 : transports.front().port;
     object.request_sent = false;
     object.last.Clear();
+    // Whatever the slot's earlier object sent from a port of its own is over.
+    if (m_routes) m_routes->ForgetOwner(object.slot);
     object.request_state = kAskCallback;
     return true;
 }
@@ -242,6 +245,11 @@ bool Requests::AskCallback(CallObject& object) {
 
 bool Requests::ChooseTransport(CallObject& object) {
     object.transport_index = m_engine.ChooseLocalPort(object.local_sip_port);
+    // The port found, which the request names and leaves from.
+    const auto& transports = m_engine.transports();
+    if (static_cast<std::size_t>(object.transport_index) < transports.size()) {
+        object.local_sip_port = transports[static_cast<std::size_t>(object.transport_index)].port;
+    }
     object.request_state = kSend;
     return true;
 }
@@ -330,6 +338,10 @@ void Requests::OnDnsAnswer(int id, std::vector<struct sa> addresses) {
 
 bool Requests::Send(CallObject& object) {
     SlotOf(object).refused_challenge = false;
+    std::optional<sip::LocalPortRoutes::Sending> own_port;
+    if (m_routes && object.transport_index != 0) {
+        own_port.emplace(*m_routes, static_cast<std::uint16_t>(object.local_sip_port), object.slot);
+    }
     // A connection this request opens must show a certificate for the proxy
     // the callback named, not merely for the address it resolved to.
     if (m_tls) m_tls->ExpectServer(object.proxy_host);

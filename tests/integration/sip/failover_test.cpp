@@ -5,11 +5,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <string>
 
 #include "engine_harness.h"
 #include "peers/dns_server.h"
 #include "peers/kamailio.h"
 #include "peers/net.h"
+#include "peers/sip_probe.h"
 
 namespace siptest {
 namespace {
@@ -65,6 +69,85 @@ TEST(ProxyCallback, RefusedHostGoesBackToTheCallbackAsUnresolved) {
         EXPECT_EQ(asked[1].warning_code, 499);
         EXPECT_EQ(asked[1].warning_text, "No other DNS entries to try");
         ENGINE_CALL(engine.api(), 11, id);
+        ASSERT_TRUE(engine.WaitStatus(id, VRX_CALL_STAT_ENDED, 5s));
+    }
+}
+
+// The port of a Via's sent-by or of a URI's host part ("...@host:port;...").
+int PortOf(const std::string& value, char before_host) {
+    const std::size_t host = value.find(before_host);
+    const std::size_t colon = value.find(':', host == std::string::npos ? 0 : host + 1);
+    return colon == std::string::npos ? 0 : std::atoi(value.c_str() + colon + 1);
+}
+
+// The local SIP port the callback asks for is the one each kind of request
+// leaves from and names in Via, Contact and From, later requests of the
+// object included.
+TEST(ProxyCallback, LocalPortItAsksForIsWhereRequestsLeaveFrom) {
+    EngineUnderTest engine;
+    peers::SipProbe peer;
+    const int own = peers::FreeUdpPort();
+    ProxyScript script({{ProxyCallback_OK, peer.ip(), peer.port(), own}});
+    void* const context = &script;
+    const char* const none = nullptr;
+    const char* const* const no_list = nullptr;
+    auto callback = &ProxyScript::Callback;
+    const struct {
+        const char* method;
+        std::function<int(int*)> create;
+        int answer;
+    } cases[] = {
+        {"REGISTER",
+         [&](int* id) {
+             return ENGINE_CALL(engine.api(), 88, id, callback, context, "1001", none, 60, none,
+                                no_list, none, none, 0);
+         },
+         200},
+        {"SUBSCRIBE",
+         [&](int* id) {
+             return ENGINE_CALL(engine.api(), 86, id, callback, context, "1001", none, "p-ucf",
+                                "application", "p-ucf", 600, 0);
+         },
+         200},
+        {"OPTIONS", [&](int* id) { return ENGINE_CALL(engine.api(), 90, id, callback, context); },
+         200},
+        {"INVITE",
+         [&](int* id) {
+             return ENGINE_CALL(engine.api(), 81, id, "1002", callback, context, "1001", none, none,
+                                no_list);
+         },
+         486},
+    };
+    auto expect_own_port = [&](const peers::ReceivedSip& request) {
+        const peers::SipMessage& m = request.msg;
+        EXPECT_EQ(request.port, own) << m.method;
+        EXPECT_EQ(PortOf(m.Header("Via"), ' '), own) << m.Header("Via");
+        if (m.Has("Contact")) {
+            EXPECT_EQ(PortOf(m.Header("Contact"), '@'), own) << m.Header("Contact");
+        }
+        if (m.method != "REGISTER") {
+            EXPECT_EQ(PortOf(m.Header("From"), '@'), own) << m.Header("From");
+        }
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.method);
+        int id = 0;
+        ASSERT_GT(c.create(&id), 0);
+        const auto request = peer.NextRequest(3s, c.answer);
+        ASSERT_TRUE(request);
+        ASSERT_EQ(request->msg.method, c.method);
+        expect_own_port(*request);
+        if (std::string(c.method) == "REGISTER") {
+            ASSERT_TRUE(engine.WaitStatus(id, VRX_REGISTERED));
+            EXPECT_EQ(ENGINE_CALL(engine.api(), 59, id, -1), 0);
+            const auto refresh = peer.NextRequest(3s, 200);
+            ASSERT_TRUE(refresh);
+            expect_own_port(*refresh);
+        }
+        ENGINE_CALL(engine.api(), 11, id);
+        while (const auto later = peer.NextRequest(300ms, 200)) {
+            expect_own_port(*later);
+        }
         ASSERT_TRUE(engine.WaitStatus(id, VRX_CALL_STAT_ENDED, 5s));
     }
 }
