@@ -40,6 +40,17 @@ int RequestsReceived(peers::Kamailio& proxy) {
     return equals == std::string::npos ? -1 : std::atoi(out.c_str() + equals + 1);
 }
 
+// What the callback is told of a proxy name that gave no address.
+void ExpectNoAddress(const ProxyScript::Asked& asked) {
+    EXPECT_EQ(asked.last_code, 503);
+    EXPECT_EQ(asked.reason, "Service Unavailable");
+    EXPECT_EQ(asked.warning_code, 499);
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    EXPECT_EQ(asked.warning_host, host);
+    EXPECT_EQ(asked.warning_text, "No other DNS entries to try");
+}
+
 TEST(ProxyCallback, FailedAtOnceStillGivesTheIdThenEndsIt) {
     EngineUnderTest engine;
     ProxyScript script({});
@@ -64,10 +75,7 @@ TEST(ProxyCallback, RefusedHostGoesBackToTheCallbackAsUnresolved) {
         ASSERT_TRUE(engine.WaitStatus(id, VRX_REGISTERED, 5s));
         const auto asked = script.asked();
         ASSERT_EQ(asked.size(), 2u);
-        EXPECT_EQ(asked[1].last_code, 503);
-        EXPECT_EQ(asked[1].reason, "Service Unavailable");
-        EXPECT_EQ(asked[1].warning_code, 499);
-        EXPECT_EQ(asked[1].warning_text, "No other DNS entries to try");
+        ExpectNoAddress(asked[1]);
         ENGINE_CALL(engine.api(), 11, id);
         ASSERT_TRUE(engine.WaitStatus(id, VRX_CALL_STAT_ENDED, 5s));
     }
@@ -249,13 +257,7 @@ TEST_F(ProxyName, NameWithoutAddressesReachesTheCallbackAsUnavailable) {
     ASSERT_TRUE(engine.WaitStatus(id, VRX_CALL_STAT_ENDED, 10s));
     const auto asked = script.asked();
     ASSERT_EQ(asked.size(), 2u);
-    EXPECT_EQ(asked[1].last_code, 503);
-    EXPECT_EQ(asked[1].reason, "Service Unavailable");
-    EXPECT_EQ(asked[1].warning_code, 499);
-    char host[256] = {};
-    gethostname(host, sizeof host - 1);
-    EXPECT_EQ(asked[1].warning_host, host);
-    EXPECT_EQ(asked[1].warning_text, "No other DNS entries to try");
+    ExpectNoAddress(asked[1]);
 }
 
 }  // namespace
