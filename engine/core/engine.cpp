@@ -87,7 +87,6 @@ void Engine::EndAndFree(CallObject& object) {
     SetStatus(object, VRX_CALL_STAT_ENDED);
     m_requests->Forget(object);
     m_calls.Free(object);
-    m_objects_in_use.store(m_calls.in_use());
     { std::lock_guard guard(m_objects_mutex); }
     m_objects_gone.notify_all();
     ArmTimers();

@@ -215,6 +215,9 @@ class Engine final : public ObjectOwner, private IncomingCallHooks, private SipD
 
     EngineLock m_lock;
     std::atomic<bool> m_initialised{false};
+    // Init is waiting for the engine thread to build the SIP stack: the
+    // engine is not initialised yet, and a second Init is refused.
+    bool m_starting = false;
     Parameters m_params;
     CallTable m_calls;
     EventQueue m_events;
@@ -222,8 +225,8 @@ class Engine final : public ObjectOwner, private IncomingCallHooks, private SipD
     // outlives the kit.
     media::ScrambleCall m_scramble_call;
     std::unique_ptr<VoiceKit> m_kit;
-    // Level queries read the kit without the engine lock: m_kit is set and
-    // reset only while this is held exclusively.
+    // Level and codec queries read the kit without the engine lock: m_kit is
+    // set and reset only while this is held exclusively.
     std::shared_mutex m_kit_guard;
     std::unique_ptr<session::TouchToneFeedback> m_touch_tones;
     std::unique_ptr<session::CallSessions> m_call_sessions;
@@ -259,7 +262,6 @@ class Engine final : public ObjectOwner, private IncomingCallHooks, private SipD
     // Terminate waits on this for the object count to reach 0.
     std::mutex m_objects_mutex;
     std::condition_variable m_objects_gone;
-    std::atomic<int> m_objects_in_use{0};
 
     // The service's NOTIFYs, out-of-dialog requests and rate header.
     std::unique_ptr<service::ServiceHandlers> m_service;

@@ -21,6 +21,8 @@ namespace {
 
 // Without a wake-up socket the loop looks at its shutdown flag this often.
 constexpr std::uint64_t kPollWithoutWakeMs = 250;
+// Keep-alive interval of the SIP flows behind a NAT.
+constexpr int kNatKeepAliveSeconds = 30;
 
 }  // namespace
 
@@ -105,6 +107,11 @@ int Engine::ThreadStartUp() {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     // Always taken for behind a NAT, whatever the parameter held before.
     m_params.SetNumber(VRX_PARAM_BEHIND_NAT, 1);
+    // Parameter 46 reads the keep-alive interval in use: a NAT's, unless the
+    // host set one before Init.
+    if (m_params.Int(VRX_PARAM_KEEP_ALIVE_SECONDS) == 0) {
+        m_params.SetNumber(VRX_PARAM_KEEP_ALIVE_SECONDS, kNatKeepAliveSeconds);
+    }
     m_nat->Start();
     OpenWakeSocket();
     OpenCaptureControl();

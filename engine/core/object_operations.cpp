@@ -235,6 +235,9 @@ int Engine::Reject(int id, int sip_code) {
         *this, id, true,
         [this, sip_code](CallObject& o) -> int {
             if (!IsIncomingCall(o)) return VRX_ERR_INVALID_CALL_ID;
+            // Only a failure code turns a call down; a 2xx or a number
+            // outside the status range would go out as a false answer.
+            if (sip_code < 300 || sip_code > 699) return VRX_FAILED;
             o.taken = true;
             o.last.Clear();
             if (m_call_sessions && m_call_sessions->Reject(o, sip_code) == VRX_SUCCESS) {

@@ -25,8 +25,6 @@
 namespace telvane {
 namespace {
 
-constexpr int kNatKeepAliveSeconds = 30;
-
 constexpr std::size_t kProxyBufferSize = 256;
 constexpr int kDefaultProxyPort = 5060;
 constexpr const char* kAccountSummaryEvent = "x-account-summary";
@@ -404,9 +402,7 @@ void Requests::Release(CallObject& object) {
 // ---- Registrations -------------------------------------------------------
 
 int Requests::KeepAliveSeconds() const {
-    const int configured = m_engine.params().Int(VRX_PARAM_KEEP_ALIVE_SECONDS);
-    if (configured > 0) return configured;
-    return m_engine.params().Flag(VRX_PARAM_BEHIND_NAT) ? kNatKeepAliveSeconds : 0;
+    return std::max(0, m_engine.params().Int(VRX_PARAM_KEEP_ALIVE_SECONDS));
 }
 
 bool Requests::SendRegister(CallObject& object) {

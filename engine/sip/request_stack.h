@@ -5,6 +5,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/libre.h"
 
@@ -65,13 +67,22 @@ class RequestStack {
     // to `destination` for TCP and TLS.
     int SendKeepAlive(const struct sa& destination);
 
+    // A subscription its owner dropped that libre keeps alive on its own
+    // (unsubscribing, or waiting for the last NOTIFY); `token` is a libre
+    // object that only we and the subscription hold, so it tells whether
+    // the subscription still lives. Released for good when this goes.
+    void KeepUntilClosed(struct sipsub* subscription, void* token);
+
   private:
     RequestStack() = default;
+    // Forgets the entries whose subscription has ended by itself.
+    void ForgetEnded();
 
     struct sip* m_sip = nullptr;
     enum sip_transp m_transport = SIP_TRANSP_UDP;
     struct dnsc* m_dnsc = nullptr;
     struct sipevent_sock* m_events = nullptr;
+    std::vector<std::pair<struct sipsub*, void*>> m_lingering;
     ChallengeSeen m_challenge;
     std::string m_user_agent;
     std::string m_supported;

@@ -1,6 +1,13 @@
 #include "sip/subscription_client.h"
 
+#include <cerrno>
+
 namespace telvane::sip {
+
+struct CredentialsToken {
+    sip_auth_h* handler;
+    void* arg;
+};
 
 SubscriptionClient::SubscriptionClient(RequestStack& stack, SubscribeSetup setup,
                                        SubscriptionEvents events)
@@ -11,6 +18,14 @@ std::unique_ptr<SubscriptionClient> SubscriptionClient::Start(
     SubscriptionEvents events, int* error) {
     std::unique_ptr<SubscriptionClient> client(
         new SubscriptionClient(stack, std::move(setup), std::move(events)));
+    auto* token = static_cast<CredentialsToken*>(mem_zalloc(sizeof(CredentialsToken), nullptr));
+    if (!token) {
+        if (error) *error = ENOMEM;
+        return nullptr;
+    }
+    token->handler = credentials;
+    token->arg = credentials_arg;
+    client->m_token = token;
     const SubscribeSetup& s = client->m_setup;
     client->m_headers = stack.CommonHeaders();
     if (!s.accept.empty()) client->m_headers += "Accept: " + s.accept + "\r\n";
@@ -18,11 +33,13 @@ std::unique_ptr<SubscriptionClient> SubscriptionClient::Start(
     int err = sip_dialog_alloc(&client->m_dialog, s.request_uri.c_str(), s.request_uri.c_str(),
                                nullptr, s.from_uri.c_str(), nullptr, 0);
     if (!err) err = sip_auth_alloc(&client->m_copy_auth, credentials, credentials_arg, false);
+    // libre's authentication state of the subscription takes a reference to
+    // the token and drops it when the subscription is freed.
     if (!err) {
         err = sipevent_dsubscribe(&client->m_subscription, stack.events(), client->m_dialog,
                                   s.event.c_str(), nullptr, static_cast<std::uint32_t>(s.expires),
-                                  s.contact_user.c_str(), credentials, credentials_arg, false,
-                                  &SubscriptionClient::OnNotify, &SubscriptionClient::OnClose,
+                                  s.contact_user.c_str(), &SubscriptionClient::Credentials, token,
+                                  true, &SubscriptionClient::OnNotify, &SubscriptionClient::OnClose,
                                   client.get(), "%s", client->m_headers.c_str());
     }
     if (err) {
@@ -33,20 +50,31 @@ std::unique_ptr<SubscriptionClient> SubscriptionClient::Start(
 }
 
 SubscriptionClient::~SubscriptionClient() {
-    mem_deref(m_subscription);
+    if (!m_withdrawn) mem_deref(m_subscription);
+    if (m_subscription && mem_nrefs(m_token) > 1) {
+        m_stack.KeepUntilClosed(m_subscription, m_token);
+    } else {
+        mem_deref(m_token);
+    }
     // A withdrawal still on its way keeps running inside libre without us.
     mem_deref(m_copy);
     mem_deref(m_copy_auth);
     mem_deref(m_dialog);
 }
 
+int SubscriptionClient::Credentials(char** user, char** password, const char* realm, void* arg) {
+    const auto* token = static_cast<const CredentialsToken*>(arg);
+    return token->handler ? token->handler(user, password, realm, token->arg) : EAUTH;
+}
+
 bool SubscriptionClient::Withdraw() {
-    if (!m_subscription || sip_dialog_established(m_dialog)) return false;
+    if (!m_subscription || m_withdrawn || sip_dialog_established(m_dialog)) return false;
     sip_loopstate_reset(&m_copy_loops);
     if (SendCopy() != 0) return false;
     // Given up: whatever answers the first SUBSCRIBE goes no further than
     // libre.
-    m_subscription = static_cast<struct sipsub*>(mem_deref(m_subscription));
+    mem_deref(m_subscription);
+    m_withdrawn = true;
     return true;
 }
 

@@ -27,9 +27,12 @@ struct SubscriptionEvents {
     std::function<void(int error, const struct sip_msg*)> closed;
 };
 
+struct CredentialsToken;
+
 // A SUBSCRIBE client on libre's sipevent, on a dialog of its own. Dropping
 // it unsubscribes (with Expires 0) when a subscription is in place, or
-// withdraws the SUBSCRIBE still on its way once it is answered.
+// withdraws the SUBSCRIBE still on its way once it is answered. Whatever
+// libre still keeps of it then goes with the request stack at the latest.
 class SubscriptionClient {
   public:
     static std::unique_ptr<SubscriptionClient> Start(RequestStack& stack, SubscribeSetup setup,
@@ -52,6 +55,7 @@ class SubscriptionClient {
     static void OnNotify(struct sip* sip, const struct sip_msg* msg, void* arg);
     static void OnClose(int err, const struct sip_msg* msg, const struct sipevent_substate* state,
                         void* arg);
+    static int Credentials(char** user, char** password, const char* realm, void* arg);
     static int OnCopySend(enum sip_transp tp, const struct sa* src, const struct sa* dst,
                           struct mbuf* buffer, void* arg);
     static void OnCopyResponse(int err, const struct sip_msg* msg, void* arg);
@@ -63,6 +67,12 @@ class SubscriptionClient {
     std::string m_headers;
     struct sip_dialog* m_dialog = nullptr;
     struct sipsub* m_subscription = nullptr;
+    // Given up by Withdraw: libre may keep it until the first SUBSCRIBE is
+    // answered.
+    bool m_withdrawn = false;
+    // The credentials handler and its argument, in a libre object that the
+    // subscription holds as long as it lives.
+    CredentialsToken* m_token = nullptr;
     // The withdrawal and its own credentials.
     struct sip_auth* m_copy_auth = nullptr;
     struct sip_request* m_copy = nullptr;

@@ -10,6 +10,7 @@
 #include "brand/global_settings.h"
 #include "calls/missing_sound_devices.h"
 #include "calls/skinned_bitmaps.h"
+#include "core/account_page_file.h"
 #include "core/gui_signals.h"
 #include "core/settings_access.h"
 #include "core/string_resource.h"
@@ -274,6 +275,7 @@ void spCallControl::ShowCallDetailLabels(bool show) {
     }
 }
 
+// A new call also takes away the account page saved for the last one.
 void spCallControl::ClearCallValues() {
     wxWindow* reference =
         Find(m_style.minimal ? xrc_id::kStaticAccountNumber : xrc_id::kStaticCallDurationLabel);
@@ -283,6 +285,7 @@ void spCallControl::ClearCallValues() {
             if (reference) value->SetForegroundColour(reference->GetForegroundColour());
         }
     }
+    DeleteSavedAccountPage();
 }
 
 void spCallControl::ShowCalledNumber() {

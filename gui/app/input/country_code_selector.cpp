@@ -56,6 +56,10 @@ bool spCountryCodeSelector::Init(wxWindow* parent) {
     for (const spCountryEntry& entry : entries) m_combo->Append(entry.text);
     m_combo->Thaw();
     SetCountryCodeTable(entries);
+    // The drop-down's width is left to the toolkit: GTK offers no width for
+    // a combo box's list and draws it as wide as the box or its widest item,
+    // whichever is more (the best width); it never draws it narrower, so a
+    // list cut to the box's minimum width cannot be had.
 
     m_combo->SetValue(GetGlobalSettings()->Get("DEFAULT_COUNTRY_CODE"));
     return true;
@@ -83,8 +87,7 @@ wxString spCountryCodeSelector::GetCodeDigits(int index) const {
 }
 
 wxString spCountryCodeSelector::GetCountryNameByCode(const wxString& code) const {
-    long number = 0;
-    if (!country_detail::ReadLeadingNumber(code, number)) return wxString();
+    const long number = country_detail::LeadingNumber(code);
     const std::vector<int>& table = GetCountryCodeTable();
     for (size_t i = 0; i < table.size(); ++i) {
         if (table[i] == number) return GetCountryName(static_cast<int>(i));

@@ -10,6 +10,7 @@
 #include "core/string_resource.h"
 #include "core/xrc_ids.h"
 #include "input/country_code_selector.h"
+#include "input/country_rows.h"
 #include "input/screen_dialog.h"
 #include "skin/drag_move_handler.h"
 
@@ -60,13 +61,16 @@ void spCountryCodesScreenHandler::Show(wxWindow* parent, spCountryCodeSelector* 
     if (panel && rows && selector) {
         const wxFont font = name_label->GetFont();
         const wxColour colour = name_label->GetForegroundColour();
+        spCountryRows list(panel);
         for (int i = 0; i < selector->GetCount(); ++i) {
-            rows->Add(Cell(panel, wxString::Format("COUNTRY_NAME_%d", i),
-                           selector->GetCountryName(i), 180, wxTE_LEFT, font, colour),
-                      0, wxALIGN_CENTER_VERTICAL | wxFIXED_MINSIZE);
-            rows->Add(Cell(panel, wxString::Format("COUNTRY_CODE_%d", i),
-                           selector->GetCodeDigits(i), 120, wxTE_CENTRE, font, colour),
-                      0, wxALIGN_CENTER_VERTICAL | wxALIGN_RIGHT | wxFIXED_MINSIZE);
+            wxWindow* name = Cell(panel, wxString::Format("COUNTRY_NAME_%d", i),
+                                  selector->GetCountryName(i), 180, wxTE_LEFT, font, colour);
+            wxWindow* code = Cell(panel, wxString::Format("COUNTRY_CODE_%d", i),
+                                  selector->GetCodeDigits(i), 120, wxTE_CENTRE, font, colour);
+            rows->Add(name, 0, wxALIGN_CENTER_VERTICAL | wxFIXED_MINSIZE);
+            rows->Add(code, 0, wxALIGN_CENTER_VERTICAL | wxALIGN_RIGHT | wxFIXED_MINSIZE);
+            list.Add(name, i);
+            list.Add(code, i);
         }
         panel->FitInside();
         panel->Layout();

@@ -20,7 +20,7 @@
 #include "core/text_format.h"
 #include "core/voip_handler.h"
 #include "core/xrc_ids.h"
-#include "sound/sound_devices.h"
+#include "sound_ui/sound_device_ui.h"
 #include "text/image_list_box.h"
 
 bool spSettingsWindow::s_port_prompt_shown = false;
@@ -62,18 +62,6 @@ wxTextValidator CharListValidator(const wxString& characters, wxString* value) {
 void BindPortField(wxTextCtrl* field, wxString* value) {
     field->SetMaxLength(kPortDigits);
     field->SetValidator(wxTextValidator(wxFILTER_DIGITS, value));
-}
-
-void FillDeviceChoice(wxChoice* choice, int count, wxString (*name_of)(int), int stored) {
-    choice->Clear();
-    int selection = wxNOT_FOUND;
-    for (int device = 0; device < count; ++device) {
-        const int item = choice->Append(name_of(device), reinterpret_cast<void*>(device));
-        if (device == stored) selection = item;
-    }
-    // A stored device that is gone leaves the first one, the system's own.
-    if (selection == wxNOT_FOUND && count > 0) selection = 0;
-    choice->SetSelection(selection);
 }
 
 }  // namespace
@@ -167,10 +155,8 @@ bool spSettingsWindow::FindControls() {
 }
 
 void spSettingsWindow::FillDeviceChoices() {
-    FillDeviceChoice(m_mic_choice, GetRecordDeviceCount(), &GetRecordDeviceName,
-                     FindRecordDevice(SettingText(SID_RECORD_DEV)));
-    FillDeviceChoice(m_speaker_choice, GetPlaybackDeviceCount(), &GetPlaybackDeviceName,
-                     FindPlaybackDevice(SettingText(SID_PLAYBACK_DEV)));
+    FillSoundDeviceChoices(m_mic_choice, SettingText(SID_RECORD_DEV), m_speaker_choice,
+                           SettingText(SID_PLAYBACK_DEV), nullptr, wxString());
 }
 
 void spSettingsWindow::BindValues() {

@@ -34,6 +34,7 @@
 #include "trace/log_directory.h"
 #include "trace/trace_log.h"
 #include "windows/main_frame.h"
+#include "windows/modeless_notice.h"
 #include "xml/xml_guard.h"
 #include "xrc/handlers.h"
 
@@ -168,9 +169,7 @@ bool GUI::OnInit() {
     wxImage::AddHandler(new wxPNGHandler);
 
     InstallProgramCoreSources();
-    GetVoipHandler().SetMessagePresenter([](const wxString& text, long style) {
-        ShowMessageBox(text, GetStringResource().Get("ID_MAIN_FRAME_TITLE"), style, nullptr);
-    });
+    ShowEngineNoticesOverMainWindow();
     if (!GetVoipHandler().Init()) return Fail("GUI::OnInit(), failed to initialize VoipHandler.");
     m_voip_ready = true;
 

@@ -121,6 +121,21 @@ spLoginFrame::spLoginFrame() {
         auto_login->SetLabel(FormatString("ID_STR_SETTINGS_AUTO_LOGIN", {Brand("APP_NAME")}));
         auto_login->SetValidator(wxGenericValidator(&m_auto_login));
     }
+    // Enter on a check box logs in, as it does in the fields; the toolkit
+    // would toggle the box instead.
+    for (const char* id :
+         {xrc_id::kCheckBoxLoginSaveUsernamePassword, xrc_id::kCheckBoxAutoLogin}) {
+        if (auto* box = Find<wxCheckBox>(m_login_panel, id)) {
+            box->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& key) {
+                if (key.GetKeyCode() != WXK_RETURN && key.GetKeyCode() != WXK_NUMPAD_ENTER) {
+                    key.Skip();
+                    return;
+                }
+                wxCommandEvent login(wxEVT_BUTTON, wxID_OK);
+                OnLogin(login);
+            });
+        }
+    }
     // The texts set here may be longer than the layout's own.
     if (m_login_panel != nullptr) m_login_panel->Layout();
 

@@ -8,6 +8,7 @@
 
 #include "brand/global_settings.h"
 #include "calls/main_window_calls.h"
+#include "core/account_page_file.h"
 #include "core/gui_signals.h"
 #include "core/settings_access.h"
 #include "core/string_resource.h"
@@ -18,6 +19,7 @@
 #include "password/password_protect.h"
 #include "sound/sound_devices.h"
 #include "trace/trace_log.h"
+#include "windows/audio_slider_handler.h"
 #include "windows/login_frame.h"
 #include "windows/window_placement.h"
 
@@ -64,6 +66,7 @@ spMainFrame* spMainFrame::Create() {
 
 bool spMainFrame::Build() {
     ConnectHub();
+    DeleteSavedAccountPage();
     if (!wxXmlResource::Get()->LoadFrame(this, nullptr, xrc_id::kMainFrame)) return false;
     m_timer.SetOwner(this, kCallTimerId);
 
@@ -101,6 +104,13 @@ bool spMainFrame::Build() {
     if (!icon_file.empty()) SetIcon(wxIcon(icon_file, wxBITMAP_TYPE_ICO));
 
     m_main_window_calls = std::make_unique<spMainWindowCalls>(this, m_call_details_panel);
+    if (!m_minimal) {
+        m_audio_slider_handler = std::make_unique<spAudioSliderHandler>();
+        if (!m_audio_slider_handler->Bind(*this)) {
+            trace_print(g_trace_log, TRACE_GUI, TRACE_LEVEL_NOTICE,
+                        "spMainFrame::spMainFrame, failed to init m_audio_slider_handler");
+        }
+    }
     m_about_screen = std::make_unique<spAboutScreenHandler>();
     m_popup_window = std::make_unique<spPopupWindow>();
     m_settings_screen = std::make_unique<spSettingsScreenHandler>(this);

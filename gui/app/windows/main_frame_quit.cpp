@@ -2,6 +2,7 @@
 
 #include "calls/main_window_calls.h"
 
+#include "core/account_page_file.h"
 #include "core/gui_signals.h"
 #include "core/settings_access.h"
 #include "core/string_resource.h"
@@ -29,6 +30,7 @@ bool spMainFrame::OnQuit(bool force) {
 
     g_settings.SetInt(SID_MAIN_WINDOW_HANDLE, 0);
     if (GetApp().m_first_run) g_settings.SetBool(SID_FIRST_RUN, false);
+    DeleteSavedAccountPage();
     if (m_login_frame != nullptr) {
         m_login_frame->SavePlacement();
         m_login_frame->Destroy();

@@ -38,14 +38,16 @@ bool Ask(const wxString& message, const wxString& caption, wxWindow* parent, boo
 void FillSoundDeviceChoices(wxChoice* record, const wxString& stored_record, wxChoice* playback,
                             const wxString& stored_playback, wxChoice* ring,
                             const wxString& stored_ring) {
+    // The default device is the system's own (the one the program uses
+    // while no name is stored), not a mixer's number.
     if (record) {
         FillChoice(record, GetRecordDeviceCount(), &GetRecordDeviceName);
         SelectEntry(record, stored_record,
-                    NameOrEmpty(GetDefaultRecordMixerId(), &GetRecordDeviceName));
+                    NameOrEmpty(GetDefaultRecordDevice(), &GetRecordDeviceName));
     }
     if (!playback) return;
     const wxString default_playback =
-        NameOrEmpty(GetDefaultPlaybackMixerId(), &GetPlaybackDeviceName);
+        NameOrEmpty(GetDefaultPlaybackDevice(), &GetPlaybackDeviceName);
     FillChoice(playback, GetPlaybackDeviceCount(), &GetPlaybackDeviceName);
     SelectEntry(playback, stored_playback, default_playback);
     if (ring) {

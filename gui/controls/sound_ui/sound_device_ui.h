@@ -6,7 +6,8 @@
 #include <wx/window.h>
 
 // Fills the choices with the named devices (device number as client data)
-// and selects the stored name, else the default device, else the first.
+// and selects the stored name, else the system's default device, else the
+// first.
 // Without a playback choice the playback and ring choices are left alone.
 void FillSoundDeviceChoices(wxChoice* record, const wxString& stored_record, wxChoice* playback,
                             const wxString& stored_playback, wxChoice* ring,

@@ -48,19 +48,13 @@ struct spHttpRequest::Transfer {
     spByteBuffer buffer{kChunkBytes};
     unsigned total = 0;
     bool started = false;
-    bool refused = false;  // status 400 or above, or no room for the body
+    bool refused = false;  // no room for the body
 
     bool Cancelled() const { return request->m_cancelled.load(); }
 
-    // The status is known once the first body bytes (or the end) arrive:
-    // only a good one starts the delivery.
+    // The server answered (whatever its status: an error page is a page
+    // like any other, and its reader decides what it means).
     bool Begin() {
-        long status = 0;
-        OpenCurlLibrary()->easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status);
-        if (status >= 400) {
-            refused = true;
-            return false;
-        }
         started = true;
         if (listener) listener->OnStarted();
         return !Cancelled();

@@ -13,7 +13,7 @@
 // OnFailed follows, unless the request is cancelled; after a cancel none.
 class spHttpListener {
   public:
-    // The server answered with a status below 400; the body follows.
+    // The server answered, with any status; the body follows.
     virtual void OnStarted() = 0;
     // A piece of the body, at least 4096 bytes except the last before
     // OnDone; the bytes are valid only during the call.
@@ -51,7 +51,8 @@ class spHttpRequestBase {
 // One HTTP(S) request at a time on a worker thread of its own, over libcurl.
 // Certificate and host-name checks are always on; only http and https are
 // spoken, redirects included (an https request is never redirected to
-// plain http). A status of 400 or above is a failure. With a proxy host the
+// plain http). Status codes are not examined: an error page is delivered
+// as data and ends with OnDone like any other. With a proxy host the
 // request goes through "host:port"; without one the usual proxy variables of
 // the environment apply. A CA bundle named by SSL_CERT_FILE (or a folder by
 // SSL_CERT_DIR) is trusted instead of the system's, as OpenSSL's own tools

@@ -19,6 +19,14 @@ int FindByName(const std::vector<PaDeviceIndex>& devices, const wxString& name) 
     return -1;
 }
 
+int NumberOf(const std::vector<PaDeviceIndex>& devices, PaDeviceIndex device) {
+    if (device == paNoDevice) return -1;
+    for (std::size_t i = 0; i < devices.size(); ++i) {
+        if (devices[i] == device) return static_cast<int>(i);
+    }
+    return -1;
+}
+
 }  // namespace
 
 int GetDefaultPlaybackMixerId() {
@@ -55,4 +63,13 @@ bool PlaybackDeviceAvailable(int device) {
 }
 bool RecordDeviceAvailable(int device) {
     return EnsurePortAudio() && PortAudioDeviceAt(device, true) != paNoDevice;
+}
+
+int GetDefaultPlaybackDevice() {
+    if (!EnsurePortAudio()) return -1;
+    return NumberOf(PortAudioPlaybackDevices(), PortAudioDeviceAt(-1, false));
+}
+int GetDefaultRecordDevice() {
+    if (!EnsurePortAudio()) return -1;
+    return NumberOf(PortAudioRecordDevices(), PortAudioDeviceAt(-1, true));
 }

@@ -17,6 +17,11 @@ int FindRecordDevice(const wxString& name);
 int GetPlaybackDeviceCount();
 int GetRecordDeviceCount();
 
+// The number of the system's default device in the list; -1 when there is
+// no default or it is not among the devices.
+int GetDefaultPlaybackDevice();
+int GetDefaultRecordDevice();
+
 // True when the device the number stands for (-1: the system's default) is
 // there to play (or record) on, as the voice kit will look for it.
 bool PlaybackDeviceAvailable(int device);

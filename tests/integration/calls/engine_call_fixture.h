@@ -138,6 +138,18 @@ class EngineCallTest : public ::testing::Test {
         int ids[64];
         return Engine::Get().ListCalls(ids, 64);
     }
+    // Delivers the engine's events until no call is left, `far` answering
+    // what it receives (the BYEs) with 200.
+    static bool AllCallsEnd(peers::SipProbe& far) {
+        return Pump(
+            [&] {
+                while (auto request = far.NextRequest(std::chrono::milliseconds(1), 0)) {
+                    if (request->msg.method != "ACK") far.Answer(*request, 200, "OK");
+                }
+                return LiveCalls() == 0;
+            },
+            std::chrono::seconds(3));
+    }
     // A call to `destination` through the proxy at ip:port, as CallPeer
     // places it; the call's id.
     int Dial(const std::string& ip, int port, const char* destination,

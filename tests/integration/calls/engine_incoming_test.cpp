@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -55,6 +56,18 @@ class EngineIncomingTest : public EngineCallTest {
         SetInt(VRX_PARAM_SIP_PORT_MAX, sip_port);
     }
     std::string EngineUri() const { return "sip:1001@127.0.0.1:" + std::to_string(sip_port); }
+    // An INVITE to us offering PCMU.
+    peers::SipRequest OfferFrom(const std::string& user) const {
+        peers::SipRequest invite;
+        invite.method = "INVITE";
+        invite.uri = EngineUri();
+        invite.from_user = user;
+        invite.content_type = "application/sdp";
+        invite.body =
+            "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+            "m=audio 40000 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\n";
+        return invite;
+    }
 
     int sip_port = 0;
 };
@@ -131,14 +144,7 @@ TEST_F(EngineIncomingTest, RingingGoesOutOnlyWhenTheProgramRings) {
         SCOPED_TRACE(c.final_code);
         ring_then_reject = c.ring_then_reject;
         peers::SipProbe probe;
-        peers::SipRequest invite;
-        invite.method = "INVITE";
-        invite.uri = EngineUri();
-        invite.from_user = "2004";
-        invite.content_type = "application/sdp";
-        invite.body =
-            "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
-            "m=audio 40000 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\n";
+        const peers::SipRequest invite = OfferFrom("2004");
         const std::optional<peers::SipMessage> response = probe.Send(invite, "127.0.0.1", sip_port);
         ASSERT_TRUE(response);
         EXPECT_EQ(response->code, c.final_code);
@@ -146,6 +152,36 @@ TEST_F(EngineIncomingTest, RingingGoesOutOnlyWhenTheProgramRings) {
         for (const peers::SipMessage& m : probe.provisional()) provisional.push_back(m.code);
         EXPECT_EQ(provisional, c.provisional);
         ASSERT_TRUE(Pump([] { return LiveCalls() == 0; }, 2s));
+    }
+}
+
+// Only failure codes turn a call down. Any other code is refused and
+// sends nothing: the call, still untaken, ends as one nobody took.
+TEST_F(EngineIncomingTest, RejectTakesOnlyFailureCodes) {
+    static std::atomic<int> code{0};
+    static std::atomic<int> result{0};
+    listener.OnIncomingCall = [](void*, int id, const VrxIncomingCallEvent*) {
+        result = Engine::Get().Reject(id, code);
+    };
+    struct Case {
+        int code;
+        int result;
+        int final_code;
+    };
+    for (const Case& c : {Case{200, VRX_FAILED, 503}, Case{0, VRX_FAILED, 503},
+                          Case{70000, VRX_FAILED, 503}, Case{299, VRX_FAILED, 503},
+                          Case{700, VRX_FAILED, 503}, Case{300, 0, 300}, Case{699, 0, 699}}) {
+        SCOPED_TRACE(c.code);
+        code = c.code;
+        result = 1;
+        peers::SipProbe probe;
+        const peers::SipRequest invite = OfferFrom("2006");
+        const std::optional<peers::SipMessage> response = probe.Send(invite, "127.0.0.1", sip_port);
+        ASSERT_TRUE(response);
+        EXPECT_EQ(response->code, c.final_code);
+        // The answer may cross the operation's return.
+        ASSERT_TRUE(Pump([] { return result != 1 && LiveCalls() == 0; }, 2s));
+        EXPECT_EQ(result, c.result);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -38,6 +39,41 @@ TEST_F(ScriptedTransferTest, HoldWaitsForTheOutstandingReinviteBeforeTheNext) {
     ASSERT_TRUE(Pump([&] { return HoldFlags(id).size() == 2; }, 3s));
     EXPECT_EQ(HoldFlags(id), (std::vector<int>{1, 0}));
     EXPECT_TRUE(OfferVersionsRise());
+    HangUp(far, id);
+}
+
+// The program learns whether an answered call can be transferred before it
+// learns that the call is answered.
+class ConnectOrderTest : public ScriptedTransferTest {
+  protected:
+    // For each transfer capability event: whether the call's answer had
+    // come before it. Written on the thread that delivers the events.
+    static inline std::mutex answered_lock;
+    static inline std::vector<bool> answered_before;
+
+    void BeforeInit() override {
+        ScriptedTransferTest::BeforeInit();
+        answered_before.clear();
+        listener.OnCallDetail = [](void*, int code, const void* block) {
+            if (code != VRX_DETAIL_TRANSFER_CAPABILITY) return;
+            const auto* capability = static_cast<const VrxTransferCapability*>(block);
+            capabilities.emplace_back(capability->call_id, capability->can_transfer);
+            const bool answered = HasStatus(capability->call_id, VRX_CALL_STAT_ANSWERED);
+            std::lock_guard guard(answered_lock);
+            answered_before.push_back(answered);
+        };
+    }
+    static std::vector<bool> AnsweredBefore() {
+        std::lock_guard guard(answered_lock);
+        return answered_before;
+    }
+};
+
+TEST_F(ConnectOrderTest, TransferCapabilityComesBeforeTheAnswer) {
+    ScriptedFarEnd far;
+    const int id = Connect(far);
+    EXPECT_EQ(Capabilities(id), std::vector<int>{1});
+    EXPECT_EQ(AnsweredBefore(), std::vector<bool>{false});
     HangUp(far, id);
 }
 
@@ -93,8 +129,10 @@ TEST_F(ScriptedTransferTest, RefusedReferResumesBothCallsOfAnAttendedTransfer) {
     transferee.sip.Answer(*refer, 403, "Forbidden");
     for (const int id : {first, second}) {
         ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_TRANSFER_REJECTED); }, 3s));
+        // Both calls tell of the refusal.
+        EXPECT_EQ(CodeWith(id, VRX_CALL_STAT_TRANSFER_REJECTED), 403) << id;
+        EXPECT_EQ(ReasonWith(id, VRX_CALL_STAT_TRANSFER_REJECTED), "Forbidden") << id;
     }
-    EXPECT_EQ(CodeWith(first, VRX_CALL_STAT_TRANSFER_REJECTED), 403);
     ExpectReinvite(transferee, false, CSeqNumber(refer->msg));
     ExpectReinvite(target, false);
     for (const int id : {first, second}) {

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 
 #include "engine_harness.h"
@@ -345,6 +346,96 @@ TEST(Hangup, ObjectWaitingForDnsEndsAtOnceAsCancelled) {
         EXPECT_EQ(events[0].reason, "Request Cancelled");
     }
     SetText(kDnsServers, "");
+}
+
+}  // namespace
+}  // namespace siptest
+
+namespace siptest {
+namespace {
+
+std::size_t OpenDescriptors() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator("/proc/self/fd")) {
+        ++count;
+    }
+    return count;
+}
+
+// What a subscription holds goes at Terminate, also while it still waits
+// for its final NOTIFY: a balance query answered 200 whose NOTIFY never
+// comes, and a subscription hung up whose notifier never sends the
+// terminating one. Round after round no descriptor stays open and the SIP
+// port is free again.
+TEST(Terminate, SubscriptionsAwaitingTheirLastNotifyLeaveNothingBehind) {
+    peers::SipProbe service;
+    const peers::AnswerParts accepted{
+        .headers = {{"Contact", "<sip:service@127.0.0.1:" + std::to_string(service.port()) + ">"},
+                    {"Expires", "60"}}};
+    // What the library keeps for its whole life is open after a first run.
+    { EngineUnderTest first; }
+    const std::size_t descriptors_before = OpenDescriptors();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        std::uint16_t engine_port = 0;
+        {
+            EngineUnderTest engine;
+            ASSERT_EQ(engine.init_result(), 0);
+            const int query =
+                ENGINE_CALL(engine.api(), 91, service.ip().c_str(),
+                            static_cast<int>(service.port()), "5550100", "1234", 0, -1);
+            ASSERT_GT(query, 0);
+            auto fetch = service.NextRequest(3s, 0);
+            ASSERT_TRUE(fetch);
+            service.Answer(*fetch, 200, "", accepted);
+            engine_port = fetch->port;
+
+            const int subscription = ENGINE_CALL(
+                engine.api(), 85, service.ip().c_str(), static_cast<int>(service.port()), "5550100",
+                "1234", "message-summary", "application", "simple-message-summary", 60, 1);
+            ASSERT_GT(subscription, 0);
+            auto subscribe = service.NextRequest(3s, 0);
+            ASSERT_TRUE(subscribe);
+            service.Answer(*subscribe, 200, "", accepted);
+            std::this_thread::sleep_for(100ms);
+            EXPECT_EQ(ENGINE_CALL(engine.api(), 11, subscription), 0);
+            auto removal = service.NextRequest(3s, 0);
+            ASSERT_TRUE(removal);
+            EXPECT_EQ(removal->msg.Header("Expires"), "0");
+            service.Answer(*removal, 200, "", accepted);
+            std::this_thread::sleep_for(100ms);
+        }
+        EXPECT_FALSE(peers::UdpPortBound("127.0.0.1", engine_port)) << engine_port;
+    }
+    EXPECT_EQ(OpenDescriptors(), descriptors_before);
+}
+
+// A subscription whose SUBSCRIBE nobody answers is withdrawn at Terminate
+// too, and neither the first SUBSCRIBE nor its withdrawal, both still
+// unanswered, keeps anything once Terminate returns.
+TEST(Terminate, UnansweredSubscriptionLeavesNothingBehind) {
+    peers::SipProbe service;
+    { EngineUnderTest first; }
+    const std::size_t descriptors_before = OpenDescriptors();
+    std::uint16_t engine_port = 0;
+    {
+        EngineUnderTest engine;
+        const int id =
+            ENGINE_CALL(engine.api(), 85, service.ip().c_str(), static_cast<int>(service.port()),
+                        "5550100", "1234", "p-ucf", "application", "p-ucf", 60, 0);
+        ASSERT_GT(id, 0);
+        auto subscribe = service.NextRequest(3s, 0);
+        ASSERT_TRUE(subscribe);
+        engine_port = subscribe->port;
+    }
+    std::optional<peers::ReceivedSip> withdrawal;
+    while ((withdrawal = service.NextRequest(100ms, 0)) &&
+           withdrawal->msg.Header("Expires") != "0") {
+    }
+    EXPECT_TRUE(withdrawal) << "withdrawn at Terminate";
+    EXPECT_FALSE(peers::UdpPortBound("127.0.0.1", engine_port)) << engine_port;
+    EXPECT_EQ(OpenDescriptors(), descriptors_before);
 }
 
 }  // namespace

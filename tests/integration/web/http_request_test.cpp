@@ -97,6 +97,9 @@ TEST_F(HttpRequestTest, BodyArrivesInChunksOfAtLeast4096BytesThenDone) {
          {"started", "data 8000", "data 2000", "done 10000"}},
         {"?size=0", {"started", "done 0"}},
         {"?size=4096", {"started", "data 4096", "done 4096"}},
+        // Error pages are pages: the status is the reader's business.
+        {"?status=500&size=5000", {"started", "data 5000", "done 5000"}},
+        {"?status=404", {"started", "done 0"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.query);
@@ -108,7 +111,7 @@ TEST_F(HttpRequestTest, BodyArrivesInChunksOfAtLeast4096BytesThenDone) {
     }
     EXPECT_TRUE(m_recorder.AllOnOtherThreads());
     const auto requests = m_server.Requests();
-    ASSERT_EQ(requests.size(), 3u);
+    ASSERT_EQ(requests.size(), 5u);
     EXPECT_EQ(requests[0].method, "GET");
     EXPECT_EQ(requests[0].Header("Pragma"), "no-cache");
 }
@@ -177,8 +180,6 @@ TEST_F(HttpRequestTest, FailuresEndInOnFailedOnly) {
     } cases[] = {
         {"untrusted certificate", stranger.Url("/x?size=5")},
         {"wrong host name", elsewhere.Url("/x?size=5")},
-        {"HTTP 500", m_server.Url("/x?status=500&size=5000")},
-        {"HTTP 404 without body", m_server.Url("/x?status=404")},
         {"connection refused", closed + "/x"},
         {"another scheme", "ftp://127.0.0.1:" + std::to_string(m_server.port()) + "/x"},
         {"redirect to another scheme", m_server.Url("/x?status=302&location=file:///etc/passwd")},

@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <mutex>
 #include <string>
@@ -90,6 +92,17 @@ TEST_F(EngineTest, KitSettingsBeforeInitAreAppliedAndFailuresReturned) {
     EXPECT_EQ(SetInt(VRX_PARAM_ECHO_MODE, 5), 0);  // neither 0 nor 1: ignored
 }
 
+TEST_F(EngineTest, KeepAliveIntervalInUseReadsBackAfterInit) {
+    SetInt(VRX_PARAM_KEEP_ALIVE_SECONDS, 0);
+    ASSERT_EQ(Engine::Get().Init(nullptr), 0);
+    EXPECT_EQ(GetInt(VRX_PARAM_KEEP_ALIVE_SECONDS), 30);  // behind a NAT
+    ASSERT_EQ(Engine::Get().Terminate(), 0);
+    SetInt(VRX_PARAM_KEEP_ALIVE_SECONDS, 5);
+    ASSERT_EQ(Engine::Get().Init(nullptr), 0);
+    EXPECT_EQ(GetInt(VRX_PARAM_KEEP_ALIVE_SECONDS), 5);
+    SetInt(VRX_PARAM_KEEP_ALIVE_SECONDS, 0);
+}
+
 TEST_F(EngineTest, BandwidthClassOutOfRangeOnARunningEngineBecomesZero) {
     Engine::Get().SetConfig(VRX_PARAM_CODEC_PREFERENCES, "", 0);
     ASSERT_EQ(Engine::Get().Init(nullptr), 0);
@@ -158,6 +171,32 @@ TEST_F(EngineTest, TerminateEndsObjectsAndReportsNothingAfterwards) {
     EXPECT_EQ(Engine::Get().GetCallStatus(id), VRX_ERR_INVALID_CALL_ID);
 }
 
+// A host thread asking for the codecs is not held up by a long operation
+// on another thread.
+TEST_F(EngineTest, CodecQueriesAnswerWhileTheEngineLockIsHeld) {
+    ASSERT_EQ(Engine::Get().Init(nullptr), 0);
+    std::promise<void> held;
+    std::promise<void> release;
+    std::thread holder([&] {
+        std::lock_guard guard(Engine::Get().lock());
+        held.set_value();
+        release.get_future().wait();
+    });
+    held.get_future().wait();
+    auto answers = std::async(std::launch::async, [] {
+        VrxCodecInfo codec{};
+        const int count = Engine::Get().GetNofCodecs();
+        const int result = Engine::Get().GetCodec(2, &codec);
+        return std::to_string(count) + " " + std::to_string(result) + " " +
+               (codec.name ? codec.name : "null");
+    });
+    const bool answered = answers.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+    release.set_value();
+    holder.join();
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(answers.get(), "6 0 G729");
+}
+
 TEST_F(EngineTest, TraceFileFollowsParameters54And55) {
     const std::string path = ::testing::TempDir() + "engine_test_trace.vrx";
     std::remove(path.c_str());
@@ -183,6 +222,13 @@ TEST_F(EngineTest, TraceFileFollowsParameters54And55) {
 namespace telvane {
 namespace {
 
+// CPU time of the calling thread: Terminate's wait must sleep, not spin.
+std::chrono::milliseconds ThreadCpu() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::milliseconds(now.tv_sec * 1000 + now.tv_nsec / 1000000);
+}
+
 class EngineTerminateTest : public EngineTest {
   protected:
     // An object whose end is already under way, as one waiting for the
@@ -193,34 +239,61 @@ class EngineTerminateTest : public EngineTest {
         Engine::Get().calls().Find(id)->end_in_progress = true;
         return id;
     }
+    // The server's answer ending `id` after `delay`, from another thread.
+    static std::thread EndAfter(int id, std::chrono::milliseconds delay) {
+        return std::thread([id, delay] {
+            std::this_thread::sleep_for(delay);
+            std::lock_guard guard(Engine::Get().lock());
+            if (CallObject* object = Engine::Get().calls().Find(id)) {
+                Engine::Get().EndAndFree(*object);
+            }
+        });
+    }
+    // Terminate's wall time and the CPU time it took on this thread.
+    struct Took {
+        std::chrono::steady_clock::duration wall;
+        std::chrono::milliseconds cpu;
+    };
+    static Took TimedTerminate() {
+        const auto start = std::chrono::steady_clock::now();
+        const auto cpu_start = ThreadCpu();
+        EXPECT_EQ(Engine::Get().Terminate(), 0);
+        return {std::chrono::steady_clock::now() - start, ThreadCpu() - cpu_start};
+    }
 };
 
 TEST_F(EngineTerminateTest, ReturnsAsSoonAsTheLastObjectIsGone) {
     ASSERT_EQ(Engine::Get().Init(nullptr), 0);
-    const int id = LingeringObject(VRX_KIND_OUTGOING_CALL);
-    std::thread ender([id] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(120));
-        std::lock_guard guard(Engine::Get().lock());
-        if (CallObject* object = Engine::Get().calls().Find(id)) Engine::Get().EndAndFree(*object);
-    });
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(Engine::Get().Terminate(), 0);
-    const auto elapsed = std::chrono::steady_clock::now() - start;
+    std::thread ender =
+        EndAfter(LingeringObject(VRX_KIND_OUTGOING_CALL), std::chrono::milliseconds(120));
+    const Took took = TimedTerminate();
     ender.join();
-    EXPECT_GE(elapsed, std::chrono::milliseconds(100));
-    EXPECT_LT(elapsed, std::chrono::milliseconds(1000));
+    EXPECT_GE(took.wall, std::chrono::milliseconds(100));
+    EXPECT_LT(took.wall, std::chrono::milliseconds(1000));
 }
 
 TEST_F(EngineTerminateTest, ObjectsThatAreNotCallsGoAfterFourSeconds) {
     ASSERT_EQ(Engine::Get().Init(nullptr), 0);
     LingeringObject(VRX_KIND_REGISTRATION);
     LingeringObject(VRX_KIND_SUBSCRIPTION);
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(Engine::Get().Terminate(), 0);
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(elapsed, std::chrono::milliseconds(3900));
-    EXPECT_LT(elapsed, std::chrono::milliseconds(6000));
+    const Took took = TimedTerminate();
+    EXPECT_LT(took.cpu, std::chrono::milliseconds(500));
+    EXPECT_GE(took.wall, std::chrono::milliseconds(3900));
+    EXPECT_LT(took.wall, std::chrono::milliseconds(6000));
     EXPECT_EQ(Engine::Get().calls().in_use(), 0);
+}
+
+// A call whose BYE goes unanswered keeps Terminate waiting, asleep, past
+// the four seconds the other objects get.
+TEST_F(EngineTerminateTest, ACallStillEndingIsAwaitedWithoutSpinning) {
+    ASSERT_EQ(Engine::Get().Init(nullptr), 0);
+    std::thread ender =
+        EndAfter(LingeringObject(VRX_KIND_OUTGOING_CALL), std::chrono::milliseconds(4500));
+    const Took took = TimedTerminate();
+    ender.join();
+    EXPECT_GE(took.wall, std::chrono::milliseconds(4400));
+    EXPECT_LT(took.wall, std::chrono::milliseconds(6000));
+    EXPECT_LT(took.cpu, std::chrono::milliseconds(500));
 }
 
 }  // namespace
