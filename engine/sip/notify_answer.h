@@ -14,7 +14,7 @@ struct NotifyAnswer {
     std::string accept;
 };
 
-// Sends `answer` to `msg` with its reason phrase (and Accept with 415).
+// Sends `answer` to `msg` (with Accept for 415).
 int ReplyToNotify(struct ::sip* stack, const struct sip_msg* msg, const NotifyAnswer& answer);
 
 }  // namespace telvane::sip
