@@ -194,6 +194,9 @@ class Engine final : public ObjectOwner, private IncomingCallHooks, private SipD
     int SetKitEchoCanceller();
     void ApplyCodecPreferences();
     void ApplyParameterSideEffects(int id, std::int64_t old_number);
+    // Whether the SIP datagram hooks cannot be had: the libre in use is not
+    // one whose layout is known, or the UDP stack's sockets did not take them.
+    bool DatagramHooksMissing() const;
     discovery::Settings DiscoverySettings() const;
 
     // Engine thread (engine_thread.cpp).

@@ -77,6 +77,14 @@ class DatagramHooks {
     // from; none when every request leaves as the stack sends it.
     void SetLocalPortRoutes(LocalPortRoutes* routes) { m_routes = routes; }
 
+    // Whether parameter `id` asks, as it stands, for what only the hooks
+    // do: the tunnel (41), SIP scrambling (59 bit 0), compact forms (60), a
+    // keep-alive time-to-live (64). Without the hooks, SIP would go out
+    // plain and direct in spite of it.
+    bool Wants(int id) const;
+    // Whether any of them does.
+    bool Wanted() const;
+
     // The tunnel endpoint's address, or none (frames are then not made).
     void SetTunnelEndpoint(std::optional<sockaddr_in> endpoint) { m_tunnel_endpoint = endpoint; }
     // The hop probe's finding (written from its thread): the keep-alive

@@ -174,12 +174,12 @@ void spCallControl::PlaceCall(const wxString& dial_string) {
     if (result < 0) {
         wxString message;
         if (result == VRX_ERR_TOO_MANY_CALLS) {
-            message =
-                wxString::Format(String("ID_STR_VOIP_CALL_ERROR_TOO_MANY_CALLS"), dial_string, 1);
+            message = FormatString("ID_STR_VOIP_CALL_ERROR_TOO_MANY_CALLS", {dial_string, "1"});
         } else if (result == VRX_FAILED_TO_ALLOCATE_PORT_IN_RANGE) {
-            message = wxString::Format(String("ID_STR_VOIP_CALL_ERROR_VOICE_PORTS"), dial_string);
+            message = FormatString("ID_STR_VOIP_CALL_ERROR_VOICE_PORTS", {dial_string});
         } else {
-            message = wxString::Format(String("ID_STR_VOIP_CALL_ERROR"), dial_string, result);
+            message = FormatString("ID_STR_VOIP_CALL_ERROR",
+                                   {dial_string, wxString::Format("%d", result)});
         }
         Message(message, String("ID_STR_MSG_BOX_TITLE_CALLING"), wxOK | wxICON_ERROR);
         return;

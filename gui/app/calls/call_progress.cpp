@@ -10,6 +10,7 @@
 #include "calls/call_control.h"
 #include "core/settings_access.h"
 #include "core/string_resource.h"
+#include "core/text_format.h"
 #include "core/xrc_ids.h"
 #include "dialling/call_text.h"
 #include "dialstring/dial_string.h"
@@ -146,17 +147,17 @@ void spCallControl::ShowTermination(int group, int sip_code, const wxString& rea
                                     int warning_code, const wxString& warning_text) {
     wxString message = String(wxString::Format("ID_STR_CALL_TERM_MSG_%d", group));
     if (message.empty()) return;
-    const wxString& details_format = String("ID_STR_CALL_TERM_TECHNICAL_DETAILS");
-    wxString details;
+    wxString shown_reason;
     if (warning_code == 399 && !warning_text.empty()) {
-        details = wxString::Format(details_format, sip_code, warning_text);
+        shown_reason = warning_text;
     } else if (SettingText(SID_LANGUAGE) == GetGlobalSettings()->GetLanguageCode()) {
-        details = wxString::Format(details_format, sip_code, reason);
+        shown_reason = reason;
     } else {
-        wxString known = String(wxString::Format("ID_STR_SIP_STATUS_REASON_%d", sip_code));
-        if (known.empty()) known = String("ID_STR_SIP_STATUS_REASON_UNKNOWN");
-        details = wxString::Format(details_format, sip_code, known);
+        shown_reason = String(wxString::Format("ID_STR_SIP_STATUS_REASON_%d", sip_code));
+        if (shown_reason.empty()) shown_reason = String("ID_STR_SIP_STATUS_REASON_UNKNOWN");
     }
+    const wxString details = FormatString("ID_STR_CALL_TERM_TECHNICAL_DETAILS",
+                                          {wxString::Format("%d", sip_code), shown_reason});
     if (m_style.tech_details) message += "\n\n" + details;
     Message(message, String("ID_STR_MSG_BOX_TITLE_CALLING"), wxOK | wxICON_ERROR);
 }

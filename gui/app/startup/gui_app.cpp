@@ -44,6 +44,10 @@ GUI& GetApp() {
 
 namespace {
 
+// A forced quit waits this long, at most, for the open dialogs to close.
+constexpr int kQuitRetryMilliseconds = 20;
+constexpr int kQuitTries = 100;
+
 constexpr char kFailureText[] =
     "Failed to initialize the application. You may need to reinstall it.";
 
@@ -191,6 +195,9 @@ bool GUI::OnInit() {
     Bind(wxEVT_KEY_DOWN, &GUI::OnKeyEvent, this);
     Bind(wxEVT_KEY_UP, &GUI::OnKeyEvent, this);
     Bind(wxEVT_CHAR, &GUI::OnKeyEvent, this);
+    m_modal_dialogs.Register();
+    m_quit_timer.SetOwner(this);
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { QuitWhenDialogsClosed(); });
     for (int signal : {SIGTERM, SIGHUP, SIGINT})
         SetSignalHandler(signal, &GUI::OnTerminationSignal);
 
@@ -239,8 +246,14 @@ void GUI::ChooseLanguage() {
 bool GUI::ClaimSingleInstance() {
     const std::string folder = InstanceFolder();
     m_instance_checker = std::make_unique<wxSingleInstanceChecker>();
-    const bool created = m_instance_checker->Create(InstanceName(), wxString::FromUTF8(folder));
-    if (created && !m_instance_checker->IsAnotherRunning()) {
+    // A lock that cannot be made (a runtime folder that is missing or not
+    // this user's, as after su) tells nothing of another instance.
+    if (!m_instance_checker->Create(InstanceName(), wxString::FromUTF8(folder))) {
+        const std::string line =
+            "GUI::OnInit(), failed to create the single-instance lock in '" + folder + "'.";
+        return Fail(line.c_str());
+    }
+    if (!m_instance_checker->IsAnotherRunning()) {
         m_instance_channel.Listen(InstanceSocketPath(),
                                   [this] { CallAfter(&GUI::RaiseRunningWindow); });
         return true;
@@ -257,10 +270,23 @@ void GUI::RaiseRunningWindow() {
 }
 
 void GUI::OnTerminationSignal(int) {
-    // Runs from the main loop, not inside the signal: a session that ends
-    // or a plain kill quits as a forced quit does.
+    GetApp().QuitWhenDialogsClosed();
+}
+
+// Runs from the event loop, not inside the signal: a session that ends or a
+// plain kill quits as a forced quit does. Never under a dialog or message
+// box that waits for an answer, whose loop runs inside the windows the quit
+// destroys: they are closed first, innermost first, each returning before
+// the next, and the quit goes on once none is left (or they do not go).
+void GUI::QuitWhenDialogsClosed() {
+    if (m_modal_dialogs.AnyOpen() && ++m_quit_tries <= kQuitTries) {
+        m_modal_dialogs.CloseInnermost();
+        m_quit_timer.StartOnce(kQuitRetryMilliseconds);
+        return;
+    }
+    m_quit_tries = 0;
     if (GetGlobalSettings()->m_main_frame == nullptr) {
-        GetApp().ExitMainLoop();
+        ExitMainLoop();
         return;
     }
     GetGuiSignals().m_sig_quit(true);
@@ -283,6 +309,8 @@ int GUI::OnExit() {
     // Windows closed during the run go first; none of them may outlive the
     // services below.
     DeletePendingObjects();
+    m_quit_timer.Stop();
+    m_modal_dialogs.Unregister();
     m_instance_channel.Stop();
 
     // The engine ends before the hub goes, so no engine event can reach a

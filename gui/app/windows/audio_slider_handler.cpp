@@ -13,10 +13,10 @@ spBitmapVolumeSlider* FindSlider(wxWindow& window, const char* id) {
     return dynamic_cast<spBitmapVolumeSlider*>(window.FindWindow(XRCID(id)));
 }
 
-// The default device's mixer, the first one when there is none to ask.
-int MixerOf(int device, int (*default_mixer)()) {
-    if (device != -1) return device;
-    const int mixer = default_mixer();
+// The mixer of the card the device sits on (the default device's for -1 and
+// for a device that is no card), the first one when there is none to ask.
+int MixerOf(int device, int (*mixer_of)(int)) {
+    const int mixer = mixer_of(device);
     return mixer == -1 ? 0 : mixer;
 }
 
@@ -35,6 +35,6 @@ bool spAudioSliderHandler::Bind(wxWindow& main_window) {
 }
 
 void spAudioSliderHandler::OnSoundDevices(int playback, int recording) {
-    if (m_speaker) m_speaker->SetDevice(MixerOf(playback, &GetDefaultPlaybackMixerId));
-    if (m_microphone) m_microphone->SetDevice(MixerOf(recording, &GetDefaultRecordMixerId));
+    if (m_speaker) m_speaker->SetDevice(MixerOf(playback, &GetPlaybackMixerId));
+    if (m_microphone) m_microphone->SetDevice(MixerOf(recording, &GetRecordMixerId));
 }

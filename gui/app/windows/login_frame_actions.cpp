@@ -50,7 +50,7 @@ void spLoginFrame::StartLogin() {
         TransferDataFromWindow();
         g_settings.SetBool(SID_AUTO_LOGIN, m_auto_login);
     }
-    StoreCredentials();
+    if (!StoreCredentials()) return;
     spVoipHandler& voip = GetVoipHandler();
     voip.SetAccountNumber(m_username);
     voip.SetPassword(m_password);
@@ -59,22 +59,30 @@ void spLoginFrame::StartLogin() {
 
 // On a shared computer nothing is remembered, whichever way the login
 // started: the save choice never overrides the user's answer there.
-void spLoginFrame::StoreCredentials() {
+bool spLoginFrame::StoreCredentials() {
     if (m_save_login) {
         m_computer_shared = SettingBool(SID_COMPUTER_SHARED);
         if (m_computer_shared) {
             g_settings.SetString(SID_LOGIN_USERNAME, wxString(), true);
             g_settings.SetString(SID_LOGIN_PASSWORD, wxString(), true);
-            return;
+            return true;
         }
+        // A PIN the stored form cannot hold whole is never kept cut short
+        // or empty: the user mends it or chooses not to be remembered.
         wxString stored;
-        ProtectPassword(m_username, m_password, stored);
+        if (!ProtectPassword(m_username, m_password, stored)) {
+            ShowMessageBox(GetStringResource().Get("ID_STR_PASSWORD_TOO_LONG"),
+                           GetStringResource().Get("ID_MAIN_FRAME_TITLE"), wxOK | wxICON_ERROR,
+                           this);
+            if (m_password_field != nullptr) m_password_field->SetFocus();
+            return false;
+        }
         g_settings.SetBool(SID_COMPUTER_SHARED, false);
         g_settings.SetBool(SID_LOGIN_SAVE_USERNAME, true);
         g_settings.SetBool(SID_LOGIN_SAVE_PASSWORD, true);
         g_settings.SetString(SID_LOGIN_USERNAME, m_username, true);
         g_settings.SetString(SID_LOGIN_PASSWORD, stored, true);
-        return;
+        return true;
     }
     const bool save_user = SettingBool(SID_LOGIN_SAVE_USERNAME);
     const bool save_password = SettingBool(SID_LOGIN_SAVE_PASSWORD);
@@ -86,6 +94,7 @@ void spLoginFrame::StoreCredentials() {
     } else if (save_user) {
         g_settings.SetString(SID_LOGIN_USERNAME, m_username, true);
     }
+    return true;
 }
 
 void spLoginFrame::OnEnterKey(wxKeyEvent& event) {

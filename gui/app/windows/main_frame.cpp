@@ -53,6 +53,15 @@ void ShowWindow(wxWindow* window, bool show) {
     if (window != nullptr) window->Show(show);
 }
 
+// The account number and PIN as far as the user's save choice keeps them.
+void SavedCredentials(wxString& user_name, wxString& password) {
+    if (SettingBool(SID_LOGIN_SAVE_USERNAME)) user_name = SettingText(SID_LOGIN_USERNAME);
+    if (SettingBool(SID_LOGIN_SAVE_PASSWORD)) {
+        const wxString stored = SettingText(SID_LOGIN_PASSWORD);
+        if (!stored.empty()) UnprotectPassword(user_name, stored, password);
+    }
+}
+
 }  // namespace
 
 spMainFrame* spMainFrame::Create() {
@@ -186,11 +195,7 @@ void spMainFrame::Start() {
 
     wxString user_name;
     wxString password;
-    if (SettingBool(SID_LOGIN_SAVE_USERNAME)) user_name = SettingText(SID_LOGIN_USERNAME);
-    if (SettingBool(SID_LOGIN_SAVE_PASSWORD)) {
-        const wxString stored = SettingText(SID_LOGIN_PASSWORD);
-        if (!stored.empty()) UnprotectPassword(user_name, stored, password);
-    }
+    SavedCredentials(user_name, password);
     if (!user_name.empty()) {
         spVoipHandler& voip = GetVoipHandler();
         voip.SetAccountNumber(user_name);
@@ -288,7 +293,15 @@ void spMainFrame::OnLogout() {
     ClearCallDetails();
     ClearAccountTexts();
     GetGuiSignals().m_sig_show_main_window(false);
-    GetVoipHandler().SetLoggedIn(false);
+    spVoipHandler& voip = GetVoipHandler();
+    voip.SetLoggedIn(false);
+    // The login window shows what the adapter holds: on a shared computer
+    // the next user must not find the last one's account number and PIN.
+    wxString user_name;
+    wxString password;
+    SavedCredentials(user_name, password);
+    voip.SetAccountNumber(user_name);
+    voip.SetPassword(password);
     GetGuiSignals().m_sig_show_login(false, false, wxString());
     m_logged_out = true;
 }

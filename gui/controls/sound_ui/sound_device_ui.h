@@ -13,8 +13,10 @@ void FillSoundDeviceChoices(wxChoice* record, const wxString& stored_record, wxC
                             const wxString& stored_playback, wxChoice* ring,
                             const wxString& stored_ring);
 
-// True when the device is not muted, has no mixer, or was unmuted (silently,
-// or after the user agreed); false when the user declined.
+// The device is a device number of the lists (-1 the default device); its
+// card's mixer is checked. True when the device is not muted, has no mixer,
+// or was unmuted (silently, or after the user agreed); false when the user
+// declined.
 bool EnsurePlaybackUnmuted(int device, bool silent, const wxString& message,
                            const wxString& caption, wxWindow* parent, bool yes_no);
 bool EnsureRecordUnmuted(int device, bool silent, const wxString& message, const wxString& caption,

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -59,8 +61,11 @@ class spHttpRequestBase {
 // do.
 //
 // The owner starts, cancels and deletes from one thread. A new start
-// cancels the running request first. Cancel wakes the worker and joins it,
-// so no callback runs after it returns; called from a listener operation on
+// cancels the running request first. Cancel wakes the worker and waits at
+// most 300 ms for it to end (longer only while a listener operation already
+// running finishes); a worker still busy then, as one whose name lookup gets
+// no answer, is left to end by itself and calls the listener no more. So no
+// callback runs after Cancel returns. Called from a listener operation on
 // the worker itself, it only marks the request cancelled.
 class spHttpRequest : public spHttpRequestBase {
   public:
@@ -75,24 +80,36 @@ class spHttpRequest : public spHttpRequestBase {
     void Cancel() override;
 
     // True once the last request ended with OnDone or OnFailed.
-    bool IsFinished() const { return m_finished.load(); }
+    bool IsFinished() const { return m_shared && m_shared->finished.load(); }
 
     struct Transfer;
+
+    // What the owner and the worker of one request share; a worker left to
+    // end by itself keeps it.
+    struct Shared {
+        // Set by Cancel on either thread; the worker reads it at every turn.
+        std::atomic<bool> cancelled{false};
+        // Written by the worker, read by the owner.
+        std::atomic<bool> finished{false};
+        // The worker's multi handle while it runs, so that Cancel can wake
+        // it from its wait; guarded by wake_lock.
+        std::mutex wake_lock;
+        void* multi = nullptr;
+        // Held while the listener is called: a cancel waits for an
+        // operation under way and none starts after it.
+        std::mutex callback_lock;
+        // Set by the worker once it has released everything.
+        std::mutex end_lock;
+        std::condition_variable end_signal;
+        bool ended = false;
+    };
 
   private:
     bool Start(const std::string& url, const std::string& body, bool post,
                const std::string& proxy_host, int proxy_port);
-    void Run(Transfer& transfer);
-    void Fail();
+    static void Run(Transfer& transfer);
 
-    // Written by the worker, read by the owner.
-    std::atomic<bool> m_finished{false};
-    // Set by Cancel on either thread; the worker reads it at every turn.
-    std::atomic<bool> m_cancelled{false};
-    // The worker's multi handle while it runs, so that Cancel can wake it
-    // from its wait; guarded by m_wake_lock.
-    std::mutex m_wake_lock;
-    void* m_multi = nullptr;
+    std::shared_ptr<Shared> m_shared;
     std::thread m_thread;
 };
 

@@ -14,6 +14,21 @@ wxString GetRecordDeviceName(int device);
 int FindPlaybackDevice(const wxString& name);
 int FindRecordDevice(const wxString& name);
 
+// The mixer (sound card) of a device number: the card an ALSA hardware device
+// sits on; the default mixer for -1 and for devices that are no card (sound
+// servers, "default" and other plug-ins); -1 for a number outside the list.
+int GetPlaybackMixerId(int device);
+int GetRecordMixerId(int device);
+
+// The name of a mixer as the device lists show it: its card's first device;
+// "hw:N" when no device of the list sits on card N.
+wxString GetPlaybackMixerName(int mixer_id);
+wxString GetRecordMixerName(int mixer_id);
+
+// The card number an ALSA hardware device's name carries ("HDA Intel PCH:
+// ALC892 Analog (hw:0,0)" gives 0); -1 for any other name.
+int CardOfDeviceName(const wxString& name);
+
 int GetPlaybackDeviceCount();
 int GetRecordDeviceCount();
 

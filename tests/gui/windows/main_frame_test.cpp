@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "alsa_file_device.h"
 #include "brand/global_settings.h"
 #include "calls/call_control.h"
 #include "calls/main_window_calls.h"
@@ -40,6 +41,7 @@
 #include "settings/settings_config.h"
 #include "settings/settings_store.h"
 #include "sliders/bitmap_volume_slider.h"
+#include "sound/sound_devices.h"
 #include "temp_home.h"
 #include "windows/login_frame.h"
 #include "windows/main_frame.h"
@@ -49,6 +51,10 @@
 #include "xrc/handlers.h"
 
 namespace {
+
+// The sound devices of every test here: two ALSA file devices, set up before
+// the first test opens the sound library.
+const AlsaFileDevice g_sound_devices;
 
 using Brand = std::vector<std::pair<std::string, std::string>>;
 
@@ -206,8 +212,10 @@ TEST_F(MainFrameTest, RecentNumbersAreClearedByTheMenuAndForTheNextAccount) {
 }
 
 // The speaker and microphone sliders of the main window go with the sound
-// devices chosen at start and in the settings; -1 is the default device's
-// mixer, and the first mixer when there is no default.
+// devices chosen at start and in the settings: the mixer of the card a
+// device sits on. -1, and the test's devices, which are ALSA plug-ins and no
+// card, take the default device's mixer, and the first mixer when there is
+// no default. A device's place in the list is no card number.
 TEST_F(MainFrameTest, VolumeSlidersFollowTheChosenSoundDevices) {
     m_mixer->SetDefaultMixerId(2);
     Build();
@@ -215,13 +223,20 @@ TEST_F(MainFrameTest, VolumeSlidersFollowTheChosenSoundDevices) {
     auto* microphone = Find<spBitmapVolumeSlider>(m_frame, "ID_MAIN_WINDOW_SLIDER_MIC");
     ASSERT_NE(speaker, nullptr);
     ASSERT_NE(microphone, nullptr);
+    const int sploop = FindPlaybackDevice("sploop");
+    const int sptest = FindRecordDevice("sptest");
+    ASSERT_EQ(sploop, 1);
+    ASSERT_EQ(sptest, 0);
     const struct {
         int playback;
         int recording;
         int default_mixer;
         int speaker_mixer;
         int microphone_mixer;
-    } cases[] = {{1, 0, 2, 1, 0}, {-1, 1, 2, 2, 1}, {-1, -1, -1, 0, 0}};
+    } cases[] = {{sploop, sptest, 2, 2, 2},
+                 {-1, sptest, 1, 1, 1},
+                 {-1, -1, -1, 0, 0},
+                 {sploop, sptest, -1, 0, 0}};
     // At start (neither device stored): the default's mixer.
     EXPECT_EQ(speaker->GetMixerControl().GetDevice(), 2);
     EXPECT_EQ(microphone->GetMixerControl().GetDevice(), 2);

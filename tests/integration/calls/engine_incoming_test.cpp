@@ -26,23 +26,24 @@ constexpr double kOurToneHz = 700;
 // from baresip on its SIP port.
 class EngineIncomingTest : public EngineCallTest {
   protected:
-    static inline bool answer = false;
+    // A call the listener was offered.
+    struct Offer {
+        int id;
+        std::string caller;
+        int registration;
+    };
+    // Read by the listener on the engine's thread.
+    static inline std::atomic<bool> answer = false;
     // Rung and then rejected with this code by the listener, when not 0.
-    static inline int ring_then_reject = 0;
-    static inline std::vector<int> offered;
-    static inline std::vector<std::string> callers;
-    static inline std::vector<int> registrations;
+    static inline std::atomic<int> ring_then_reject = 0;
+    static inline peers::SharedList<Offer> offered;
 
     void BeforeInit() override {
         answer = false;
         ring_then_reject = 0;
-        offered.clear();
-        callers.clear();
-        registrations.clear();
+        offered.Clear();
         listener.OnIncomingCall = [](void*, int id, const VrxIncomingCallEvent* event) {
-            offered.push_back(id);
-            callers.push_back(event->caller_id ? event->caller_id : "");
-            registrations.push_back(event->registration_id);
+            offered.Add({id, event->caller_id ? event->caller_id : "", event->registration_id});
             if (answer) {
                 EXPECT_EQ(Engine::Get().Answer(id), 0);
             }
@@ -78,9 +79,9 @@ TEST_F(EngineIncomingTest, AnsweredCallCarriesVoiceAndDigitsAndEndsOnTheFarHangu
     options.user = "2002";
     peers::Baresip far(options);
     far.Dial(EngineUri());
-    ASSERT_TRUE(Pump([] { return !offered.empty(); }, 5s)) << far.Log();
-    const int id = offered.front();
-    EXPECT_EQ(callers.front(), "2002");
+    ASSERT_TRUE(Pump([] { return !offered.Empty(); }, 5s)) << far.Log();
+    const int id = offered.Items().front().id;
+    EXPECT_EQ(offered.Items().front().caller, "2002");
     ASSERT_TRUE(far.WaitEvent("CALL_ESTABLISHED", 5s)) << far.Log();
     ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_CONNECTED); }, 2s));
     std::this_thread::sleep_for(1500ms);
@@ -110,21 +111,21 @@ TEST_F(EngineIncomingTest, CallThroughOurRegistrationNamesIt) {
 
     peers::Baresip far(FarEnd(proxy, "manual"));
     far.Dial("sip:1001@" + proxy.hostport());
-    ASSERT_TRUE(Pump([] { return !offered.empty(); }, 5s)) << far.Log();
-    EXPECT_EQ(registrations.front(), registration);
+    ASSERT_TRUE(Pump([] { return !offered.Empty(); }, 5s)) << far.Log();
+    EXPECT_EQ(offered.Items().front().registration, registration);
     ASSERT_TRUE(far.WaitEvent("CALL_CLOSED", 5s)) << far.Log();  // nobody took it
 
     peers::Baresip direct(peers::BaresipOptions{});
     direct.Dial(EngineUri());
-    ASSERT_TRUE(Pump([] { return offered.size() == 2; }, 5s)) << direct.Log();
-    EXPECT_EQ(registrations.back(), 0);
+    ASSERT_TRUE(Pump([] { return offered.Size() == 2; }, 5s)) << direct.Log();
+    EXPECT_EQ(offered.Items().back().registration, 0);
 }
 
 TEST_F(EngineIncomingTest, CallNobodyTakesIsRefusedWith503) {
     peers::Baresip far(peers::BaresipOptions{});
     far.Dial(EngineUri());
-    ASSERT_TRUE(Pump([] { return !offered.empty(); }, 5s)) << far.Log();
-    const int id = offered.front();
+    ASSERT_TRUE(Pump([] { return !offered.Empty(); }, 5s)) << far.Log();
+    const int id = offered.Items().front().id;
     ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_ENDED); }, 3s));
     const std::optional<std::string> closed = far.WaitEvent("CALL_CLOSED", 5s);
     ASSERT_TRUE(closed) << far.Log();
@@ -160,9 +161,13 @@ TEST_F(EngineIncomingTest, RingingGoesOutOnlyWhenTheProgramRings) {
 TEST_F(EngineIncomingTest, RejectTakesOnlyFailureCodes) {
     static std::atomic<int> code{0};
     static std::atomic<int> result{0};
-    listener.OnIncomingCall = [](void*, int id, const VrxIncomingCallEvent*) {
-        result = Engine::Get().Reject(id, code);
-    };
+    {
+        // The running engine reads its listeners under its lock.
+        std::lock_guard guard(Engine::Get().lock());
+        listener.OnIncomingCall = [](void*, int id, const VrxIncomingCallEvent*) {
+            result = Engine::Get().Reject(id, code);
+        };
+    }
     struct Case {
         int code;
         int result;
@@ -196,7 +201,7 @@ TEST_F(EngineIncomingTest, InviteWithoutDescriptionGets488) {
     ASSERT_TRUE(response);
     EXPECT_EQ(response->code, 488);
     Pump([] { return false; }, 100ms);
-    EXPECT_TRUE(offered.empty());
+    EXPECT_TRUE(offered.Empty());
     EXPECT_EQ(LiveCalls(), 0);
 }
 
@@ -204,9 +209,9 @@ TEST_F(EngineIncomingTest, HangupOfAnAnsweredCallEndsItOnBothSides) {
     answer = true;
     peers::Baresip far(peers::BaresipOptions{});
     far.Dial(EngineUri());
-    ASSERT_TRUE(Pump([] { return !offered.empty(); }, 5s)) << far.Log();
+    ASSERT_TRUE(Pump([] { return !offered.Empty(); }, 5s)) << far.Log();
     ASSERT_TRUE(far.WaitEvent("CALL_ESTABLISHED", 5s)) << far.Log();
-    const int id = offered.front();
+    const int id = offered.Items().front().id;
     EXPECT_EQ(Engine::Get().Hangup(id), 0);
     EXPECT_TRUE(far.WaitEvent("CALL_CLOSED", 5s)) << far.Log();
     ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_ENDED); }, 2s));

@@ -129,7 +129,7 @@ class IncomingHoldTest : public HoldTest {
 TEST_F(IncomingHoldTest, HoldBeforeTheAckGoesOutOnceTheCallStands) {
     for (const bool hold_first : {true, false}) {
         SCOPED_TRACE(hold_first ? "held while ringing" : "held once answered");
-        holds.clear();
+        holds.Clear();
         offered = 0;
         ScriptedFarEnd caller;
         peers::SipRequest invite;

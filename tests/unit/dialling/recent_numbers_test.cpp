@@ -59,13 +59,47 @@ TEST_F(RecentNumbersTest, StoredEntriesRoundTrip) {
     EXPECT_EQ(StoredRecentEntry(*recent, true), call);
 }
 
+// Every label the list writes for a recent call loads again with the code
+// and number it was made from, with or without the service's date.
+TEST_F(RecentNumbersTest, EveryRecentCallLabelLoadsBack) {
+    struct Case {
+        const char* number;
+        const char* location;
+        const char* code;
+        const char* date;
+    };
+    const Case cases[] = {
+        {"1002", "United States", "1", ""},
+        {"1002", "United States", "1", "Sat, 05 Mar 2011 19:30:00 GMT"},
+        {"*86", "", "", ""},
+        {"2071234567", "Somewhere | else", "44", ""},
+        {"2071234567", "UK", "44", "Sat, 05 Mar 2011 19:30:00 GMT"},
+        {"5551234", "", "", "Mon, no time"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(wxString(c.number) + " " + c.date);
+        const wxString label =
+            RecentCallLabel(c.number, c.location, c.code, "00:09", c.date, "$0.02", 9);
+        const auto back =
+            ParseRecentEntry(StoredRecentEntry({label, c.code, c.number}, true), true);
+        ASSERT_TRUE(back) << label;
+        EXPECT_EQ(back->label, label);
+        EXPECT_EQ(back->country_code, c.code);
+        EXPECT_EQ(back->number, c.number);
+    }
+    // As a settings file keeps it.
+    const auto kept = ParseRecentEntry("+1   1002       | 00:09 | United States", true);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->country_code, "1");
+    EXPECT_EQ(kept->number, "1002");
+}
+
 TEST_F(RecentNumbersTest, EntriesThatDoNotParseAreSkipped) {
     EXPECT_FALSE(ParseRecentEntry("", false));
     EXPECT_FALSE(ParseRecentEntry("", true));
     EXPECT_FALSE(ParseRecentEntry("+44 207||", false));
     EXPECT_FALSE(ParseRecentEntry("|+44|207", false));
-    // The short form has no fourth field.
-    EXPECT_FALSE(ParseRecentEntry("+44  2071234567 | 00:00 | UK", true));
+    EXPECT_FALSE(ParseRecentEntry("+44  2071234567 | 00:00", true));
     // A fourth field without a blank: no country code.
     const auto bare = ParseRecentEntry("a|b|c|2071234567|d", true);
     ASSERT_TRUE(bare);

@@ -13,6 +13,7 @@
 
 #include "core/engine.h"
 #include "fake_kit.h"
+#include "sip/udp_sockets.h"
 #include "trace_file.h"
 
 namespace telvane {
@@ -169,6 +170,53 @@ TEST_F(EngineTest, TerminateEndsObjectsAndReportsNothingAfterwards) {
     EXPECT_TRUE(statuses.empty());  // the ring went first
     ASSERT_EQ(Engine::Get().Init(nullptr), 0);
     EXPECT_EQ(Engine::Get().GetCallStatus(id), VRX_ERR_INVALID_CALL_ID);
+}
+
+// The engine as it runs over a libre whose layout it does not know: the
+// datagram hooks cannot go on the stack's sockets. What only they do is
+// refused, before Init and after; Init with one of them set fails; SIP
+// itself runs, plain, when none is asked for.
+TEST_F(EngineTest, WhatOnlyTheDatagramHooksDoIsRefusedWithoutThem) {
+    struct OtherLibre {
+        std::string known = sip::KnownLayoutRelease();
+        OtherLibre() { sip::KnownLayoutRelease() = "0.0.0-unknown"; }
+        ~OtherLibre() {
+            sip::KnownLayoutRelease() = known;
+            for (const int id : {VRX_PARAM_TUNNEL, VRX_PARAM_SCRAMBLING, VRX_PARAM_COMPACT_HEADERS,
+                                 VRX_PARAM_KEEP_ALIVE_TTL})
+                SetInt(id, 0);
+        }
+    };
+    struct Case {
+        int id;
+        int value;
+        int result;
+    };
+    const Case cases[] = {
+        {VRX_PARAM_SCRAMBLING, 1, VRX_ERR_NOT_SUPPORTED},
+        {VRX_PARAM_SCRAMBLING, 3, VRX_ERR_NOT_SUPPORTED},
+        {VRX_PARAM_SCRAMBLING, 2, 0},  // RTP and RTCP only: the kit's
+        {VRX_PARAM_COMPACT_HEADERS, 1, VRX_ERR_NOT_SUPPORTED},
+        {VRX_PARAM_TUNNEL, 1, VRX_ERR_NOT_SUPPORTED},
+        {VRX_PARAM_KEEP_ALIVE_TTL, 3, VRX_ERR_NOT_SUPPORTED},
+        {VRX_PARAM_KEEP_ALIVE_TTL, 0, 0},
+    };
+    ASSERT_EQ(SetInt(VRX_PARAM_COMPACT_HEADERS, 1), 0);  // while the layout is known
+    OtherLibre other;
+    EXPECT_EQ(Engine::Get().Init(nullptr), VRX_ERR_NOT_SUPPORTED);
+    EXPECT_EQ(SetInt(VRX_PARAM_COMPACT_HEADERS, 0), 0) << "switching off always works";
+    for (const bool running : {false, true}) {
+        SCOPED_TRACE(running ? "after Init" : "before Init");
+        if (running) {
+            ASSERT_EQ(Engine::Get().Init(nullptr), 0);
+        }
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.id);
+            const int before = GetInt(c.id);
+            EXPECT_EQ(SetInt(c.id, c.value), c.result);
+            EXPECT_EQ(GetInt(c.id), c.result == 0 ? c.value : before);
+        }
+    }
 }
 
 // A host thread asking for the codecs is not held up by a long operation
