@@ -26,6 +26,7 @@
 #include "params/parameters.h"
 #include "session/call_sessions.h"
 #include "session/touch_tone_feedback.h"
+#include "sip/local_port_routes.h"
 #include "sip/sip_stack.h"
 #include "sip/sip_tls.h"
 #include "sip/tunnel_endpoint.h"
@@ -238,6 +239,9 @@ class Engine final : public ObjectOwner, private IncomingCallHooks, private SipD
     TransportType m_transport_type = TransportType::kUdp;
     std::vector<in_addr> m_dns_servers;
     std::unique_ptr<sip::SipTls> m_tls;
+    // Where requests of objects with a SIP port of their own leave from;
+    // before the hooks and the requests, which keep it.
+    sip::LocalPortRoutes m_port_routes;
     // Before the stack: it takes the hooks off its sockets as it goes.
     sip::DatagramHooks m_datagram_hooks{m_params, *this};
     // Made by Init when parameter 41 is set, ended by Terminate.

@@ -116,6 +116,7 @@ void Engine::ApplyParameterSideEffects(int id, std::int64_t /*old_number*/) {
         case VRX_PARAM_USER_AGENT_SUFFIX:
         case VRX_PARAM_APPEND_OS_VERSION:
         case VRX_PARAM_ADVERTISE_TIMER:
+        case VRX_PARAM_LANGUAGE:
             // Built once the engine thread has its stack; from then on at once.
             if (initialised() && m_requests) m_requests->ApplyProfile();
             break;

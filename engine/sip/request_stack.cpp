@@ -85,6 +85,7 @@ std::string RequestStack::CommonHeaders(const std::string& extra_tag) const {
     std::string tags = m_supported;
     if (!extra_tag.empty()) tags += (tags.empty() ? "" : ",") + extra_tag;
     if (!tags.empty()) headers += "Supported: " + tags + "\r\n";
+    if (!m_languages.empty()) headers += "Accept-Language: " + m_languages + "\r\n";
     return headers;
 }
 

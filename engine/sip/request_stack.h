@@ -54,8 +54,11 @@ class RequestStack {
     const std::string& user_agent() const { return m_user_agent; }
     // Option tags, comma-separated; empty for none.
     void SetSupported(std::string tags) { m_supported = std::move(tags); }
-    // Header lines that every request of ours carries: User-Agent and
-    // Supported, with `extra_tag` after the profile's option tags.
+    // Accept-Language's value; empty for none.
+    void SetLanguages(std::string languages) { m_languages = std::move(languages); }
+    // Header lines that every request of ours carries: User-Agent,
+    // Supported, with `extra_tag` after the profile's option tags, and
+    // Accept-Language.
     std::string CommonHeaders(const std::string& extra_tag = {}) const;
 
     // The local address (text) the stack sends from toward `destination`.
@@ -83,6 +86,7 @@ class RequestStack {
     ChallengeSeen m_challenge;
     std::string m_user_agent;
     std::string m_supported;
+    std::string m_languages;
 };
 
 // Dotted text of an IPv4 socket address's host.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine_binding.h"
+#include "peers/sip_probe.h"
 
 namespace {
 
@@ -121,15 +122,25 @@ TEST_F(EngineLifecycle, CreatingOperationsOnAnotherThreadWhileInitStarts) {
         {
             std::atomic<bool> stop{false};
             std::atomic<int> unexpected{0};
+            // Answers every request: a query hung up before its answer ends
+            // with the answer to its withdrawal.
+            peers::SipProbe service;
+            std::thread answering([&] {
+                while (!stop) service.NextRequest(std::chrono::milliseconds(20), 200);
+            });
             std::thread other([&] {
                 for (int n = 0; !stop; ++n) {
-                    // A network check and a balance query toward a closed
-                    // port, each ended at once.
-                    const int id = n % 2 == 0 ? ENGINE_CALL(*engine, 89, "127.0.0.1", 9)
-                                              : ENGINE_CALL(*engine, 29, "127.0.0.1", 9, "u", "p");
+                    // A network check toward a closed port and a balance
+                    // query, each hung up at once.
+                    const int id = n % 2 == 0
+                                       ? ENGINE_CALL(*engine, 89, "127.0.0.1", 9)
+                                       : ENGINE_CALL(*engine, 29, service.ip().c_str(),
+                                                     static_cast<int>(service.port()), "u", "p");
                     if (id > 0) {
                         ENGINE_CALL(*engine, 11, id);
-                    } else if (id != -1000) {
+                    } else if (id != -1000 && id != -997) {
+                        // Not initialised yet; or every slot taken, by
+                        // queries whose withdrawal is not answered yet.
                         ++unexpected;
                     }
                 }
@@ -142,6 +153,7 @@ TEST_F(EngineLifecycle, CreatingOperationsOnAnotherThreadWhileInitStarts) {
             }
             stop = true;
             other.join();
+            answering.join();
             std::exit(failed_inits == 0 && unexpected == 0 ? 0 : 3);
         },
         testing::ExitedWithCode(0), "");

@@ -135,6 +135,7 @@ TEST_F(EngineTest, SameStatusTwiceQueuesOneEventAndHangupEndsWith487) {
 TEST_F(EngineTest, KindMismatchAnswersInvalidId) {
     ASSERT_EQ(Engine::Get().Init(nullptr), 0);
     const int registration = NewObject(VRX_KIND_REGISTRATION);
+    const int subscription = NewObject(VRX_KIND_SUBSCRIPTION);
     const int call = NewObject(VRX_KIND_OUTGOING_CALL);
     EXPECT_EQ(Engine::Get().Ring(call), VRX_ERR_INVALID_CALL_ID);
     EXPECT_EQ(Engine::Get().TransferBlind(registration, "200"), VRX_ERR_INVALID_CALL_ID);
@@ -144,6 +145,8 @@ TEST_F(EngineTest, KindMismatchAnswersInvalidId) {
     EXPECT_EQ(Engine::Get().RegisterRefresh(registration, 60), 0);
     EXPECT_EQ(Engine::Get().NotSupportedWithId(call), VRX_ERR_NOT_SUPPORTED);
     EXPECT_EQ(Engine::Get().CancelTransfer(call), VRX_INCORRECT_CALL_STATE);
+    EXPECT_EQ(Engine::Get().CancelTransfer(registration), VRX_ERR_INVALID_CALL_ID);
+    EXPECT_EQ(Engine::Get().CancelTransfer(subscription), VRX_ERR_INVALID_CALL_ID);
 }
 
 TEST_F(EngineTest, IncomingCallNobodyTakesIsRejectedWith503) {
