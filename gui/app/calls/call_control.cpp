@@ -289,8 +289,5 @@ void spCallControl::ClearCallValues() {
 }
 
 void spCallControl::ShowCalledNumber() {
-    const wxString digits = NormalizeDialString(m_dial_string);
-    const wxString cc = GetCountryCode(digits);
-    SetText(xrc_id::kStaticCallTo,
-            cc.empty() ? "+" + digits : "+" + cc + " " + digits.Mid(cc.length()));
+    SetText(xrc_id::kStaticCallTo, FormatCalledNumber(m_dial_string));
 }

@@ -3,6 +3,7 @@
 #include <wx/arrstr.h>
 #include <wx/wxcrt.h>
 
+#include "core/display_time.h"
 #include "dialstring/dial_string.h"
 
 namespace {
@@ -47,7 +48,10 @@ wxString RecentCallWhen(const wxString& date, std::int64_t duration_seconds) {
     const wxString rest = date.Mid(comma + 1);
     const int colon = rest.Find(':');
     if (colon == wxNOT_FOUND || colon < 2) return wxString();
-    const wxString day_part = rest.Left(colon - 2);
+    // The service writes English month names; the list shows the user's.
+    wxString day_part = rest.Left(colon - 2);
+    const wxArrayString words = wxSplit(day_part.Strip(wxString::both), ' ', '\0');
+    if (words.size() >= 2) day_part.Replace(words[1], LocalMonthAbbreviation(words[1]), false);
     const wxString time = rest.Mid(colon - 2);
     const int hours = DigitValue(time, 0);
     const int minutes = DigitValue(time, 3);

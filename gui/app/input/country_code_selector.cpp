@@ -23,6 +23,13 @@ wxString DigitsOf(const wxString& text) {
 
 }  // namespace
 
+// The code stays selected only while the user works in the box: a
+// selection left behind would show highlighted beside the number field.
+void spCountryCodeSelector::OnFocusLost(wxFocusEvent& event) {
+    if (m_combo) m_combo->SelectNone();
+    event.Skip();
+}
+
 spCountryCodeSelector::spCountryCodeSelector() {
     GetGuiSignals().m_sig_country_code.connect(
         sigc::mem_fun(*this, &spCountryCodeSelector::SetCodeText));
@@ -35,6 +42,7 @@ spCountryCodeSelector::~spCountryCodeSelector() {
         m_combo->Unbind(wxEVT_CHAR, &spCountryCodeSelector::OnKey, this);
         m_combo->Unbind(wxEVT_KEY_DOWN, &spCountryCodeSelector::OnKey, this);
         m_combo->Unbind(wxEVT_KEY_UP, &spCountryCodeSelector::OnKey, this);
+        m_combo->Unbind(wxEVT_KILL_FOCUS, &spCountryCodeSelector::OnFocusLost, this);
     }
 }
 
@@ -47,6 +55,7 @@ bool spCountryCodeSelector::Init(wxWindow* parent) {
     m_combo->Bind(wxEVT_CHAR, &spCountryCodeSelector::OnKey, this);
     m_combo->Bind(wxEVT_KEY_DOWN, &spCountryCodeSelector::OnKey, this);
     m_combo->Bind(wxEVT_KEY_UP, &spCountryCodeSelector::OnKey, this);
+    m_combo->Bind(wxEVT_KILL_FOCUS, &spCountryCodeSelector::OnFocusLost, this);
 
     const spStringResource& strings = GetStringResource();
     const auto entries =
@@ -135,6 +144,14 @@ void spCountryCodeSelector::OnDeferredSelection(wxCommandEvent& /*event*/) {
 }
 
 void spCountryCodeSelector::OnKey(wxKeyEvent& event) {
+    // A letter with Ctrl or Alt is a shortcut (Ctrl+A selects all, Ctrl+C
+    // copies), not type-ahead. The toolkit also reports the characters of a
+    // text put into the box as typed ones; while this handler puts a
+    // country's text there, they are not the user's.
+    if (event.ControlDown() || event.AltDown() || m_changing_text) {
+        event.Skip();
+        return;
+    }
     const int key = event.GetEventType() == wxEVT_CHAR && event.GetUnicodeKey() != WXK_NONE
                         ? static_cast<int>(event.GetUnicodeKey())
                         : event.GetKeyCode();
@@ -149,8 +166,15 @@ void spCountryCodeSelector::OnKey(wxKeyEvent& event) {
                     break;
                 }
             }
+            m_changing_text = true;
             m_combo->SetSelection(found);
             if (found != wxNOT_FOUND) KeepDigits();
+            m_changing_text = false;
+        } else if (event.GetEventType() == wxEVT_KEY_DOWN) {
+            // The toolkit makes the character of a key only when its
+            // key-down goes on; the character is then taken above and never
+            // reaches the box as text.
+            event.Skip();
         }
         return;
     }

@@ -95,6 +95,8 @@ bool spSettingsWindow::Build(wxWindow* parent) {
     FitToPages();
     ShowPageList();
     Centre(wxBOTH);
+    m_centred_size = GetSize();
+    Bind(wxEVT_SIZE, &spSettingsWindow::OnSize, this);
     m_built = true;
     return true;
 }
@@ -240,8 +242,10 @@ void spSettingsWindow::FitToPages() {
         height = best.y < kOptionsMinHeight ? kOptionsMinHeight : std::max(best.y, height);
     }
     m_page_container->GetSizer()->SetMinSize(width, height);
-    Fit();
-    SetSizeHints(GetBestSize());
+    // Sized by its client area: the window manager's frame around it may be
+    // known only once the window is on screen, and a size taken with a frame
+    // guessed wrong would cut the last row off.
+    GetSizer()->SetSizeHints(this);
 }
 
 void spSettingsWindow::ShowPageList() {
@@ -281,6 +285,16 @@ void spSettingsWindow::ShowPage(int page) {
 
 void spSettingsWindow::OnPageSelected(wxCommandEvent& event) {
     if (m_built) ShowPage(event.GetInt());
+}
+
+void spSettingsWindow::OnSize(wxSizeEvent& event) {
+    event.Skip();
+    // The window cannot be resized by the user: a new size is the toolkit
+    // fitting the frame the window manager reported, and the window centres
+    // itself on its parent again.
+    if (!IsShown() || event.GetSize() == m_centred_size) return;
+    m_centred_size = event.GetSize();
+    Centre(wxBOTH);
 }
 
 void spSettingsWindow::OnCancel(wxCommandEvent& event) {

@@ -14,6 +14,7 @@
 
 #include "brand/global_settings.h"
 #include "core/gui_signals.h"
+#include "core/language_folders.h"
 #include "core/service_sources.h"
 #include "core/settings_access.h"
 #include "core/string_resource.h"
@@ -28,7 +29,6 @@
 #include "sliders/volume_slider_messages.h"
 #include "startup/autostart.h"
 #include "startup/catalogues.h"
-#include "startup/locale_fs_handler.h"
 #include "startup/message_box.h"
 #include "startup/theme_marks.h"
 #include "trace/log_directory.h"
@@ -163,6 +163,7 @@ bool GUI::OnInit() {
         return Fail("GUI::OnInit(), failed to init string resource.");
 
     const spStringResource& texts = GetStringResource();
+    LabelMessageBoxButtons();
     SetVolumeSliderMessages(texts.Get("ID_STR_AUDIO_VOLUME_MSG_BOX_TITLE"),
                             texts.Get("ID_STR_AUDIO_IN_VOLUME_DISABLED_MSG"),
                             texts.Get("ID_STR_AUDIO_OUT_VOLUME_DISABLED_MSG"));
@@ -216,6 +217,7 @@ void GUI::ChooseLanguage() {
 
     m_language_info = wxLocale::FindLanguageInfo(code);
     if (m_language_info == nullptr) {
+        UseLanguageFolders(wxString());
         trace_print(g_trace_log, TRACE_GUI, TRACE_LEVEL_ESSENTIAL,
                     "GUI::OnInit(), failed to find language code '%s' (using default '%s').",
                     code.utf8_str().data(), brand_code.utf8_str().data());
@@ -232,10 +234,7 @@ void GUI::ChooseLanguage() {
                     "GUI::OnInit(), failed to initialize locale for language '%s' [%s] (texts "
                     "still translated; numbers and dates in the system's format).",
                     code.utf8_str().data(), canonical.utf8_str().data());
-    if (UseCatalogues(code, Brand("LOCALE_DIR"))) {
-        wxFileSystem::AddHandler(new spLocaleFileSystemHandler(code));
-        return;
-    }
+    if (UseCatalogues(code, Brand("LOCALE_DIR"))) return;
     trace_print(g_trace_log, TRACE_GUI, TRACE_LEVEL_ESSENTIAL,
                 "GUI::OnInit(), failed to add catalog file '%s' for language '%s' [%s] (using "
                 "English).",

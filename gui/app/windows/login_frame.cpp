@@ -287,7 +287,8 @@ void spLoginFrame::ShowErrorPanel() {
     if (m_logging_in_panel != nullptr) m_logging_in_panel->Hide();
     if (m_login_panel != nullptr) m_login_panel->Hide();
     SetName(kErrorScreenName);
-    SetTitle(FormatString("ID_STR_LOGGING_IN_DIALOG_TITLE", {Brand("APP_NAME")}));
+    // The error panel tells a failed or cancelled login: nothing is logging in.
+    SetTitle(FormatString("ID_STR_NOT_LOGGED_IN_DIALOG_TITLE", {Brand("APP_NAME")}));
     m_error_panel->Layout();
     PlacePanel(m_error_panel);
 }

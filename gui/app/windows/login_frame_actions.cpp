@@ -156,6 +156,7 @@ void spLoginFrame::OnLoginFailed(int code, const wxString& reason) {
         ShowErrorPanel();
     } else {
         SetStatus(m_status_label, message);
+        SetTitle(FormatString("ID_STR_NOT_LOGGED_IN_DIALOG_TITLE", {AppName()}));
         if (m_cancel_button != nullptr) {
             m_cancel_button->SetLabel(GetStringResource().Get("ID_STR_RETRY_BUTTON_LABEL"));
             m_cancel_button->SetFocus();
@@ -179,6 +180,7 @@ void spLoginFrame::Cancel() {
             ShowErrorPanel();
         } else {
             SetStatus(m_status_label, text);
+            SetTitle(FormatString("ID_STR_NOT_LOGGED_IN_DIALOG_TITLE", {AppName()}));
             if (m_cancel_button != nullptr)
                 m_cancel_button->SetLabel(GetStringResource().Get("ID_STR_OK_BUTTON_LABEL"));
             if (m_logging_in_panel != nullptr) m_logging_in_panel->Layout();

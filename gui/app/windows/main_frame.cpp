@@ -33,9 +33,13 @@ const char* const kCallDetailIds[] = {xrc_id::kStaticCallingDestination,
                                       xrc_id::kStaticCallDuration,
                                       xrc_id::kStaticCallStarted,
                                       xrc_id::kStaticCallStartedLabel};
-const char* const kCallDetailLabelIds[] = {
-    xrc_id::kStaticCallingDestinationLabel, xrc_id::kStaticCostPerMinuteLabel,
-    xrc_id::kStaticCallToLabel, xrc_id::kStaticCallDurationLabel};
+// The card's labels and its dividers, which come and go with them.
+const char* const kCallDetailLabelIds[] = {xrc_id::kStaticCallingDestinationLabel,
+                                           xrc_id::kStaticCostPerMinuteLabel,
+                                           xrc_id::kStaticCallToLabel,
+                                           xrc_id::kStaticCallDurationLabel,
+                                           xrc_id::kStaticDividerOne,
+                                           xrc_id::kStaticDividerTwo};
 
 wxString Brand(const char* key) {
     return GetGlobalSettings()->Get(key);
@@ -99,9 +103,6 @@ bool spMainFrame::Build() {
         for (wxWindow* label : m_call_details_labels) ShowWindow(label, false);
         ShowWindow(m_minutes_remaining, false);
         ShowWindow(m_minutes_remaining_label, false);
-        // The card's dividers come with its labels, at the first call.
-        for (const char* id : {xrc_id::kStaticDividerOne, xrc_id::kStaticDividerTwo})
-            ShowWindow(FindById(*this, id), false);
     }
 
     // A second start finds this program through the instance socket; a

@@ -118,7 +118,7 @@ class spMainFrame : public wxFrame, public sigc::trackable {
     wxWindow* m_balance = nullptr;
     wxWindow* m_account_number = nullptr;
     wxWindow* m_call_details[6] = {};
-    wxWindow* m_call_details_labels[4] = {};
+    wxWindow* m_call_details_labels[6] = {};
     wxWindow* m_minutes_remaining = nullptr;
     wxWindow* m_minutes_remaining_label = nullptr;
     wxWindow* m_detail_call_status = nullptr;

@@ -5,6 +5,7 @@
 #include "brand/global_settings.h"
 #include "calls/main_window_calls.h"
 #include "core/gui_signals.h"
+#include "core/language_folders.h"
 #include "core/settings_access.h"
 #include "core/string_resource.h"
 #include "core/text_format.h"
@@ -90,7 +91,10 @@ void spMainFrame::OnMenuSettings(wxCommandEvent&) {
 void spMainFrame::OnHelpDocument(wxCommandEvent& event) {
     const char* key = event.GetId() == XRCID(xrc_id::kMenuItemHelpLicense) ? "LOCAL_LICENSE_FILE"
                                                                            : "LOCAL_ABOUT_FILE";
-    OpenOrTell(this, FormatText(Brand(key), {GetGlobalSettings()->m_program_directory}));
+    // A page written in the interface language, in its own folder beside
+    // the brand's, opens instead of the brand's.
+    const wxString page = FormatText(Brand(key), {GetGlobalSettings()->m_program_directory});
+    OpenOrTell(this, LanguageCopyOf(page, LanguageFolderCode()));
 }
 
 void spMainFrame::OnHelpPage(wxCommandEvent& event) {

@@ -245,7 +245,8 @@ TEST_F(ProgramTest, FailedLoginsShowTheTextOfTheirCode) {
         desktop::Keys(login, "Tab");
         desktop::Type(login, c.pin);
         desktop::Keys(login, "Return");
-        const std::string window = desktop::WaitForWindow(kLoggingInTitle, 10s);
+        // The failure's screen is titled as such, not as a login under way.
+        const std::string window = desktop::WaitForWindow(kNotLoggedInTitle, 10s);
         ASSERT_FALSE(window.empty());
         bool answered = false;
         for (int k = 0; k < 100 && !answered; ++k) {

@@ -2,6 +2,7 @@
 
 #include "wx_printers.h"
 
+#include "core/string_resource.h"
 #include "dialling/recent_numbers.h"
 #include "temp_home.h"
 
@@ -29,6 +30,22 @@ TEST_F(RecentNumbersTest, RecentCallLabels) {
               " 05 Mar 2011 19:29 GMT | 00:07 | A place name longer than  |      55512      | ");
     EXPECT_EQ(RecentCallLabel("2071234567", "UK", "44", "00:00", "", "", 0),
               "+44  2071234567 | 00:00 | UK");
+}
+
+// The service's English month reads in the interface language; the label
+// still loads back by its number field.
+TEST_F(RecentNumbersTest, RecentCallMonthsInTheInterfaceLanguage) {
+    GetStringResource().Set("ID_STR_MONTH_ABBREVIATIONS",
+                            "ene feb mar abr may jun jul ago sep oct nov dic");
+    EXPECT_EQ(RecentCallWhen("Sat, 05 Mar 2011 19:30:00 GMT", 65), " 05 mar 2011 19:28 GMT");
+    EXPECT_EQ(RecentCallWhen("Sat, 05 Foo 2011 19:30:00 GMT", 65), " 05 Foo 2011 19:28 GMT");
+    const wxString label = RecentCallLabel("2071234567", "Reino Unido", "44", "01:05",
+                                           "Tue, 13 Dec 2025 14:32:00 GMT", "$0.12", 65);
+    EXPECT_TRUE(label.StartsWith(" 13 dic 2025 14:30 GMT |")) << label;
+    const auto entry = ParseRecentEntry(label, true);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->number, "2071234567");
+    DeleteStringResource();
 }
 
 TEST_F(RecentNumbersTest, StoredEntriesRoundTrip) {

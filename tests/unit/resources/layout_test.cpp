@@ -6,6 +6,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "resource_files.h"
 
@@ -82,13 +83,20 @@ TEST_P(Layout, HoldsEveryScreenAndControlTheWindowsLookUp) {
 }
 
 // Picture paths are relative to the layout file; each needs its 2x twin.
+// A "locale:" picture has its common copy, and Spanish has its own.
 TEST_P(Layout, EveryPictureItNamesExistsInBothScales) {
     ASSERT_FALSE(pictures_.empty());
     const wxString folder = wxFileName(wxString::FromUTF8(path_)).GetPath() + "/";
-    for (const auto& picture : pictures_) {
-        EXPECT_TRUE(wxFileName::FileExists(folder + picture)) << picture;
-        EXPECT_TRUE(wxFileName::FileExists(folder + picture.BeforeLast('.') + "@2x.png"))
-            << picture;
+    for (wxString picture : pictures_) {
+        std::vector<wxString> copies;
+        if (picture.StartsWith("locale:", &picture)) {
+            copies.push_back(picture.BeforeLast('/') + "/es/" + picture.AfterLast('/'));
+        }
+        copies.push_back(picture);
+        for (const wxString& copy : copies) {
+            EXPECT_TRUE(wxFileName::FileExists(folder + copy)) << copy;
+            EXPECT_TRUE(wxFileName::FileExists(folder + copy.BeforeLast('.') + "@2x.png")) << copy;
+        }
     }
 }
 
