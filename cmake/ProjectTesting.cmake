@@ -1,12 +1,14 @@
 # add_project_test(NAME name LABELS l1 [l2...] SOURCES s1 ... [LIBS lib...] [TIMEOUT seconds]
-#                  [NETNS] [XVFB [SCREEN WxH]])
+#                  [NETNS] [XVFB [SCREEN WxH] [WINDOW_MANAGER]])
 # One GoogleTest program becomes one ctest test carrying the given labels
 # (unit, integration, gui, plus the area). NETNS runs it in a network
 # namespace of its own with only loopback up. XVFB runs it on a virtual X
 # display of its own (24-bit colour, SCREEN pixels, 1280x1024 by default)
-# that outlives the programs the test starts, for tests of real windows.
+# that outlives the programs the test starts, for tests of real windows;
+# WINDOW_MANAGER puts openbox on that display, as on a desktop.
 function(add_project_test)
-  cmake_parse_arguments(T "NETNS;XVFB" "NAME;TIMEOUT;SCREEN" "LABELS;SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "NETNS;XVFB;WINDOW_MANAGER" "NAME;TIMEOUT;SCREEN" "LABELS;SOURCES;LIBS"
+                        ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
@@ -20,8 +22,12 @@ function(add_project_test)
              COMMAND ${PROJECT_SOURCE_DIR}/tests/support/run-in-netns.sh
                      $<TARGET_FILE:${T_NAME}> --gtest_color=no)
   elseif(T_XVFB)
+    set(window_manager)
+    if(T_WINDOW_MANAGER)
+      set(window_manager ${PROJECT_SOURCE_DIR}/tests/support/with-window-manager.sh)
+    endif()
     add_test(NAME ${T_NAME}
-             COMMAND xvfb-run -a -s "-screen 0 ${T_SCREEN}x24 -noreset"
+             COMMAND xvfb-run -a -s "-screen 0 ${T_SCREEN}x24 -noreset" ${window_manager}
                      $<TARGET_FILE:${T_NAME}> --gtest_color=no)
   else()
     add_test(NAME ${T_NAME} COMMAND ${T_NAME} --gtest_color=no)
@@ -30,29 +36,34 @@ function(add_project_test)
 endfunction()
 
 # add_gui_test(NAME name LABELS area... SOURCES s1 ... [LIBS lib...] [TIMEOUT seconds]
-#              [PROGRAM])
+#              [PROGRAM] [WINDOW_MANAGER])
 # A test of real windows under Xvfb, its pictures in the build's
 # gui-artefacts folder. By default the program's windows in the test's own
 # process over the recording engine stand-in, with the shipped resources.
 # PROGRAM: the built Varnistrale started as its own process from bin/ and
 # driven with xdotool, on a 1280x800 display, over the shared program
-# fixture.
+# fixture. WINDOW_MANAGER: openbox manages the test's windows.
 function(add_gui_test)
-  cmake_parse_arguments(G "PROGRAM" "NAME;TIMEOUT" "LABELS;SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(G "PROGRAM;WINDOW_MANAGER" "NAME;TIMEOUT" "LABELS;SOURCES;LIBS" ${ARGN})
+  set(window_manager)
+  if(G_WINDOW_MANAGER)
+    set(window_manager WINDOW_MANAGER)
+  endif()
   if(NOT G_TIMEOUT)
     set(G_TIMEOUT 180)
   endif()
   set(gui ${PROJECT_SOURCE_DIR}/tests/gui)
   if(G_PROGRAM)
     add_project_test(NAME ${G_NAME} LABELS gui program ${G_LABELS} XVFB SCREEN 1280x800
-                     TIMEOUT ${G_TIMEOUT}
+                     ${window_manager} TIMEOUT ${G_TIMEOUT}
                      SOURCES ${G_SOURCES} ${gui}/program/program_fixture.cpp
                              ${gui}/program/desktop_tools.cpp
                      LIBS test_peers test_trace_file ${G_LIBS})
     target_compile_definitions(${G_NAME} PRIVATE PROGRAM_DIR="${CMAKE_BINARY_DIR}/bin")
     add_dependencies(${G_NAME} Varnistrale telvane)
   else()
-    add_project_test(NAME ${G_NAME} LABELS gui ${G_LABELS} XVFB TIMEOUT ${G_TIMEOUT}
+    add_project_test(NAME ${G_NAME} LABELS gui ${G_LABELS} XVFB ${window_manager}
+                     TIMEOUT ${G_TIMEOUT}
                      SOURCES ${G_SOURCES} ${gui}/dialling/gui_env.cpp
                      LIBS settings_home ${CMAKE_DL_LIBS} ${G_LIBS})
     target_include_directories(${G_NAME} PRIVATE ${gui}/dialling

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The test command: installs what is missing, builds, and runs every test,
 # then builds again with AddressSanitizer + UndefinedBehaviorSanitizer and
-# runs every test there (the GUI tests without the leak check), then runs
-# each fuzz target for a short while.
+# runs every test there (the GUI tests without the leak check), then again
+# with ThreadSanitizer for the tests without windows, then runs each fuzz
+# target for a short while.
 #   scripts/test.sh              everything (what CI runs)
-#   scripts/test.sh --no-sanitize   skip the sanitizer build
+#   scripts/test.sh --no-sanitize   skip the sanitizer builds
 #   scripts/test.sh -L unit      pass further arguments to both ctest runs
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -44,6 +45,13 @@ if [ "$sanitize" = 1 ]; then
   # drown its report.
   (cd build-asan && ASAN_OPTIONS=detect_leaks=0:abort_on_error=0:strict_string_checks=1 \
     ctest -j "$jobs" --output-on-failure --timeout 900 -L gui "${ctest_args[@]}")
+
+  # ThreadSanitizer, for every test but the GUI ones (the toolkit's threads
+  # are not ours to mend), optimised as the library ships.
+  build build-tsan -DTELVANE_TSAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  (cd build-tsan && \
+    TSAN_OPTIONS="suppressions=$top/tests/support/tsan.supp:second_deadlock_stack=1" \
+    ctest -j "$jobs" --output-on-failure --timeout 900 -LE gui "${ctest_args[@]}")
 
   # The fuzz targets, built by clang in their own tree, each for a short
   # while on its seed corpus, all at once.

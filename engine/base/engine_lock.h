@@ -28,6 +28,8 @@ class EngineLock {
     void Reacquire(int depth);
 
     bool HeldByMe() const;
+    // The levels this thread holds (0 when it holds none).
+    int DepthHeldByMe() const { return HeldByMe() ? m_depth : 0; }
     pthread_mutex_t* native_handle() { return &m_mutex; }
 
   private:

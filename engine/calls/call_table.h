@@ -28,7 +28,9 @@ class CallTable {
     // Marks every slot free (Init), counters kept.
     void ResetAll();
 
-    int in_use() const { return m_in_use; }
+    // The count of live objects; read without the engine lock by Terminate
+    // while it waits for them to end.
+    int in_use() const { return m_in_use.load(); }
 
     // A view for level queries that run without the engine lock: which live
     // call has which voice channel. Published under the lock, read anywhere.
@@ -60,7 +62,7 @@ class CallTable {
     // Per slot: the live call's id in the high half, its channel + 1 in the
     // low half; 0 for a free slot.
     std::array<std::atomic<std::uint64_t>, kSlots> m_published{};
-    int m_in_use = 0;
+    std::atomic<int> m_in_use{0};
     std::vector<int> m_timer_list;  // ids, earliest first
     std::vector<int> m_work_list;
     struct Recent {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "capture/capture_file.h"
+#include "capture/local_address.h"
 #include "capture/snoop_record.h"
 
 namespace telvane::capture {
@@ -20,6 +21,7 @@ PacketCapture::~PacketCapture() {
 }
 
 bool PacketCapture::Start(const std::string& path) {
+    const in_addr local_address = OutsideAddress();
     std::lock_guard guard(m_lock);
     CloseLocked();
     const int fd = OpenCaptureFile(path);
@@ -31,7 +33,7 @@ bool PacketCapture::Start(const std::string& path) {
     }
     m_fd = fd;
     m_path = FullPath(path);
-    m_local_toward.clear();
+    m_local_address = local_address;
     m_capturing.store(true);
     return true;
 }
@@ -53,25 +55,9 @@ void PacketCapture::CloseLocked() {
     m_path.clear();
 }
 
-in_addr PacketCapture::LocalAddressToward(const sockaddr_in& peer) {
-    const auto known = m_local_toward.find(peer.sin_addr.s_addr);
-    if (known != m_local_toward.end()) return in_addr{known->second};
-    // Connecting a datagram socket sends nothing; it only picks the route.
-    in_addr local{};
-    const int probe = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (probe >= 0) {
-        sockaddr_in target = peer;
-        if (target.sin_port == 0) target.sin_port = htons(9);
-        sockaddr_in bound{};
-        socklen_t length = sizeof bound;
-        if (connect(probe, reinterpret_cast<const sockaddr*>(&target), sizeof target) == 0 &&
-            getsockname(probe, reinterpret_cast<sockaddr*>(&bound), &length) == 0) {
-            local = bound.sin_addr;
-        }
-        close(probe);
-    }
-    m_local_toward[peer.sin_addr.s_addr] = local.s_addr;
-    return local;
+in_addr PacketCapture::LocalAddressFacing(const sockaddr_in& peer) const {
+    const bool loopback = (ntohl(peer.sin_addr.s_addr) >> 24) == IN_LOOPBACKNET;
+    return loopback ? in_addr{htonl(INADDR_LOOPBACK)} : m_local_address;
 }
 
 void PacketCapture::Write(sockaddr_in source, sockaddr_in destination, const std::uint8_t* payload,
@@ -79,9 +65,9 @@ void PacketCapture::Write(sockaddr_in source, sockaddr_in destination, const std
     if (length > kMaxPayloadBytes) return;
     std::lock_guard guard(m_lock);
     if (m_fd < 0) return;
-    if (source.sin_addr.s_addr == INADDR_ANY) source.sin_addr = LocalAddressToward(destination);
+    if (source.sin_addr.s_addr == INADDR_ANY) source.sin_addr = LocalAddressFacing(destination);
     if (destination.sin_addr.s_addr == INADDR_ANY) {
-        destination.sin_addr = LocalAddressToward(source);
+        destination.sin_addr = LocalAddressFacing(source);
     }
     auto header = RecordHeader(source, destination, length, m_clock.Now());
     iovec pieces[2] = {{header.data(), header.size()},

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
-#include <unordered_map>
 
 #include "capture/capture_clock.h"
 
@@ -41,8 +40,8 @@ class PacketCapture {
     bool capturing() const { return m_capturing.load(std::memory_order_relaxed); }
 
     // One datagram as it went over the wire. An address of 0.0.0.0 (a socket
-    // bound to every interface) is written as the address this machine
-    // sends from toward the other end.
+    // bound to every interface) is written as this machine's address: the
+    // loopback address toward a loopback peer, else the one Start fixed.
     void Record(const sockaddr_in& source, const sockaddr_in& destination,
                 const std::uint8_t* payload, std::size_t length) {
         if (capturing()) Write(source, destination, payload, length);
@@ -52,15 +51,16 @@ class PacketCapture {
     void Write(sockaddr_in source, sockaddr_in destination, const std::uint8_t* payload,
                std::size_t length);
     void CloseLocked();
-    in_addr LocalAddressToward(const sockaddr_in& peer);
+    in_addr LocalAddressFacing(const sockaddr_in& peer) const;
 
     mutable std::mutex m_lock;
     std::atomic<bool> m_capturing{false};
     int m_fd = -1;
     std::string m_path;
     CaptureClock m_clock;
-    // Peer address -> the local address the system sends from toward it.
-    std::unordered_map<std::uint32_t, in_addr_t> m_local_toward;
+    // The capture's local address, found once at Start: records never cost
+    // a system call or a byte per peer, whoever sends to the library.
+    in_addr m_local_address{};
 };
 
 }  // namespace telvane::capture

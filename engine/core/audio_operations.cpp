@@ -259,20 +259,24 @@ int Engine::GetVersion(char* buffer, int buffer_size) {
     return result;
 }
 
+// Codec queries take no engine lock: the kit answers them from its fixed
+// table, and the kit guard keeps it from going meanwhile.
 int Engine::GetNofCodecs() {
-    std::lock_guard guard(m_lock);
+    std::shared_lock kit_guard(m_kit_guard);
     return m_kit ? m_kit->NumOfCodecs() : VRX_GIPSVE_ERROR;
 }
 
 int Engine::GetCodec(int index, VrxCodecInfo* out_codec) {
     // One name buffer for the engine, valid until the next GetCodec.
     static char name[64];
+    static std::mutex name_guard;
     if (out_codec) std::memset(out_codec, 0, sizeof *out_codec);
-    std::lock_guard guard(m_lock);
+    std::shared_lock kit_guard(m_kit_guard);
     if (!m_kit) return VRX_GIPSVE_ERROR;
     KitCodec codec;
     const int result = m_kit->GetCodec(static_cast<std::int16_t>(index), codec);
     if (result >= 0 && out_codec) {
+        std::lock_guard guard(name_guard);
         std::strncpy(name, codec.name.c_str(), sizeof name - 1);
         out_codec->name = name;
     }

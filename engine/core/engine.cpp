@@ -39,6 +39,8 @@ Engine::Engine()
     m_kit_hooks.on_bound = [this](int fd, const sockaddr* address, socklen_t length) {
         m_nat->NoteBound(fd, address, length);
     };
+    m_datagram_hooks.SetLocalPortRoutes(&m_port_routes);
+    m_requests->SetLocalPortRoutes(&m_port_routes);
     m_discovery->LoadLibrary("libdns_sd.so.1");
     tmr_init(m_engine_timer.get());
     tmr_init(m_work_timer.get());
@@ -85,7 +87,6 @@ void Engine::EndAndFree(CallObject& object) {
     SetStatus(object, VRX_CALL_STAT_ENDED);
     m_requests->Forget(object);
     m_calls.Free(object);
-    m_objects_in_use.store(m_calls.in_use());
     { std::lock_guard guard(m_objects_mutex); }
     m_objects_gone.notify_all();
     ArmTimers();

@@ -26,6 +26,7 @@
 #include "params/parameters.h"
 #include "session/call_sessions.h"
 #include "session/touch_tone_feedback.h"
+#include "sip/local_port_routes.h"
 #include "sip/sip_stack.h"
 #include "sip/sip_tls.h"
 #include "sip/tunnel_endpoint.h"
@@ -193,6 +194,9 @@ class Engine final : public ObjectOwner, private IncomingCallHooks, private SipD
     int SetKitEchoCanceller();
     void ApplyCodecPreferences();
     void ApplyParameterSideEffects(int id, std::int64_t old_number);
+    // Whether the SIP datagram hooks cannot be had: the libre in use is not
+    // one whose layout is known, or the UDP stack's sockets did not take them.
+    bool DatagramHooksMissing() const;
     discovery::Settings DiscoverySettings() const;
 
     // Engine thread (engine_thread.cpp).
@@ -214,6 +218,9 @@ class Engine final : public ObjectOwner, private IncomingCallHooks, private SipD
 
     EngineLock m_lock;
     std::atomic<bool> m_initialised{false};
+    // Init is waiting for the engine thread to build the SIP stack: the
+    // engine is not initialised yet, and a second Init is refused.
+    bool m_starting = false;
     Parameters m_params;
     CallTable m_calls;
     EventQueue m_events;
@@ -221,8 +228,8 @@ class Engine final : public ObjectOwner, private IncomingCallHooks, private SipD
     // outlives the kit.
     media::ScrambleCall m_scramble_call;
     std::unique_ptr<VoiceKit> m_kit;
-    // Level queries read the kit without the engine lock: m_kit is set and
-    // reset only while this is held exclusively.
+    // Level and codec queries read the kit without the engine lock: m_kit is
+    // set and reset only while this is held exclusively.
     std::shared_mutex m_kit_guard;
     std::unique_ptr<session::TouchToneFeedback> m_touch_tones;
     std::unique_ptr<session::CallSessions> m_call_sessions;
@@ -232,6 +239,9 @@ class Engine final : public ObjectOwner, private IncomingCallHooks, private SipD
     TransportType m_transport_type = TransportType::kUdp;
     std::vector<in_addr> m_dns_servers;
     std::unique_ptr<sip::SipTls> m_tls;
+    // Where requests of objects with a SIP port of their own leave from;
+    // before the hooks and the requests, which keep it.
+    sip::LocalPortRoutes m_port_routes;
     // Before the stack: it takes the hooks off its sockets as it goes.
     sip::DatagramHooks m_datagram_hooks{m_params, *this};
     // Made by Init when parameter 41 is set, ended by Terminate.
@@ -255,7 +265,6 @@ class Engine final : public ObjectOwner, private IncomingCallHooks, private SipD
     // Terminate waits on this for the object count to reach 0.
     std::mutex m_objects_mutex;
     std::condition_variable m_objects_gone;
-    std::atomic<int> m_objects_in_use{0};
 
     // The service's NOTIFYs, out-of-dialog requests and rate header.
     std::unique_ptr<service::ServiceHandlers> m_service;

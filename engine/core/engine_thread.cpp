@@ -21,6 +21,8 @@ namespace {
 
 // Without a wake-up socket the loop looks at its shutdown flag this often.
 constexpr std::uint64_t kPollWithoutWakeMs = 250;
+// Keep-alive interval of the SIP flows behind a NAT.
+constexpr int kNatKeepAliveSeconds = 30;
 
 }  // namespace
 
@@ -95,6 +97,14 @@ int Engine::ThreadStartUp() {
         TV_LOG(0, VRX_TRACE_DETAIL, "SIP stack on port %d failed (%d)", port, err);
         return err == EADDRINUSE ? VRX_FAILED_TO_ALLOCATE_PORT_IN_RANGE : VRX_FAILED;
     }
+    if (m_datagram_hooks.Wanted() && DatagramHooksMissing()) {
+        // Scrambling, compact forms, the tunnel or a keep-alive time-to-live
+        // was asked for: without the hooks SIP would go out plain and direct.
+        TV_LOG(0, VRX_TRACE_ESSENTIAL,
+               "SIP datagram hooks not available with libre %s over %s: not started",
+               sys_libre_version_get(), transport_param());
+        return VRX_ERR_NOT_SUPPORTED;
+    }
     if (m_call_sessions && m_call_sessions->Open(m_sip.sip()) != 0) return VRX_FAILED;
     // Before any subscription listener: that one answers every NOTIFY.
     if (m_service->Listen(m_sip.sip()) != 0) return VRX_FAILED;
@@ -105,6 +115,11 @@ int Engine::ThreadStartUp() {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     // Always taken for behind a NAT, whatever the parameter held before.
     m_params.SetNumber(VRX_PARAM_BEHIND_NAT, 1);
+    // Parameter 46 reads the keep-alive interval in use: a NAT's, unless the
+    // host set one before Init.
+    if (m_params.Int(VRX_PARAM_KEEP_ALIVE_SECONDS) == 0) {
+        m_params.SetNumber(VRX_PARAM_KEEP_ALIVE_SECONDS, kNatKeepAliveSeconds);
+    }
     m_nat->Start();
     OpenWakeSocket();
     OpenCaptureControl();

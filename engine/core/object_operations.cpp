@@ -4,6 +4,7 @@
 #include "requests/fixed_proxy.h"
 #include "requests/requests.h"
 #include "requests/uri_text.h"
+#include "service/service_handlers.h"
 #include "sip/header_text.h"
 #include "trace/trace.h"
 
@@ -92,7 +93,6 @@ int Engine::Call(int* out_id, const char* destination, VrxProxyCallback callback
     }
     CallObject* object = m_calls.Allocate();
     if (!object) return VRX_ERR_TOO_MANY_CALLS;
-    if (out_id) *out_id = object->id();
     object->destination = destination ? destination : "";
     object->proxy_callback = callback;
     object->proxy_context = context;
@@ -109,6 +109,8 @@ int Engine::Call(int* out_id, const char* destination, VrxProxyCallback callback
             return channel;
         }
     }
+    // Only now: a failed call's slot is free again, and its id names nothing.
+    if (out_id) *out_id = object->id();
     return WakeUp(StartRequest(*this, *object));
 }
 
@@ -158,8 +160,12 @@ int Engine::Subscribe(int* out_id, VrxProxyCallback callback, void* context, con
                Text(event));
     }
     if (!initialised()) return VRX_ERR_NOT_INITIALIZED;
-    if (!SafeOptional(user, sip::SafeUriUser) || !event || !sip::SafeToken(event) ||
-        !SafeOptional(mime_type, sip::SafeToken) || !SafeOptional(mime_subtype, sip::SafeToken)) {
+    if (!SafeOptional(user, sip::SafeUriUser) || !event || !sip::SafeToken(event)) {
+        LogRefusedText();
+        return VRX_FAILED;
+    }
+    // NOTIFYs of the subscription are taken with bodies of its type.
+    if (!mime_type || !mime_subtype || !m_service->AcceptNotifyType(mime_type, mime_subtype)) {
         LogRefusedText();
         return VRX_FAILED;
     }
@@ -229,6 +235,9 @@ int Engine::Reject(int id, int sip_code) {
         *this, id, true,
         [this, sip_code](CallObject& o) -> int {
             if (!IsIncomingCall(o)) return VRX_ERR_INVALID_CALL_ID;
+            // Only a failure code turns a call down; a 2xx or a number
+            // outside the status range would go out as a false answer.
+            if (sip_code < 300 || sip_code > 699) return VRX_FAILED;
             o.taken = true;
             o.last.Clear();
             if (m_call_sessions && m_call_sessions->Reject(o, sip_code) == VRX_SUCCESS) {
@@ -297,7 +306,8 @@ int Engine::CancelTransfer(int id) {
     return OnObject(
         *this, id, true,
         [this](CallObject& o) -> int {
-            if (!o.IsCall() || !m_call_sessions) return VRX_INCORRECT_CALL_STATE;
+            if (!o.IsCall()) return VRX_ERR_INVALID_CALL_ID;
+            if (!m_call_sessions) return VRX_INCORRECT_CALL_STATE;
             return m_call_sessions->CancelTransfer(o);
         },
         "CancelTransfer(%d)", id);

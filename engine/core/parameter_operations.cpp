@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "base/libre.h"
 #include "core/engine.h"
 #include "requests/requests.h"
 #include "trace/trace.h"
@@ -74,6 +75,14 @@ int Engine::SetConfig(int id, const void* data, int length) {
     const std::int64_t old_number = m_params.Number(id);
     const int result = m_params.Set(id, data, length);
     if (result != 0) return result;
+    // Asked of hooks that cannot be had, it would pass unseen: SIP plain and
+    // direct. Refused, and the value stays as it was.
+    if (m_datagram_hooks.Wants(id) && DatagramHooksMissing()) {
+        m_params.SetNumber(id, old_number);
+        TV_LOG(0, VRX_TRACE_ESSENTIAL, "SetConfig(%d): no SIP datagram hooks with libre %s", id,
+               sys_libre_version_get());
+        return VRX_ERR_NOT_SUPPORTED;
+    }
     ApplyParameterSideEffects(id, old_number);
     return VRX_SUCCESS;
 }
@@ -107,6 +116,7 @@ void Engine::ApplyParameterSideEffects(int id, std::int64_t /*old_number*/) {
         case VRX_PARAM_USER_AGENT_SUFFIX:
         case VRX_PARAM_APPEND_OS_VERSION:
         case VRX_PARAM_ADVERTISE_TIMER:
+        case VRX_PARAM_LANGUAGE:
             // Built once the engine thread has its stack; from then on at once.
             if (initialised() && m_requests) m_requests->ApplyProfile();
             break;

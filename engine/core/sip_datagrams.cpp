@@ -6,6 +6,7 @@
 #include "core/engine.h"
 #include "requests/requests.h"
 #include "service/service_handlers.h"
+#include "sip/udp_sockets.h"
 #include "trace/trace.h"
 
 namespace telvane {
@@ -29,6 +30,11 @@ void TraceSipMessage(const std::uint8_t* text, std::size_t length, const sockadd
 }
 
 }  // namespace
+
+bool Engine::DatagramHooksMissing() const {
+    if (!sip::LayoutKnown()) return true;
+    return m_sip.sip() && m_transport_type == TransportType::kUdp && !m_datagram_hooks.attached();
+}
 
 void Engine::TraceDatagram(const sockaddr_in& from, const sockaddr_in& to,
                            const std::uint8_t* bytes, std::size_t length, int direction) {

@@ -3,6 +3,8 @@
 namespace telvane {
 
 int ListenerTable::Add(VrxCallListener* listener) {
+    // Delivery calls through every entry.
+    if (!listener) return VRX_FAILED;
     for (int i = 0; i < m_count; ++i) {
         if (m_entries[i] == listener) return VRX_SUCCESS;
     }

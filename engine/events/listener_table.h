@@ -12,7 +12,8 @@ class ListenerTable {
   public:
     static constexpr int kCapacity = 8;
 
-    // 0 when added or already present; VRX_ERR_TOO_MANY_LISTENERS when full.
+    // 0 when added or already present; VRX_ERR_TOO_MANY_LISTENERS when full;
+    // VRX_FAILED for a null listener.
     int Add(VrxCallListener* listener);
     // 0 when at least one entry was removed; VRX_EER_LISTENER_NOT_FOUND when none
     // matched.

@@ -216,11 +216,14 @@ int Parameters::SetServiceType(const void* data, int length) {
     const auto* text = static_cast<const char*>(data);
     std::string name;
     for (int i = 0; i < length && text[i] != '\0' && name.size() < 14; ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (std::isalpha(c)) {
-            name.push_back(static_cast<char>(std::tolower(c)));
-        } else if (std::isdigit(c) || (c == '-' && !name.empty())) {
-            name.push_back(static_cast<char>(c));
+        // ASCII alone, whatever the host's locale counts as a letter: the
+        // label goes into DNS names.
+        const char c = text[i];
+        if (c >= 'A' && c <= 'Z') {
+            name.push_back(static_cast<char>(c - 'A' + 'a'));
+        } else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                   (c == '-' && !name.empty())) {
+            name.push_back(c);
         }
     }
     while (!name.empty() && name.back() == '-') name.pop_back();

@@ -2,6 +2,7 @@
 
 #include <sys/utsname.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace telvane {
@@ -28,6 +29,17 @@ std::string UserAgentText(const Parameters& params) {
 std::vector<std::string> SupportedOptionTags(const Parameters& params) {
     if (params.Flag(VRX_PARAM_ADVERTISE_TIMER)) return {"timer"};
     return {};
+}
+
+std::vector<std::string> SupportedLanguages(const Parameters& params) {
+    const std::string& language = params.Text(VRX_PARAM_LANGUAGE);
+    // Letters, digits and '-' only: the text goes into a header value.
+    const bool tag = !language.empty() && std::all_of(language.begin(), language.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '-';
+    });
+    if (!tag || language == "en") return {"en"};
+    return {language, "en"};
 }
 
 }  // namespace telvane

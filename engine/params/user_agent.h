@@ -16,4 +16,8 @@ std::string UserAgentText(const Parameters& params);
 // The option tags of the Supported header: "timer" while VRX_PARAM_ADVERTISE_TIMER is set.
 std::vector<std::string> SupportedOptionTags(const Parameters& params);
 
+// The languages of Accept-Language, preferred first: VRX_PARAM_LANGUAGE
+// unless it is "en" (or no language tag), then "en".
+std::vector<std::string> SupportedLanguages(const Parameters& params);
+
 }  // namespace telvane

@@ -7,6 +7,8 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <string_view>
 
 #include "base/engine_lock.h"
 #include "calls/call_table.h"
@@ -22,8 +24,6 @@
 
 namespace telvane {
 namespace {
-
-constexpr int kNatKeepAliveSeconds = 30;
 
 constexpr std::size_t kProxyBufferSize = 256;
 constexpr int kDefaultProxyPort = 5060;
@@ -48,6 +48,11 @@ std::uint16_t SendPort(int proxy_port) {
 bool IsDottedIpv4(const std::string& host) {
     in_addr address{};
     return inet_pton(AF_INET, host.c_str(), &address) == 1;
+}
+
+bool IsLocalDomainName(const std::string& host) {
+    constexpr std::string_view kLocal = ".local.";
+    return host.size() > kLocal.size() && Lowered(host).ends_with(kLocal);
 }
 
 }  // namespace
@@ -95,6 +100,7 @@ int Requests::Open(struct sip* stack, struct dnsc* dns, sip::SipTls* tls) {
 
 void Requests::Close() {
     m_tls = nullptr;
+    if (m_routes) m_routes->Clear();
     for (Slot& slot : m_slots) slot = Slot{};
     tmr_cancel(&m_reap_timer);
     m_graveyard.clear();
@@ -115,6 +121,12 @@ void Requests::ApplyProfile() {
         tags += tag;
     }
     m_stack->SetSupported(tags);
+    std::string languages;
+    for (const std::string& language : SupportedLanguages(m_engine.params())) {
+        if (!languages.empty()) languages += ", ";
+        languages += language;
+    }
+    m_stack->SetLanguages(languages);
     // A control character would end the header line and start another.
     std::string agent = UserAgentText(m_engine.params());
     std::erase_if(agent, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
@@ -187,6 +199,8 @@ bool Requests::StartState(CallObject& object) {
     object.local_sip_port = transports.empty() ? 0 : transports.front().port;
     object.request_sent = false;
     object.last.Clear();
+    // Whatever the slot's earlier object sent from a port of its own is over.
+    if (m_routes) m_routes->ForgetOwner(object.slot);
     object.request_state = kAskCallback;
     return true;
 }
@@ -211,14 +225,6 @@ bool Requests::AskCallback(CallObject& object) {
                           object.kind == VRX_KIND_SUBSCRIPTION ||
                           object.kind == VRX_KIND_NETWORK_CHECK;
     if (result == ProxyCallback_OK || (result == ProxyCallback_RetryLater && may_wait)) {
-        if (!sip::SafeHost(buffer)) {
-            TV_LOG(id, VRX_TRACE_DETAIL, "Proxy host refused: not a host name or IPv4 address");
-            object.last.Clear();
-            object.last.code = 400;
-            object.last.reason = "Bad proxy host";
-            Release(object);
-            return false;
-        }
         object.proxy_host = buffer;
         object.proxy_port = proxy_port;
         object.local_sip_port = local_port & 0xFFFF;
@@ -237,6 +243,11 @@ bool Requests::AskCallback(CallObject& object) {
 
 bool Requests::ChooseTransport(CallObject& object) {
     object.transport_index = m_engine.ChooseLocalPort(object.local_sip_port);
+    // The port found, which the request names and leaves from.
+    const auto& transports = m_engine.transports();
+    if (static_cast<std::size_t>(object.transport_index) < transports.size()) {
+        object.local_sip_port = transports[static_cast<std::size_t>(object.transport_index)].port;
+    }
     object.request_state = kSend;
     return true;
 }
@@ -252,15 +263,38 @@ bool Requests::Resolve(CallObject& object) {
         return true;
     }
     const int id = object.id();
+    auto answer = [this, id](std::vector<struct sa> addresses) {
+        OnDnsAnswer(id, std::move(addresses));
+    };
+    // A host the engine will not put into a request goes back to the
+    // callback as a name without addresses, which may then offer another.
+    if (!sip::SafeHost(object.proxy_host)) {
+        TV_LOG(id, VRX_TRACE_DETAIL, "Proxy host refused: not a host name or IPv4 address");
+        slot.lookup = sip::ProxyLookup::NoAddress(answer);
+        return false;
+    }
+    // A call's proxy in the local domain is found as the system finds local
+    // hosts; the engine's DNS servers know nothing of such names.
+    if (object.kind == VRX_KIND_OUTGOING_CALL && IsLocalDomainName(object.proxy_host)) {
+        const std::optional<struct sa> address = sip::SystemHostAddress(object.proxy_host, port);
+        if (!address) {
+            TV_LOG(id, VRX_TRACE_DETAIL, "Host lookup of %s found nothing",
+                   object.proxy_host.c_str());
+            slot.lookup = sip::ProxyLookup::NoAddress(answer);
+            return false;
+        }
+        TV_LOG(id, VRX_TRACE_ESSENTIAL, "Host lookup returns %s for %s",
+               sip::AddressText(*address).c_str(), object.proxy_host.c_str());
+        slot.target = *address;
+        object.request_state = kChooseTransport;
+        return true;
+    }
     int error = 0;
-    slot.lookup = sip::ProxyLookup::Start(
-        m_stack->dns(), object.proxy_host, port,
-        [this, id](std::vector<struct sa> addresses) { OnDnsAnswer(id, std::move(addresses)); },
-        &error);
+    slot.lookup = sip::ProxyLookup::Start(m_stack->dns(), object.proxy_host, port, answer, &error);
     if (!slot.lookup) {
         TV_LOG(id, VRX_TRACE_DETAIL, "DNS lookup of %s failed to start: %d",
                object.proxy_host.c_str(), error);
-        OnDnsAnswer(id, {});
+        slot.lookup = sip::ProxyLookup::NoAddress(answer);
     }
     return false;
 }
@@ -302,6 +336,10 @@ void Requests::OnDnsAnswer(int id, std::vector<struct sa> addresses) {
 
 bool Requests::Send(CallObject& object) {
     SlotOf(object).refused_challenge = false;
+    std::optional<sip::LocalPortRoutes::Sending> own_port;
+    if (m_routes && object.transport_index != 0) {
+        own_port.emplace(*m_routes, static_cast<std::uint16_t>(object.local_sip_port), object.slot);
+    }
     // A connection this request opens must show a certificate for the proxy
     // the callback named, not merely for the address it resolved to.
     if (m_tls) m_tls->ExpectServer(object.proxy_host);
@@ -364,9 +402,7 @@ void Requests::Release(CallObject& object) {
 // ---- Registrations -------------------------------------------------------
 
 int Requests::KeepAliveSeconds() const {
-    const int configured = m_engine.params().Int(VRX_PARAM_KEEP_ALIVE_SECONDS);
-    if (configured > 0) return configured;
-    return m_engine.params().Flag(VRX_PARAM_BEHIND_NAT) ? kNatKeepAliveSeconds : 0;
+    return std::max(0, m_engine.params().Int(VRX_PARAM_KEEP_ALIVE_SECONDS));
 }
 
 bool Requests::SendRegister(CallObject& object) {
@@ -516,7 +552,8 @@ bool Requests::SendSubscribe(CallObject& object) {
     sip::SubscribeSetup setup;
     setup.request_uri = "sip:" + (user.empty() ? "" : user + "@") + target + ":" +
                         std::to_string(sa_port(&slot.target)) + TargetTransport();
-    setup.from_uri = UriText(object.user, object.proxy_host, object.proxy_port, Transport());
+    setup.from_uri = UriText(object.user, m_stack->LocalAddressToward(slot.target),
+                             object.local_sip_port, Transport());
     setup.event = object.event;
     // Below 0: the stack's default time. Its own refresh comes before expiry,
     // so a refresh interval is kept but not applied.
@@ -542,10 +579,10 @@ bool Requests::SendSubscribe(CallObject& object) {
     return false;
 }
 
-int Requests::OnNotify(int id, const struct sip_msg* msg) {
+sip::NotifyAnswer Requests::OnNotify(int id, const struct sip_msg* msg) {
     std::lock_guard guard(m_engine.lock());
     CallObject* object = Find(id);
-    if (!object) return 200;
+    if (!object) return {};
     object->request_sent = false;
     RecordMessage(*object, msg);
     return m_service.OnSubscriptionNotify(*object, msg);
@@ -661,6 +698,11 @@ bool Requests::End(CallObject& object) {
             return false;
         case VRX_KIND_SUBSCRIPTION:
         case VRX_KIND_NETWORK_CHECK:
+            // A SUBSCRIBE with no answer yet is withdrawn now; the answer to
+            // the withdrawal ends the object.
+            if (slot.subscription && object.request_sent && slot.subscription->Withdraw()) {
+                return true;
+            }
             if (!slot.subscription && !slot.check) return false;
             // Dropping the subscription unsubscribes (or withdraws the
             // SUBSCRIBE on its way); the object ends here.

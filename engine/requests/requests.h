@@ -8,6 +8,7 @@
 
 #include "base/libre.h"
 #include "sip/dns_step.h"
+#include "sip/local_port_routes.h"
 #include "sip/options_request.h"
 #include "sip/register_client.h"
 #include "sip/request_stack.h"
@@ -61,12 +62,15 @@ class Requests {
     int Open(struct sip* stack, struct dnsc* dns, sip::SipTls* tls = nullptr);
     // Outgoing calls go through this while it is set.
     void SetCallSender(CallSender* sender) { m_call_sender = sender; }
+    // The requests of an object on a SIP port other than the main one are
+    // noted here as they go, so that they leave from that port.
+    void SetLocalPortRoutes(sip::LocalPortRoutes* routes) { m_routes = routes; }
     void Close();
     sip::RequestStack* stack() const { return m_stack.get(); }
     // Every datagram the stack received, before the stack handles it.
     void NoteReceived(const std::uint8_t* bytes, std::size_t length);
-    // The User-Agent and Supported texts from the parameters as they are
-    // now, for every request from here on.
+    // The User-Agent, Supported and Accept-Language texts from the
+    // parameters as they are now, for every request from here on.
     void ApplyProfile();
 
     // True for the kinds whose requests are built here.
@@ -131,7 +135,7 @@ class Requests {
     void OnRegistered(int id, const struct sip_msg* msg, bool authorized);
     void OnRemoved(int id, const struct sip_msg* msg);
     void OnRegisterFailed(int id, int error, const struct sip_msg* msg, bool refused);
-    int OnNotify(int id, const struct sip_msg* msg);
+    sip::NotifyAnswer OnNotify(int id, const struct sip_msg* msg);
     void OnSubscriptionClosed(int id, int error, const struct sip_msg* msg);
     void OnCheckDone(int id, int error, const struct sip_msg* msg);
 
@@ -149,6 +153,7 @@ class Requests {
     ObjectOwner& m_engine;
     service::ServiceHandlers& m_service;
     CallSender* m_call_sender = nullptr;
+    sip::LocalPortRoutes* m_routes = nullptr;
     std::unique_ptr<sip::RequestStack> m_stack;
     sip::SipTls* m_tls = nullptr;
     std::vector<Slot> m_slots;

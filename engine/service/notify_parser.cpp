@@ -63,7 +63,8 @@ bool ReadMessageSummary(std::string_view body, NotifyOutcome& out) {
     BodyLines lines(body);
     while (const auto line = lines.Next()) {
         if (Is(line->name, "Messages-Waiting")) {
-            waiting = Is(line->value, "yes") ? 1 : Is(line->value, "no") ? 0 : -1;
+            // Any answer but yes is no.
+            waiting = Is(line->value, "yes") ? 1 : 0;
         } else if (Is(line->name, "Voice-Message")) {
             std::string_view counts = line->value;
             fresh = LeadingInteger(counts);
@@ -91,11 +92,10 @@ bool ReadServiceFlag(std::string_view body, NotifyOutcome& out) {
     return true;
 }
 
-// False when the body is no call-detail record; the outcome may then be
-// "ignored" (a line that could not be read).
+// False when a line could not be read: the outcome is then "ignored". A
+// body without the record line still reports a call detail, of no call.
 bool ReadCallDetail(std::string_view body, const NotifyContext& context, NotifyOutcome& out) {
     ServiceRecord& record = out.record;
-    bool have_record = false;
     BodyLines lines(body);
     while (const auto line = lines.Next()) {
         if (Is(line->name, "X-Account-Status")) {
@@ -106,14 +106,12 @@ bool ReadCallDetail(std::string_view body, const NotifyContext& context, NotifyO
             const HeaderValue value = SplitHeaderValue(line->value);
             record[detail_word::kBalance].number = LeadingInteger(value.head).value_or(0);
             ParseValues(record, value, CallDetailTable());
-            have_record = true;
         }
     }
     if (lines.malformed()) {
         out.kind = Kind::kIgnored;
         return false;
     }
-    if (!have_record) return false;
     const std::string& call_id = record[detail_word::kSipCallId].text;
     record[detail_word::kCallId].number = call_id.empty() ? 0 : context.FindRecentCall(call_id);
     out.kind = Kind::kCallDetail;
@@ -152,8 +150,8 @@ NotifyOutcome ParseNotify(int id, const NotifyMessage& message, const NotifyCont
         } else if (Is(subtype, "p-ucf") && event == "p-ucf") {
             if (ReadServiceFlag(message.body, out)) return out;
         } else if (Is(subtype, "x-simple-call-detail") && event == "x-call-detail") {
-            if (ReadCallDetail(message.body, context, out)) return out;
-            if (out.kind == Kind::kIgnored) return out;
+            ReadCallDetail(message.body, context, out);
+            return out;
         }
     }
 

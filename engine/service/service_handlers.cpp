@@ -2,6 +2,8 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
+#include <cctype>
 #include <string_view>
 
 #include "base/libre.h"
@@ -10,6 +12,7 @@
 #include "events/event_queue.h"
 #include "params/parameters.h"
 #include "service/service_events.h"
+#include "sip/header_text.h"
 #include "trace/trace.h"
 
 namespace telvane::service {
@@ -33,6 +36,22 @@ std::string SourceText(const struct sip_msg* msg) {
     char text[64] = "";
     re_snprintf(text, sizeof text, "%J", &msg->src);
     return text;
+}
+
+// NOTIFY bodies taken whatever was subscribed: the service's events and a
+// transfer's progress.
+constexpr std::pair<const char*, const char*> kServiceNotifyTypes[] = {
+    {"application", "simple-message-summary"},
+    {"application", "p-ucf"},
+    {"application", "x-simple-call-detail"},
+    {"application", "x-simple-account-summary"},
+    {"message", "sipfrag"},
+};
+
+std::string Lowered(std::string_view text) {
+    std::string lowered(text);
+    for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lowered;
 }
 
 // A user text as it goes into a URI: without a scheme prefix ("tel:").
@@ -64,6 +83,8 @@ ServiceHandlers::~ServiceHandlers() {
 
 int ServiceHandlers::Listen(struct sip* stack) {
     Close();
+    m_notify_types.clear();
+    for (const auto& [type, subtype] : kServiceNotifyTypes) AcceptNotifyType(type, subtype);
     const int err = sip_listen(&m_listener, stack, true, &ServiceHandlers::OnRequest, this);
     if (err == 0) m_stack = stack;
     return err;
@@ -88,8 +109,35 @@ void ServiceHandlers::NoteSent(const sockaddr_in& destination, const std::uint8_
     }
 }
 
-int ServiceHandlers::OnSubscriptionNotify(CallObject& object, const struct sip_msg* msg) {
-    if (pl_strcmp(&msg->met, "NOTIFY") != 0) return 200;
+bool ServiceHandlers::AcceptNotifyType(std::string_view type, std::string_view subtype) {
+    if (!sip::SafeToken(type) || !sip::SafeToken(subtype)) return false;
+    std::pair<std::string, std::string> entry{Lowered(type), Lowered(subtype)};
+    if (std::find(m_notify_types.begin(), m_notify_types.end(), entry) == m_notify_types.end()) {
+        m_notify_types.push_back(std::move(entry));
+    }
+    return true;
+}
+
+bool ServiceHandlers::TakesBodyOf(const struct sip_msg* msg) const {
+    if (!pl_isset(&msg->ctyp.type)) return true;
+    const std::pair<std::string, std::string> entry{Lowered(View(msg->ctyp.type)),
+                                                    Lowered(View(msg->ctyp.subtype))};
+    return std::find(m_notify_types.begin(), m_notify_types.end(), entry) != m_notify_types.end();
+}
+
+sip::NotifyAnswer ServiceHandlers::Unsupported() const {
+    sip::NotifyAnswer answer{.code = 415, .accept = {}};
+    for (const auto& [type, subtype] : m_notify_types) {
+        if (!answer.accept.empty()) answer.accept += ", ";
+        answer.accept += type + "/" + subtype;
+    }
+    return answer;
+}
+
+sip::NotifyAnswer ServiceHandlers::OnSubscriptionNotify(CallObject& object,
+                                                        const struct sip_msg* msg) {
+    if (pl_strcmp(&msg->met, "NOTIFY") != 0) return {};
+    if (!TakesBodyOf(msg)) return Unsupported();
     const int id = object.id();
     int& known = m_subscribed[static_cast<std::size_t>(object.slot)];
     if (known != id) {
@@ -102,20 +150,20 @@ int ServiceHandlers::OnSubscriptionNotify(CallObject& object, const struct sip_m
     const std::string_view substate = state ? EventPackage(View(state->val)) : std::string_view{};
     if (EqualsNoCase(substate, "pending")) {
         TV_LOG(id, VRX_TRACE_DETAIL, "onUpdatePending");
-        return 200;
+        return {};
     }
     if (EqualsNoCase(substate, "active")) {
         TV_LOG(id, VRX_TRACE_DETAIL, "onUpdateActive");
     } else if (!EqualsNoCase(substate, "terminated")) {
         TV_LOG(id, VRX_TRACE_DETAIL, "onUpdateExtension");
-        return 200;
+        return {};
     }
     const NotifyOutcome outcome = ParseNotify(id, NotifyMessageOf(msg), *this);
-    if (outcome.kind == NotifyOutcome::Kind::kRejected) return 400;
+    if (outcome.kind == NotifyOutcome::Kind::kRejected) return {.code = 400, .accept = {}};
     // The balance query has its answer: its end is no failure to retry.
     if (outcome.kind == NotifyOutcome::Kind::kBalance) object.proxy_callback = nullptr;
     QueueOutcome(m_engine.events(), outcome);
-    return 200;
+    return {};
 }
 
 void ServiceHandlers::ReadRate(CallObject& call, const struct sip_msg* response) {
@@ -139,26 +187,23 @@ bool ServiceHandlers::HandleRequest(const struct sip_msg* msg) {
     // A NOTIFY with a To tag belongs to a subscription: the stack's
     // subscription listener takes it.
     if (pl_strcmp(&msg->met, "NOTIFY") != 0 || pl_isset(&msg->to.tag)) return false;
-    const int code = OutOfDialogNotify(msg);
-    (void)sip_treply(nullptr, m_stack, msg, static_cast<std::uint16_t>(code),
-                     code == 200   ? "OK"
-                     : code == 403 ? "Forbidden"
-                                   : "Bad Request");
+    (void)sip::ReplyToNotify(m_stack, msg, OutOfDialogNotify(msg));
     return true;
 }
 
-int ServiceHandlers::OutOfDialogNotify(const struct sip_msg* msg) {
+sip::NotifyAnswer ServiceHandlers::OutOfDialogNotify(const struct sip_msg* msg) {
     sockaddr_in source{};
     if (!ToSockaddr(msg->src, &source) || !m_proxies.Knows(source)) {
         TV_LOG(0, VRX_TRACE_DETAIL, "NOTIFY from %s refused: not a proxy in use",
                SourceText(msg).c_str());
-        return 403;
+        return {.code = 403, .accept = {}};
     }
+    if (!TakesBodyOf(msg)) return Unsupported();
     const int id = RegistrationFor(msg);
     const NotifyOutcome outcome = ParseNotify(id, NotifyMessageOf(msg), *this);
-    if (outcome.kind == NotifyOutcome::Kind::kRejected) return 400;
+    if (outcome.kind == NotifyOutcome::Kind::kRejected) return {.code = 400, .accept = {}};
     QueueOutcome(m_engine.events(), outcome);
-    return 200;
+    return {};
 }
 
 int ServiceHandlers::RegistrationFor(const struct sip_msg* msg) const {

@@ -6,9 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "service/known_proxies.h"
 #include "service/notify_parser.h"
+#include "sip/notify_answer.h"
 
 struct sip;
 struct sip_lsnr;
@@ -42,8 +46,14 @@ class ServiceHandlers final : private NotifyContext {
     void NoteSent(const sockaddr_in& destination, const std::uint8_t* bytes, std::size_t length);
 
     // A NOTIFY in a subscription of `object`: its event is queued. Returns
-    // the answer: 200, or 400 for a NOTIFY that could not be taken.
-    int OnSubscriptionNotify(CallObject& object, const struct sip_msg* msg);
+    // the answer: 200, 400 for a NOTIFY that could not be taken, 415 for a
+    // body of a type not taken.
+    sip::NotifyAnswer OnSubscriptionNotify(CallObject& object, const struct sip_msg* msg);
+
+    // NOTIFY bodies of this MIME type are taken from now until the engine
+    // stops (the service's own types and message/sipfrag always are).
+    // False, and nothing changes, for a type or subtype that is no token.
+    bool AcceptNotifyType(std::string_view type, std::string_view subtype);
 
     // A NOTIFY in the subscription of a call's REFER: kTransfer with the
     // fragment's status line, or another kind for one that is not taken.
@@ -58,7 +68,10 @@ class ServiceHandlers final : private NotifyContext {
   private:
     static bool OnRequest(const struct sip_msg* msg, void* arg);
     bool HandleRequest(const struct sip_msg* msg);
-    int OutOfDialogNotify(const struct sip_msg* msg);
+    sip::NotifyAnswer OutOfDialogNotify(const struct sip_msg* msg);
+    // A NOTIFY without a Content-Type, or with one of the types taken.
+    bool TakesBodyOf(const struct sip_msg* msg) const;
+    sip::NotifyAnswer Unsupported() const;
     // The registration in use that the sender registered for the To user; 0
     // when none.
     int RegistrationFor(const struct sip_msg* msg) const;
@@ -71,6 +84,8 @@ class ServiceHandlers final : private NotifyContext {
     struct sip* m_stack = nullptr;
     struct sip_lsnr* m_listener = nullptr;
     KnownProxies m_proxies;
+    // The NOTIFY body types taken, lower case.
+    std::vector<std::pair<std::string, std::string>> m_notify_types;
     // Per slot, the id whose subscription was last seen; a new id is a new
     // subscription.
     std::array<int, 64> m_subscribed{};

@@ -122,7 +122,9 @@ void CallSessions::OnIncoming(const sip_msg& msg) {
     } else {
         call->proxy_port = -1;
     }
-    call->codec_list = &m_engine.codecs().full;
+    // A call taken is answered from the program's preferences; the full
+    // list is only for calls placed without credentials.
+    call->codec_list = &m_engine.codecs().preferred;
     auto state = std::make_shared<CallState>(m_sessions, id, m_kit, LogFor(id));
     state->local_address = sip::AddressText(msg.dst);
     call->call_state = state;
@@ -188,7 +190,10 @@ sdp::LocalSide CallSessions::LocalSideOf(CallObject& call, const CallState& stat
     local.rtp_port = call.rtp_port;
     local.now_seconds = static_cast<std::int64_t>(std::time(nullptr));
     local.codecs = CodecsOf(call);
-    local.ptime_ms = m_engine.params().Int(VRX_PARAM_PACKET_TIME);
+    const Parameters& params = m_engine.params();
+    local.ptime_ms = params.Int(VRX_PARAM_PACKET_TIME);
+    local.g723_annex_a = params.Int(VRX_PARAM_ANNEX_A) != 0;
+    local.g729_annex_b = params.Int(VRX_PARAM_ANNEX_B) != 0;
     return local;
 }
 
@@ -369,9 +374,14 @@ bool CallSessions::OnEarlyMedia(CallObject& call, const std::string& sdp) {
 }
 
 bool CallSessions::ApplyDescription(CallObject& call, CallState& state, const sdp::Session& peer) {
+    const Parameters& params = m_engine.params();
+    sdp::ApplySettings settings;
+    settings.ptime_ms = params.Int(VRX_PARAM_PACKET_TIME);
+    settings.g723_annex_a = params.Int(VRX_PARAM_ANNEX_A);
+    settings.g729_annex_b = params.Int(VRX_PARAM_ANNEX_B);
+    const RtcpSettings rtcp{params.Int(VRX_PARAM_CNAME_FROM_USER) != 0, LocalUserName()};
     const ApplyResult result =
-        ApplyPeerDescription(state.media, peer, CodecsOf(call), sdp::ApplySettings{}, HoldOf(call),
-                             RtcpSettings{true, LocalUserName()});
+        ApplyPeerDescription(state.media, peer, CodecsOf(call), settings, HoldOf(call), rtcp);
     if (!result.accepted) return false;
     state.held_by_peer = result.held_by_peer;
     state.media_started = true;
@@ -381,7 +391,13 @@ bool CallSessions::ApplyDescription(CallObject& call, CallState& state, const sd
 void CallSessions::OnEstablished(int id, const sip_msg& msg) {
     TV_LOG(id, VRX_TRACE_DETAIL, "onConnected");
     CallObject* call = m_engine.calls().Find(id);
-    if (!call || call->kind != VRX_KIND_OUTGOING_CALL) return;
+    if (!call) return;
+    if (call->kind != VRX_KIND_OUTGOING_CALL) {
+        // The ACK of our answer: a hold asked for while the call rang or
+        // waited for it goes out now.
+        if (call->WantsHold() != call->hold_in_effect) m_engine.ScheduleWork(*call);
+        return;
+    }
     // From here on every answer must carry its description.
     if (CallState* state = StateOf(*call)) state->early_media = false;
     m_service.ReadRate(*call, &msg);
@@ -398,10 +414,12 @@ void CallSessions::OnEstablished(int id, const sip_msg& msg) {
         m_engine.EndAndFree(*call);
         return;
     }
-    m_engine.SetStatus(*call, VRX_CALL_STAT_ANSWERED);
+    // The program learns whether the call can be transferred before it
+    // learns that the call is answered.
     ReportTransferCapability(*call, msg);
     // A hold asked for while the call rang goes out now.
     if (call->WantsHold() != call->hold_in_effect) m_engine.ScheduleWork(*call);
+    m_engine.SetStatus(*call, VRX_CALL_STAT_ANSWERED);
 }
 
 void CallSessions::OnClosed(int id, int error, const sip_msg* msg) {

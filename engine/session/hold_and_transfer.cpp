@@ -386,6 +386,8 @@ void CallSessions::TransferRejected(CallObject& call) {
             m_engine.EndAndFree(*each);
             continue;
         }
+        // Both calls tell of the refusal.
+        each->last = call.last;
         each->reoffer_forced = true;
         m_engine.SetStatus(*each, VRX_CALL_STAT_TRANSFER_REJECTED);
         ApplyChannelHold(*each);

@@ -1,6 +1,8 @@
 #include "session/invite_sessions.h"
 
 #include "base/libre.h"
+#include "sip/notify_answer.h"
+#include "sip/reason_phrase.h"
 
 namespace telvane::session {
 
@@ -26,32 +28,6 @@ struct InviteSessions::Session {
 };
 
 namespace {
-
-// The reason phrase a rejection goes out with (libre sends none without).
-const char* ReasonOf(int code) {
-    switch (code) {
-        case 403:
-            return "Forbidden";
-        case 404:
-            return "Not Found";
-        case 480:
-            return "Temporarily Unavailable";
-        case 486:
-            return "Busy Here";
-        case 488:
-            return "Not Acceptable Here";
-        case 500:
-            return "Server Internal Error";
-        case 503:
-            return "Service Unavailable";
-        case 600:
-            return "Busy Everywhere";
-        case 603:
-            return "Decline";
-        default:
-            return code < 500 ? "Request Failed" : code < 600 ? "Server Error" : "Failure";
-    }
-}
 
 struct mbuf* BodyBuffer(const std::string& text) {
     struct mbuf* buffer = mbuf_alloc(text.size() + 1);
@@ -255,9 +231,9 @@ int InviteSessions::Reject(int id, int code) {
     const int error =
         session->pending
             ? sip_treplyf(&session->pending_transaction, nullptr, m_stack, session->pending, false,
-                          static_cast<uint16_t>(code), ReasonOf(code),
+                          static_cast<uint16_t>(code), sip::ReasonPhrase(code),
                           "%sContent-Length: 0\r\n\r\n", m_user_agent_line.c_str())
-            : sipsess_reject(session->sess, static_cast<uint16_t>(code), ReasonOf(code),
+            : sipsess_reject(session->sess, static_cast<uint16_t>(code), sip::ReasonPhrase(code),
                              "%sContent-Length: 0\r\n\r\n", m_user_agent_line.c_str());
     Drop(id);
     return error;
@@ -404,8 +380,7 @@ void InviteSessions::OnReferNotify(struct sip* stack, const sip_msg* msg, void* 
     auto* session = static_cast<Session*>(arg);
     const int code =
         session->refer_lapsed ? 200 : session->owner->m_events->OnReferNotify(session->id, *msg);
-    (void)sip_treply(nullptr, stack, msg, static_cast<uint16_t>(code),
-                     code == 200 ? "OK" : "Bad Request");
+    (void)sip::ReplyToNotify(stack, msg, {.code = code, .accept = {}});
 }
 
 void InviteSessions::OnReferClose(int error, const sip_msg* msg, const struct sipevent_substate*,

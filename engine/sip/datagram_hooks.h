@@ -47,6 +47,8 @@ class SipDatagramSink {
 
 namespace sip {
 
+class LocalPortRoutes;
+
 class DatagramHooks {
   public:
     static constexpr int kLayer = 100;
@@ -70,6 +72,18 @@ class DatagramHooks {
     // Takes them off every socket; before the sockets go.
     void Detach();
     bool attached() const { return !m_sockets.empty(); }
+
+    // Where the requests of objects with a SIP port of their own leave
+    // from; none when every request leaves as the stack sends it.
+    void SetLocalPortRoutes(LocalPortRoutes* routes) { m_routes = routes; }
+
+    // Whether parameter `id` asks, as it stands, for what only the hooks
+    // do: the tunnel (41), SIP scrambling (59 bit 0), compact forms (60), a
+    // keep-alive time-to-live (64). Without the hooks, SIP would go out
+    // plain and direct in spite of it.
+    bool Wants(int id) const;
+    // Whether any of them does.
+    bool Wanted() const;
 
     // The tunnel endpoint's address, or none (frames are then not made).
     void SetTunnelEndpoint(std::optional<sockaddr_in> endpoint) { m_tunnel_endpoint = endpoint; }
@@ -95,12 +109,15 @@ class DatagramHooks {
     // when it is not 0.
     int SendBelow(Socket& socket, const struct sa& target, std::span<const std::uint8_t> bytes,
                   int ttl);
+    // The socket on the same address as `socket` with local `port`.
+    Socket* SocketAt(const Socket& socket, std::uint16_t port) const;
     int KeepAliveTtl() const;
     bool Tunnelled() const;
     bool Scrambled() const;
 
     const Parameters& m_params;
     SipDatagramSink& m_sink;
+    LocalPortRoutes* m_routes = nullptr;
     std::vector<std::unique_ptr<Socket>> m_sockets;
     std::optional<sockaddr_in> m_tunnel_endpoint;
     std::atomic<std::uint32_t> m_hop_count{0};

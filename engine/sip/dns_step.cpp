@@ -1,5 +1,7 @@
 #include "sip/dns_step.h"
 
+#include <netdb.h>
+
 #include <algorithm>
 
 #include "sip/request_stack.h"
@@ -20,8 +22,23 @@ std::unique_ptr<ProxyLookup> ProxyLookup::Start(struct dnsc* dns, const std::str
     return lookup;
 }
 
+std::unique_ptr<ProxyLookup> ProxyLookup::NoAddress(Done done) {
+    std::unique_ptr<ProxyLookup> lookup(new ProxyLookup());
+    lookup->m_done = std::move(done);
+    tmr_init(&lookup->m_timer);
+    tmr_start(&lookup->m_timer, 0, &ProxyLookup::OnNoAddress, lookup.get());
+    return lookup;
+}
+
 ProxyLookup::~ProxyLookup() {
+    tmr_cancel(&m_timer);
     mem_deref(m_query);
+}
+
+void ProxyLookup::OnNoAddress(void* arg) {
+    auto* self = static_cast<ProxyLookup*>(arg);
+    Done done = std::move(self->m_done);
+    done({});
 }
 
 void ProxyLookup::OnAnswer(int err, const struct dnshdr*, struct list* answers, struct list*,
@@ -42,6 +59,23 @@ void ProxyLookup::OnAnswer(int err, const struct dnshdr*, struct list* answers, 
     // handler may drop this object.
     Done done = std::move(self->m_done);
     done(std::move(addresses));
+}
+
+std::optional<struct sa> SystemHostAddress(const std::string& host, std::uint16_t port) {
+    std::string name = host;
+    if (!name.empty() && name.back() == '.') name.pop_back();
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo* found = nullptr;
+    if (name.empty() || getaddrinfo(name.c_str(), nullptr, &hints, &found) != 0 || !found) {
+        return std::nullopt;
+    }
+    struct sa address {};
+    sa_set_sa(&address, found->ai_addr);
+    sa_set_port(&address, port);
+    freeaddrinfo(found);
+    return address;
 }
 
 void PreferAddress(std::vector<struct sa>& addresses, const struct sa& in_use) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,10 @@ class ProxyLookup {
 
     static std::unique_ptr<ProxyLookup> Start(struct dnsc* dns, const std::string& host,
                                               std::uint16_t port, Done done, int* error);
+    // A lookup that finds nothing, for a name that is never asked (one the
+    // engine refuses to send, or whose query could not start): its empty
+    // answer comes from the loop, as an answer from the network would.
+    static std::unique_ptr<ProxyLookup> NoAddress(Done done);
     ~ProxyLookup();
     ProxyLookup(const ProxyLookup&) = delete;
     ProxyLookup& operator=(const ProxyLookup&) = delete;
@@ -32,11 +37,19 @@ class ProxyLookup {
     ProxyLookup() = default;
     static void OnAnswer(int err, const struct dnshdr* header, struct list* answers,
                          struct list* authority, struct list* additional, void* arg);
+    static void OnNoAddress(void* arg);
 
     struct dns_query* m_query = nullptr;
+    struct tmr m_timer {};
     std::uint16_t m_port = 0;
     Done m_done;
 };
+
+// The first IPv4 address that the system's host lookup (the hosts file,
+// multicast DNS ..., as the system is set up) gives for `host`, with
+// `port`; none when it gives none. A final '.' is dropped: the hosts file
+// names hosts without it. Blocks while the lookup runs.
+std::optional<struct sa> SystemHostAddress(const std::string& host, std::uint16_t port);
 
 // Moves `in_use` to the front of the list when the list holds it, so that a
 // new request goes where a live registration already goes.

@@ -34,7 +34,26 @@ std::unique_ptr<RequestStack> RequestStack::Open(struct sip* stack, struct dnsc*
 }
 
 RequestStack::~RequestStack() {
+    // Each holds the event socket and the stack with it, and a timer in
+    // libre's list that would outlive the engine's loop.
+    for (auto& [subscription, token] : m_lingering) {
+        while (mem_nrefs(token) > 1) mem_deref(subscription);
+        mem_deref(token);
+    }
     mem_deref(m_events);
+}
+
+void RequestStack::KeepUntilClosed(struct sipsub* subscription, void* token) {
+    ForgetEnded();
+    m_lingering.emplace_back(subscription, token);
+}
+
+void RequestStack::ForgetEnded() {
+    std::erase_if(m_lingering, [](const std::pair<struct sipsub*, void*>& entry) {
+        if (mem_nrefs(entry.second) > 1) return false;
+        mem_deref(entry.second);
+        return true;
+    });
 }
 
 void RequestStack::NoteReceived(const std::uint8_t* bytes, std::size_t length, bool check_server) {
@@ -66,6 +85,7 @@ std::string RequestStack::CommonHeaders(const std::string& extra_tag) const {
     std::string tags = m_supported;
     if (!extra_tag.empty()) tags += (tags.empty() ? "" : ",") + extra_tag;
     if (!tags.empty()) headers += "Supported: " + tags + "\r\n";
+    if (!m_languages.empty()) headers += "Accept-Language: " + m_languages + "\r\n";
     return headers;
 }
 

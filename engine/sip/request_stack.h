@@ -5,6 +5,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/libre.h"
 
@@ -52,8 +54,11 @@ class RequestStack {
     const std::string& user_agent() const { return m_user_agent; }
     // Option tags, comma-separated; empty for none.
     void SetSupported(std::string tags) { m_supported = std::move(tags); }
-    // Header lines that every request of ours carries: User-Agent and
-    // Supported, with `extra_tag` after the profile's option tags.
+    // Accept-Language's value; empty for none.
+    void SetLanguages(std::string languages) { m_languages = std::move(languages); }
+    // Header lines that every request of ours carries: User-Agent,
+    // Supported, with `extra_tag` after the profile's option tags, and
+    // Accept-Language.
     std::string CommonHeaders(const std::string& extra_tag = {}) const;
 
     // The local address (text) the stack sends from toward `destination`.
@@ -62,16 +67,26 @@ class RequestStack {
     // to `destination` for TCP and TLS.
     int SendKeepAlive(const struct sa& destination);
 
+    // A subscription its owner dropped that libre keeps alive on its own
+    // (unsubscribing, or waiting for the last NOTIFY); `token` is a libre
+    // object that only we and the subscription hold, so it tells whether
+    // the subscription still lives. Released for good when this goes.
+    void KeepUntilClosed(struct sipsub* subscription, void* token);
+
   private:
     RequestStack() = default;
+    // Forgets the entries whose subscription has ended by itself.
+    void ForgetEnded();
 
     struct sip* m_sip = nullptr;
     enum sip_transp m_transport = SIP_TRANSP_UDP;
     struct dnsc* m_dnsc = nullptr;
     struct sipevent_sock* m_events = nullptr;
+    std::vector<std::pair<struct sipsub*, void*>> m_lingering;
     ChallengeSeen m_challenge;
     std::string m_user_agent;
     std::string m_supported;
+    std::string m_languages;
 };
 
 // Dotted text of an IPv4 socket address's host.

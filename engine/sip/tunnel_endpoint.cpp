@@ -37,18 +37,24 @@ int BoundLoopbackSocket(sockaddr_in& address) {
 
 std::unique_ptr<TunnelEndpoint> TunnelEndpoint::Start() {
     std::unique_ptr<TunnelEndpoint> endpoint(new TunnelEndpoint());
-    endpoint->m_wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (endpoint->m_wake < 0) return endpoint;
+    if (!endpoint->StartThread()) {
+        TV_LOG(0, VRX_TRACE_ESSENTIAL,
+               "Tunnel endpoint not set up: SIP frames sent to it are lost");
+    }
+    return endpoint;
+}
+
+bool TunnelEndpoint::StartThread() {
+    m_wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (m_wake < 0) return false;
     std::promise<bool> ready;
     std::future<bool> set_up = ready.get_future();
-    TunnelEndpoint* self = endpoint.get();
-    endpoint->m_thread = std::thread([self, &ready] {
-        const bool ok = self->SetUp();
+    m_thread = std::thread([this, &ready] {
+        const bool ok = SetUp();
         ready.set_value(ok);
-        if (ok) self->Run();
+        if (ok) Run();
     });
-    set_up.wait();
-    return endpoint;
+    return set_up.get();
 }
 
 TunnelEndpoint::~TunnelEndpoint() {

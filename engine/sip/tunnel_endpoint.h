@@ -12,7 +12,6 @@
 #include <netinet/in.h>
 
 #include <memory>
-#include <optional>
 #include <thread>
 
 namespace telvane::sip {
@@ -25,13 +24,17 @@ class TunnelEndpoint {
     TunnelEndpoint(const TunnelEndpoint&) = delete;
     TunnelEndpoint& operator=(const TunnelEndpoint&) = delete;
 
-    // The address frames are sent to; none when the sockets could not be set up.
-    std::optional<sockaddr_in> address() const { return m_address; }
+    // The address frames are sent to: the second socket's as bound, or all
+    // zeros when the sockets could not be set up (frames are then lost,
+    // never sent anywhere else).
+    sockaddr_in address() const { return m_address; }
     // Wakes the thread and joins it.
     void Stop();
 
   private:
     TunnelEndpoint() = default;
+    // Whether the thread runs with its sockets bound.
+    bool StartThread();
     bool SetUp();
     void Run();
     void CloseAll();
@@ -39,7 +42,7 @@ class TunnelEndpoint {
     int m_wake = -1;
     int m_socket_a = -1;
     int m_socket_b = -1;
-    std::optional<sockaddr_in> m_address;
+    sockaddr_in m_address{};
     std::thread m_thread;
 };
 

@@ -1,7 +1,6 @@
 #include "sip/udp_sockets.h"
 
 #include <cstddef>
-#include <cstring>
 
 #include "base/libre.h"
 
@@ -11,8 +10,6 @@ namespace {
 // libre 1.1.0: struct sip opens with its transport list, and each list
 // element's data is a struct sip_transport laid out as below (read from the
 // release's sip_transp_add, which fills exactly these fields).
-constexpr const char* kKnownRelease = "1.1.0";
-
 struct TransportLayout {
     struct le le;
     struct sa laddr;
@@ -28,10 +25,19 @@ static_assert(offsetof(TransportLayout, tp) == 0x58);
 
 }  // namespace
 
+std::string& KnownLayoutRelease() {
+    static std::string release = "1.1.0";
+    return release;
+}
+
+bool LayoutKnown() {
+    const char* release = sys_libre_version_get();
+    return release && KnownLayoutRelease() == release;
+}
+
 std::vector<struct udp_sock*> SipUdpSockets(struct ::sip* stack) {
     std::vector<struct udp_sock*> sockets;
-    const char* release = sys_libre_version_get();
-    if (!stack || !release || std::strcmp(release, kKnownRelease) != 0) return sockets;
+    if (!stack || !LayoutKnown()) return sockets;
     const auto* transports = reinterpret_cast<const struct list*>(stack);
     for (struct le* element = list_head(transports); element; element = element->next) {
         const auto* transport = static_cast<const TransportLayout*>(element->data);

@@ -417,7 +417,11 @@ def splash(scale, tagline):
         c.arc(w + 20, h * 0.5, r, 120, 240, (255, 255, 255, 40 - i * 9), 2)
     logo_mark(c, 40, 86, 96)
     wordmark(c, 156, 122, 40)
-    c.text(158, 166, tagline, 16, (224, 242, 241), bold=False, anchor="lm")
+    # The largest size up to 16 at which the tagline ends 16 px before the edge.
+    size = 16
+    while size > 9 and font(size * c.k, False).getlength(tagline) / c.k > w - 158 - 16:
+        size -= 0.5
+    c.text(158, 166, tagline, size, (224, 242, 241), bold=False, anchor="lm")
     return c.result()
 
 
@@ -508,6 +512,9 @@ def main():
     both_scales("bg_dialog_header", lambda s: panel(s, 720, 56, 56, title_size=17))
     both_scales("bg_popup", lambda s: card_panel(s, 360, 160))
     both_scales("about", lambda s: splash(s, "Internet calling, made simple"))
+    # The layout names it "locale:skin/about.png": Spanish shows this copy.
+    both_scales("about", lambda s: splash(s, "Llamadas por Internet, sin complicaciones"),
+                SKIN / "es")
     both_scales("logo_mark", lambda s: (lambda c: (logo_mark(c, 0, 0, 48), c.result())[1])(
         Canvas(48, 48, s)))
     both_scales("splash", lambda s: splash(s, "Internet calling, made simple"), RES)

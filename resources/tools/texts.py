@@ -190,6 +190,18 @@ STRINGS = [
     ("ID_STR_AMOUNT_LABEL", "", "Cost", "Coste"),
     ("ID_STR_COUNTRY_NAME_LABEL", "", "Country", "País"),
     ("ID_STR_COUNTRY_CODES_LABEL", "", "Code", "Prefijo"),
+    # Times on screen: {day}, {month}, {hour} (00-23), {hour12} (1-12),
+    # {minute} and {ampm} are filled in by the program.
+    ("ID_STR_CLOCK_FORM", "", "{hour12}:{minute} {ampm}", "{hour}:{minute}"),
+    ("ID_STR_DAY_AND_CLOCK_FORM", "", "{day} {month} {hour12}:{minute} {ampm}",
+     "{day} {month} {hour}:{minute}"),
+    ("ID_STR_MONTH_ABBREVIATIONS", "", "Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec",
+     "ene feb mar abr may jun jul ago sep oct nov dic"),
+    # Buttons of the program's message boxes
+    ("ID_STR_YES_BUTTON_LABEL", "", "&Yes", "&Sí"),
+    ("ID_STR_NO_BUTTON_LABEL", "", "&No", "&No"),
+    # Login window once a login failed or was cancelled
+    ("ID_STR_NOT_LOGGED_IN_DIALOG_TITLE", "s", "%s - Not logged in", "%s - Sesión no iniciada"),
 ]
 
 # Reason phrases shown as technical details when the interface language is not

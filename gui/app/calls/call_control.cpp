@@ -9,6 +9,7 @@
 #include <telvane/telvane.h>
 #include "brand/global_settings.h"
 #include "calls/skinned_bitmaps.h"
+#include "core/account_page_file.h"
 #include "core/gui_signals.h"
 #include "core/settings_access.h"
 #include "core/string_resource.h"
@@ -174,12 +175,12 @@ void spCallControl::PlaceCall(const wxString& dial_string) {
     if (result < 0) {
         wxString message;
         if (result == VRX_ERR_TOO_MANY_CALLS) {
-            message =
-                wxString::Format(String("ID_STR_VOIP_CALL_ERROR_TOO_MANY_CALLS"), dial_string, 1);
+            message = FormatString("ID_STR_VOIP_CALL_ERROR_TOO_MANY_CALLS", {dial_string, "1"});
         } else if (result == VRX_FAILED_TO_ALLOCATE_PORT_IN_RANGE) {
-            message = wxString::Format(String("ID_STR_VOIP_CALL_ERROR_VOICE_PORTS"), dial_string);
+            message = FormatString("ID_STR_VOIP_CALL_ERROR_VOICE_PORTS", {dial_string});
         } else {
-            message = wxString::Format(String("ID_STR_VOIP_CALL_ERROR"), dial_string, result);
+            message = FormatString("ID_STR_VOIP_CALL_ERROR",
+                                   {dial_string, wxString::Format("%d", result)});
         }
         Message(message, String("ID_STR_MSG_BOX_TITLE_CALLING"), wxOK | wxICON_ERROR);
         return;
@@ -275,6 +276,7 @@ void spCallControl::ShowCallDetailLabels(bool show) {
     }
 }
 
+// A new call also takes away the account page saved for the last one.
 void spCallControl::ClearCallValues() {
     wxWindow* reference =
         Find(m_style.minimal ? xrc_id::kStaticAccountNumber : xrc_id::kStaticCallDurationLabel);
@@ -284,11 +286,9 @@ void spCallControl::ClearCallValues() {
             if (reference) value->SetForegroundColour(reference->GetForegroundColour());
         }
     }
+    DeleteSavedAccountPage();
 }
 
 void spCallControl::ShowCalledNumber() {
-    const wxString digits = NormalizeDialString(m_dial_string);
-    const wxString cc = GetCountryCode(digits);
-    SetText(xrc_id::kStaticCallTo,
-            cc.empty() ? "+" + digits : "+" + cc + " " + digits.Mid(cc.length()));
+    SetText(xrc_id::kStaticCallTo, FormatCalledNumber(m_dial_string));
 }

@@ -8,8 +8,11 @@
 
 #include "brand/global_settings.h"
 #include "calls/call_control.h"
+#include "core/country_names.h"
+#include "core/display_time.h"
 #include "core/settings_access.h"
 #include "core/string_resource.h"
+#include "core/text_format.h"
 #include "core/xrc_ids.h"
 #include "dialling/call_text.h"
 #include "dialstring/dial_string.h"
@@ -25,16 +28,6 @@ const wxString& String(const wxString& id) {
 
 std::int64_t Now() {
     return static_cast<std::int64_t>(std::time(nullptr));
-}
-
-// "2:30 PM": the hour without a leading zero.
-wxString ClockText(std::int64_t when) {
-    const std::time_t t = static_cast<std::time_t>(when);
-    std::tm local{};
-    localtime_r(&t, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%l:%M %p", &local);
-    return wxString(text).Strip(wxString::leading);
 }
 
 bool Answered(int state) {
@@ -72,7 +65,8 @@ void spCallControl::OnCallStatus(int call_id, int status, int sip_code, const wx
                     label->SetLabel(String("ID_STR_CALL_STARTED_LABEL"));
                     label->Show();
                 }
-                SetText(xrc_id::kStaticCallStarted, ClockText(m_call_start));
+                SetText(xrc_id::kStaticCallStarted,
+                        FormatClock(static_cast<std::time_t>(m_call_start)));
             }
             ShowDuration(0);
             break;
@@ -85,7 +79,7 @@ void spCallControl::OnCallStatus(int call_id, int status, int sip_code, const wx
                 m_timer.Stop();
                 ShowDuration(Now() - m_call_start);
                 SetText(xrc_id::kStaticCallStartedLabel, String("ID_STR_CALL_ENDED_LABEL"));
-                SetText(xrc_id::kStaticCallStarted, ClockText(Now()));
+                SetText(xrc_id::kStaticCallStarted, FormatClock(static_cast<std::time_t>(Now())));
             }
             GreyCallValues();
             if (previous == VRX_CALL_STAT_BUSY) {
@@ -146,17 +140,17 @@ void spCallControl::ShowTermination(int group, int sip_code, const wxString& rea
                                     int warning_code, const wxString& warning_text) {
     wxString message = String(wxString::Format("ID_STR_CALL_TERM_MSG_%d", group));
     if (message.empty()) return;
-    const wxString& details_format = String("ID_STR_CALL_TERM_TECHNICAL_DETAILS");
-    wxString details;
+    wxString shown_reason;
     if (warning_code == 399 && !warning_text.empty()) {
-        details = wxString::Format(details_format, sip_code, warning_text);
+        shown_reason = warning_text;
     } else if (SettingText(SID_LANGUAGE) == GetGlobalSettings()->GetLanguageCode()) {
-        details = wxString::Format(details_format, sip_code, reason);
+        shown_reason = reason;
     } else {
-        wxString known = String(wxString::Format("ID_STR_SIP_STATUS_REASON_%d", sip_code));
-        if (known.empty()) known = String("ID_STR_SIP_STATUS_REASON_UNKNOWN");
-        details = wxString::Format(details_format, sip_code, known);
+        shown_reason = String(wxString::Format("ID_STR_SIP_STATUS_REASON_%d", sip_code));
+        if (shown_reason.empty()) shown_reason = String("ID_STR_SIP_STATUS_REASON_UNKNOWN");
     }
+    const wxString details = FormatString("ID_STR_CALL_TERM_TECHNICAL_DETAILS",
+                                          {wxString::Format("%d", sip_code), shown_reason});
     if (m_style.tech_details) message += "\n\n" + details;
     Message(message, String("ID_STR_MSG_BOX_TITLE_CALLING"), wxOK | wxICON_ERROR);
 }
@@ -187,7 +181,7 @@ void spCallControl::OnRateInfo(int call_id, double /*rate*/, const wxString& rat
 }
 
 void spCallControl::ShowDestination(const wxString& destination) {
-    wxString text = destination;
+    wxString text = LocalCountryName(destination);
     if (text.empty() && m_selector) text = m_selector->GetSelectedCountryName();
     if (text.empty()) {
         const wxString cc = GetCountryCode(m_dial_string);
@@ -211,7 +205,8 @@ void spCallControl::OnCallRecord(int duration, const wxString& number, const wxS
     wxString national = GetNationalNumber(number);
     if (national.empty()) national = number;
     if (m_input_box) {
-        m_input_box->AddRecentCall(national, location, cc, duration, duration_text, date, cost);
+        m_input_box->AddRecentCall(national, LocalCountryName(location), cc, duration,
+                                   duration_text, date, cost);
     }
     GetCDRListHandler().AddCDR(date, location, number, cost, duration_text);
 }

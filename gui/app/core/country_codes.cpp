@@ -1,6 +1,7 @@
 #include "core/country_codes.h"
 
 #include <algorithm>
+#include <climits>
 #include <map>
 
 namespace {
@@ -46,30 +47,27 @@ wxString CountryCodeDigits(const wxString& item) {
 
 namespace country_detail {
 
-bool ReadLeadingNumber(const wxString& text, long& number) {
+long LeadingNumber(const wxString& text) {
     size_t i = 0;
     while (i < text.length() && (text[i] == ' ' || text[i] == '\t')) ++i;
     bool negative = false;
     if (i < text.length() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    const size_t first_digit = i;
     long value = 0;
     for (; i < text.length() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        if (value > 100000000) return false;  // far beyond any calling code
+        if (value > 100000000) return LONG_MAX;  // far beyond any calling code
         value = value * 10 + (text[i].GetValue() - '0');
     }
-    if (i == first_digit) return false;
-    number = negative ? -value : value;
-    return true;
+    return negative ? -value : value;
 }
 
 std::vector<spCountryEntry> SortAndDeduplicate(const std::vector<wxString>& texts) {
     std::map<wxString, spCountryEntry> by_folded;  // ordered by folded text
     for (const wxString& text : texts) {
+        // An entry without a code in parentheses is listed with code 0.
         const int p = text.Find('(', true);
-        long code = 0;
-        if (!ReadLeadingNumber(p == wxNOT_FOUND ? text : text.Mid(p + 1), code) || code <= 0)
-            continue;
-        by_folded.emplace(FoldCountryName(text), spCountryEntry{text, static_cast<int>(code)});
+        const long code = LeadingNumber(p == wxNOT_FOUND ? text : text.Mid(p + 1));
+        by_folded.emplace(FoldCountryName(text),
+                          spCountryEntry{text, code == LONG_MAX ? 0 : static_cast<int>(code)});
     }
     std::vector<spCountryEntry> entries;
     entries.reserve(by_folded.size());
@@ -91,8 +89,8 @@ const std::vector<int>& GetCountryCodeTable() {
 }
 
 bool IsValidCountryCode(const wxString& text) {
-    long number = 0;
-    if (!country_detail::ReadLeadingNumber(text, number)) return false;
+    // A text without a number reads as 0, the code of entries without one.
+    const long number = country_detail::LeadingNumber(text);
     return std::find(g_country_code_table.begin(), g_country_code_table.end(), number) !=
            g_country_code_table.end();
 }

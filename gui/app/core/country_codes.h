@@ -23,9 +23,9 @@ wxString CountryNamePart(const wxString& item);
 // digits inside the name do not leak into the code.
 wxString CountryCodeDigits(const wxString& item);
 
-// Reads the country entries through get_text(id), drops entries without a
-// calling code and later entries whose folded text repeats an earlier one,
-// and orders the rest by folded text.
+// Reads the country entries through get_text(id), drops later entries whose
+// folded text repeats an earlier one, and orders the rest by folded text. An
+// entry without a calling code in parentheses has code 0.
 template <typename GetText>
 std::vector<spCountryEntry> BuildCountryList(GetText get_text);
 
@@ -35,11 +35,13 @@ void SetCountryCodeTable(const std::vector<spCountryEntry>& entries);
 const std::vector<int>& GetCountryCodeTable();
 
 // Whether the decimal number at the start of text (optional sign) is a
-// code of the table. A text without a number is never valid.
+// code of the table. A text without a number reads as 0.
 bool IsValidCountryCode(const wxString& text);
 
 namespace country_detail {
-bool ReadLeadingNumber(const wxString& text, long& number);
+// The decimal number at the start of text (blanks, then an optional sign);
+// 0 when there is none, LONG_MAX for one far beyond any calling code.
+long LeadingNumber(const wxString& text);
 std::vector<spCountryEntry> SortAndDeduplicate(const std::vector<wxString>& texts);
 }  // namespace country_detail
 

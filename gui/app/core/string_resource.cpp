@@ -8,16 +8,28 @@ std::unique_ptr<spStringResource> g_string_resource;
 
 bool spStringResource::Load(const wxString& first_file, const wxString& second_file,
                             const wxString& third_file) {
-    if (!LoadXrcStringMap(first_file, m_texts)) return false;
-    if (!second_file.empty()) LoadXrcStringMap(second_file, m_texts);
-    if (!third_file.empty()) LoadXrcStringMap(third_file, m_texts);
+    if (!LoadXrcStringMap(first_file, m_texts, &m_untranslated)) return false;
+    if (!second_file.empty()) LoadXrcStringMap(second_file, m_texts, &m_untranslated);
+    if (!third_file.empty()) LoadXrcStringMap(third_file, m_texts, &m_untranslated);
     return true;
 }
 
-const wxString& spStringResource::Get(const wxString& id) const {
+namespace {
+
+const wxString& Lookup(const spStringMap& map, const wxString& id) {
     static const wxString empty;
-    const auto it = m_texts.find(id);
-    return it == m_texts.end() ? empty : it->second;
+    const auto it = map.find(id);
+    return it == map.end() ? empty : it->second;
+}
+
+}  // namespace
+
+const wxString& spStringResource::Get(const wxString& id) const {
+    return Lookup(m_texts, id);
+}
+
+const wxString& spStringResource::GetUntranslated(const wxString& id) const {
+    return Lookup(m_untranslated, id);
 }
 
 spStringResource& GetStringResource() {

@@ -16,11 +16,17 @@ class spStringResource {
               const wxString& third_file = wxString());
     // The text of an id; one shared empty text when the id is missing.
     const wxString& Get(const wxString& id) const;
-    // Adds or replaces one text.
-    void Set(const wxString& id, const wxString& text) { m_texts[id] = text; }
+    // The text of an id as its file writes it, before translation.
+    const wxString& GetUntranslated(const wxString& id) const;
+    // Adds or replaces one text (the same before and after translation).
+    void Set(const wxString& id, const wxString& text) {
+        m_texts[id] = text;
+        m_untranslated[id] = text;
+    }
 
   private:
     spStringMap m_texts;
+    spStringMap m_untranslated;
 };
 
 // The one string resource, created empty on first use.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "dialstring/dial_string.h"
+
 spDialComposition FormatCallNumber(const wxString& number, const wxString& cc,
                                    bool country_choice) {
     spDialComposition result;
@@ -101,4 +103,11 @@ wxString StatusTextForSipCode(int sip_code) {
     if (sip_code == 486) return "ID_STR_CALL_STATUS_BUSY";
     if (sip_code >= 400) return "ID_STR_CALL_STATUS_FAILED";
     return wxString();
+}
+
+wxString FormatCalledNumber(const wxString& number) {
+    const wxString digits = NormalizeDialString(number);
+    if (digits.empty()) return number;
+    const wxString cc = GetCountryCode(digits);
+    return cc.empty() ? "+" + digits : "+" + cc + " " + digits.Mid(cc.length());
 }

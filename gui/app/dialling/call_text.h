@@ -26,6 +26,11 @@ spDialComposition FormatCallNumber(const wxString& number, const wxString& cc, b
 spDialComposition ComposeDialString(const wxString& number, const wxString& cc, bool plain_number,
                                     bool format_call, bool country_choice);
 
+// A called number as the screens show it: "+", the country code, a blank
+// and the national number ("+1 1002"), or "+" and the digits when no
+// country code starts them; the number as given when it holds no digits.
+wxString FormatCalledNumber(const wxString& number);
+
 // "1:02:05" from one hour on, else "01:05".
 wxString FormatDuration(std::int64_t seconds);
 

@@ -3,6 +3,7 @@
 #include <wx/arrstr.h>
 #include <wx/wxcrt.h>
 
+#include "core/display_time.h"
 #include "dialstring/dial_string.h"
 
 namespace {
@@ -27,6 +28,18 @@ int DigitValue(const wxString& text, size_t at) {
     return (text[at] - '0') * 10 + (text[at + 1] - '0');
 }
 
+// The sign, code and number field of a recent call: its last word is the
+// number, made only of dial characters.
+bool LeadsWithNumber(const wxString& field) {
+    const wxString trimmed = wxString(field).Strip(wxString::trailing);
+    const wxString number = trimmed.AfterLast(' ');
+    if (number.empty()) return false;
+    for (wxUniChar c : number) {
+        if (!wxIsdigit(c) && c != '*' && c != '#') return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 wxString RecentCallWhen(const wxString& date, std::int64_t duration_seconds) {
@@ -35,7 +48,10 @@ wxString RecentCallWhen(const wxString& date, std::int64_t duration_seconds) {
     const wxString rest = date.Mid(comma + 1);
     const int colon = rest.Find(':');
     if (colon == wxNOT_FOUND || colon < 2) return wxString();
-    const wxString day_part = rest.Left(colon - 2);
+    // The service writes English month names; the list shows the user's.
+    wxString day_part = rest.Left(colon - 2);
+    const wxArrayString words = wxSplit(day_part.Strip(wxString::both), ' ', '\0');
+    if (words.size() >= 2) day_part.Replace(words[1], LocalMonthAbbreviation(words[1]), false);
     const wxString time = rest.Mid(colon - 2);
     const int hours = DigitValue(time, 0);
     const int minutes = DigitValue(time, 3);
@@ -95,8 +111,12 @@ std::optional<spRecentEntry> ParseRecentEntry(const wxString& stored, bool recen
     spRecentEntry entry;
     wxString key_field;
     if (recent_calls) {
-        if (fields.size() < 4) return std::nullopt;
-        const wxString sign_code_number = wxString(fields[3]).Strip(wxString::trailing);
+        // The short form (a call without a date) leads with the number; the
+        // long form leads with the time of the call, which ends in "GMT".
+        const bool short_form = fields.size() >= 3 && LeadsWithNumber(fields[0]);
+        if (!short_form && fields.size() < 4) return std::nullopt;
+        key_field = fields[short_form ? 0 : 3];
+        const wxString sign_code_number = wxString(key_field).Strip(wxString::trailing);
         const int last_blank = sign_code_number.Find(' ', true);
         const wxString code_part =
             last_blank == wxNOT_FOUND ? wxString() : sign_code_number.Left(last_blank);
@@ -104,7 +124,6 @@ std::optional<spRecentEntry> ParseRecentEntry(const wxString& stored, bool recen
             last_blank == wxNOT_FOUND ? sign_code_number : sign_code_number.Mid(last_blank + 1);
         entry.country_code = AfterFirstPlus(code_part).Strip(wxString::both);
         entry.label = stored;
-        key_field = fields[3];
     } else {
         // A contact name may hold "|" itself: the code and the number are
         // the last two fields.

@@ -8,9 +8,9 @@
 #include <wx/app.h>
 
 #include "brand/global_settings.h"
+#include "core/account_page_file.h"
 #include "core/program_events.h"
 #include "core/text_format.h"
-#include "core/voip_handler.h"
 #include "skin/open_in_browser.h"
 #include "trace/trace_log.h"
 
@@ -53,19 +53,18 @@ std::string RewriteAccountPage(const std::string& page, const std::string& host)
     return text;
 }
 
-wxString SaveAccountPage(const std::string& page, const wxString& folder) {
-    const std::string directory(folder.utf8_str());
-    std::string temporary = directory + "index.htm.XXXXXX";
+wxString SaveAccountPage(const std::string& page, const wxString& path) {
+    const std::string target(path.utf8_str());
+    std::string temporary = target + ".XXXXXX";
     const int fd = mkstemp(temporary.data());  // mode 0600
     if (fd < 0) return wxString();
     const bool written = WriteAll(fd, page);
     const bool closed = close(fd) == 0;
-    const std::string path = directory + "index.htm";
-    if (!written || !closed || rename(temporary.c_str(), path.c_str()) != 0) {
+    if (!written || !closed || rename(temporary.c_str(), target.c_str()) != 0) {
         unlink(temporary.c_str());
         return wxString();
     }
-    return wxString::FromUTF8(path);
+    return path;
 }
 
 spCallHistory::spCallHistory() {
@@ -78,12 +77,15 @@ spCallHistory::~spCallHistory() {
     m_request.Cancel();
 }
 
+// The form signs in with the brand's own account at the service's web site,
+// the same for every user; the subscriber's PIN never goes to the web.
 void spCallHistory::RequestAccountPage() {
-    const spVoipHandler& voip = GetVoipHandler();
-    const std::string host(GetGlobalSettings()->Get("ACCOUNT_WEB_HOST").utf8_str());
+    const spGlobalSettings& brand = *GetGlobalSettings();
+    const std::string host(brand.Get("ACCOUNT_WEB_HOST").utf8_str());
     // A start that fails reports OnFailed here, which ends this object too.
-    m_request.Post(host, AccountFormBody(voip.GetAccountNumber(), voip.GetPassword()), kLookupPath,
-                   std::string(), std::string(), 0);
+    m_request.Post(host,
+                   AccountFormBody(brand.Get("ACCOUNT_WEB_ACCOUNT"), brand.Get("ACCOUNT_WEB_PIN")),
+                   kLookupPath, std::string(), std::string(), 0);
 }
 
 void spCallHistory::Abandon() {
@@ -131,7 +133,7 @@ void spCallHistory::OnDownloadCompleted(wxThreadEvent& event) {
     if (!page.empty() && page.find("Bad Request") == std::string::npos) {
         const std::string host(GetGlobalSettings()->Get("ACCOUNT_WEB_HOST").utf8_str());
         const wxString path =
-            SaveAccountPage(RewriteAccountPage(page, host), GetGlobalSettings()->m_data_directory);
+            SaveAccountPage(RewriteAccountPage(page, host), SavedAccountPagePath());
         if (path.empty()) {
             trace_print(g_trace_log, TRACE_GUI, TRACE_LEVEL_NOTICE,
                         "spCallHistory::OnDownloadCompleted, %s", "the page could not be saved");

@@ -9,9 +9,10 @@
 #include "http/http_request.h"
 
 // The account page of the service's web site: an HTTPS form post with the
-// logged-in account and PIN to the brand's ACCOUNT_WEB_HOST, the reply
-// rewritten so that its form posts back to the site, saved as "index.htm"
-// in the user's data folder and opened in the browser.
+// brand's account and PIN at the site (ACCOUNT_WEB_ACCOUNT, ACCOUNT_WEB_PIN)
+// to its ACCOUNT_WEB_HOST, the reply rewritten so that its form posts back
+// to the site, saved as "index.htm" in the user's data folder and opened in
+// the browser.
 //
 // The worker thread only gathers the reply and posts the end of the
 // transfer to this object; the page is checked, rewritten, written and
@@ -57,6 +58,6 @@ std::string AccountFormBody(const wxString& account, const wxString& pin);
 // "timespan" element made to submit the form when it changes.
 std::string RewriteAccountPage(const std::string& page, const std::string& host);
 
-// Writes the page to a private temporary file in folder and renames it to
-// "index.htm" there; the page's path, "" when it could not be written.
-wxString SaveAccountPage(const std::string& page, const wxString& folder);
+// Writes the page to a private temporary file beside path and renames it to
+// path; the page's path, "" when it could not be written.
+wxString SaveAccountPage(const std::string& page, const wxString& path);

@@ -6,13 +6,17 @@
 #include <wx/stattext.h>
 #include <wx/xrc/xmlres.h>
 
+#include "core/country_names.h"
+#include "core/display_time.h"
 #include "core/gui_signals.h"
 #include "core/settings_access.h"
 #include "core/string_resource.h"
 #include "core/text_format.h"
 #include "core/voip_handler.h"
 #include "core/xrc_ids.h"
+#include "dialling/call_text.h"
 #include "input/screen_dialog.h"
+#include "records/call_date.h"
 #include "records/cdr_list_handler.h"
 #include "skin/drag_move_handler.h"
 
@@ -34,6 +38,13 @@ const char* const kHeaderLabels[][2] = {
 
 wxWindow* Find(wxWindow& root, const char* id) {
     return root.FindWindow(XRCID(id));
+}
+
+// The record's date in the interface language; a date that does not read
+// is shown as the file holds it.
+wxString ShownTime(const spCDR& record) {
+    const auto when = ParseRecordDate(record.time, record.year);
+    return when ? FormatDayAndClock(*when) : record.time;
 }
 
 wxString DaysMessage(const char* id) {
@@ -118,9 +129,9 @@ void spCallHistoryScreenHandler::AddRows(wxWindow* panel) {
         const spCDR* record = records.GetCDRByNumber(k);
         if (record == nullptr) continue;
         AddNumberCell(panel, record->number, k, font, colour);
-        AddTimeCell(panel, record->time, k, font, colour);
-        AddLocationCell(panel, record->location, k, font, colour);
-        AddPhoneNumberCell(panel, record->tel_number, k, font, colour);
+        AddTimeCell(panel, ShownTime(*record), k, font, colour);
+        AddLocationCell(panel, LocalCountryName(record->location), k, font, colour);
+        AddPhoneNumberCell(panel, FormatCalledNumber(record->tel_number), k, font, colour);
         AddAmountCell(panel, record->amount, k, font, colour);
         AddDurationCell(panel, record->duration, k, font, colour);
     }

@@ -23,6 +23,13 @@ wxString DigitsOf(const wxString& text) {
 
 }  // namespace
 
+// The code stays selected only while the user works in the box: a
+// selection left behind would show highlighted beside the number field.
+void spCountryCodeSelector::OnFocusLost(wxFocusEvent& event) {
+    if (m_combo) m_combo->SelectNone();
+    event.Skip();
+}
+
 spCountryCodeSelector::spCountryCodeSelector() {
     GetGuiSignals().m_sig_country_code.connect(
         sigc::mem_fun(*this, &spCountryCodeSelector::SetCodeText));
@@ -35,6 +42,7 @@ spCountryCodeSelector::~spCountryCodeSelector() {
         m_combo->Unbind(wxEVT_CHAR, &spCountryCodeSelector::OnKey, this);
         m_combo->Unbind(wxEVT_KEY_DOWN, &spCountryCodeSelector::OnKey, this);
         m_combo->Unbind(wxEVT_KEY_UP, &spCountryCodeSelector::OnKey, this);
+        m_combo->Unbind(wxEVT_KILL_FOCUS, &spCountryCodeSelector::OnFocusLost, this);
     }
 }
 
@@ -47,6 +55,7 @@ bool spCountryCodeSelector::Init(wxWindow* parent) {
     m_combo->Bind(wxEVT_CHAR, &spCountryCodeSelector::OnKey, this);
     m_combo->Bind(wxEVT_KEY_DOWN, &spCountryCodeSelector::OnKey, this);
     m_combo->Bind(wxEVT_KEY_UP, &spCountryCodeSelector::OnKey, this);
+    m_combo->Bind(wxEVT_KILL_FOCUS, &spCountryCodeSelector::OnFocusLost, this);
 
     const spStringResource& strings = GetStringResource();
     const auto entries =
@@ -56,6 +65,10 @@ bool spCountryCodeSelector::Init(wxWindow* parent) {
     for (const spCountryEntry& entry : entries) m_combo->Append(entry.text);
     m_combo->Thaw();
     SetCountryCodeTable(entries);
+    // The drop-down's width is left to the toolkit: GTK offers no width for
+    // a combo box's list and draws it as wide as the box or its widest item,
+    // whichever is more (the best width); it never draws it narrower, so a
+    // list cut to the box's minimum width cannot be had.
 
     m_combo->SetValue(GetGlobalSettings()->Get("DEFAULT_COUNTRY_CODE"));
     return true;
@@ -83,8 +96,7 @@ wxString spCountryCodeSelector::GetCodeDigits(int index) const {
 }
 
 wxString spCountryCodeSelector::GetCountryNameByCode(const wxString& code) const {
-    long number = 0;
-    if (!country_detail::ReadLeadingNumber(code, number)) return wxString();
+    const long number = country_detail::LeadingNumber(code);
     const std::vector<int>& table = GetCountryCodeTable();
     for (size_t i = 0; i < table.size(); ++i) {
         if (table[i] == number) return GetCountryName(static_cast<int>(i));
@@ -132,6 +144,14 @@ void spCountryCodeSelector::OnDeferredSelection(wxCommandEvent& /*event*/) {
 }
 
 void spCountryCodeSelector::OnKey(wxKeyEvent& event) {
+    // A letter with Ctrl or Alt is a shortcut (Ctrl+A selects all, Ctrl+C
+    // copies), not type-ahead. The toolkit also reports the characters of a
+    // text put into the box as typed ones; while this handler puts a
+    // country's text there, they are not the user's.
+    if (event.ControlDown() || event.AltDown() || m_changing_text) {
+        event.Skip();
+        return;
+    }
     const int key = event.GetEventType() == wxEVT_CHAR && event.GetUnicodeKey() != WXK_NONE
                         ? static_cast<int>(event.GetUnicodeKey())
                         : event.GetKeyCode();
@@ -146,8 +166,15 @@ void spCountryCodeSelector::OnKey(wxKeyEvent& event) {
                     break;
                 }
             }
+            m_changing_text = true;
             m_combo->SetSelection(found);
             if (found != wxNOT_FOUND) KeepDigits();
+            m_changing_text = false;
+        } else if (event.GetEventType() == wxEVT_KEY_DOWN) {
+            // The toolkit makes the character of a key only when its
+            // key-down goes on; the character is then taken above and never
+            // reaches the box as text.
+            event.Skip();
         }
         return;
     }

@@ -34,10 +34,12 @@ class spCountryCodeSelector : public wxEvtHandler, public sigc::trackable {
     void OnSelected(wxCommandEvent& event);
     void OnDeferredSelection(wxCommandEvent& event);
     void OnKey(wxKeyEvent& event);
+    void OnFocusLost(wxFocusEvent& event);
     void KeepDigits();
     wxString ItemText(int index) const;
 
     // The box belongs to the window; it may go first.
     wxWeakRef<wxComboBox> m_combo;
     int m_last_selected = -1;
+    bool m_changing_text = false;
 };

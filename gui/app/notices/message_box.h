@@ -14,3 +14,10 @@ inline constexpr long kNoticeStyle = wxOK | wxICON_INFORMATION;
 
 // A toolkit message box that keeps g_message_box_depth up while it shows.
 int ShowMessageBox(const wxString& message, const wxString& caption, long style, wxWindow* parent);
+
+// From here on every message box of the program, the toolkit's own
+// included, labels its buttons with the string resource's texts
+// ("ID_STR_OK_BUTTON_LABEL", "..._CANCEL_...", "..._YES_...", "..._NO_...")
+// rather than the toolkit's, which follow the system's language. Once per
+// process; later calls do nothing.
+void LabelMessageBoxButtons();

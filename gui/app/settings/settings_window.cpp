@@ -21,7 +21,7 @@
 #include "core/text_format.h"
 #include "core/voip_handler.h"
 #include "core/xrc_ids.h"
-#include "sound/sound_devices.h"
+#include "sound_ui/sound_device_ui.h"
 #include "text/image_list_box.h"
 
 bool spSettingsWindow::s_port_prompt_shown = false;
@@ -65,24 +65,14 @@ void BindPortField(wxTextCtrl* field, wxString* value) {
     field->SetValidator(wxTextValidator(wxFILTER_DIGITS, value));
 }
 
-// False when the computer has no device of the kind: the list then holds
-// one entry that says so, rather than nothing (a list that cannot open).
-bool FillDeviceChoice(wxChoice* choice, int count, wxString (*name_of)(int), int stored) {
-    choice->Clear();
-    if (count <= 0) {
-        choice->Append(GetStringResource().Get("ID_STR_NO_SOUND_DEVICE_LISTED"),
-                       reinterpret_cast<void*>(wxIntPtr(-1)));
-        choice->SetSelection(0);
-        return false;
-    }
-    int selection = wxNOT_FOUND;
-    for (int device = 0; device < count; ++device) {
-        const int item = choice->Append(name_of(device), reinterpret_cast<void*>(device));
-        if (device == stored) selection = item;
-    }
-    // A stored device that is gone leaves the first one, the system's own.
-    if (selection == wxNOT_FOUND && count > 0) selection = 0;
-    choice->SetSelection(selection);
+// A list of a kind of device the computer has none of says so, rather than
+// stay empty (a list that cannot open). True when it does.
+bool SayNoDevice(wxChoice* choice) {
+    if (!choice->IsEmpty()) return false;
+    choice->Append(GetStringResource().Get("ID_STR_NO_SOUND_DEVICE_LISTED"),
+                   reinterpret_cast<void*>(wxIntPtr(-1)));
+    choice->SetSelection(0);
+    choice->SetSize(choice->GetBestSize());
     return true;
 }
 
@@ -117,6 +107,8 @@ bool spSettingsWindow::Build(wxWindow* parent) {
     FitToPages();
     ShowPageList();
     Centre(wxBOTH);
+    m_centred_size = GetSize();
+    Bind(wxEVT_SIZE, &spSettingsWindow::OnSize, this);
     m_built = true;
     return true;
 }
@@ -177,11 +169,10 @@ bool spSettingsWindow::FindControls() {
 }
 
 void spSettingsWindow::FillDeviceChoices() {
-    m_no_mic = !FillDeviceChoice(m_mic_choice, GetRecordDeviceCount(), &GetRecordDeviceName,
-                                 FindRecordDevice(SettingText(SID_RECORD_DEV)));
-    m_no_speaker =
-        !FillDeviceChoice(m_speaker_choice, GetPlaybackDeviceCount(), &GetPlaybackDeviceName,
-                          FindPlaybackDevice(SettingText(SID_PLAYBACK_DEV)));
+    FillSoundDeviceChoices(m_mic_choice, SettingText(SID_RECORD_DEV), m_speaker_choice,
+                           SettingText(SID_PLAYBACK_DEV), nullptr, wxString());
+    m_no_mic = SayNoDevice(m_mic_choice);
+    m_no_speaker = SayNoDevice(m_speaker_choice);
 }
 
 void spSettingsWindow::BindValues() {
@@ -265,8 +256,10 @@ void spSettingsWindow::FitToPages() {
         height = best.y < kOptionsMinHeight ? kOptionsMinHeight : std::max(best.y, height);
     }
     m_page_container->GetSizer()->SetMinSize(width, height);
-    Fit();
-    SetSizeHints(GetBestSize());
+    // Sized by its client area: the window manager's frame around it may be
+    // known only once the window is on screen, and a size taken with a frame
+    // guessed wrong would cut the last row off.
+    GetSizer()->SetSizeHints(this);
 }
 
 void spSettingsWindow::ShowPageList() {
@@ -306,6 +299,16 @@ void spSettingsWindow::ShowPage(int page) {
 
 void spSettingsWindow::OnPageSelected(wxCommandEvent& event) {
     if (m_built) ShowPage(event.GetInt());
+}
+
+void spSettingsWindow::OnSize(wxSizeEvent& event) {
+    event.Skip();
+    // The window cannot be resized by the user: a new size is the toolkit
+    // fitting the frame the window manager reported, and the window centres
+    // itself on its parent again.
+    if (!IsShown() || event.GetSize() == m_centred_size) return;
+    m_centred_size = event.GetSize();
+    Centre(wxBOTH);
 }
 
 void spSettingsWindow::OnCancel(wxCommandEvent& event) {

@@ -10,6 +10,7 @@ class wxChoice;
 class wxPanel;
 class wxRadioBox;
 class wxRadioButton;
+class wxSizeEvent;
 class wxSpinCtrl;
 class wxTextCtrl;
 class wxUpdateUIEvent;
@@ -51,6 +52,7 @@ class spSettingsWindow : public wxDialog {
     void OnPageSelected(wxCommandEvent& event);
     void OnApply(wxCommandEvent& event);
     void OnCancel(wxCommandEvent& event);
+    void OnSize(wxSizeEvent& event);
     void OnControlPortChanged(wxCommandEvent& event);
     void OnVoicePortChanged(wxCommandEvent& event);
     void OnUpdateUsername(wxUpdateUIEvent& event);
@@ -126,6 +128,7 @@ class spSettingsWindow : public wxDialog {
 
     // Fields.
     bool m_built = false;
+    wxSize m_centred_size;
     int m_current_page = -1;
     bool m_headset = false;
     bool m_agc = false;

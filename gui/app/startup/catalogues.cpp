@@ -2,6 +2,8 @@
 
 #include <wx/translation.h>
 
+#include "core/language_folders.h"
+
 bool UseCatalogues(const wxString& code, const wxString& folder) {
     auto* translations = new wxTranslations;
     wxTranslations::Set(translations);  // the toolkit owns it from here
@@ -9,5 +11,7 @@ bool UseCatalogues(const wxString& code, const wxString& folder) {
     wxFileTranslationsLoader::AddCatalogLookupPathPrefix(folder);
     const bool language_catalogue = translations->AddCatalog(code);
     const bool messages_catalogue = translations->AddCatalog("messages");
-    return language_catalogue && messages_catalogue;
+    const bool loaded = language_catalogue && messages_catalogue;
+    UseLanguageFolders(loaded ? code : wxString());
+    return loaded;
 }

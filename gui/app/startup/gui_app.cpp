@@ -14,6 +14,7 @@
 
 #include "brand/global_settings.h"
 #include "core/gui_signals.h"
+#include "core/language_folders.h"
 #include "core/service_sources.h"
 #include "core/settings_access.h"
 #include "core/string_resource.h"
@@ -28,11 +29,11 @@
 #include "settings/settings_config.h"
 #include "sliders/volume_slider_messages.h"
 #include "startup/catalogues.h"
-#include "startup/locale_fs_handler.h"
 #include "startup/theme_marks.h"
 #include "trace/log_directory.h"
 #include "trace/trace_log.h"
 #include "windows/main_frame.h"
+#include "windows/modeless_notice.h"
 #include "xml/xml_guard.h"
 #include "xrc/handlers.h"
 
@@ -41,6 +42,10 @@ GUI& GetApp() {
 }
 
 namespace {
+
+// A forced quit waits this long, at most, for the open dialogs to close.
+constexpr int kQuitRetryMilliseconds = 20;
+constexpr int kQuitTries = 100;
 
 constexpr char kFailureText[] =
     "Failed to initialize the application. You may need to reinstall it.";
@@ -157,6 +162,7 @@ bool GUI::OnInit() {
         return Fail("GUI::OnInit(), failed to init string resource.");
 
     const spStringResource& texts = GetStringResource();
+    LabelMessageBoxButtons();
     SetVolumeSliderMessages(texts.Get("ID_STR_AUDIO_VOLUME_MSG_BOX_TITLE"),
                             texts.Get("ID_STR_AUDIO_IN_VOLUME_DISABLED_MSG"),
                             texts.Get("ID_STR_AUDIO_OUT_VOLUME_DISABLED_MSG"));
@@ -167,9 +173,7 @@ bool GUI::OnInit() {
     wxImage::AddHandler(new wxPNGHandler);
 
     InstallProgramCoreSources();
-    GetVoipHandler().SetMessagePresenter([](const wxString& text, long style) {
-        ShowMessageBox(text, GetStringResource().Get("ID_MAIN_FRAME_TITLE"), style, nullptr);
-    });
+    ShowEngineNoticesOverMainWindow();
     if (!GetVoipHandler().Init()) return Fail("GUI::OnInit(), failed to initialize VoipHandler.");
     m_voip_ready = true;
 
@@ -191,6 +195,9 @@ bool GUI::OnInit() {
     Bind(wxEVT_KEY_DOWN, &GUI::OnKeyEvent, this);
     Bind(wxEVT_KEY_UP, &GUI::OnKeyEvent, this);
     Bind(wxEVT_CHAR, &GUI::OnKeyEvent, this);
+    m_modal_dialogs.Register();
+    m_quit_timer.SetOwner(this);
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { QuitWhenDialogsClosed(); });
     for (int signal : {SIGTERM, SIGHUP, SIGINT})
         SetSignalHandler(signal, &GUI::OnTerminationSignal);
 
@@ -209,6 +216,7 @@ void GUI::ChooseLanguage() {
 
     m_language_info = wxLocale::FindLanguageInfo(code);
     if (m_language_info == nullptr) {
+        UseLanguageFolders(wxString());
         trace_print(g_trace_log, TRACE_GUI, TRACE_LEVEL_ESSENTIAL,
                     "GUI::OnInit(), failed to find language code '%s' (using default '%s').",
                     code.utf8_str().data(), brand_code.utf8_str().data());
@@ -225,10 +233,7 @@ void GUI::ChooseLanguage() {
                     "GUI::OnInit(), failed to initialize locale for language '%s' [%s] (texts "
                     "still translated; numbers and dates in the system's format).",
                     code.utf8_str().data(), canonical.utf8_str().data());
-    if (UseCatalogues(code, Brand("LOCALE_DIR"))) {
-        wxFileSystem::AddHandler(new spLocaleFileSystemHandler(code));
-        return;
-    }
+    if (UseCatalogues(code, Brand("LOCALE_DIR"))) return;
     trace_print(g_trace_log, TRACE_GUI, TRACE_LEVEL_ESSENTIAL,
                 "GUI::OnInit(), failed to add catalog file '%s' for language '%s' [%s] (using "
                 "English).",
@@ -239,8 +244,14 @@ void GUI::ChooseLanguage() {
 bool GUI::ClaimSingleInstance() {
     const std::string folder = InstanceFolder();
     m_instance_checker = std::make_unique<wxSingleInstanceChecker>();
-    const bool created = m_instance_checker->Create(InstanceName(), wxString::FromUTF8(folder));
-    if (created && !m_instance_checker->IsAnotherRunning()) {
+    // A lock that cannot be made (a runtime folder that is missing or not
+    // this user's, as after su) tells nothing of another instance.
+    if (!m_instance_checker->Create(InstanceName(), wxString::FromUTF8(folder))) {
+        const std::string line =
+            "GUI::OnInit(), failed to create the single-instance lock in '" + folder + "'.";
+        return Fail(line.c_str());
+    }
+    if (!m_instance_checker->IsAnotherRunning()) {
         m_instance_channel.Listen(InstanceSocketPath(),
                                   [this] { CallAfter(&GUI::RaiseRunningWindow); });
         return true;
@@ -257,10 +268,23 @@ void GUI::RaiseRunningWindow() {
 }
 
 void GUI::OnTerminationSignal(int) {
-    // Runs from the main loop, not inside the signal: a session that ends
-    // or a plain kill quits as a forced quit does.
+    GetApp().QuitWhenDialogsClosed();
+}
+
+// Runs from the event loop, not inside the signal: a session that ends or a
+// plain kill quits as a forced quit does. Never under a dialog or message
+// box that waits for an answer, whose loop runs inside the windows the quit
+// destroys: they are closed first, innermost first, each returning before
+// the next, and the quit goes on once none is left (or they do not go).
+void GUI::QuitWhenDialogsClosed() {
+    if (m_modal_dialogs.AnyOpen() && ++m_quit_tries <= kQuitTries) {
+        m_modal_dialogs.CloseInnermost();
+        m_quit_timer.StartOnce(kQuitRetryMilliseconds);
+        return;
+    }
+    m_quit_tries = 0;
     if (GetGlobalSettings()->m_main_frame == nullptr) {
-        GetApp().ExitMainLoop();
+        ExitMainLoop();
         return;
     }
     GetGuiSignals().m_sig_quit(true);
@@ -279,6 +303,8 @@ int GUI::OnExit() {
     // Windows closed during the run go first; none of them may outlive the
     // services below.
     DeletePendingObjects();
+    m_quit_timer.Stop();
+    m_modal_dialogs.Unregister();
     m_instance_channel.Stop();
 
     // The engine ends before the hub goes, so no engine event can reach a

@@ -3,10 +3,12 @@
 #include <wx/app.h>
 #include <wx/intl.h>
 #include <wx/snglinst.h>
+#include <wx/timer.h>
 
 #include <memory>
 
 #include "startup/instance_channel.h"
+#include "startup/modal_dialogs.h"
 #include "windows/app_link.h"
 
 class wxCmdLineParser;
@@ -45,8 +47,12 @@ class GUI : public wxApp, public spAppLink {
     // Keys that no window used: hot keys, digits, the pad buttons.
     void OnKeyEvent(wxKeyEvent& event);
     static void OnTerminationSignal(int signal);
+    void QuitWhenDialogsClosed();
 
     spInstanceChannel m_instance_channel;
+    spModalDialogs m_modal_dialogs;
+    wxTimer m_quit_timer;
+    int m_quit_tries = 0;
 };
 
 GUI& GetApp();

@@ -121,6 +121,21 @@ spLoginFrame::spLoginFrame() {
         auto_login->SetLabel(FormatString("ID_STR_SETTINGS_AUTO_LOGIN", {Brand("APP_NAME")}));
         auto_login->SetValidator(wxGenericValidator(&m_auto_login));
     }
+    // Enter on a check box logs in, as it does in the fields; the toolkit
+    // would toggle the box instead.
+    for (const char* id :
+         {xrc_id::kCheckBoxLoginSaveUsernamePassword, xrc_id::kCheckBoxAutoLogin}) {
+        if (auto* box = Find<wxCheckBox>(m_login_panel, id)) {
+            box->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& key) {
+                if (key.GetKeyCode() != WXK_RETURN && key.GetKeyCode() != WXK_NUMPAD_ENTER) {
+                    key.Skip();
+                    return;
+                }
+                wxCommandEvent login(wxEVT_BUTTON, wxID_OK);
+                OnLogin(login);
+            });
+        }
+    }
     // The texts set here may be longer than the layout's own.
     if (m_login_panel != nullptr) m_login_panel->Layout();
 
@@ -272,7 +287,8 @@ void spLoginFrame::ShowErrorPanel() {
     if (m_logging_in_panel != nullptr) m_logging_in_panel->Hide();
     if (m_login_panel != nullptr) m_login_panel->Hide();
     SetName(kErrorScreenName);
-    SetTitle(FormatString("ID_STR_LOGGING_IN_DIALOG_TITLE", {Brand("APP_NAME")}));
+    // The error panel tells a failed or cancelled login: nothing is logging in.
+    SetTitle(FormatString("ID_STR_NOT_LOGGED_IN_DIALOG_TITLE", {Brand("APP_NAME")}));
     m_error_panel->Layout();
     PlacePanel(m_error_panel);
 }

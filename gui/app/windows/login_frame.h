@@ -49,7 +49,9 @@ class spLoginFrame : public wxDialog, public sigc::trackable {
     void ReadSaveChoice();
     // Login steps after the fields were checked.
     void StartLogin();
-    void StoreCredentials();
+    // False when the credentials cannot be kept as chosen (the user was
+    // told); the login does not start then.
+    bool StoreCredentials();
     bool ShowMissingDataIfEmpty();
     void SetButtonImages(const wxBitmap& pressed, const wxBitmap& normal);
     // Puts a status or error text into its fixed-size label, wrapped to the

@@ -50,7 +50,7 @@ void spLoginFrame::StartLogin() {
         TransferDataFromWindow();
         g_settings.SetBool(SID_AUTO_LOGIN, m_auto_login);
     }
-    StoreCredentials();
+    if (!StoreCredentials()) return;
     spVoipHandler& voip = GetVoipHandler();
     voip.SetAccountNumber(m_username);
     voip.SetPassword(m_password);
@@ -59,22 +59,30 @@ void spLoginFrame::StartLogin() {
 
 // On a shared computer nothing is remembered, whichever way the login
 // started: the save choice never overrides the user's answer there.
-void spLoginFrame::StoreCredentials() {
+bool spLoginFrame::StoreCredentials() {
     if (m_save_login) {
         m_computer_shared = SettingBool(SID_COMPUTER_SHARED);
         if (m_computer_shared) {
             g_settings.SetString(SID_LOGIN_USERNAME, wxString(), true);
             g_settings.SetString(SID_LOGIN_PASSWORD, wxString(), true);
-            return;
+            return true;
         }
+        // A PIN the stored form cannot hold whole is never kept cut short
+        // or empty: the user mends it or chooses not to be remembered.
         wxString stored;
-        ProtectPassword(m_username, m_password, stored);
+        if (!ProtectPassword(m_username, m_password, stored)) {
+            ShowMessageBox(GetStringResource().Get("ID_STR_PASSWORD_TOO_LONG"),
+                           GetStringResource().Get("ID_MAIN_FRAME_TITLE"), wxOK | wxICON_ERROR,
+                           this);
+            if (m_password_field != nullptr) m_password_field->SetFocus();
+            return false;
+        }
         g_settings.SetBool(SID_COMPUTER_SHARED, false);
         g_settings.SetBool(SID_LOGIN_SAVE_USERNAME, true);
         g_settings.SetBool(SID_LOGIN_SAVE_PASSWORD, true);
         g_settings.SetString(SID_LOGIN_USERNAME, m_username, true);
         g_settings.SetString(SID_LOGIN_PASSWORD, stored, true);
-        return;
+        return true;
     }
     const bool save_user = SettingBool(SID_LOGIN_SAVE_USERNAME);
     const bool save_password = SettingBool(SID_LOGIN_SAVE_PASSWORD);
@@ -86,6 +94,7 @@ void spLoginFrame::StoreCredentials() {
     } else if (save_user) {
         g_settings.SetString(SID_LOGIN_USERNAME, m_username, true);
     }
+    return true;
 }
 
 void spLoginFrame::OnEnterKey(wxKeyEvent& event) {
@@ -147,6 +156,7 @@ void spLoginFrame::OnLoginFailed(int code, const wxString& reason) {
         ShowErrorPanel();
     } else {
         SetStatus(m_status_label, message);
+        SetTitle(FormatString("ID_STR_NOT_LOGGED_IN_DIALOG_TITLE", {AppName()}));
         if (m_cancel_button != nullptr) {
             m_cancel_button->SetLabel(GetStringResource().Get("ID_STR_RETRY_BUTTON_LABEL"));
             m_cancel_button->SetFocus();
@@ -170,6 +180,7 @@ void spLoginFrame::Cancel() {
             ShowErrorPanel();
         } else {
             SetStatus(m_status_label, text);
+            SetTitle(FormatString("ID_STR_NOT_LOGGED_IN_DIALOG_TITLE", {AppName()}));
             if (m_cancel_button != nullptr)
                 m_cancel_button->SetLabel(GetStringResource().Get("ID_STR_OK_BUTTON_LABEL"));
             if (m_logging_in_panel != nullptr) m_logging_in_panel->Layout();

@@ -8,6 +8,7 @@
 
 #include "brand/global_settings.h"
 #include "calls/main_window_calls.h"
+#include "core/account_page_file.h"
 #include "core/gui_signals.h"
 #include "core/settings_access.h"
 #include "core/string_resource.h"
@@ -18,6 +19,7 @@
 #include "password/password_protect.h"
 #include "sound/sound_devices.h"
 #include "trace/trace_log.h"
+#include "windows/audio_slider_handler.h"
 #include "windows/login_frame.h"
 #include "windows/window_placement.h"
 
@@ -31,9 +33,13 @@ const char* const kCallDetailIds[] = {xrc_id::kStaticCallingDestination,
                                       xrc_id::kStaticCallDuration,
                                       xrc_id::kStaticCallStarted,
                                       xrc_id::kStaticCallStartedLabel};
-const char* const kCallDetailLabelIds[] = {
-    xrc_id::kStaticCallingDestinationLabel, xrc_id::kStaticCostPerMinuteLabel,
-    xrc_id::kStaticCallToLabel, xrc_id::kStaticCallDurationLabel};
+// The card's labels and its dividers, which come and go with them.
+const char* const kCallDetailLabelIds[] = {xrc_id::kStaticCallingDestinationLabel,
+                                           xrc_id::kStaticCostPerMinuteLabel,
+                                           xrc_id::kStaticCallToLabel,
+                                           xrc_id::kStaticCallDurationLabel,
+                                           xrc_id::kStaticDividerOne,
+                                           xrc_id::kStaticDividerTwo};
 
 wxString Brand(const char* key) {
     return GetGlobalSettings()->Get(key);
@@ -51,6 +57,15 @@ void ShowWindow(wxWindow* window, bool show) {
     if (window != nullptr) window->Show(show);
 }
 
+// The account number and PIN as far as the user's save choice keeps them.
+void SavedCredentials(wxString& user_name, wxString& password) {
+    if (SettingBool(SID_LOGIN_SAVE_USERNAME)) user_name = SettingText(SID_LOGIN_USERNAME);
+    if (SettingBool(SID_LOGIN_SAVE_PASSWORD)) {
+        const wxString stored = SettingText(SID_LOGIN_PASSWORD);
+        if (!stored.empty()) UnprotectPassword(user_name, stored, password);
+    }
+}
+
 }  // namespace
 
 spMainFrame* spMainFrame::Create() {
@@ -64,6 +79,7 @@ spMainFrame* spMainFrame::Create() {
 
 bool spMainFrame::Build() {
     ConnectHub();
+    DeleteSavedAccountPage();
     if (!wxXmlResource::Get()->LoadFrame(this, nullptr, xrc_id::kMainFrame)) return false;
     m_timer.SetOwner(this, kCallTimerId);
 
@@ -87,9 +103,6 @@ bool spMainFrame::Build() {
         for (wxWindow* label : m_call_details_labels) ShowWindow(label, false);
         ShowWindow(m_minutes_remaining, false);
         ShowWindow(m_minutes_remaining_label, false);
-        // The card's dividers come with its labels, at the first call.
-        for (const char* id : {xrc_id::kStaticDividerOne, xrc_id::kStaticDividerTwo})
-            ShowWindow(FindById(*this, id), false);
     }
 
     // A second start finds this program through the instance socket; a
@@ -101,6 +114,13 @@ bool spMainFrame::Build() {
     if (!icon_file.empty()) SetIcon(wxIcon(icon_file, wxBITMAP_TYPE_ICO));
 
     m_main_window_calls = std::make_unique<spMainWindowCalls>(this, m_call_details_panel);
+    if (!m_minimal) {
+        m_audio_slider_handler = std::make_unique<spAudioSliderHandler>();
+        if (!m_audio_slider_handler->Bind(*this)) {
+            trace_print(g_trace_log, TRACE_GUI, TRACE_LEVEL_NOTICE,
+                        "spMainFrame::spMainFrame, failed to init m_audio_slider_handler");
+        }
+    }
     m_about_screen = std::make_unique<spAboutScreenHandler>();
     m_popup_window = std::make_unique<spPopupWindow>();
     m_settings_screen = std::make_unique<spSettingsScreenHandler>(this);
@@ -176,11 +196,7 @@ void spMainFrame::Start() {
 
     wxString user_name;
     wxString password;
-    if (SettingBool(SID_LOGIN_SAVE_USERNAME)) user_name = SettingText(SID_LOGIN_USERNAME);
-    if (SettingBool(SID_LOGIN_SAVE_PASSWORD)) {
-        const wxString stored = SettingText(SID_LOGIN_PASSWORD);
-        if (!stored.empty()) UnprotectPassword(user_name, stored, password);
-    }
+    SavedCredentials(user_name, password);
     if (!user_name.empty()) {
         spVoipHandler& voip = GetVoipHandler();
         voip.SetAccountNumber(user_name);
@@ -278,7 +294,15 @@ void spMainFrame::OnLogout() {
     ClearCallDetails();
     ClearAccountTexts();
     GetGuiSignals().m_sig_show_main_window(false);
-    GetVoipHandler().SetLoggedIn(false);
+    spVoipHandler& voip = GetVoipHandler();
+    voip.SetLoggedIn(false);
+    // The login window shows what the adapter holds: on a shared computer
+    // the next user must not find the last one's account number and PIN.
+    wxString user_name;
+    wxString password;
+    SavedCredentials(user_name, password);
+    voip.SetAccountNumber(user_name);
+    voip.SetPassword(password);
     GetGuiSignals().m_sig_show_login(false, false, wxString());
     m_logged_out = true;
 }

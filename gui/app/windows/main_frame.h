@@ -13,6 +13,7 @@
 #include "windows/about_screen.h"
 #include "windows/popup_window.h"
 
+class spAudioSliderHandler;
 class spCallHistoryScreenHandler;
 class spMainWindowCalls;
 class spLoginFrame;
@@ -117,13 +118,15 @@ class spMainFrame : public wxFrame, public sigc::trackable {
     wxWindow* m_balance = nullptr;
     wxWindow* m_account_number = nullptr;
     wxWindow* m_call_details[6] = {};
-    wxWindow* m_call_details_labels[4] = {};
+    wxWindow* m_call_details_labels[6] = {};
     wxWindow* m_minutes_remaining = nullptr;
     wxWindow* m_minutes_remaining_label = nullptr;
     wxWindow* m_detail_call_status = nullptr;
     wxWindow* m_detail_call_status_label = nullptr;
 
     std::unique_ptr<spMainWindowCalls> m_main_window_calls;
+    // The full layout's volume sliders; none in the minimal one.
+    std::unique_ptr<spAudioSliderHandler> m_audio_slider_handler;
     std::unique_ptr<spAboutScreenHandler> m_about_screen;
     std::unique_ptr<spPopupWindow> m_popup_window;
     std::unique_ptr<spSettingsScreenHandler> m_settings_screen;

@@ -3,7 +3,9 @@
 #include <wx/xrc/xmlres.h>
 
 #include "brand/global_settings.h"
+#include "calls/main_window_calls.h"
 #include "core/gui_signals.h"
+#include "core/language_folders.h"
 #include "core/settings_access.h"
 #include "core/string_resource.h"
 #include "core/text_format.h"
@@ -41,6 +43,10 @@ void spMainFrame::BindEvents() {
     Bind(wxEVT_MENU, &spMainFrame::OnHelpDocument, this, XRCID(xrc_id::kMenuItemHelpAboutLocal));
     Bind(wxEVT_MENU, &spMainFrame::OnHelpDocument, this, XRCID(xrc_id::kMenuItemHelpLicense));
     Bind(wxEVT_MENU, &spMainFrame::OnMenuSettings, this, XRCID(xrc_id::kMenuItemSettings));
+    Bind(
+        wxEVT_MENU,
+        [this](wxCommandEvent&) { m_main_window_calls->InputBox().ClearRecentNumbers(); },
+        XRCID(xrc_id::kMenuItemClearHistory));
     Bind(wxEVT_MENU, &spMainFrame::OnHelpPage, this, XRCID(xrc_id::kMenuItemHelpVendorWebsite));
     Bind(wxEVT_MENU, &spMainFrame::OnHelpPage, this, XRCID(xrc_id::kMenuItemHelpCheckForUpdates));
     Bind(wxEVT_MENU, &spMainFrame::OnHelpVersion, this, XRCID(xrc_id::kMenuItemHelpVersion));
@@ -64,6 +70,12 @@ void spMainFrame::OnMenuLogin(wxCommandEvent&) {
     GetGuiSignals().m_sig_show_main_window(false);
     ClearCallDetails();
     ClearAccountTexts();
+    // The next account must not see the numbers this one dialled.
+    if (!m_minimal || m_keypad) {
+        m_main_window_calls->InputBox().ClearRecentNumbers();
+    } else {
+        m_main_window_calls->InputTextbox().Clear();
+    }
     spVoipHandler& voip = GetVoipHandler();
     voip.SetLoggedIn(false);
     voip.SetAccountNumber(wxString());
@@ -79,7 +91,10 @@ void spMainFrame::OnMenuSettings(wxCommandEvent&) {
 void spMainFrame::OnHelpDocument(wxCommandEvent& event) {
     const char* key = event.GetId() == XRCID(xrc_id::kMenuItemHelpLicense) ? "LOCAL_LICENSE_FILE"
                                                                            : "LOCAL_ABOUT_FILE";
-    OpenOrTell(this, FormatText(Brand(key), {GetGlobalSettings()->m_program_directory}));
+    // A page written in the interface language, in its own folder beside
+    // the brand's, opens instead of the brand's.
+    const wxString page = FormatText(Brand(key), {GetGlobalSettings()->m_program_directory});
+    OpenOrTell(this, LanguageCopyOf(page, LanguageFolderCode()));
 }
 
 void spMainFrame::OnHelpPage(wxCommandEvent& event) {

@@ -2,6 +2,7 @@
 
 #include "calls/main_window_calls.h"
 
+#include "core/account_page_file.h"
 #include "core/gui_signals.h"
 #include "core/settings_access.h"
 #include "core/string_resource.h"
@@ -30,6 +31,7 @@ bool spMainFrame::OnQuit(bool force) {
     g_settings.SetInt(SID_MAIN_WINDOW_HANDLE, 0);
     const spAppLink* app = GetAppLink();
     if (app != nullptr && app->IsFirstRun()) g_settings.SetBool(SID_FIRST_RUN, false);
+    DeleteSavedAccountPage();
     if (m_login_frame != nullptr) {
         m_login_frame->SavePlacement();
         m_login_frame->Destroy();

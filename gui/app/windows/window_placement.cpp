@@ -9,7 +9,11 @@ wxRect RestoreWindowPlacement(wxTopLevelWindow& window, long x, long y) {
     if (x == -1 && y == -1) {
         window.Centre(wxBOTH);
     } else {
-        window.Move(static_cast<int>(x), static_cast<int>(y));
+        // One of the two alone at -1 is a place like any other (Move would
+        // read it as "leave that coordinate as it is").
+        const wxSize size = window.GetSize();
+        window.SetSize(static_cast<int>(x), static_cast<int>(y), size.x, size.y,
+                       wxSIZE_ALLOW_MINUS_ONE);
     }
     return window.GetRect();
 }

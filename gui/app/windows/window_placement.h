@@ -5,7 +5,8 @@
 class wxTopLevelWindow;
 
 // Saved window positions. A window whose saved x and y are both -1 is
-// centred; otherwise it goes to (x, y) keeping its own current size.
+// centred; otherwise it goes to (x, y), either of them -1 included, keeping
+// its own current size.
 // Returns the rectangle the window took.
 wxRect RestoreWindowPlacement(wxTopLevelWindow& window, long x, long y);
 

@@ -114,8 +114,8 @@ wxString spBitmapVolumeSlider::GetDisabledMessage() const {
     const auto& messages = GetVolumeSliderMessages();
     if (!messages.set || !IsVolumeKind(m_kind)) return wxString();
     return IsRecordKind(m_kind)
-               ? FillFormat(messages.record_format, GetRecordDeviceName(m_device))
-               : FillFormat(messages.playback_format, GetPlaybackDeviceName(m_device));
+               ? FillFormat(messages.record_format, GetRecordMixerName(m_device))
+               : FillFormat(messages.playback_format, GetPlaybackMixerName(m_device));
 }
 
 void spBitmapVolumeSlider::OnPress(wxMouseEvent& event) {

@@ -38,14 +38,16 @@ bool Ask(const wxString& message, const wxString& caption, wxWindow* parent, boo
 void FillSoundDeviceChoices(wxChoice* record, const wxString& stored_record, wxChoice* playback,
                             const wxString& stored_playback, wxChoice* ring,
                             const wxString& stored_ring) {
+    // The default device is the system's own (the one the program uses
+    // while no name is stored), not a mixer's number.
     if (record) {
         FillChoice(record, GetRecordDeviceCount(), &GetRecordDeviceName);
         SelectEntry(record, stored_record,
-                    NameOrEmpty(GetDefaultRecordMixerId(), &GetRecordDeviceName));
+                    NameOrEmpty(GetDefaultRecordDevice(), &GetRecordDeviceName));
     }
     if (!playback) return;
     const wxString default_playback =
-        NameOrEmpty(GetDefaultPlaybackMixerId(), &GetPlaybackDeviceName);
+        NameOrEmpty(GetDefaultPlaybackDevice(), &GetPlaybackDeviceName);
     FillChoice(playback, GetPlaybackDeviceCount(), &GetPlaybackDeviceName);
     SelectEntry(playback, stored_playback, default_playback);
     if (ring) {
@@ -56,12 +58,12 @@ void FillSoundDeviceChoices(wxChoice* record, const wxString& stored_record, wxC
 
 bool EnsurePlaybackUnmuted(int device, bool silent, const wxString& message,
                            const wxString& caption, wxWindow* parent, bool yes_no) {
-    if (device == -1) device = GetDefaultPlaybackMixerId();
-    if (device == -1) return true;
+    const int mixer = GetPlaybackMixerId(device);
+    if (mixer == -1) return true;
     spMixerControl wave;
     spMixerControl master;
-    wave.Open(spMIXER_WAVE_MUTE, device, nullptr);
-    master.Open(spMIXER_SPEAKER_MUTE, device, nullptr);
+    wave.Open(spMIXER_WAVE_MUTE, mixer, nullptr);
+    master.Open(spMIXER_SPEAKER_MUTE, mixer, nullptr);
     if (!wave.GetMute() && !master.GetMute()) return true;
     if (!silent && !Ask(message, caption, parent, yes_no)) return false;
     wave.SetMute(false);
@@ -71,12 +73,12 @@ bool EnsurePlaybackUnmuted(int device, bool silent, const wxString& message,
 
 bool EnsureRecordUnmuted(int device, bool silent, const wxString& message, const wxString& caption,
                          wxWindow* parent, bool yes_no) {
-    if (device == -1) device = GetDefaultRecordMixerId();
-    if (device == -1) return true;
+    const int mixer = GetRecordMixerId(device);
+    if (mixer == -1) return true;
     spMixerControl microphone;
-    if (microphone.Open(spMIXER_MIC_MUTE, device, nullptr)) {
+    if (microphone.Open(spMIXER_MIC_MUTE, mixer, nullptr)) {
         spMixerControl master;
-        master.Open(spMIXER_RECORD_MUTE, device, nullptr);
+        master.Open(spMIXER_RECORD_MUTE, mixer, nullptr);
         if (!microphone.GetMute() && !master.GetMute()) return true;
         if (!silent && !Ask(message, caption, parent, yes_no)) return false;
         microphone.SetMute(false);
@@ -86,8 +88,8 @@ bool EnsureRecordUnmuted(int device, bool silent, const wxString& message, const
     // No microphone switch: the microphone must at least be the recording source.
     spMixerControl selector;
     spMixerControl volume;
-    if (!selector.Open(spMIXER_RECORD_MUX, device, nullptr) ||
-        !volume.Open(spMIXER_MIC_VOLUME, device, nullptr) || selector.IsMuxSourceSelected(volume)) {
+    if (!selector.Open(spMIXER_RECORD_MUX, mixer, nullptr) ||
+        !volume.Open(spMIXER_MIC_VOLUME, mixer, nullptr) || selector.IsMuxSourceSelected(volume)) {
         return true;
     }
     if (!silent && !Ask(message, caption, parent, yes_no)) return false;

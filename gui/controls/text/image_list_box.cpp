@@ -125,6 +125,12 @@ void spImageListBox::OnKeyDown(wxKeyEvent& event) {
         case WXK_DOWN:
             SetSelection(m_selection + 1);
             break;
+        case WXK_TAB:
+            // The list wants the arrow keys only: Tab and Shift+Tab go on to
+            // the dialog's next and previous control.
+            Navigate(event.ShiftDown() ? wxNavigationKeyEvent::IsBackward
+                                       : wxNavigationKeyEvent::IsForward);
+            break;
         default:
             break;
     }

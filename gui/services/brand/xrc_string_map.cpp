@@ -31,7 +31,7 @@ wxString Translated(const wxString& value) {
 
 }  // namespace
 
-bool LoadXrcStringMap(const wxString& file_name, spStringMap& map) {
+bool LoadXrcStringMap(const wxString& file_name, spStringMap& map, spStringMap* untranslated) {
     if (file_name.empty()) return false;
     wxXmlDocument document;
     std::string problem;
@@ -48,6 +48,7 @@ bool LoadXrcStringMap(const wxString& file_name, spStringMap& map) {
         const wxXmlNode* value = FirstValueNode(*entry);
         if (value == nullptr) continue;
         map[name] = Translated(value->GetContent());
+        if (untranslated != nullptr) (*untranslated)[name] = value->GetContent();
     }
     return true;
 }

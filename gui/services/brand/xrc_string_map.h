@@ -12,6 +12,8 @@ using spStringMap = std::unordered_map<wxString, wxString, wxStringHash, wxStrin
 // that is an "object" element with class "wxString" and a non-empty name
 // gives one entry: its first text or CDATA child, where text made only of
 // blanks, tabs and line ends does not count. Values pass through the active
-// locale's translation when one is set up. False when the file name is
-// empty, the file cannot be read or the XML does not parse.
-bool LoadXrcStringMap(const wxString& file_name, spStringMap& map);
+// locale's translation when one is set up; untranslated, when given, gets
+// each value as the file writes it. False when the file name is empty, the
+// file cannot be read or the XML does not parse.
+bool LoadXrcStringMap(const wxString& file_name, spStringMap& map,
+                      spStringMap* untranslated = nullptr);

@@ -1,5 +1,6 @@
 #include "http/http_request.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -11,6 +12,7 @@
 namespace {
 
 constexpr std::size_t kChunkBytes = 4096;
+constexpr auto kCancelWait = std::chrono::milliseconds(300);
 constexpr long kConnectTimeoutSeconds = 30;
 constexpr long kMaxRedirects = 5;
 constexpr int kPollMilliseconds = 1000;
@@ -40,7 +42,7 @@ bool StartsWithNoCase(const std::string& text, const char* prefix) {
 
 // Everything one request needs, owned by its worker thread.
 struct spHttpRequest::Transfer {
-    spHttpRequest* request = nullptr;
+    std::shared_ptr<Shared> shared;
     spHttpListener* listener = nullptr;
     std::unique_ptr<CURLM, MultiDeleter> multi;
     std::unique_ptr<CURL, EasyDeleter> easy;
@@ -48,30 +50,40 @@ struct spHttpRequest::Transfer {
     spByteBuffer buffer{kChunkBytes};
     unsigned total = 0;
     bool started = false;
-    bool refused = false;  // status 400 or above, or no room for the body
+    bool refused = false;  // no room for the body
 
-    bool Cancelled() const { return request->m_cancelled.load(); }
+    bool Cancelled() const { return shared->cancelled.load(); }
 
-    // The status is known once the first body bytes (or the end) arrive:
-    // only a good one starts the delivery.
-    bool Begin() {
-        long status = 0;
-        OpenCurlLibrary()->easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status);
-        if (status >= 400) {
-            refused = true;
-            return false;
+    // Calls the listener unless the request was cancelled; false when it is
+    // cancelled now.
+    template <typename Operation>
+    bool Tell(Operation operation) {
+        {
+            std::lock_guard<std::mutex> lock(shared->callback_lock);
+            if (Cancelled()) return false;
+            if (listener) operation(*listener);
         }
-        started = true;
-        if (listener) listener->OnStarted();
         return !Cancelled();
     }
 
+    // The server answered (whatever its status: an error page is a page
+    // like any other, and its reader decides what it means).
+    bool Begin() {
+        started = true;
+        return Tell([](spHttpListener& l) { l.OnStarted(); });
+    }
+
     bool Deliver() {
-        if (listener) {
-            listener->OnData(buffer.Unread(), static_cast<unsigned>(buffer.UnreadLength()));
-        }
+        const bool going_on = Tell([this](spHttpListener& l) {
+            l.OnData(buffer.Unread(), static_cast<unsigned>(buffer.UnreadLength()));
+        });
         buffer.Clear();
-        return !Cancelled();
+        return going_on;
+    }
+
+    void Fail() {
+        shared->finished = true;
+        Tell([](spHttpListener& l) { l.OnFailed(); });
     }
 
     static size_t OnBody(char* data, size_t size, size_t count, void* user) {
@@ -118,8 +130,7 @@ bool spHttpRequest::Post(const std::string& host, const std::string& body, const
 bool spHttpRequest::Start(const std::string& url, const std::string& body, bool post,
                           const std::string& proxy_host, int proxy_port) {
     if (m_thread.joinable()) Cancel();
-    m_finished = false;
-    m_cancelled = false;
+    m_shared = std::make_shared<Shared>();
     const spCurlLibrary* curl = OpenCurlLibrary();
     if (curl == nullptr) {
         if (m_listener) m_listener->OnFailed();
@@ -127,7 +138,7 @@ bool spHttpRequest::Start(const std::string& url, const std::string& body, bool 
     }
 
     auto transfer = std::make_unique<Transfer>();
-    transfer->request = this;
+    transfer->shared = m_shared;
     transfer->listener = m_listener;
     transfer->multi.reset(curl->multi_init());
     transfer->easy.reset(curl->easy_init());
@@ -153,6 +164,9 @@ bool spHttpRequest::Start(const std::string& url, const std::string& body, bool 
         curl->easy_setopt(easy, CURLOPT_PROXY, HttpProxyText(proxy_host, proxy_port).c_str());
     }
     curl->easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    // A cancel does not wait for a name lookup under way: the resolver's
+    // thread is left to end by itself instead of being joined.
+    curl->easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
     curl->easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
     if (!m_agent.empty()) curl->easy_setopt(easy, CURLOPT_USERAGENT, m_agent.c_str());
 
@@ -179,15 +193,21 @@ bool spHttpRequest::Start(const std::string& url, const std::string& body, bool 
     }
 
     {
-        std::lock_guard<std::mutex> lock(m_wake_lock);
-        m_multi = transfer->multi.get();
+        std::lock_guard<std::mutex> lock(m_shared->wake_lock);
+        m_shared->multi = transfer->multi.get();
     }
     try {
-        m_thread = std::thread([this, job = std::move(transfer)] { Run(*job); });
+        m_thread = std::thread([shared = m_shared, job = std::move(transfer)]() mutable {
+            Run(*job);
+            job.reset();
+            std::lock_guard<std::mutex> lock(shared->end_lock);
+            shared->ended = true;
+            shared->end_signal.notify_all();
+        });
     } catch (const std::system_error&) {
         {
-            std::lock_guard<std::mutex> lock(m_wake_lock);
-            m_multi = nullptr;
+            std::lock_guard<std::mutex> lock(m_shared->wake_lock);
+            m_shared->multi = nullptr;
         }
         if (m_listener) m_listener->OnFailed();
         return false;
@@ -197,9 +217,10 @@ bool spHttpRequest::Start(const std::string& url, const std::string& body, bool 
 
 void spHttpRequest::Run(Transfer& transfer) {
     const spCurlLibrary* curl = OpenCurlLibrary();
+    Shared& shared = *transfer.shared;
     CURLM* multi = transfer.multi.get();
     int running = 1;
-    while (running > 0 && !m_cancelled) {
+    while (running > 0 && !shared.cancelled) {
         if (curl->multi_perform(multi, &running) != CURLM_OK) break;
         if (running > 0) curl->multi_poll(multi, nullptr, 0, kPollMilliseconds, nullptr);
     }
@@ -210,37 +231,47 @@ void spHttpRequest::Run(Transfer& transfer) {
     }
     curl->multi_remove_handle(multi, transfer.easy.get());
     {
-        std::lock_guard<std::mutex> lock(m_wake_lock);
-        m_multi = nullptr;
+        std::lock_guard<std::mutex> lock(shared.wake_lock);
+        shared.multi = nullptr;
     }
-    if (m_cancelled) return;
+    if (shared.cancelled) return;
 
     const bool ok = result == CURLE_OK && !transfer.refused &&
-                    (transfer.started || transfer.Begin()) && !m_cancelled;
+                    (transfer.started || transfer.Begin()) && !shared.cancelled;
     if (!ok) {
-        Fail();
+        transfer.Fail();
         return;
     }
     if (transfer.buffer.UnreadLength() > 0 && !transfer.Deliver()) return;
-    m_finished = true;
-    if (transfer.listener) transfer.listener->OnDone(transfer.total);
-}
-
-void spHttpRequest::Fail() {
-    m_finished = true;
-    if (m_cancelled) return;
-    if (m_listener) m_listener->OnFailed();
+    shared.finished = true;
+    transfer.Tell([&transfer](spHttpListener& l) { l.OnDone(transfer.total); });
 }
 
 void spHttpRequest::Cancel() {
     if (!m_thread.joinable()) return;
-    m_cancelled = true;
-    {
-        std::lock_guard<std::mutex> lock(m_wake_lock);
-        if (m_multi != nullptr) OpenCurlLibrary()->multi_wakeup(static_cast<CURLM*>(m_multi));
-    }
+    Shared& shared = *m_shared;
     // From a listener operation the worker is this very thread: it sees the
     // flag when the operation returns and ends by itself.
-    if (m_thread.get_id() == std::this_thread::get_id()) return;
-    m_thread.join();
+    if (m_thread.get_id() == std::this_thread::get_id()) {
+        shared.cancelled = true;
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(shared.callback_lock);
+        shared.cancelled = true;
+    }
+    {
+        std::lock_guard<std::mutex> lock(shared.wake_lock);
+        if (shared.multi != nullptr)
+            OpenCurlLibrary()->multi_wakeup(static_cast<CURLM*>(shared.multi));
+    }
+    std::unique_lock<std::mutex> lock(shared.end_lock);
+    if (shared.end_signal.wait_for(lock, kCancelWait, [&shared] { return shared.ended; })) {
+        lock.unlock();
+        m_thread.join();
+    } else {
+        // It holds all it uses and will call no listener: let it end alone.
+        lock.unlock();
+        m_thread.detach();
+    }
 }

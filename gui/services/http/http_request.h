@@ -1,7 +1,9 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -13,7 +15,7 @@
 // OnFailed follows, unless the request is cancelled; after a cancel none.
 class spHttpListener {
   public:
-    // The server answered with a status below 400; the body follows.
+    // The server answered, with any status; the body follows.
     virtual void OnStarted() = 0;
     // A piece of the body, at least 4096 bytes except the last before
     // OnDone; the bytes are valid only during the call.
@@ -51,15 +53,19 @@ class spHttpRequestBase {
 // One HTTP(S) request at a time on a worker thread of its own, over libcurl.
 // Certificate and host-name checks are always on; only http and https are
 // spoken, redirects included (an https request is never redirected to
-// plain http). A status of 400 or above is a failure. With a proxy host the
+// plain http). Status codes are not examined: an error page is delivered
+// as data and ends with OnDone like any other. With a proxy host the
 // request goes through "host:port"; without one the usual proxy variables of
 // the environment apply. A CA bundle named by SSL_CERT_FILE (or a folder by
 // SSL_CERT_DIR) is trusted instead of the system's, as OpenSSL's own tools
 // do.
 //
 // The owner starts, cancels and deletes from one thread. A new start
-// cancels the running request first. Cancel wakes the worker and joins it,
-// so no callback runs after it returns; called from a listener operation on
+// cancels the running request first. Cancel wakes the worker and waits at
+// most 300 ms for it to end (longer only while a listener operation already
+// running finishes); a worker still busy then, as one whose name lookup gets
+// no answer, is left to end by itself and calls the listener no more. So no
+// callback runs after Cancel returns. Called from a listener operation on
 // the worker itself, it only marks the request cancelled.
 class spHttpRequest : public spHttpRequestBase {
   public:
@@ -74,24 +80,36 @@ class spHttpRequest : public spHttpRequestBase {
     void Cancel() override;
 
     // True once the last request ended with OnDone or OnFailed.
-    bool IsFinished() const { return m_finished.load(); }
+    bool IsFinished() const { return m_shared && m_shared->finished.load(); }
 
     struct Transfer;
+
+    // What the owner and the worker of one request share; a worker left to
+    // end by itself keeps it.
+    struct Shared {
+        // Set by Cancel on either thread; the worker reads it at every turn.
+        std::atomic<bool> cancelled{false};
+        // Written by the worker, read by the owner.
+        std::atomic<bool> finished{false};
+        // The worker's multi handle while it runs, so that Cancel can wake
+        // it from its wait; guarded by wake_lock.
+        std::mutex wake_lock;
+        void* multi = nullptr;
+        // Held while the listener is called: a cancel waits for an
+        // operation under way and none starts after it.
+        std::mutex callback_lock;
+        // Set by the worker once it has released everything.
+        std::mutex end_lock;
+        std::condition_variable end_signal;
+        bool ended = false;
+    };
 
   private:
     bool Start(const std::string& url, const std::string& body, bool post,
                const std::string& proxy_host, int proxy_port);
-    void Run(Transfer& transfer);
-    void Fail();
+    static void Run(Transfer& transfer);
 
-    // Written by the worker, read by the owner.
-    std::atomic<bool> m_finished{false};
-    // Set by Cancel on either thread; the worker reads it at every turn.
-    std::atomic<bool> m_cancelled{false};
-    // The worker's multi handle while it runs, so that Cancel can wake it
-    // from its wait; guarded by m_wake_lock.
-    std::mutex m_wake_lock;
-    void* m_multi = nullptr;
+    std::shared_ptr<Shared> m_shared;
     std::thread m_thread;
 };
 

@@ -1,15 +1,13 @@
 #include "sound/alsa_mixer_backend.h"
 
 #include <alsa/asoundlib.h>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 #include <array>
 #include <atomic>
+#include <mutex>
 #include <string>
-#include <thread>
 
+#include "sound/mixer_watch.h"
 #include "sound_libraries/quiet_sound_libraries.h"
 
 namespace {
@@ -18,14 +16,6 @@ struct MixerCloser {
     void operator()(snd_mixer_t* mixer) const { snd_mixer_close(mixer); }
 };
 using MixerHandle = std::unique_ptr<snd_mixer_t, MixerCloser>;
-
-struct FdCloser {
-    void operator()(int* fd) const {
-        close(*fd);
-        delete fd;
-    }
-};
-using FdHandle = std::unique_ptr<int, FdCloser>;
 
 MixerHandle OpenCard(int card) {
     snd_mixer_t* raw = nullptr;
@@ -94,7 +84,10 @@ snd_mixer_elem_t* FindElement(snd_mixer_t* mixer, spMixerLine line, spMixerContr
 constexpr std::array<snd_mixer_selem_channel_id_t, 2> kStereo = {SND_MIXER_SCHN_FRONT_LEFT,
                                                                  SND_MIXER_SCHN_FRONT_RIGHT};
 
-class AlsaElement : public spMixerElement {
+// The mixer handle is not safe for use from two threads at once: the watch
+// (which takes in outside changes) and the window's thread (which reads and
+// writes the control) take turns under m_lock.
+class AlsaElement : public spMixerElement, private spMixerWatch::Source {
   public:
     AlsaElement(MixerHandle mixer, snd_mixer_elem_t* elem, spMixerLine line,
                 spMixerControlType type, std::function<void()> on_change)
@@ -110,26 +103,30 @@ class AlsaElement : public spMixerElement {
             snd_mixer_selem_get_playback_volume_range(m_elem, &m_min, &m_max);
             m_mono = snd_mixer_selem_is_playback_mono(m_elem);
         }
-        if (m_on_change) StartWatcher();
-    }
-
-    ~AlsaElement() override {
-        if (m_watcher.joinable()) {
-            m_stop = true;
-            const uint64_t one = 1;
-            const ssize_t written = write(*m_wake, &one, sizeof one);
-            (void)written;  // the poll timeout ends the watcher anyway
-            m_watcher.join();
+        if (m_on_change) {
+            snd_mixer_elem_set_callback_private(m_elem, this);
+            snd_mixer_elem_set_callback(m_elem, &AlsaElement::OnElementEvent);
+            Source& source = *this;
+            m_watch = std::make_unique<spMixerWatch>(source, m_lock, [this] {
+                if (m_changed.exchange(false)) m_on_change();
+            });
         }
     }
 
-    std::string GetLineName() const override { return snd_mixer_selem_get_name(m_elem); }
+    ~AlsaElement() override { m_watch.reset(); }
+
+    std::string GetLineName() const override {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return m_elem ? snd_mixer_selem_get_name(m_elem) : std::string();
+    }
     int GetChannels() const override { return m_mono ? 1 : 2; }
     long GetMinimum() const override { return m_min; }
     long GetMaximum() const override { return m_max; }
 
     std::vector<std::string> GetItemNames() const override {
+        std::lock_guard<std::mutex> hold(m_lock);
         std::vector<std::string> names;
+        if (m_elem == nullptr) return names;
         const int count = snd_mixer_selem_get_enum_items(m_elem);
         for (int i = 0; i < count; ++i) {
             char name[128] = {};
@@ -140,7 +137,9 @@ class AlsaElement : public spMixerElement {
     }
 
     bool Read(std::vector<long>& values) const override {
+        std::lock_guard<std::mutex> hold(m_lock);
         values.clear();
+        if (m_elem == nullptr) return false;
         switch (m_type) {
             case spMixerControlType::kVolume:
                 for (int c = 0; c < GetChannels(); ++c) {
@@ -174,7 +173,8 @@ class AlsaElement : public spMixerElement {
     }
 
     bool Write(const std::vector<long>& values) override {
-        if (values.empty()) return false;
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (values.empty() || m_elem == nullptr) return false;
         switch (m_type) {
             case spMixerControlType::kVolume:
                 if (values.size() == 1 || m_mono) {
@@ -208,37 +208,31 @@ class AlsaElement : public spMixerElement {
     }
 
   private:
+    // Runs inside Handle, with m_lock held. A removed element (its card
+    // unplugged) is freed by ALSA after this call: it is never touched again.
     static int OnElementEvent(snd_mixer_elem_t* elem, unsigned int mask) {
         auto* self = static_cast<AlsaElement*>(snd_mixer_elem_get_callback_private(elem));
-        if (self && (mask & SND_CTL_EVENT_MASK_VALUE)) self->m_changed = true;
+        if (self == nullptr) return 0;
+        if (mask == SND_CTL_EVENT_MASK_REMOVE) {
+            self->m_elem = nullptr;
+            self->m_changed = true;
+        } else if (mask & SND_CTL_EVENT_MASK_VALUE) {
+            self->m_changed = true;
+        }
         return 0;
     }
 
-    void StartWatcher() {
-        const int fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        if (fd < 0) return;
-        m_wake.reset(new int(fd));
-        snd_mixer_elem_set_callback_private(m_elem, this);
-        snd_mixer_elem_set_callback(m_elem, &AlsaElement::OnElementEvent);
-        m_watcher = std::thread([this] { Watch(); });
-    }
-
-    // Runs until the element is destroyed; the mixer handle is used only here
-    // from then on, apart from reads and writes, which ALSA serialises itself.
-    void Watch() {
+    bool Descriptors(std::vector<pollfd>& fds) override {
         const int count = snd_mixer_poll_descriptors_count(m_mixer.get());
-        if (count <= 0) return;
-        std::vector<pollfd> fds(count + 1);
-        while (!m_stop) {
-            snd_mixer_poll_descriptors(m_mixer.get(), fds.data(), count);
-            fds[count] = pollfd{*m_wake, POLLIN, 0};
-            if (poll(fds.data(), fds.size(), 1000) <= 0) continue;
-            if (fds[count].revents) break;
-            m_changed = false;
-            snd_mixer_handle_events(m_mixer.get());
-            if (m_changed) m_on_change();
-        }
+        if (count <= 0) return false;
+        fds.resize(static_cast<std::size_t>(count));
+        return snd_mixer_poll_descriptors(m_mixer.get(), fds.data(), count) == count;
     }
+    bool Events(std::vector<pollfd>& fds, unsigned short& revents) override {
+        return snd_mixer_poll_descriptors_revents(m_mixer.get(), fds.data(),
+                                                  static_cast<unsigned>(fds.size()), &revents) >= 0;
+    }
+    bool Handle() override { return snd_mixer_handle_events(m_mixer.get()) >= 0; }
 
     MixerHandle m_mixer;
     snd_mixer_elem_t* m_elem;
@@ -248,10 +242,10 @@ class AlsaElement : public spMixerElement {
     long m_min = 0;
     long m_max = 0;
     bool m_mono = true;
-    FdHandle m_wake;
-    std::atomic<bool> m_stop{false};
+    mutable std::mutex m_lock;
     std::atomic<bool> m_changed{false};
-    std::thread m_watcher;
+    // Last: it stops before the handle it watches goes.
+    std::unique_ptr<spMixerWatch> m_watch;
 };
 
 class AlsaMixerBackend : public spMixerBackend {

@@ -11,6 +11,7 @@
 
 #include <wx/log.h>
 #include <wx/mstream.h>
+#include <wx/strconv.h>
 #include <wx/xml/xml.h>
 
 namespace {
@@ -34,6 +35,26 @@ void OnEnd(void* data, const XML_Char*) {
     --static_cast<DepthCount*>(data)->depth;
 }
 
+// Expat itself reads only UTF-8, UTF-16, ISO-8859-1 and US-ASCII; the
+// toolkit's document reads every single-byte encoding it can convert (a
+// brand file saved in a Windows code page, say). The guard reads the same
+// ones, byte by byte through the same conversion; a byte that converts to
+// nothing is malformed there.
+int OnUnknownEncoding(void*, const XML_Char* name, XML_Encoding* info) {
+    const wxCSConv conversion(wxString::FromUTF8(name));
+    if (!conversion.IsOk()) return XML_STATUS_ERROR;
+    for (int byte = 0; byte < 256; ++byte) {
+        const char in = static_cast<char>(byte);
+        wchar_t out[2] = {};
+        const std::size_t written = conversion.ToWChar(out, 2, &in, 1);
+        info->map[byte] = written == 1 ? static_cast<int>(out[0]) : -1;
+    }
+    info->data = nullptr;
+    info->convert = nullptr;
+    info->release = nullptr;
+    return XML_STATUS_OK;
+}
+
 struct ParserFree {
     void operator()(XML_Parser parser) const { XML_ParserFree(parser); }
 };
@@ -54,6 +75,7 @@ std::string XmlShapeProblem(std::string_view text, int max_depth) {
     DepthCount count{parser.get(), 0, max_depth};
     XML_SetUserData(parser.get(), &count);
     XML_SetElementHandler(parser.get(), &OnStart, &OnEnd);
+    XML_SetUnknownEncodingHandler(parser.get(), &OnUnknownEncoding, nullptr);
     // The toolkit never loads external entities either; a document that
     // names one is read without it.
     XML_SetParamEntityParsing(parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);

@@ -176,7 +176,8 @@ TEST_F(VolumeSliderTest, UnboundSliderExplainsItselfOnAClick) {
     EXPECT_EQ(slider->GetValue(), 100);  // thumb at the maximum end
     wxMouseEvent press(wxEVT_LEFT_DOWN);
     press.SetPosition(wxPoint(10, 10));
-    wxTEST_DIALOG(slider->ProcessWindowEvent(press), ExpectMessage("No volume for  (100%)"));
+    // No device of the list sits on card 5: the card names itself.
+    wxTEST_DIALOG(slider->ProcessWindowEvent(press), ExpectMessage("No volume for hw:5 (100%)"));
     EXPECT_EQ(slider->GetValue(), 100);
 
     FakeControl wave;

@@ -18,15 +18,22 @@ FakeControl Muted(bool muted) {
     return c;
 }
 
+// The test's sound devices are ALSA plug-ins, no card of their own: each is
+// checked on the default card, here mixer 2.
 class SoundPromptTest : public ::testing::Test {
   protected:
-    void SetUp() override { fake = &FakeMixerBackend::Install(); }
+    void SetUp() override {
+        fake = &FakeMixerBackend::Install();
+        fake->SetDefaultMixerId(2);
+    }
     void TearDown() override { SetMixerBackend(nullptr); }
     bool Playback(bool silent, bool yes_no = false) {
-        return EnsurePlaybackUnmuted(2, silent, "Sound is off", "Calling", nullptr, yes_no);
+        return EnsurePlaybackUnmuted(FindPlaybackDevice("sploop"), silent, "Sound is off",
+                                     "Calling", nullptr, yes_no);
     }
     bool Record(bool silent, bool yes_no = false) {
-        return EnsureRecordUnmuted(3, silent, "Microphone is off", "Calling", nullptr, yes_no);
+        return EnsureRecordUnmuted(FindRecordDevice("sploop"), silent, "Microphone is off",
+                                   "Calling", nullptr, yes_no);
     }
     long Value(int id, Line line, Type type) { return fake->Get(id, line, type).values[0]; }
     FakeMixerBackend* fake = nullptr;
@@ -35,10 +42,30 @@ class SoundPromptTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(SoundPromptTest, NoMixerNeverAsks) {
-    EXPECT_TRUE(EnsurePlaybackUnmuted(-1, false, "m", "c", nullptr, false));
-    EXPECT_TRUE(EnsureRecordUnmuted(-1, false, "m", "c", nullptr, false));
     EXPECT_TRUE(Playback(false));  // a mixer id without any controls
     EXPECT_TRUE(Record(false));
+    fake->SetDefaultMixerId(-1);
+    fake->Add(-1, Line::kPlaybackMaster, Type::kMute, Muted(true));
+    EXPECT_TRUE(EnsurePlaybackUnmuted(-1, false, "m", "c", nullptr, false));
+    EXPECT_TRUE(EnsureRecordUnmuted(-1, false, "m", "c", nullptr, false));
+    EXPECT_TRUE(EnsurePlaybackUnmuted(GetPlaybackDeviceCount(), false, "m", "c", nullptr, false));
+}
+
+// A device is checked on its own card, never on the card that its place in
+// the list happens to number: every device of the list here, and the
+// default device, is checked on the default card.
+TEST_F(SoundPromptTest, EveryDeviceIsCheckedOnItsCard) {
+    fake->Add(0, Line::kPlaybackMaster, Type::kMute, Muted(false));
+    fake->Add(1, Line::kPlaybackMaster, Type::kMute, Muted(false));
+    for (int device = -1; device < GetPlaybackDeviceCount(); ++device) {
+        SCOPED_TRACE(device);
+        fake->Add(2, Line::kPlaybackMaster, Type::kMute, Muted(true));
+        bool result = true;
+        wxTEST_DIALOG(result = EnsurePlaybackUnmuted(device, false, "m", "c", nullptr, false),
+                      wxExpectModal<wxMessageDialog>(wxID_CANCEL));
+        EXPECT_FALSE(result);
+    }
+    EXPECT_EQ(GetRecordMixerId(FindRecordDevice("sptest")), 2);
 }
 
 TEST_F(SoundPromptTest, MutedPlaybackIsUnmutedSilentlyOrAfterConsent) {
@@ -59,11 +86,11 @@ TEST_F(SoundPromptTest, MutedPlaybackIsUnmutedSilentlyOrAfterConsent) {
 }
 
 TEST_F(SoundPromptTest, MutedMicrophoneAsksWithYesNo) {
-    fake->Add(3, Line::kMicrophone, Type::kMute, Muted(true));
+    fake->Add(2, Line::kMicrophone, Type::kMute, Muted(true));
     bool result = false;
     wxTEST_DIALOG(result = Record(false, true), wxExpectModal<wxMessageDialog>(wxID_YES));
     EXPECT_TRUE(result);
-    EXPECT_EQ(Value(3, Line::kMicrophone, Type::kMute), 0);
+    EXPECT_EQ(Value(2, Line::kMicrophone, Type::kMute), 0);
     wxTEST_DIALOG(result = Record(false, true), wxExpectModal<wxMessageDialog>(wxID_NO).Optional());
     EXPECT_TRUE(result);  // not muted any more: no question
 }
@@ -71,16 +98,16 @@ TEST_F(SoundPromptTest, MutedMicrophoneAsksWithYesNo) {
 TEST_F(SoundPromptTest, WithoutAMicrophoneSwitchTheMicrophoneBecomesTheSource) {
     FakeControl mic;
     mic.line_name = "Mic";
-    fake->Add(3, Line::kMicrophone, Type::kVolume, mic);
+    fake->Add(2, Line::kMicrophone, Type::kVolume, mic);
     FakeControl mux;
     mux.items = {"Line", "Mic"};
     mux.values = {1, 0};
-    fake->Add(3, Line::kRecordMaster, Type::kMultiplexer, mux);
+    fake->Add(2, Line::kRecordMaster, Type::kMultiplexer, mux);
     bool result = true;
     wxTEST_DIALOG(result = Record(false), wxExpectModal<wxMessageDialog>(wxID_CANCEL));
     EXPECT_FALSE(result);
     EXPECT_TRUE(Record(true));
-    EXPECT_EQ(fake->Get(3, Line::kRecordMaster, Type::kMultiplexer).values,
+    EXPECT_EQ(fake->Get(2, Line::kRecordMaster, Type::kMultiplexer).values,
               (std::vector<long>{0, 1}));
 }
 

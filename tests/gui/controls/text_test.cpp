@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <wx/button.h>
 #include <wx/dcmemory.h>
+#include <wx/panel.h>
 #include <wx/stattext.h>
 #include <wx/tooltip.h>
+#include <wx/uiaction.h>
 #include <cstring>
 
 #include "gui_test_env.h"
@@ -174,4 +177,33 @@ TEST_F(ImageListBoxTest, FocusMarkIsPaintedAroundTheSelection) {
     EXPECT_GT(marked, 10);
     const wxImage after = paint(false);
     EXPECT_EQ(memcmp(after.GetData(), without.GetData(), 100 * 200 * 3), 0);
+}
+
+// The list keeps the arrow keys for itself, but a keyboard user who tabs
+// into it (the settings window's page list) tabs out again, both ways.
+TEST(ImageListBoxKeys, TabAndShiftTabLeaveTheList) {
+    gui_test::TestFrame frame;
+    auto* panel = new wxPanel(frame.get());
+    auto* before = new wxButton(panel, wxID_ANY, "Before", wxPoint(0, 0));
+    auto* box = new spImageListBox;
+    ASSERT_TRUE(box->Create(panel, wxID_ANY, wxPoint(0, 40), wxSize(100, 100)));
+    box->Append(gui_test::Solid(20, 10, *wxBLUE), "One");
+    box->Append(gui_test::Solid(20, 10, *wxBLUE), "Two");
+    auto* after = new wxButton(panel, wxID_ANY, "After", wxPoint(0, 150));
+    panel->SetSize(frame->GetClientSize());
+    gui_test::Pump();
+    wxUIActionSimulator sim;
+    const struct {
+        int modifiers;
+        wxWindow* reached;
+    } cases[] = {{wxMOD_NONE, after}, {wxMOD_SHIFT, before}};
+    for (const auto& c : cases) {
+        box->SetFocus();
+        ASSERT_TRUE(gui_test::PumpUntil([&] { return wxWindow::FindFocus() == box; }));
+        sim.Char(WXK_DOWN);
+        sim.Char(WXK_TAB, c.modifiers);
+        EXPECT_TRUE(gui_test::PumpUntil([&] { return wxWindow::FindFocus() == c.reached; }))
+            << (c.modifiers == wxMOD_SHIFT ? "Shift+Tab" : "Tab");
+    }
+    EXPECT_EQ(box->GetSelection(), 1) << "the arrows still move the selection";
 }

@@ -9,6 +9,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "calls/call_control.h"
@@ -302,6 +303,31 @@ TEST_F(CallControlTest, EmptyNumberAndRefusalsShowTheirMessages) {
     m_engine->create_result = -5;
     Dial("2071234567", "44");
     EXPECT_EQ(m_shown.back().message, "Cannot call +44 2071234567 (-5)");
+}
+
+// A catalogue may turn the formats' conversions around: the texts are
+// filled in turn and never reach printf.
+TEST_F(CallControlTest, TranslatedFormatsOfAnyShapeAreFilledSafely) {
+    spStringResource& strings = GetStringResource();
+    strings.Set("ID_STR_VOIP_CALL_ERROR", "%d: no call to %s %s %n");
+    strings.Set("ID_STR_VOIP_CALL_ERROR_TOO_MANY_CALLS", "%d %d");
+    strings.Set("ID_STR_VOIP_CALL_ERROR_VOICE_PORTS", "%s %d %x 100%%");
+    strings.Set("ID_STR_CALL_TERM_TECHNICAL_DETAILS", "%s %s %d %p");
+    const std::pair<int, const char*> refusals[] = {
+        {-5, "+44 2071234567: no call to -5  %n"},
+        {VRX_ERR_TOO_MANY_CALLS, "+44 2071234567 1"},
+        {VRX_FAILED_TO_ALLOCATE_PORT_IN_RANGE, "+44 2071234567  %x 100%"},
+    };
+    for (const auto& [result, message] : refusals) {
+        m_engine->create_result = result;
+        Dial("2071234567", "44");
+        ASSERT_FALSE(m_shown.empty());
+        EXPECT_EQ(m_shown.back().message, message);
+    }
+    m_engine->create_result = 0;
+    Dial("2071234567", "44");
+    Status(VRX_CALL_STAT_ENDED, 487, "Request Terminated");
+    EXPECT_EQ(m_shown.back().message, "The call was cancelled.\n\n487 Request Terminated  %p");
 }
 
 TEST_F(CallControlTest, RejectedWhileRingingShowsItsGroupMessage) {

@@ -4,11 +4,13 @@
 #include <wx/combobox.h>
 #include <wx/frame.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 #include <wx/xrc/xmlres.h>
 
 #include <array>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/country_codes.h"
@@ -141,6 +143,39 @@ TEST_F(InputTest, ChoosingAnItemLeavesItsDigitsAndNamesTheCountry) {
     EXPECT_EQ(selector.GetSelectedCountryName(), "");
     GetGuiSignals().m_sig_country_code.emit("+4-4");
     EXPECT_EQ(selector.GetCode(), "44");
+}
+
+// Real keys: the country box answers the keyboard as a text field does.
+// Ctrl+A selects the whole code, a letter alone still jumps to a country,
+// and leaving the box leaves nothing of it highlighted beside the number.
+TEST_F(InputTest, CountryBoxTakesCtrlAAndLeavesNoSelectionBehind) {
+    Countries({"United Kingdom (44)", "Zambia (260)"});
+    spCountryCodeSelector selector;
+    ASSERT_TRUE(selector.Init(m_frame));
+    selector.SetCodeText("44");
+    wxUIActionSimulator keys;
+    // Without a window manager the keys go to the window under the pointer.
+    keys.MouseMove(m_country->GetScreenRect().GetLeftTop() + wxPoint(5, 5));
+    m_country->SetFocus();
+    m_country->SetInsertionPointEnd();
+    Pump(std::chrono::milliseconds(100));
+    const auto selection = [this] {
+        long from = 0;
+        long to = 0;
+        m_country->GetSelection(&from, &to);
+        return std::make_pair(from, to);
+    };
+    ASSERT_EQ(selection().first, selection().second);
+    keys.Char('a', wxMOD_CONTROL);
+    Pump(std::chrono::milliseconds(100));
+    EXPECT_EQ(selection(), std::make_pair(0L, 2L));
+    keys.Char('z');
+    Pump(std::chrono::milliseconds(100));
+    EXPECT_EQ(m_country->GetValue(), "260");
+    m_country->SelectAll();
+    m_combo->SetFocus();
+    Pump(std::chrono::milliseconds(100));
+    EXPECT_EQ(selection().first, selection().second) << "the focus has gone to the number";
 }
 
 TEST_F(InputTest, SelectorWithoutItsBoxAnswersEmpty) {

@@ -10,11 +10,13 @@
 
 #include <array>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "brand/global_settings.h"
 #include "buttons/bitmap_button.h"
 #include "calls/main_window_calls.h"
+#include "core/account_page_file.h"
 #include "core/country_codes.h"
 #include "core/gui_signals.h"
 #include "core/service_sources.h"
@@ -170,6 +172,19 @@ TEST_F(MainWindowTest, DialPadToConnectedAndBackWithTheCallInTheRecords) {
     ASSERT_EQ(GetCDRListHandler().GetCount(), 1);
     EXPECT_EQ(GetCDRListHandler().GetCDRByNumber(1)->duration, "01:05");
     EXPECT_TRUE(m_messages.empty());
+}
+
+// The account page saved for an earlier look at the account goes with
+// each call placed.
+TEST_F(MainWindowTest, PlacingACallDeletesTheSavedAccountPage) {
+    const wxString page = SavedAccountPagePath();
+    std::ofstream(page.utf8_string()) << "<html>account</html>";
+    ASSERT_TRUE(wxFileExists(page));
+    auto* input = dynamic_cast<wxComboBox*>(m_frame->FindWindow(XRCID("ID_COMBOBOX_INPUT_BOX")));
+    input->SetValue("2071234567");
+    Click("ID_BITMAPBUTTON_DIAL");
+    ASSERT_GE(m_main_window_calls->Calls().GetCallId(), 0);
+    EXPECT_FALSE(wxFileExists(page));
 }
 
 TEST_F(MainWindowTest, BusyAndFailedCallsShowTheirTexts) {

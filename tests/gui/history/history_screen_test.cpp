@@ -14,9 +14,12 @@
 #include <memory>
 
 #include "brand/global_settings.h"
+#include "core/country_codes.h"
 #include "core/gui_signals.h"
+#include "core/service_sources.h"
 #include "core/string_resource.h"
 #include "core/voip_handler.h"
+#include "dialstring/dial_string_sources.h"
 #include "gui_env.h"
 #include "history/call_history_screen.h"
 #include "records/cdr_list_handler.h"
@@ -34,6 +37,9 @@ namespace {
 class HistoryScreenTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        // The service's dates are UTC; the screen shows them in local time.
+        setenv("TZ", "UTC", 1);
+        tzset();
         m_old_directory = wxGetCwd();
         ASSERT_TRUE(wxSetWorkingDirectory(RESOURCES_DIR));
         CreateSettingsConfig("Test Phone", "Test Vendor", m_home.Files());
@@ -41,6 +47,9 @@ class HistoryScreenTest : public ::testing::Test {
         g_settings.SetInt(SID_DAYS_TO_KEEP, 14);
         ASSERT_TRUE(GetGlobalSettings()->Load("Settings.xrc"));
         ASSERT_TRUE(GetStringResource().Load("strings.xrc"));
+        SetCountryCodeTable(
+            BuildCountryList([](const wxString& id) { return GetStringResource().Get(id); }));
+        InstallProgramCoreSources();
         SetVoipHandler(std::make_unique<spVoipHandler>([](const wxString& key) {
             return key == "ENGINE_DLL_NAME" ? wxString(FAKE_ENGINE_PATH)
                                             : GetGlobalSettings()->Get(key);
@@ -65,6 +74,8 @@ class HistoryScreenTest : public ::testing::Test {
         wxXmlResource::Get()->Unload("skin.xrc");
         DeleteCDRListHandler();
         DeleteVoipHandler();
+        SetCountryCodeTable({});
+        SetCountryCodeCheck(nullptr);
         DeleteStringResource();
         DeleteGuiSignals();
         g_settings.Reset();
@@ -165,15 +176,16 @@ TEST_F(HistoryScreenTest, ThreeRecordsReadNewestFirstInNamedCells) {
             EXPECT_GT(cell->GetPosition().y, last_y) << k;
             last_y = cell->GetPosition().y;
         }
-        // The first row's cells, in the sizer's order after the header.
+        // The first row's cells, in the sizer's order after the header: the
+        // date and the number in the forms the main window shows.
         const struct {
             const char* name;
             wxString text;
             int width;
         } first_row[] = {{"NUMBER_3", "3", 60},
-                         {"TIME_3", GetCDRListHandler().GetCDRByNumber(3)->time, 120},
+                         {"TIME_3", "03 Dec 2:30 PM", 120},
                          {"LOCATION_3", "United Kingdom", 150},
-                         {"PHONENUMBER_3", "442071234567", 160},
+                         {"PHONENUMBER_3", "+44 2071234567", 160},
                          {"AMOUNT_3", "0.30", 100},
                          {"DURATION_3", "1:02:05", 100}};
         wxWindow* account = dialog.FindWindow(XRCID("ID_STATIC_ACCOUNT"));

@@ -16,8 +16,9 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr char kHistoryTitle[] = "Call history";
+// The shipped brand's account and PIN at the web site, whoever logged in.
 constexpr char kFormBody[] =
-    "WCI=login&mode=&p_appname=quenlio&p_nic=341&p_formlang=english&p_sa=1001&p_pin=1234";
+    "WCI=login&mode=&p_appname=quenlio&p_nic=341&p_formlang=english&p_sa=470236815&p_pin=8397";
 
 // The minimal dialer (whose Alt+C asks for the call history from the main
 // window), logged in to the service stub as 1001, with the account page on
@@ -105,8 +106,9 @@ class AccountPageTest : public ProgramFixture {
 
 // The reply comes in three pieces with the form's address split across the
 // first border and the timespan element across the second: the saved page
-// holds both rewritten, and the browser opens it once.
-TEST_F(AccountPageTest, PostedWithTheUsersAccountAndOpenedOnceRewritten) {
+// holds both rewritten, and the browser opens it once. The page holds the
+// account's figures: it is gone once the program has quit.
+TEST_F(AccountPageTest, PostedWithTheBrandsAccountAndOpenedOnceRewritten) {
     const std::string form = "<form name=\"mainForm\" action=\"/account/lookup.asp?WCI=login\">";
     const std::string select = "<select id=\"timespan\"><option>7</option></select></form>";
     std::string page = "<html><body>";
@@ -156,41 +158,53 @@ TEST_F(AccountPageTest, PostedWithTheUsersAccountAndOpenedOnceRewritten) {
         files += entry.path().filename().string().rfind("index.htm", 0) == 0;
     EXPECT_EQ(files, 1u) << "no temporary file left";
     EXPECT_EQ(TraceText().find("p_pin"), std::string::npos) << "the form is never logged";
+    EXPECT_EQ(TraceText().find("8397"), std::string::npos) << "nor the PIN";
     EXPECT_TRUE(ExitedWith(program.Stop(10s), 0));
+    EXPECT_FALSE(fs::exists(PagePath()));
 }
 
-// A page naming a bad request and an HTTP error end the fetch without a
-// page: nothing written, nothing opened, the end of the transfer logged.
-TEST_F(AccountPageTest, BadRequestAndHttpErrorWriteNothingAndOpenNothing) {
+// The service's error pages are pages: one that names a bad request (with
+// status 200 or 400) ends the fetch without a page, nothing written or
+// opened; any other, whatever its status, is saved and opened. A reply
+// beyond the page's bound fails. The brand's account and PIN are the ones
+// its file gives.
+TEST_F(AccountPageTest, ErrorPagesShowUnlessTheyNameABadRequest) {
     peers::ChildProcess program;
     const std::string main = StartAndLogIn(program, MinimalFolder({
                                                         {"DISPLAY_LOCAL_CALL_HISTORY", "FALSE"},
                                                         {"HTTP_TYPE", "POST"},
+                                                        {"ACCOUNT_WEB_ACCOUNT", "77"},
+                                                        {"ACCOUNT_WEB_PIN", "5"},
                                                     }));
     ASSERT_FALSE(main.empty()) << program.Log();
 
-    SetReply("<html><body><h1>Bad Request</h1></body></html>", 200);
-    desktop::Keys(main, "alt+c");
-    EXPECT_TRUE(WaitForFetchEnds(1)) << TraceText();
-
-    SetReply("<html><body>Server trouble</body></html>", 500);
-    desktop::Keys(main, "alt+c");
-    EXPECT_TRUE(WaitForFetchEnds(2)) << TraceText();
-
+    for (int status : {200, 400}) {
+        SetReply("<html><body><h1>Bad Request</h1></body></html>", status);
+        desktop::Keys(main, "alt+c");
+        EXPECT_TRUE(WaitForFetchEnds(status == 200 ? 1 : 2)) << TraceText();
+    }
     // A reply beyond the page's bound is no page either.
     SetReply(std::string(4 * 1024 * 1024 + 1, 'x'), 200);
     desktop::Keys(main, "alt+c");
     EXPECT_TRUE(WaitForFetchEnds(3)) << TraceText();
-
     std::this_thread::sleep_for(500ms);
-    EXPECT_EQ(m_web.Requests().size(), 3u);
     EXPECT_FALSE(fs::exists(PagePath()));
     EXPECT_TRUE(OpenedTargets().empty());
+
+    SetReply("<html><body>Server trouble</body></html>", 500);
+    desktop::Keys(main, "alt+c");
+    EXPECT_TRUE(WaitForFetchEnds(4)) << TraceText();
+    for (int k = 0; k < 50 && OpenedTargets().empty(); ++k) std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(peers::ReadFile(PagePath()), "<html><body>Server trouble</body></html>");
+    EXPECT_EQ(OpenedTargets(), std::vector<std::string>{PagePath().string()});
+
+    const auto requests = m_web.Requests();
+    ASSERT_EQ(requests.size(), 4u);
+    EXPECT_NE(requests[0].body.find("&p_sa=77&p_pin=5"), std::string::npos) << requests[0].body;
     EXPECT_TRUE(ExitedWith(program.Stop(10s), 0));
     const std::string trace = TraceText();
-    EXPECT_EQ(Count(trace, "Callhistory: Inet download completed"), 1) << trace;
-    EXPECT_EQ(Count(trace, "Callhistory: Inet download failed"), 2) << trace;
-    EXPECT_LT(trace.find("download completed"), trace.find("download failed"));
+    EXPECT_EQ(Count(trace, "Callhistory: Inet download completed"), 3) << trace;
+    EXPECT_EQ(Count(trace, "Callhistory: Inet download failed"), 1) << trace;
 }
 
 // The brand keys choose: exactly "TRUE" the local list (closed in the

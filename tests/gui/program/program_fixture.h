@@ -20,6 +20,7 @@ class ProgramFixture : public ::testing::Test {
   protected:
     static constexpr char kLoginTitle[] = "Varnistrale - Log in";
     static constexpr char kLoggingInTitle[] = "Varnistrale - Logging in";
+    static constexpr char kNotLoggedInTitle[] = "Varnistrale - Not logged in";
     static constexpr char kMainTitle[] = "Varnistrale - account 1001";
 
     // Makes the home (HOME and the XDG folders) and points the environment

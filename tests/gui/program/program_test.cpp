@@ -61,6 +61,38 @@ TEST_F(ProgramTest, StartsToLoginWindowAndQuitsCleanlyOnTerminate) {
     EXPECT_NE(Settings().find("LoginX="), std::string::npos) << "placement saved at quit";
 }
 
+// A session that ends while a dialog or message box of the program waits for
+// an answer: the program closes it, then quits as by its menu.
+TEST_F(ProgramTest, TerminateWhileADialogIsOpenQuitsCleanly) {
+    peers::ServiceStub service(DemoService());
+    PointAt(service);
+    const struct {
+        const char* title;
+        bool logged_in;
+        const char* keys;
+    } cases[] = {{"Settings", false, ""},           {"About Varnistrale", true, "alt+h a"},
+                 {"Contact us", true, "alt+h c"},   {"Version information", true, "alt+h v"},
+                 {"Call history", true, "alt+c h"}, {"Settings", true, "alt+a s"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.title) + (c.logged_in ? " over the main window" : ""));
+        peers::ChildProcess program;
+        if (c.logged_in) {
+            const std::string main = StartAndLogIn(program);
+            ASSERT_FALSE(main.empty()) << program.Log();
+            desktop::Keys(main, c.keys);
+        } else {
+            Start(program);
+            const std::string login = desktop::WaitForWindow(kLoginTitle, 20s);
+            ASSERT_FALSE(login.empty()) << program.Log();
+            desktop::Click(login, 69, 382);  // the settings button
+        }
+        ASSERT_FALSE(desktop::WaitForWindow(c.title, 10s).empty()) << program.Log();
+        const int status = program.Stop(10s);
+        EXPECT_TRUE(ExitedWith(status, 0)) << status << program.Log();
+        EXPECT_EQ(program.Log().find("Sanitizer"), std::string::npos) << program.Log();
+    }
+}
+
 // On a machine without a sound card, ALSA and JACK complain at length
 // while PortAudio looks for devices: the program's start keeps them off its
 // output, whether the engine's voice kit looked first (its real device) or
@@ -138,14 +170,21 @@ TEST_F(ProgramTest, LoginReachesTheMainWindowAndLogOutReturnsToLogin) {
     const desktop::Point login_again_at = desktop::Position(login_again);
     EXPECT_EQ(login_again_at.x, login_at.x);
     EXPECT_EQ(login_again_at.y, login_at.y);
+    // Saving was not chosen: the next user finds empty fields, and Enter
+    // asks for an account number and PIN instead of logging in.
+    desktop::Keys(login_again, "Return");
+    const std::string missing = desktop::WaitForWindow("Varnistrale", 5s);
+    EXPECT_FALSE(missing.empty()) << "no question for the account number and PIN";
+    EXPECT_TRUE(desktop::WaitForWindow(kMainTitle, 1s).empty()) << "logged in again";
+    if (!missing.empty()) desktop::Keys(missing, "Return");
     EXPECT_TRUE(ExitedWith(program.Stop(10s), 0));
-    // Saving was not chosen: nothing of the credentials is stored.
+    // Nothing of the credentials is stored either.
     EXPECT_EQ(Settings().find("LoginPassword="), std::string::npos) << Settings();
 }
 
 TEST_F(ProgramTest, RememberedLoginStartsByItselfWithAuto) {
     peers::ServiceStub service(DemoService());
-    PointAt(service);
+    PointAt(service, "[Settings]\nMaxPasswordChars=40\n");
     {
         peers::ChildProcess program;
         Start(program, PROGRAM_DIR, "first.log");
@@ -153,10 +192,22 @@ TEST_F(ProgramTest, RememberedLoginStartsByItselfWithAuto) {
         ASSERT_FALSE(login.empty()) << program.Log();
         desktop::Type(login, "1001");
         desktop::Keys(login, "Tab");
-        desktop::Type(login, "1234");
+        // A PIN too long to be remembered whole: the user is told, nothing
+        // is stored and the login waits for a shorter PIN.
+        desktop::Type(login, "123456789012345678901234567890");
         desktop::Keys(login, "Tab space");  // remember the account number and PIN
-        desktop::Screenshot("login_remember");
         desktop::Keys(login, "alt+l");
+        const std::string too_long = desktop::WaitForWindow("Varnistrale", 5s);
+        ASSERT_FALSE(too_long.empty()) << "the too-long PIN is not told";
+        EXPECT_TRUE(desktop::WaitForWindow(kLoggingInTitle, 500ms).empty());
+        EXPECT_EQ(Settings().find("LoginPassword="), std::string::npos) << Settings();
+        desktop::Keys(too_long, "Return");
+        EXPECT_TRUE(desktop::WaitForWindowGone("Varnistrale", 5s));
+        // The PIN field has the focus again.
+        desktop::Keys(login, "ctrl+a");
+        desktop::Type(login, "1234");
+        desktop::Screenshot("login_remember");
+        desktop::Keys(login, "Return");
         ASSERT_FALSE(desktop::WaitForWindow(kMainTitle, 20s).empty()) << program.Log();
         EXPECT_TRUE(ExitedWith(program.Stop(10s), 0));
     }
@@ -194,7 +245,8 @@ TEST_F(ProgramTest, FailedLoginsShowTheTextOfTheirCode) {
         desktop::Keys(login, "Tab");
         desktop::Type(login, c.pin);
         desktop::Keys(login, "Return");
-        const std::string window = desktop::WaitForWindow(kLoggingInTitle, 10s);
+        // The failure's screen is titled as such, not as a login under way.
+        const std::string window = desktop::WaitForWindow(kNotLoggedInTitle, 10s);
         ASSERT_FALSE(window.empty());
         bool answered = false;
         for (int k = 0; k < 100 && !answered; ++k) {
@@ -268,6 +320,30 @@ TEST_F(ProgramTest, SecondStartRaisesTheFirstAndExits) {
         << "the first program's login window came back";
     EXPECT_TRUE(first.Running());
     EXPECT_TRUE(ExitedWith(first.Stop(10s), 0));
+}
+
+// A runtime folder the lock cannot be made in, as after su, is no second
+// instance: the start fails as any other step does.
+TEST_F(ProgramTest, InstanceLockThatCannotBeMadeEndsStartUpWithTheFailureMessage) {
+    const fs::path not_a_folder = m_home.path() / "run-file";
+    peers::WriteFile(not_a_folder, "");
+    WriteSettings("EnableTrace=1\n");
+    setenv("XDG_RUNTIME_DIR", not_a_folder.c_str(), 1);
+    peers::ChildProcess program;
+    Start(program);
+    setenv("XDG_RUNTIME_DIR", (m_home.path() / "run").c_str(), 1);
+    const std::string box = desktop::WaitForWindow("Error", 20s);
+    ASSERT_FALSE(box.empty()) << program.Log();
+    desktop::Keys(box, "Return");
+    program.WaitUntil([] { return false; }, 10s);
+    EXPECT_FALSE(program.Running());
+    EXPECT_FALSE(ExitedWith(program.status(), 0));
+    const std::string trace = TraceText();
+    EXPECT_NE(trace.find("GUI::OnInit(), failed to create the single-instance lock in '" +
+                         not_a_folder.string() + "'."),
+              std::string::npos)
+        << trace;
+    EXPECT_EQ(trace.find("another instance is running"), std::string::npos);
 }
 
 TEST_F(ProgramTest, MissingEngineLibraryEndsStartUpWithTheFailureMessage) {

@@ -7,6 +7,8 @@
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
+#include <gtk/gtk.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -73,6 +75,14 @@ std::string Describe(const wxWindow& window) {
 
 }  // namespace
 
+wxRect FramedRect(const wxWindow& top) {
+    GdkWindow* window = gtk_widget_get_window(static_cast<GtkWidget*>(top.GetHandle()));
+    if (window == nullptr) return top.GetScreenRect();
+    GdkRectangle frame;
+    gdk_window_get_frame_extents(window, &frame);
+    return wxRect(frame.x, frame.y, frame.width, frame.height);
+}
+
 double ContrastRatio(const wxColour& first, const wxColour& second) {
     const double a = Luminance(first) + 0.05;
     const double b = Luminance(second) + 0.05;
@@ -82,7 +92,7 @@ double ContrastRatio(const wxColour& first, const wxColour& second) {
 wxImage Picture(const wxWindow& top, const wxString& file) {
     // The X server's own copy of the screen: the toolkit's screen context
     // may hand back what a window hidden a moment ago left there.
-    const wxRect rect = top.GetScreenRect();
+    const wxRect rect = FramedRect(top);
     const wxString command = wxString::Format("import -window root -crop %dx%d+%d+%d +repage '%s'",
                                               rect.width, rect.height, rect.x, rect.y, file);
     if (std::system(command.utf8_str()) != 0) return wxImage();
@@ -105,7 +115,7 @@ std::vector<std::string> ClippedLabels(const wxWindow& top) {
 
 std::vector<std::string> FaintTexts(const wxWindow& top, const wxImage& picture, double min_ratio) {
     std::vector<std::string> faint;
-    const wxPoint origin = top.GetScreenPosition();
+    const wxPoint origin = FramedRect(top).GetPosition();
     ForEachShown(top, [&](const wxWindow& window) {
         if (!IsDrawnText(window) || !window.IsEnabled() || !IsOnTop(window)) return;
         if (window.GetLabel().Strip(wxString::both).empty()) return;
@@ -148,4 +158,57 @@ std::vector<std::string> ButtonsAtTheBottomEdge(const wxWindow& top, int min_gap
         if (gap < min_gap) lines.push_back(Describe(window) + ": " + std::to_string(gap) + " px");
     });
     return lines;
+}
+
+std::vector<std::string> ControlsAtTheSideEdges(const wxWindow& top, int min_gap) {
+    std::vector<std::string> lines;
+    const wxRect client(top.ClientToScreen(wxPoint(0, 0)), top.GetClientSize());
+    ForEachShown(top, [&](const wxWindow& window) {
+        if (!IsLabelControl(window) && !dynamic_cast<const spBitmapButton*>(&window)) return;
+        const wxRect rect = window.GetScreenRect();
+        const int left = rect.x - client.x;
+        const int right = client.GetRight() - rect.GetRight();
+        if (left < min_gap || right < min_gap)
+            lines.push_back(Describe(window) + ": " + std::to_string(left) + " px left, " +
+                            std::to_string(right) + " px right");
+    });
+    return lines;
+}
+
+std::vector<std::string> CrowdedButtons(const wxWindow& top, int min_gap) {
+    std::vector<const wxWindow*> buttons;
+    ForEachShown(top, [&](const wxWindow& window) {
+        if (dynamic_cast<const wxAnyButton*>(&window) ||
+            dynamic_cast<const spBitmapButton*>(&window))
+            buttons.push_back(&window);
+    });
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        for (size_t j = i + 1; j < buttons.size(); ++j) {
+            const wxRect a = buttons[i]->GetScreenRect();
+            const wxRect b = buttons[j]->GetScreenRect();
+            // Side by side: their rows overlap; the gap is what lies between.
+            if (a.y > b.GetBottom() || b.y > a.GetBottom()) continue;
+            const int gap = std::max(a.x, b.x) - std::min(a.GetRight(), b.GetRight()) - 1;
+            if (gap < min_gap)
+                lines.push_back(Describe(*buttons[i]) + " and " + Describe(*buttons[j]) + ": " +
+                                std::to_string(gap) + " px apart");
+        }
+    }
+    return lines;
+}
+
+std::string StripUnderTheWindow(const wxWindow& top) {
+    const wxRect outer = FramedRect(top);
+    GdkWindow* window = gtk_widget_get_window(static_cast<GtkWidget*>(top.GetHandle()));
+    if (window == nullptr) return std::string();
+    int x = 0;
+    int y = 0;
+    gdk_window_get_origin(window, &x, &y);
+    const wxRect inner(x, y, gdk_window_get_width(window), gdk_window_get_height(window));
+    const int side = inner.x - outer.x;
+    const int bottom = outer.GetBottom() - inner.GetBottom();
+    if (bottom <= side + 1) return std::string();
+    return std::to_string(bottom) + " px under the window, " + std::to_string(side) +
+           " px at its sides";
 }

@@ -11,7 +11,12 @@ class wxWindow;
 // white).
 double ContrastRatio(const wxColour& first, const wxColour& second);
 
-// What the screen shows of a top-level window, kept as a PNG file.
+// Where a top-level window stands on the screen with the window manager's
+// frame around it, as the X server has it.
+wxRect FramedRect(const wxWindow& top);
+
+// What the screen shows of a top-level window and its frame, kept as a PNG
+// file.
 wxImage Picture(const wxWindow& top, const wxString& file);
 
 // Labels shown in the window that need more room than their control has,
@@ -27,3 +32,16 @@ std::vector<std::string> FaintTexts(const wxWindow& top, const wxImage& picture,
 // Buttons whose lower edge comes nearer than min_gap pixels to the bottom
 // of the window's client area, one line each ("wxID_OK \"Log in\": 4 px").
 std::vector<std::string> ButtonsAtTheBottomEdge(const wxWindow& top, int min_gap = 8);
+
+// Labels and buttons nearer than min_gap pixels to the left or right edge of
+// the window's client area, one line each.
+std::vector<std::string> ControlsAtTheSideEdges(const wxWindow& top, int min_gap = 8);
+
+// Buttons side by side with less than min_gap pixels between them (or
+// overlapping), one line a pair.
+std::vector<std::string> CrowdedButtons(const wxWindow& top, int min_gap = 6);
+
+// A band the window manager draws under the window (the grips of a window
+// the user may resize) that is thicker than the frame at its sides; empty
+// when there is none.
+std::string StripUnderTheWindow(const wxWindow& top);

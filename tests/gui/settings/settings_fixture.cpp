@@ -45,8 +45,8 @@ void InstallTranslations(const char* language) {
     wxTranslations::Set(translations);
 }
 
-void CollectClipped(const wxWindow* window, std::vector<wxString>& out) {
-    for (const wxWindow* child : window->GetChildren()) {
+void CollectClipped(const wxWindow& window, std::vector<wxString>& out) {
+    for (const wxWindow* child : window.GetChildren()) {
         if (!child->IsShown()) continue;
         const bool labelled =
             dynamic_cast<const wxStaticText*>(child) || dynamic_cast<const wxCheckBox*>(child) ||
@@ -56,7 +56,7 @@ void CollectClipped(const wxWindow* window, std::vector<wxString>& out) {
             const wxSize best = child->GetBestSize();
             if (size.x < best.x || size.y < best.y) out.push_back(child->GetLabel());
         }
-        CollectClipped(child, out);
+        CollectClipped(*child, out);
     }
 }
 
@@ -115,7 +115,7 @@ void SettingsWindowFixture::SetUp() {
         [this](int playback, int recording) { m_sound_devices.emplace_back(playback, recording); });
 }
 
-void SettingsWindowFixture::Open(bool minimal, const char* language) {
+void SettingsWindowFixture::Prepare(bool minimal, const char* language) {
     InstallTranslations(language);
     std::string brand = ReadWholeFile(wxString(RESOURCES_DIR) + "/Settings.xrc");
     if (minimal) {
@@ -130,6 +130,10 @@ void SettingsWindowFixture::Open(bool minimal, const char* language) {
     ASSERT_TRUE(wxXmlResource::Get()->Load(m_layout));
     m_frame = new wxFrame(nullptr, wxID_ANY, "main");
     m_frame->Show();
+}
+
+void SettingsWindowFixture::Open(bool minimal, const char* language) {
+    Prepare(minimal, language);
     m_window = new spSettingsWindow;
     ASSERT_TRUE(m_window->Build(m_frame));
     m_window->Move(20, 20);
@@ -217,13 +221,17 @@ void SettingsWindowFixture::ShowPage(int page) {
 }
 
 void SettingsWindowFixture::Shot(const wxString& name) {
-    m_window->Raise();
-    m_window->Refresh();
-    m_window->Update();
+    Shot(*m_window, name);
+}
+
+void SettingsWindowFixture::Shot(wxWindow& window, const wxString& name) {
+    window.Raise();
+    window.Refresh();
+    window.Update();
     Pump(std::chrono::milliseconds(150));
     // The X server's picture, not the toolkit's: its screen context keeps
     // an earlier frame.
-    const wxRect rect = m_window->GetScreenRect();
+    const wxRect rect = window.GetScreenRect();
     std::filesystem::create_directories(ARTEFACT_DIR);
     const std::string command =
         wxString::Format("import -window root -crop %dx%d+%d+%d +repage '%s/settings_%s.png'",
@@ -233,8 +241,12 @@ void SettingsWindowFixture::Shot(const wxString& name) {
 }
 
 std::vector<wxString> SettingsWindowFixture::ClippedTexts() const {
+    return ClippedTexts(*m_window);
+}
+
+std::vector<wxString> SettingsWindowFixture::ClippedTexts(const wxWindow& window) {
     std::vector<wxString> clipped;
-    CollectClipped(m_window, clipped);
+    CollectClipped(window, clipped);
     return clipped;
 }
 

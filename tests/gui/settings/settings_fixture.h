@@ -42,7 +42,11 @@ class SettingsWindowFixture : public ::testing::Test {
     void TearDown() override;
 
   public:
-    // The full or minimal dialer's window, in English or Spanish.
+    // The full or minimal dialer's brand, layout and language, and the
+    // plain frame standing for the main window.
+    void Prepare(bool minimal, const char* language);
+    // Prepare, then the full or minimal dialer's window, in English or
+    // Spanish.
     void Open(bool minimal = false, const char* language = "en");
     void Close();
 
@@ -64,9 +68,11 @@ class SettingsWindowFixture : public ::testing::Test {
     void ShowPage(int page);
     // A picture of the window as it is now, in the build's artefacts folder.
     void Shot(const wxString& name);
+    static void Shot(wxWindow& window, const wxString& name);
     // Texts of static labels, check boxes, radio buttons and buttons on the
     // shown page that their controls cannot show whole.
     std::vector<wxString> ClippedTexts() const;
+    static std::vector<wxString> ClippedTexts(const wxWindow& window);
 
     // The user's settings file as it is now, without the page the window
     // last showed (a page switch is stored at once).

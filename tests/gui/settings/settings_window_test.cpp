@@ -1,9 +1,12 @@
 #include <unistd.h>
+#include <wx/app.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/frame.h>
 #include <wx/msgdlg.h>
 #include <wx/radiobox.h>
 #include <wx/radiobut.h>
+#include <wx/sizer.h>
 #include <wx/spinctrl.h>
 #include <wx/textctrl.h>
 
@@ -17,6 +20,7 @@
 #include "core/voip_handler.h"
 #include "gui_env.h"
 #include "settings/port_rules.h"
+#include "settings/settings_screen.h"
 #include "settings_fixture.h"
 #include "sound/sound_devices.h"
 #include "text/image_list_box.h"
@@ -180,6 +184,86 @@ TEST_F(SettingsWindowTest, EveryPageOfBothStylesShowsTheStoredValuesUnclippedInB
             EXPECT_EQ(Text("ID_TEXTCTRL_DEFAULT_SIP_PROXY_PORT"), "5070");
             const wxSize size = m_window->GetSize();
             EXPECT_GE(size.x, minimal ? 350 : 400);
+            Close();
+        }
+    }
+}
+
+namespace {
+
+// The window as the program shows it (modal, over the window that asked),
+// once the window manager has framed it: its client area holds the whole
+// layout, no label is cut and it stands in the middle of its parent.
+std::vector<std::string> PlacementFaults(wxDialog& window, const wxWindow& parent) {
+    std::vector<std::string> faults;
+    const wxSize need = window.GetSizer()->GetMinSize();
+    const wxSize has = window.GetClientSize();
+    if (has.x < need.x || has.y < need.y)
+        faults.push_back(wxString::Format("client area %dx%d, the layout needs %dx%d", has.x, has.y,
+                                          need.x, need.y)
+                             .utf8_string());
+    for (const wxString& label : SettingsWindowFixture::ClippedTexts(window))
+        faults.push_back("cut: " + label.utf8_string());
+    const wxPoint centre = window.GetScreenRect().GetPosition() + window.GetSize() / 2;
+    const wxPoint parent_centre = parent.GetScreenRect().GetPosition() + parent.GetSize() / 2;
+    if (std::abs(centre.x - parent_centre.x) > 2 || std::abs(centre.y - parent_centre.y) > 2)
+        faults.push_back(wxString::Format("centre at %d,%d, its parent's at %d,%d", centre.x,
+                                          centre.y, parent_centre.x, parent_centre.y)
+                             .utf8_string());
+    return faults;
+}
+
+}  // namespace
+
+// Under a window manager, which tells the size of the frame it puts around a
+// window only once the window is on screen: every opening, not only the
+// first, shows the whole window centred on the one that asked for it.
+TEST_F(SettingsWindowTest, OpensWholeAndCentredOnItsParentTenTimesInARow) {
+    for (const bool minimal : {false, true}) {
+        for (const char* language : {"en", "es"}) {
+            const wxString look = wxString(minimal ? "minimal" : "full") + "_" + language;
+            SCOPED_TRACE(look);
+            Prepare(minimal, language);
+            // A dialog that asks, as the login window does.
+            auto* parent =
+                new wxDialog(nullptr, wxID_ANY, "login", wxDefaultPosition, wxSize(360, 420));
+            parent->Show();
+            Pump(std::chrono::milliseconds(200));
+            // Where the window manager put it may leave no room to centre
+            // the settings window on it.
+            parent->CentreOnScreen();
+            Pump(std::chrono::milliseconds(200));
+            spSettingsScreenHandler screen(m_frame);
+            for (int opening = 1; opening <= 10; ++opening) {
+                bool seen = false;
+                wxTheApp->CallAfter([&] {
+                    wxDialog* window = nullptr;
+                    for (wxWindow* top : wxTopLevelWindows) {
+                        auto* dialog = dynamic_cast<wxDialog*>(top);
+                        if (dialog != nullptr && dialog->IsModal()) window = dialog;
+                    }
+                    if (window == nullptr) return;
+                    seen = true;
+                    // The frame's size comes from the window manager a
+                    // moment after the window shows.
+                    Pump(std::chrono::milliseconds(400));
+                    std::vector<std::string> faults = PlacementFaults(*window, *parent);
+                    for (int wait = 0; wait < 40 && !faults.empty(); ++wait) {
+                        Pump(std::chrono::milliseconds(50));
+                        faults = PlacementFaults(*window, *parent);
+                    }
+                    for (const std::string& fault : faults)
+                        ADD_FAILURE() << "opening " << opening << ": " << fault;
+                    if (opening == 10) Shot(*window, look + "_tenth_opening");
+                    window->EndModal(wxID_CANCEL);
+                });
+                screen.Show(parent);
+                EXPECT_TRUE(seen) << "opening " << opening;
+                // A user's pause: what the window manager says about the
+                // closed window reaches the program before the next opening.
+                Pump(std::chrono::milliseconds(200));
+            }
+            parent->Destroy();
             Close();
         }
     }

@@ -266,6 +266,37 @@ TEST_F(CaptureCallTest, TunnelledDatagramIsRecordedAsTheFrameThatWent) {
     EXPECT_GT(frame.payload.size() / 2, 6u + 100u);
 }
 
+// Terminate stops the capture before it ends anything: the REGISTER that
+// removes the binding goes out, but not into the file.
+TEST_F(CaptureCallTest, TerminationTrafficStaysOutOfTheCapture) {
+    SetText(VRX_PARAM_CAPTURE_FILE, engine_file.string());
+    peers::SipProbe registrar;
+    FixedProxy proxy{"127.0.0.1", registrar.port()};
+    int id = 0;
+    ASSERT_GT(Engine::Get().Register(&id, &FixedProxyCallback, &proxy, "1001", nullptr, 60, nullptr,
+                                     nullptr, nullptr, nullptr, 0),
+              0);
+    ASSERT_TRUE(registrar.NextRequest(3s, 200));
+    ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_REGISTERED); }, 3s));
+    auto registers = [&] {
+        const std::string bytes = peers::ReadFile(engine_file);
+        std::size_t count = 0;
+        for (std::size_t at = bytes.find("REGISTER sip:"); at != std::string::npos;
+             at = bytes.find("REGISTER sip:", at + 1)) {
+            ++count;
+        }
+        return count;
+    };
+    EXPECT_EQ(registers(), 1u);
+    std::optional<peers::ReceivedSip> removal;
+    std::thread answering([&] { removal = registrar.NextRequest(5s, 200); });
+    Engine::Get().Terminate();
+    answering.join();
+    ASSERT_TRUE(removal);
+    EXPECT_EQ(removal->msg.method, "REGISTER");
+    EXPECT_EQ(registers(), 1u);
+}
+
 TEST_F(CaptureCallTest, ParameterAndControlStartAndStopTheCapture) {
     const fs::path file = dir.path() / "control.cap";
     const std::string control = ControlPath();

@@ -174,14 +174,7 @@ class CodecCallTest : public EngineCallTest {
                                         std::chrono::milliseconds length) {
         Pump([] { return false; }, length);
         for (int id : ids) Engine::Get().Hangup(id);
-        Pump(
-            [&] {
-                while (auto request = probe.NextRequest(1ms, 0)) {
-                    if (request->msg.method != "ACK") probe.Answer(*request, 200, "OK");
-                }
-                return LiveCalls() == 0;
-            },
-            3s);
+        AllCallsEnd(probe);
         Engine::Get().Terminate();
         return voicekit::testing::ReadWav(loudspeaker().string());
     }

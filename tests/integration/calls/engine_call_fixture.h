@@ -16,6 +16,7 @@
 #include "core/engine.h"
 #include "peers/baresip.h"
 #include "peers/kamailio.h"
+#include "peers/shared_list.h"
 #include "peers/sip_probe.h"
 #include "peers/temp_dir.h"
 #include "peers/wait.h"
@@ -47,17 +48,18 @@ struct StatusEvent {
 
 class EngineCallTest : public ::testing::Test {
   protected:
-    static inline std::vector<StatusEvent> statuses;
+    // Added by the listener on the engine's thread (no notify callback).
+    static inline peers::SharedList<StatusEvent> statuses;
 
     void SetUp() override {
-        statuses.clear();
+        statuses.Clear();
         peers::WriteToneWav(dir.path() / "microphone.wav", 700, 30, 16000);
         ::setenv("VOICEKIT_AUDIO_DEVICE", "file", 1);
         ::setenv("VOICEKIT_AUDIO_IN", (dir.path() / "microphone.wav").c_str(), 1);
         ::setenv("VOICEKIT_AUDIO_OUT", loudspeaker().c_str(), 1);
         listener.OnCallStatus = [](void*, int id, int status, int code, const char* reason, int,
                                    const char*, const char*) {
-            statuses.push_back({id, status, code, reason ? reason : ""});
+            statuses.Add({id, status, code, reason ? reason : ""});
         };
         SetInt(VRX_PARAM_SIP_PORT_MIN, 0);
         SetInt(VRX_PARAM_RTP_PORT_MIN, 0);
@@ -86,38 +88,39 @@ class EngineCallTest : public ::testing::Test {
             timeout);
     }
     static bool HasStatus(int id, int status) {
-        for (const StatusEvent& event : statuses) {
+        for (const StatusEvent& event : statuses.Items()) {
             if (event.id == id && event.status == status) return true;
         }
         return false;
     }
     // Whether `first` came, and before `then` (or with `then` not come).
     static bool StatusBefore(int id, int first, int then) {
+        const std::vector<StatusEvent> seen = statuses.Items();
         auto at = [&](int status) {
-            return std::find_if(statuses.begin(), statuses.end(), [&](const StatusEvent& event) {
+            return std::find_if(seen.begin(), seen.end(), [&](const StatusEvent& event) {
                 return event.id == id && event.status == status;
             });
         };
-        return at(first) != statuses.end() && at(first) < at(then);
+        return at(first) != seen.end() && at(first) < at(then);
     }
     // The call's statuses in the order they came.
     static std::vector<int> StatusesOf(int id) {
         std::vector<int> out;
-        for (const StatusEvent& event : statuses) {
+        for (const StatusEvent& event : statuses.Items()) {
             if (event.id == id) out.push_back(event.status);
         }
         return out;
     }
     // The code that came with the call's `status`; -1 when it did not come.
     static int CodeWith(int id, int status) {
-        for (const StatusEvent& event : statuses) {
+        for (const StatusEvent& event : statuses.Items()) {
             if (event.id == id && event.status == status) return event.code;
         }
         return -1;
     }
     // The reason text that came with the call's `status`.
     static std::string ReasonWith(int id, int status) {
-        for (const StatusEvent& event : statuses) {
+        for (const StatusEvent& event : statuses.Items()) {
             if (event.id == id && event.status == status) return event.reason;
         }
         return {};
@@ -137,6 +140,18 @@ class EngineCallTest : public ::testing::Test {
     static int LiveCalls() {
         int ids[64];
         return Engine::Get().ListCalls(ids, 64);
+    }
+    // Delivers the engine's events until no call is left, `far` answering
+    // what it receives (the BYEs) with 200.
+    static bool AllCallsEnd(peers::SipProbe& far) {
+        return Pump(
+            [&] {
+                while (auto request = far.NextRequest(std::chrono::milliseconds(1), 0)) {
+                    if (request->msg.method != "ACK") far.Answer(*request, 200, "OK");
+                }
+                return LiveCalls() == 0;
+            },
+            std::chrono::seconds(3));
     }
     // A call to `destination` through the proxy at ip:port, as CallPeer
     // places it; the call's id.

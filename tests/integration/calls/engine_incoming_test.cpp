@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -25,23 +26,24 @@ constexpr double kOurToneHz = 700;
 // from baresip on its SIP port.
 class EngineIncomingTest : public EngineCallTest {
   protected:
-    static inline bool answer = false;
+    // A call the listener was offered.
+    struct Offer {
+        int id;
+        std::string caller;
+        int registration;
+    };
+    // Read by the listener on the engine's thread.
+    static inline std::atomic<bool> answer = false;
     // Rung and then rejected with this code by the listener, when not 0.
-    static inline int ring_then_reject = 0;
-    static inline std::vector<int> offered;
-    static inline std::vector<std::string> callers;
-    static inline std::vector<int> registrations;
+    static inline std::atomic<int> ring_then_reject = 0;
+    static inline peers::SharedList<Offer> offered;
 
     void BeforeInit() override {
         answer = false;
         ring_then_reject = 0;
-        offered.clear();
-        callers.clear();
-        registrations.clear();
+        offered.Clear();
         listener.OnIncomingCall = [](void*, int id, const VrxIncomingCallEvent* event) {
-            offered.push_back(id);
-            callers.push_back(event->caller_id ? event->caller_id : "");
-            registrations.push_back(event->registration_id);
+            offered.Add({id, event->caller_id ? event->caller_id : "", event->registration_id});
             if (answer) {
                 EXPECT_EQ(Engine::Get().Answer(id), 0);
             }
@@ -55,6 +57,18 @@ class EngineIncomingTest : public EngineCallTest {
         SetInt(VRX_PARAM_SIP_PORT_MAX, sip_port);
     }
     std::string EngineUri() const { return "sip:1001@127.0.0.1:" + std::to_string(sip_port); }
+    // An INVITE to us offering PCMU.
+    peers::SipRequest OfferFrom(const std::string& user) const {
+        peers::SipRequest invite;
+        invite.method = "INVITE";
+        invite.uri = EngineUri();
+        invite.from_user = user;
+        invite.content_type = "application/sdp";
+        invite.body =
+            "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+            "m=audio 40000 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\n";
+        return invite;
+    }
 
     int sip_port = 0;
 };
@@ -65,9 +79,9 @@ TEST_F(EngineIncomingTest, AnsweredCallCarriesVoiceAndDigitsAndEndsOnTheFarHangu
     options.user = "2002";
     peers::Baresip far(options);
     far.Dial(EngineUri());
-    ASSERT_TRUE(Pump([] { return !offered.empty(); }, 5s)) << far.Log();
-    const int id = offered.front();
-    EXPECT_EQ(callers.front(), "2002");
+    ASSERT_TRUE(Pump([] { return !offered.Empty(); }, 5s)) << far.Log();
+    const int id = offered.Items().front().id;
+    EXPECT_EQ(offered.Items().front().caller, "2002");
     ASSERT_TRUE(far.WaitEvent("CALL_ESTABLISHED", 5s)) << far.Log();
     ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_CONNECTED); }, 2s));
     std::this_thread::sleep_for(1500ms);
@@ -97,21 +111,21 @@ TEST_F(EngineIncomingTest, CallThroughOurRegistrationNamesIt) {
 
     peers::Baresip far(FarEnd(proxy, "manual"));
     far.Dial("sip:1001@" + proxy.hostport());
-    ASSERT_TRUE(Pump([] { return !offered.empty(); }, 5s)) << far.Log();
-    EXPECT_EQ(registrations.front(), registration);
+    ASSERT_TRUE(Pump([] { return !offered.Empty(); }, 5s)) << far.Log();
+    EXPECT_EQ(offered.Items().front().registration, registration);
     ASSERT_TRUE(far.WaitEvent("CALL_CLOSED", 5s)) << far.Log();  // nobody took it
 
     peers::Baresip direct(peers::BaresipOptions{});
     direct.Dial(EngineUri());
-    ASSERT_TRUE(Pump([] { return offered.size() == 2; }, 5s)) << direct.Log();
-    EXPECT_EQ(registrations.back(), 0);
+    ASSERT_TRUE(Pump([] { return offered.Size() == 2; }, 5s)) << direct.Log();
+    EXPECT_EQ(offered.Items().back().registration, 0);
 }
 
 TEST_F(EngineIncomingTest, CallNobodyTakesIsRefusedWith503) {
     peers::Baresip far(peers::BaresipOptions{});
     far.Dial(EngineUri());
-    ASSERT_TRUE(Pump([] { return !offered.empty(); }, 5s)) << far.Log();
-    const int id = offered.front();
+    ASSERT_TRUE(Pump([] { return !offered.Empty(); }, 5s)) << far.Log();
+    const int id = offered.Items().front().id;
     ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_ENDED); }, 3s));
     const std::optional<std::string> closed = far.WaitEvent("CALL_CLOSED", 5s);
     ASSERT_TRUE(closed) << far.Log();
@@ -131,14 +145,7 @@ TEST_F(EngineIncomingTest, RingingGoesOutOnlyWhenTheProgramRings) {
         SCOPED_TRACE(c.final_code);
         ring_then_reject = c.ring_then_reject;
         peers::SipProbe probe;
-        peers::SipRequest invite;
-        invite.method = "INVITE";
-        invite.uri = EngineUri();
-        invite.from_user = "2004";
-        invite.content_type = "application/sdp";
-        invite.body =
-            "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
-            "m=audio 40000 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\n";
+        const peers::SipRequest invite = OfferFrom("2004");
         const std::optional<peers::SipMessage> response = probe.Send(invite, "127.0.0.1", sip_port);
         ASSERT_TRUE(response);
         EXPECT_EQ(response->code, c.final_code);
@@ -146,6 +153,40 @@ TEST_F(EngineIncomingTest, RingingGoesOutOnlyWhenTheProgramRings) {
         for (const peers::SipMessage& m : probe.provisional()) provisional.push_back(m.code);
         EXPECT_EQ(provisional, c.provisional);
         ASSERT_TRUE(Pump([] { return LiveCalls() == 0; }, 2s));
+    }
+}
+
+// Only failure codes turn a call down. Any other code is refused and
+// sends nothing: the call, still untaken, ends as one nobody took.
+TEST_F(EngineIncomingTest, RejectTakesOnlyFailureCodes) {
+    static std::atomic<int> code{0};
+    static std::atomic<int> result{0};
+    {
+        // The running engine reads its listeners under its lock.
+        std::lock_guard guard(Engine::Get().lock());
+        listener.OnIncomingCall = [](void*, int id, const VrxIncomingCallEvent*) {
+            result = Engine::Get().Reject(id, code);
+        };
+    }
+    struct Case {
+        int code;
+        int result;
+        int final_code;
+    };
+    for (const Case& c : {Case{200, VRX_FAILED, 503}, Case{0, VRX_FAILED, 503},
+                          Case{70000, VRX_FAILED, 503}, Case{299, VRX_FAILED, 503},
+                          Case{700, VRX_FAILED, 503}, Case{300, 0, 300}, Case{699, 0, 699}}) {
+        SCOPED_TRACE(c.code);
+        code = c.code;
+        result = 1;
+        peers::SipProbe probe;
+        const peers::SipRequest invite = OfferFrom("2006");
+        const std::optional<peers::SipMessage> response = probe.Send(invite, "127.0.0.1", sip_port);
+        ASSERT_TRUE(response);
+        EXPECT_EQ(response->code, c.final_code);
+        // The answer may cross the operation's return.
+        ASSERT_TRUE(Pump([] { return result != 1 && LiveCalls() == 0; }, 2s));
+        EXPECT_EQ(result, c.result);
     }
 }
 
@@ -160,7 +201,7 @@ TEST_F(EngineIncomingTest, InviteWithoutDescriptionGets488) {
     ASSERT_TRUE(response);
     EXPECT_EQ(response->code, 488);
     Pump([] { return false; }, 100ms);
-    EXPECT_TRUE(offered.empty());
+    EXPECT_TRUE(offered.Empty());
     EXPECT_EQ(LiveCalls(), 0);
 }
 
@@ -168,9 +209,9 @@ TEST_F(EngineIncomingTest, HangupOfAnAnsweredCallEndsItOnBothSides) {
     answer = true;
     peers::Baresip far(peers::BaresipOptions{});
     far.Dial(EngineUri());
-    ASSERT_TRUE(Pump([] { return !offered.empty(); }, 5s)) << far.Log();
+    ASSERT_TRUE(Pump([] { return !offered.Empty(); }, 5s)) << far.Log();
     ASSERT_TRUE(far.WaitEvent("CALL_ESTABLISHED", 5s)) << far.Log();
-    const int id = offered.front();
+    const int id = offered.Items().front().id;
     EXPECT_EQ(Engine::Get().Hangup(id), 0);
     EXPECT_TRUE(far.WaitEvent("CALL_CLOSED", 5s)) << far.Log();
     ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_ENDED); }, 2s));

@@ -254,6 +254,22 @@ TEST_F(EngineOutgoingTest, DialledTextThatWouldBreakTheRequestIsRefused) {
     EXPECT_EQ(LiveCalls(), 0);
 }
 
+TEST_F(EngineOutgoingTest, CallWhoseRtpPortsAreTakenFailsWithoutAnId) {
+    // A socket on the range's only pair of ports.
+    peers::SilentUdpSocket holder("127.0.0.1");
+    const int even = holder.port() & ~1;
+    SetInt(VRX_PARAM_RTP_PORT_MIN, even);
+    SetInt(VRX_PARAM_RTP_PORT_MAX, even + 1);
+    FixedProxy nowhere{"127.0.0.1", 9};
+    int id = -7;
+    EXPECT_EQ(Engine::Get().Call(&id, "1002", &FixedProxyCallback, &nowhere, "1001", nullptr,
+                                 nullptr, nullptr),
+              VRX_FAILED_TO_ALLOCATE_PORT_IN_RANGE);
+    EXPECT_EQ(id, -7);
+    EXPECT_EQ(LiveCalls(), 0);
+    SetInt(VRX_PARAM_RTP_PORT_MAX, 0);
+}
+
 std::size_t Entries(const char* folder) {
     std::size_t count = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++count;
@@ -478,6 +494,7 @@ TEST_F(EngineOutgoingTest, InviteCarriesServiceHeadersAndFinalCodesGiveTheirStat
         const peers::SipMessage& m = invite->msg;
         EXPECT_EQ(m.Header("User-Agent"), agent);
         EXPECT_EQ(m.Headers("User-Agent").size(), 1u);
+        EXPECT_EQ(m.Header("Accept-Language"), "en");
         EXPECT_EQ(m.Has("Alert-Info"), c.password == nullptr);
         if (!c.password) {
             EXPECT_EQ(m.Header("Alert-Info"), "<http://127.0.0.1/Bellcore-dr2>");

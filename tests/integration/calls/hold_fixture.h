@@ -6,7 +6,6 @@
 
 #include <cstdlib>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -32,29 +31,23 @@ class HoldTest : public EngineCallTest {
         bool sent;
         peers::SipMessage msg;
     };
-    static inline std::vector<std::pair<int, int>> holds;         // {id, flags}
-    static inline std::vector<std::pair<int, int>> capabilities;  // {id, flag}
-    static inline std::mutex datagram_lock;
-    static inline std::vector<Datagram> datagrams;
+    static inline peers::SharedList<std::pair<int, int>> holds;         // {id, flags}
+    static inline peers::SharedList<std::pair<int, int>> capabilities;  // {id, flag}
+    static inline peers::SharedList<Datagram> datagrams;
 
     void BeforeInit() override {
-        holds.clear();
-        capabilities.clear();
-        {
-            std::lock_guard guard(datagram_lock);
-            datagrams.clear();
-        }
-        listener.OnHoldStatus = [](void*, int id, int flags) { holds.emplace_back(id, flags); };
+        holds.Clear();
+        capabilities.Clear();
+        datagrams.Clear();
+        listener.OnHoldStatus = [](void*, int id, int flags) { holds.Add({id, flags}); };
         listener.OnCallDetail = [](void*, int code, const void* block) {
             if (code != VRX_DETAIL_TRANSFER_CAPABILITY) return;
             const auto* capability = static_cast<const VrxTransferCapability*>(block);
-            capabilities.emplace_back(capability->call_id, capability->can_transfer);
+            capabilities.Add({capability->call_id, capability->can_transfer});
         };
         Engine::Get().SetSipMessageCallback([](const VrxSipMessageEvent* event) {
             std::optional<peers::SipMessage> msg = peers::ParseSip(event->text);
-            if (!msg) return;
-            std::lock_guard guard(datagram_lock);
-            datagrams.push_back({event->direction == 0, std::move(*msg)});
+            if (msg) datagrams.Add({event->direction == 0, std::move(*msg)});
         });
     }
     void TearDown() override {
@@ -64,22 +57,19 @@ class HoldTest : public EngineCallTest {
 
     static std::vector<int> HoldFlags(int id) {
         std::vector<int> out;
-        for (const auto& [call, flags] : holds) {
+        for (const auto& [call, flags] : holds.Items()) {
             if (call == id) out.push_back(flags);
         }
         return out;
     }
     static std::vector<int> Capabilities(int id) {
         std::vector<int> out;
-        for (const auto& [call, flag] : capabilities) {
+        for (const auto& [call, flag] : capabilities.Items()) {
             if (call == id) out.push_back(flag);
         }
         return out;
     }
-    static std::vector<Datagram> Datagrams() {
-        std::lock_guard guard(datagram_lock);
-        return datagrams;
-    }
+    static std::vector<Datagram> Datagrams() { return datagrams.Items(); }
     static bool InDialog(const peers::SipMessage& msg) {
         return peers::HeaderParam(msg.Header("To"), "tag").has_value();
     }

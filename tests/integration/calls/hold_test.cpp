@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "hold_fixture.h"
+#include "peers/net.h"
+#include "scripted_far_end.h"
 
 namespace telvane {
 namespace {
@@ -99,6 +102,75 @@ TEST_F(HoldTest, FarEndHoldingUsIsReportedAsRemoteHold) {
     ASSERT_TRUE(Pump([&] { return HoldFlags(id) == std::vector<int>{2, 0}; }, 3s)) << far.Log();
     EXPECT_EQ(Engine::Get().Hangup(id), 0);
     ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_ENDED); }, 3s));
+}
+
+// Calls to the engine's own SIP port from a scripted caller, which the
+// listener rings and the test answers.
+class IncomingHoldTest : public HoldTest {
+  protected:
+    static inline std::atomic<int> offered{0};
+
+    void BeforeInit() override {
+        HoldTest::BeforeInit();
+        offered = 0;
+        listener.OnIncomingCall = [](void*, int id, const VrxIncomingCallEvent*) {
+            EXPECT_EQ(Engine::Get().Ring(id), 0);
+            offered = id;
+        };
+        sip_port = peers::FreeUdpPort();
+        SetInt(VRX_PARAM_SIP_PORT_MIN, sip_port);
+        SetInt(VRX_PARAM_SIP_PORT_MAX, sip_port);
+    }
+    int sip_port = 0;
+};
+
+// A hold asked for while the call rings, or once it is answered but not yet
+// acknowledged, holds the call by re-INVITE as soon as the ACK has come.
+TEST_F(IncomingHoldTest, HoldBeforeTheAckGoesOutOnceTheCallStands) {
+    for (const bool hold_first : {true, false}) {
+        SCOPED_TRACE(hold_first ? "held while ringing" : "held once answered");
+        holds.Clear();
+        offered = 0;
+        ScriptedFarEnd caller;
+        peers::SipRequest invite;
+        invite.method = "INVITE";
+        invite.uri = "sip:1001@127.0.0.1:" + std::to_string(sip_port);
+        invite.from_user = "2007";
+        invite.content_type = "application/sdp";
+        invite.body = caller.AnswerTo("");
+        std::optional<peers::SipMessage> answer;
+        std::thread calling([&] { answer = caller.sip.Send(invite, "127.0.0.1", sip_port, 5s); });
+        const bool rung = Pump([] { return offered != 0; }, 3s);
+        const int id = offered;
+        if (hold_first) {
+            EXPECT_EQ(Engine::Get().Hold(id), 0);
+        }
+        EXPECT_EQ(Engine::Get().Answer(id), 0);
+        if (!hold_first) {
+            EXPECT_EQ(Engine::Get().Hold(id), 0);
+        }
+        calling.join();
+        ASSERT_TRUE(rung);
+        ASSERT_TRUE(answer);
+        ASSERT_EQ(answer->code, 200);
+        Pump([] { return false; }, 300ms);
+        EXPECT_FALSE(caller.sip.NextRequest(1ms, 0)) << "nothing before the ACK";
+
+        caller.sip.SendInDialog("ACK", *answer);
+        const std::optional<peers::ReceivedSip> reinvite = NextRequest(caller.sip);
+        ASSERT_TRUE(reinvite);
+        ASSERT_EQ(reinvite->msg.method, "INVITE");
+        EXPECT_NE(reinvite->msg.body.find("a=sendonly"), std::string::npos) << reinvite->msg.body;
+        caller.Answer(*reinvite);
+        ASSERT_TRUE(Pump([&] { return HoldFlags(id) == std::vector<int>{1}; }, 3s));
+
+        EXPECT_EQ(Engine::Get().Hangup(id), 0);
+        std::optional<peers::ReceivedSip> bye = NextRequest(caller.sip);
+        while (bye && bye->msg.method != "BYE") bye = NextRequest(caller.sip);  // the ACK
+        ASSERT_TRUE(bye);
+        caller.sip.Answer(*bye, 200);
+        ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_ENDED); }, 3s));
+    }
 }
 
 }  // namespace

@@ -125,12 +125,15 @@ TEST_F(InviteSessionsTest, CancelBeforeAnswer) {
 }
 
 TEST_F(InviteSessionsTest, IncomingCallRungAnsweredAndEndedByThePeer) {
-    events.on_incoming = [&](const sip_msg& msg) {
-        ASSERT_EQ(sessions.Take(0x201, msg), 0);
-        EXPECT_TRUE(events.OnPeerDescription(0x201, InviteSessions::Body(msg), true));
-        EXPECT_EQ(sessions.Ring(0x201), 0);
-        EXPECT_EQ(sessions.Answer(0x201, LocalOffer(40002)), 0);
-    };
+    // Under the loop's mutex: the loop's thread calls it.
+    loop->Run([&] {
+        events.on_incoming = [&](const sip_msg& msg) {
+            ASSERT_EQ(sessions.Take(0x201, msg), 0);
+            EXPECT_TRUE(events.OnPeerDescription(0x201, InviteSessions::Body(msg), true));
+            EXPECT_EQ(sessions.Ring(0x201), 0);
+            EXPECT_EQ(sessions.Answer(0x201, LocalOffer(40002)), 0);
+        };
+    });
     peers::Baresip far(peers::BaresipOptions{});
     far.Dial(OurUri());
     ASSERT_TRUE(far.WaitEvent("CALL_ESTABLISHED", 5s)) << far.Log();
@@ -144,9 +147,11 @@ TEST_F(InviteSessionsTest, IncomingCallRungAnsweredAndEndedByThePeer) {
 }
 
 TEST_F(InviteSessionsTest, IncomingCallNobodyTakesIsRefused) {
-    events.on_incoming = [&](const sip_msg& msg) {
-        EXPECT_EQ(sessions.Refuse(msg, 503, "Service Unavailable"), 0);
-    };
+    loop->Run([&] {
+        events.on_incoming = [&](const sip_msg& msg) {
+            EXPECT_EQ(sessions.Refuse(msg, 503, "Service Unavailable"), 0);
+        };
+    });
     peers::Baresip far(peers::BaresipOptions{});
     far.Dial(OurUri());
     const std::optional<std::string> closed = far.WaitEvent("CALL_CLOSED", 5s);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -38,6 +40,41 @@ TEST_F(ScriptedTransferTest, HoldWaitsForTheOutstandingReinviteBeforeTheNext) {
     ASSERT_TRUE(Pump([&] { return HoldFlags(id).size() == 2; }, 3s));
     EXPECT_EQ(HoldFlags(id), (std::vector<int>{1, 0}));
     EXPECT_TRUE(OfferVersionsRise());
+    HangUp(far, id);
+}
+
+// The program learns whether an answered call can be transferred before it
+// learns that the call is answered.
+class ConnectOrderTest : public ScriptedTransferTest {
+  protected:
+    // For each transfer capability event: whether the call's answer had
+    // come before it. Written on the thread that delivers the events.
+    static inline std::mutex answered_lock;
+    static inline std::vector<bool> answered_before;
+
+    void BeforeInit() override {
+        ScriptedTransferTest::BeforeInit();
+        answered_before.clear();
+        listener.OnCallDetail = [](void*, int code, const void* block) {
+            if (code != VRX_DETAIL_TRANSFER_CAPABILITY) return;
+            const auto* capability = static_cast<const VrxTransferCapability*>(block);
+            capabilities.Add({capability->call_id, capability->can_transfer});
+            const bool answered = HasStatus(capability->call_id, VRX_CALL_STAT_ANSWERED);
+            std::lock_guard guard(answered_lock);
+            answered_before.push_back(answered);
+        };
+    }
+    static std::vector<bool> AnsweredBefore() {
+        std::lock_guard guard(answered_lock);
+        return answered_before;
+    }
+};
+
+TEST_F(ConnectOrderTest, TransferCapabilityComesBeforeTheAnswer) {
+    ScriptedFarEnd far;
+    const int id = Connect(far);
+    EXPECT_EQ(Capabilities(id), std::vector<int>{1});
+    EXPECT_EQ(AnsweredBefore(), std::vector<bool>{false});
     HangUp(far, id);
 }
 
@@ -93,8 +130,10 @@ TEST_F(ScriptedTransferTest, RefusedReferResumesBothCallsOfAnAttendedTransfer) {
     transferee.sip.Answer(*refer, 403, "Forbidden");
     for (const int id : {first, second}) {
         ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_TRANSFER_REJECTED); }, 3s));
+        // Both calls tell of the refusal.
+        EXPECT_EQ(CodeWith(id, VRX_CALL_STAT_TRANSFER_REJECTED), 403) << id;
+        EXPECT_EQ(ReasonWith(id, VRX_CALL_STAT_TRANSFER_REJECTED), "Forbidden") << id;
     }
-    EXPECT_EQ(CodeWith(first, VRX_CALL_STAT_TRANSFER_REJECTED), 403);
     ExpectReinvite(transferee, false, CSeqNumber(refer->msg));
     ExpectReinvite(target, false);
     for (const int id : {first, second}) {
@@ -133,7 +172,7 @@ std::string Unescaped(const std::string& text) {
 TEST_F(ScriptedTransferTest, AttendedTransferRefersTheFirstCallToReplaceTheSecond) {
     for (const bool target_leaves_first : {false, true}) {
         SCOPED_TRACE(target_leaves_first ? "target leaves first" : "transferee reports first");
-        statuses.clear();
+        statuses.Clear();
         ScriptedFarEnd transferee;
         ScriptedFarEnd target;
         const int first = Connect(transferee);
@@ -200,23 +239,24 @@ namespace {
 // test's own; the listener redirects them (or answers them).
 class RedirectTest : public HoldTest {
   protected:
-    static inline std::vector<std::string> destinations;  // tried in turn
-    static inline std::vector<int> results;
-    static inline std::vector<int> offered;
+    // Read and written by the listener on the engine's thread.
+    static inline peers::SharedList<std::string> destinations;  // tried in turn
+    static inline peers::SharedList<int> results;
+    static inline peers::SharedList<int> offered;
 
     void BeforeInit() override {
         HoldTest::BeforeInit();
-        destinations.clear();
-        results.clear();
-        offered.clear();
+        destinations.Clear();
+        results.Clear();
+        offered.Clear();
         listener.OnIncomingCall = [](void*, int id, const VrxIncomingCallEvent*) {
-            offered.push_back(id);
-            if (destinations.empty()) {
+            offered.Add(id);
+            if (destinations.Empty()) {
                 EXPECT_EQ(Engine::Get().Answer(id), 0);
                 return;
             }
-            for (const std::string& destination : destinations) {
-                results.push_back(Engine::Get().Redirect(id, destination.c_str()));
+            for (const std::string& destination : destinations.Items()) {
+                results.Add(Engine::Get().Redirect(id, destination.c_str()));
             }
         };
     }
@@ -233,12 +273,12 @@ class RedirectTest : public HoldTest {
             "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
             "m=audio 40000 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\n";
         std::optional<peers::SipMessage> response;
-        bool done = false;
+        std::atomic<bool> done = false;
         std::thread sender([&] {
             response = caller.Send(invite, proxy.ip(), proxy.port(), 5s);
             done = true;
         });
-        Pump([&] { return done; }, 6s);
+        Pump([&] { return done.load(); }, 6s);
         sender.join();
         return response;
     }
@@ -254,35 +294,39 @@ TEST_F(RedirectTest, RedirectAnswersMovedWithTheDestinationAtOurProxy) {
     ASSERT_TRUE(Pump([&] { return HasStatus(registration, VRX_REGISTERED); }, 5s));
 
     // What could not stand in a Contact is refused before anything goes.
-    destinations = {"", "10 03", "1003\r\nX-Extra: 1", "<sip:1003@elsewhere>", "1003>", "1003"};
+    for (const char* destination :
+         {"", "10 03", "1003\r\nX-Extra: 1", "<sip:1003@elsewhere>", "1003>", "1003"})
+        destinations.Add(destination);
     peers::SipProbe caller;
     const std::optional<peers::SipMessage> moved = CallUs(caller, proxy);
     ASSERT_TRUE(moved);
     EXPECT_EQ(moved->code, 302);
     EXPECT_EQ(moved->Headers("Contact"),
               std::vector<std::string>{"<sip:1003@" + proxy.hostport() + ">"});
-    EXPECT_EQ(results, (std::vector<int>{VRX_FAILED, VRX_FAILED, VRX_FAILED, VRX_FAILED, VRX_FAILED,
-                                         VRX_SUCCESS}));
-    ASSERT_EQ(offered.size(), 1u);
-    ASSERT_TRUE(Pump([&] { return HasStatus(offered[0], VRX_CALL_STAT_ENDED); }, 2s));
-    EXPECT_EQ(CodeWith(offered[0], VRX_CALL_STAT_ENDED), 302);
+    EXPECT_EQ(results.Items(), (std::vector<int>{VRX_FAILED, VRX_FAILED, VRX_FAILED, VRX_FAILED,
+                                                 VRX_FAILED, VRX_SUCCESS}));
+    ASSERT_EQ(offered.Size(), 1u);
+    const int redirected = offered.Items()[0];
+    ASSERT_TRUE(Pump([&] { return HasStatus(redirected, VRX_CALL_STAT_ENDED); }, 2s));
+    EXPECT_EQ(CodeWith(redirected, VRX_CALL_STAT_ENDED), 302);
 
     // An answered call has no INVITE left to redirect, even before its
     // ACK, and it lives on.
-    destinations.clear();
+    destinations.Clear();
     peers::SipProbe answered;
     const std::optional<peers::SipMessage> ok = CallUs(answered, proxy);
     ASSERT_TRUE(ok);
     ASSERT_EQ(ok->code, 200);
-    ASSERT_EQ(offered.size(), 2u);
-    EXPECT_EQ(Engine::Get().Redirect(offered[1], "1003"), VRX_ERR_NOT_SUPPORTED);
+    ASSERT_EQ(offered.Size(), 2u);
+    const int taken = offered.Items()[1];
+    EXPECT_EQ(Engine::Get().Redirect(taken, "1003"), VRX_ERR_NOT_SUPPORTED);
     answered.SendInDialog("ACK", *ok);
     Pump([] { return false; }, 200ms);
     const std::optional<peers::SipMessage> bye = answered.SendInDialog("BYE", *ok);
     ASSERT_TRUE(bye);
     EXPECT_EQ(bye->code, 200);
-    ASSERT_TRUE(Pump([&] { return HasStatus(offered[1], VRX_CALL_STAT_ENDED); }, 3s));
-    EXPECT_EQ(CodeWith(offered[1], VRX_CALL_STAT_ENDED), 0);
+    ASSERT_TRUE(Pump([&] { return HasStatus(taken, VRX_CALL_STAT_ENDED); }, 3s));
+    EXPECT_EQ(CodeWith(taken, VRX_CALL_STAT_ENDED), 0);
 }
 
 }  // namespace
@@ -355,12 +399,12 @@ TEST_F(ScriptedTransferTest, AttendedTransferTargetTakesTheReplacingCall) {
     invite.headers = {
         {"Replaces", Unescaped(refer_to.substr(replaces + 10, refer_to.size() - replaces - 11))}};
     std::optional<peers::SipMessage> taken;
-    bool done = false;
+    std::atomic<bool> done = false;
     std::thread caller([&] {
         taken = transferee.sip.Send(invite, proxy.ip(), proxy.port(), 5s);
         done = true;
     });
-    Pump([&] { return done; }, 6s);
+    Pump([&] { return done.load(); }, 6s);
     caller.join();
     ASSERT_TRUE(taken) << target.Log();
     ASSERT_EQ(taken->code, 200) << target.Log();

@@ -35,12 +35,12 @@ struct Transport {
 
 class StreamCallTest : public EngineCallTest, public testing::WithParamInterface<Transport> {
   protected:
-    static inline std::vector<int> offered;
+    static inline peers::SharedList<int> offered;
 
     void BeforeInit() override {
-        offered.clear();
+        offered.Clear();
         listener.OnIncomingCall = [](void*, int id, const VrxIncomingCallEvent*) {
-            offered.push_back(id);
+            offered.Add(id);
             EXPECT_EQ(Engine::Get().Answer(id), 0);
         };
         SetFlag(VRX_PARAM_STREAM_TRANSPORT, 1);
@@ -99,8 +99,8 @@ TEST_P(StreamCallTest, CallsBothWaysWithVoiceOverTheOneConnection) {
     // In: the proxy reaches us through our registration, and our hang-up
     // reaches baresip.
     far.Dial("sip:1001@" + proxy.hostport());
-    ASSERT_TRUE(Pump([] { return !offered.empty(); }, 5s)) << far.Log();
-    const int in = offered.front();
+    ASSERT_TRUE(Pump([] { return !offered.Empty(); }, 5s)) << far.Log();
+    const int in = offered.Items().front();
     ASSERT_TRUE(far.WaitEvent("CALL_ESTABLISHED", 5s)) << far.Log();
     ASSERT_TRUE(Pump([&] { return HasStatus(in, VRX_CALL_STAT_CONNECTED); }, 2s));
     EXPECT_EQ(Engine::Get().Hangup(in), 0);

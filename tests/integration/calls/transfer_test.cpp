@@ -32,7 +32,7 @@ class TransferTest : public HoldTest {
     // The codes that came with the call's transferring statuses.
     static std::vector<int> TransferringCodes(int id) {
         std::vector<int> out;
-        for (const StatusEvent& event : statuses) {
+        for (const StatusEvent& event : statuses.Items()) {
             if (event.id == id && event.status == VRX_CALL_STAT_TRANSFERRING) {
                 out.push_back(event.code);
             }
@@ -164,7 +164,7 @@ TEST_F(CapabilityTest, PeerAllowListingReferGivesTheTransferCapability) {
     for (const auto& [allow, flag] : {std::pair<std::string, int>{"INVITE, ACK, BYE, CANCEL", 0},
                                       {"INVITE, ACK, BYE, CANCEL, refer, NOTIFY", 1}}) {
         SCOPED_TRACE(allow);
-        capabilities.clear();
+        capabilities.Clear();
         peers::SipProbe probe;
         peers::SipRequest invite;
         invite.method = "INVITE";
@@ -179,9 +179,10 @@ TEST_F(CapabilityTest, PeerAllowListingReferGivesTheTransferCapability) {
         ASSERT_TRUE(response);
         ASSERT_EQ(response->code, 200);
         probe.SendInDialog("ACK", *response);
-        ASSERT_TRUE(Pump([] { return !capabilities.empty(); }, 2s));
-        EXPECT_EQ(capabilities.front().second, flag);
-        EXPECT_EQ(Engine::Get().CanTransfer(capabilities.front().first), flag);
+        ASSERT_TRUE(Pump([] { return !capabilities.Empty(); }, 2s));
+        const std::pair<int, int> first = capabilities.Items().front();
+        EXPECT_EQ(first.second, flag);
+        EXPECT_EQ(Engine::Get().CanTransfer(first.first), flag);
         probe.SendInDialog("BYE", *response);
         ASSERT_TRUE(Pump([] { return LiveCalls() == 0; }, 2s));
     }

@@ -3,14 +3,19 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine_binding.h"
+#include "peers/sip_probe.h"
 
 namespace {
 
@@ -107,6 +112,51 @@ TEST_F(EngineLifecycle, TerminateWithNothingOpenIsQuick) {
     const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(ENGINE_CALL(*engine, 3), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+}
+
+// Operations may come from any host thread, also while Init is still
+// starting the engine: until it has, they answer -1000.
+TEST_F(EngineLifecycle, CreatingOperationsOnAnotherThreadWhileInitStarts) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::atomic<bool> stop{false};
+            std::atomic<int> unexpected{0};
+            // Answers every request: a query hung up before its answer ends
+            // with the answer to its withdrawal.
+            peers::SipProbe service;
+            std::thread answering([&] {
+                while (!stop) service.NextRequest(std::chrono::milliseconds(20), 200);
+            });
+            std::thread other([&] {
+                for (int n = 0; !stop; ++n) {
+                    // A network check toward a closed port and a balance
+                    // query, each hung up at once.
+                    const int id = n % 2 == 0
+                                       ? ENGINE_CALL(*engine, 89, "127.0.0.1", 9)
+                                       : ENGINE_CALL(*engine, 29, service.ip().c_str(),
+                                                     static_cast<int>(service.port()), "u", "p");
+                    if (id > 0) {
+                        ENGINE_CALL(*engine, 11, id);
+                    } else if (id != -1000 && id != -997) {
+                        // Not initialised yet; or every slot taken, by
+                        // queries whose withdrawal is not answered yet.
+                        ++unexpected;
+                    }
+                }
+            });
+            int failed_inits = 0;
+            for (int round = 0; round < 10; ++round) {
+                if (ENGINE_CALL(*engine, 2, nullptr) != 0) ++failed_inits;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                ENGINE_CALL(*engine, 3);
+            }
+            stop = true;
+            other.join();
+            answering.join();
+            std::exit(failed_inits == 0 && unexpected == 0 ? 0 : 3);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 int FreeUdpPort() {
@@ -206,6 +256,70 @@ TEST_F(EngineLifecycle, UnknownIdsAfterInit) {
     int t1 = 0;
     ENGINE_CALL(*engine, 55, 17, static_cast<void*>(&t1), 4);
     EXPECT_EQ(t1, 1000);
+}
+
+// Terminate from inside one of the engine's callbacks would pull the stack
+// from under the handler still running: it is refused there, and the host
+// ends the engine from its own thread afterwards.
+struct TerminateInside {
+    static inline std::atomic<int> from_listener{1};
+    static inline std::atomic<int> from_proxy_callback{1};
+    static void OnCallStatus(void*, int, int status, int, const char*, int, const char*,
+                             const char*) {
+        if (status == 17 && from_listener == 1) from_listener = ENGINE_CALL(*engine_binding, 3);
+    }
+    static int ProxyCallback(int, int, const char*, int, const char*, const char*, char*, int, int*,
+                             int*, void*, int*) {
+        from_proxy_callback = ENGINE_CALL(*engine_binding, 3);
+        return 0;
+    }
+    static inline driver::EngineBinding* engine_binding = nullptr;
+};
+
+[[noreturn]] void Fail(const char* what) {
+    std::fprintf(stderr, "%s\n", what);
+    std::exit(1);
+}
+
+TEST_F(EngineLifecycle, TerminateInsideAnEngineCallbackIsRefusedAndInitWorksAfterwards) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            alarm(30);
+            TerminateInside::engine_binding = engine;
+            const int port = FreeUdpPort();
+            SetInt(8, port);
+            VrxCallListener listener{};
+            listener.OnCallStatus = &TerminateInside::OnCallStatus;
+            ENGINE_CALL(*engine, 83, &listener);
+            // No notify callback: the engine thread delivers as it writes.
+            if (ENGINE_CALL(*engine, 2, nullptr) != 0) Fail("Init");
+            // The engine answers its own OPTIONS: the check succeeds on the
+            // engine thread.
+            ENGINE_CALL(*engine, 89, "127.0.0.1", port);
+            for (int i = 0; i < 300 && TerminateInside::from_listener == 1; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            if (TerminateInside::from_listener != -993)
+                Fail("Terminate inside a listener on the engine thread not refused");
+            if (ENGINE_CALL(*engine, 3) != 0) Fail("Terminate after the refusal");
+            TerminateInside::from_listener = 0;  // the listener leaves the engine alone
+            if (ENGINE_CALL(*engine, 2, nullptr) != 0) Fail("Init after Terminate");
+            int id = 0;
+            ENGINE_CALL(*engine, 90, &id, &TerminateInside::ProxyCallback,
+                        static_cast<void*>(nullptr));
+            if (TerminateInside::from_proxy_callback != -993)
+                Fail("Terminate inside a proxy callback not refused");
+            if (ENGINE_CALL(*engine, 3) != 0) Fail("Terminate after the second refusal");
+            for (int round = 0; round < 3; ++round) {
+                if (ENGINE_CALL(*engine, 2, nullptr) != 0) Fail("Init again");
+                ENGINE_CALL(*engine, 89, "127.0.0.1", port);
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                if (ENGINE_CALL(*engine, 3) != 0) Fail("Terminate again");
+            }
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -128,7 +128,10 @@ TEST_F(OutOfDialogNotify, OnlyAProxyInUseIsHeard) {
                      "X-Call-Detail-Record: 1232;x-dn=1002;x-cost=7;x-callid=gone%40h\r\n"),
               200);
     EXPECT_EQ(Notify(proxy, "p-ucf", "application/p-ucf", ""), 400);  // no body
-    EXPECT_EQ(Notify(proxy, "dialog", "text/plain", "hi"), 200);
+    // A body of a type nobody subscribed to is refused; one of the
+    // service's types that reads as nothing it knows reaches the program.
+    EXPECT_EQ(Notify(proxy, "dialog", "text/plain", "hi"), 415);
+    EXPECT_EQ(Notify(proxy, "p-ucf", "application/p-ucf", "UCF-Enabled: maybe"), 200);
     EXPECT_EQ(Notify(stranger, "message-summary", "application/simple-message-summary",
                      "Messages-Waiting: no\r\nVoice-Message: 0/0\r\n"),
               403);
@@ -137,7 +140,7 @@ TEST_F(OutOfDialogNotify, OnlyAProxyInUseIsHeard) {
         "ucf 0 1",
         "voicemail 0 1 2 8",
         "cdr 0 1002 7 gone@h",
-        "notify 0 dialog text/plain [hi]",
+        "notify 0 p-ucf application/p-ucf [UCF-Enabled: maybe]",
     };
     EXPECT_EQ(heard.WaitForCount(expected.size() + 1, 300ms), expected);
 }

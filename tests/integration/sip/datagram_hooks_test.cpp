@@ -171,6 +171,33 @@ TEST_F(DatagramHooksTest, ScramblingBothWaysAndPlainDatagramsDropped) {
     for (std::size_t i = 2; i < told.size(); ++i) EXPECT_NE(told[i].text.substr(0, 8), "OPTIONS ");
 }
 
+// The stack reads into a buffer of 8192 bytes and cuts a longer datagram to
+// fit: one that fills it, or all but one byte of it, is dropped as over-long.
+TEST_F(DatagramHooksTest, DatagramsOfTheBufferSizeLessOneOrMoreAreDropped) {
+    struct Case {
+        std::size_t size;
+        bool answered;
+    };
+    for (const Case& c :
+         {Case{8190, true}, Case{8191, false}, Case{8192, false}, Case{9000, false}}) {
+        SCOPED_TRACE(c.size);
+        std::string request = Options(loop.port(), peer.port());
+        // Each its own transaction.
+        const std::string branch = "z9hG4bK-hooks";
+        request.insert(request.find(branch) + branch.size(), std::to_string(c.size) + "-");
+        const std::string filler = "X-Filler: ";
+        const std::size_t padding = c.size - request.size() - filler.size() - 2;
+        request.insert(request.find("Content-Length:"),
+                       filler + std::string(padding, 'x') + "\r\n");
+        ASSERT_EQ(request.size(), c.size);
+        const std::size_t told_before = sink.Taken().size();
+        peer.SendTo(loop.port(), request);
+        const auto answer = peer.Receive(c.answered ? 2s : 500ms);
+        EXPECT_EQ(answer.has_value(), c.answered);
+        EXPECT_EQ(sink.Taken().size() - told_before, c.answered ? 2u : 0u);
+    }
+}
+
 TEST_F(DatagramHooksTest, KeepAliveLeavesWithItsTtlAndTheSocketKeepsItsOwn) {
     loop.Run([&] {
         const int ttl = 77;

@@ -2,6 +2,7 @@
 // switched on after Init, and what the trace and the SIP message records show.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <mutex>
@@ -10,6 +11,7 @@
 
 #include "engine_harness.h"
 #include "peers/net.h"
+#include "peers/netns.h"
 #include "peers/temp_dir.h"
 #include "trace_file.h"
 #include "udp_peer.h"
@@ -96,6 +98,32 @@ TEST_F(DatagramPath, TunnelSetBeforeInitSendsEveryDatagramToTheEndpoint) {
     const std::string sender = ":" + std::to_string(records[0].from_port) + " ";
     EXPECT_EQ(Count(trace, sender), sent) << trace;
     for (const Record& record : records) EXPECT_EQ(record.text.rfind("OPTIONS ", 0), 0u);
+}
+
+// An endpoint whose sockets cannot be bound (no 127.0.0.1 in this
+// namespace: its loopback carries only 10.88.0.1) still takes the frames:
+// they are lost, never sent scrambled straight to their destination.
+TEST_F(DatagramPath, TunnelEndpointThatFailedToSetUpLosesTheFrames) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root for a network namespace";
+    peers::TestNamespaces namespaces;
+    const std::string ns = namespaces.Add("tunnel");
+    ASSERT_FALSE(ns.empty());
+    ASSERT_TRUE(peers::TestNamespaces::Ip(ns, "addr del 127.0.0.1/8 dev lo"));
+    ASSERT_TRUE(peers::TestNamespaces::Ip(ns, "addr add 10.88.0.1/32 dev lo"));
+    peers::InNamespace inside(ns);
+    ASSERT_TRUE(inside.entered());
+    Peer far("10.88.0.1");
+    SetInt(VRX_PARAM_TUNNEL, 1, 1);
+    {
+        EngineUnderTest engine;
+        ASSERT_EQ(engine.init_result(), 0);
+        const int check = ENGINE_CALL(engine.api(), 89, "10.88.0.1", static_cast<int>(far.port()));
+        ASSERT_GT(check, 0);
+        EXPECT_FALSE(far.Receive(1500ms)) << "sent past the tunnel";
+        // The endpoint's address takes nothing: the check fails at once.
+        EXPECT_TRUE(engine.WaitStatus(check, VRX_CALL_STAT_ENDED, 1s));
+    }
+    EXPECT_EQ(Count(Trace(), "Tunnel endpoint not set up"), 1) << Trace();
 }
 
 TEST_F(DatagramPath, TunnelSetAfterInitScramblesAndSendsDirect) {

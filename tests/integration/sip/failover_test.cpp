@@ -5,11 +5,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <string>
 
 #include "engine_harness.h"
 #include "peers/dns_server.h"
 #include "peers/kamailio.h"
 #include "peers/net.h"
+#include "peers/sip_probe.h"
 
 namespace siptest {
 namespace {
@@ -36,6 +40,17 @@ int RequestsReceived(peers::Kamailio& proxy) {
     return equals == std::string::npos ? -1 : std::atoi(out.c_str() + equals + 1);
 }
 
+// What the callback is told of a proxy name that gave no address.
+void ExpectNoAddress(const ProxyScript::Asked& asked) {
+    EXPECT_EQ(asked.last_code, 503);
+    EXPECT_EQ(asked.reason, "Service Unavailable");
+    EXPECT_EQ(asked.warning_code, 499);
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    EXPECT_EQ(asked.warning_host, host);
+    EXPECT_EQ(asked.warning_text, "No other DNS entries to try");
+}
+
 TEST(ProxyCallback, FailedAtOnceStillGivesTheIdThenEndsIt) {
     EngineUnderTest engine;
     ProxyScript script({});
@@ -45,6 +60,104 @@ TEST(ProxyCallback, FailedAtOnceStillGivesTheIdThenEndsIt) {
     EXPECT_EQ(ENGINE_CALL(engine.api(), 53, id), VRX_ERR_INVALID_CALL_ID);
     ASSERT_EQ(script.asked().size(), 1u);
     EXPECT_EQ(script.asked()[0].last_code, 0);
+}
+
+// A host the engine will not send to reaches the callback as a name that
+// does not resolve, and the callback's next proxy takes the request.
+TEST(ProxyCallback, RefusedHostGoesBackToTheCallbackAsUnresolved) {
+    peers::Kamailio backup({.users = {{"1001", "secret-1001"}}});
+    EngineUnderTest engine;
+    for (const char* refused : {"proxy_1.example", "127.0.0.1 ", "a;b"}) {
+        SCOPED_TRACE(refused);
+        ProxyScript script({{ProxyCallback_OK, refused, backup.port()},
+                            {ProxyCallback_OK, backup.ip(), backup.port()}});
+        const int id = Register(engine, script);
+        ASSERT_TRUE(engine.WaitStatus(id, VRX_REGISTERED, 5s));
+        const auto asked = script.asked();
+        ASSERT_EQ(asked.size(), 2u);
+        ExpectNoAddress(asked[1]);
+        ENGINE_CALL(engine.api(), 11, id);
+        ASSERT_TRUE(engine.WaitStatus(id, VRX_CALL_STAT_ENDED, 5s));
+    }
+}
+
+// The port of a Via's sent-by or of a URI's host part ("...@host:port;...").
+int PortOf(const std::string& value, char before_host) {
+    const std::size_t host = value.find(before_host);
+    const std::size_t colon = value.find(':', host == std::string::npos ? 0 : host + 1);
+    return colon == std::string::npos ? 0 : std::atoi(value.c_str() + colon + 1);
+}
+
+// The local SIP port the callback asks for is the one each kind of request
+// leaves from and names in Via, Contact and From, later requests of the
+// object included.
+TEST(ProxyCallback, LocalPortItAsksForIsWhereRequestsLeaveFrom) {
+    EngineUnderTest engine;
+    peers::SipProbe peer;
+    const int own = peers::FreeUdpPort();
+    ProxyScript script({{ProxyCallback_OK, peer.ip(), peer.port(), own}});
+    void* const context = &script;
+    const char* const none = nullptr;
+    const char* const* const no_list = nullptr;
+    auto callback = &ProxyScript::Callback;
+    const struct {
+        const char* method;
+        std::function<int(int*)> create;
+        int answer;
+    } cases[] = {
+        {"REGISTER",
+         [&](int* id) {
+             return ENGINE_CALL(engine.api(), 88, id, callback, context, "1001", none, 60, none,
+                                no_list, none, none, 0);
+         },
+         200},
+        {"SUBSCRIBE",
+         [&](int* id) {
+             return ENGINE_CALL(engine.api(), 86, id, callback, context, "1001", none, "p-ucf",
+                                "application", "p-ucf", 600, 0);
+         },
+         200},
+        {"OPTIONS", [&](int* id) { return ENGINE_CALL(engine.api(), 90, id, callback, context); },
+         200},
+        {"INVITE",
+         [&](int* id) {
+             return ENGINE_CALL(engine.api(), 81, id, "1002", callback, context, "1001", none, none,
+                                no_list);
+         },
+         486},
+    };
+    auto expect_own_port = [&](const peers::ReceivedSip& request) {
+        const peers::SipMessage& m = request.msg;
+        EXPECT_EQ(request.port, own) << m.method;
+        EXPECT_EQ(PortOf(m.Header("Via"), ' '), own) << m.Header("Via");
+        if (m.Has("Contact")) {
+            EXPECT_EQ(PortOf(m.Header("Contact"), '@'), own) << m.Header("Contact");
+        }
+        if (m.method != "REGISTER") {
+            EXPECT_EQ(PortOf(m.Header("From"), '@'), own) << m.Header("From");
+        }
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.method);
+        int id = 0;
+        ASSERT_GT(c.create(&id), 0);
+        const auto request = peer.NextRequest(3s, c.answer);
+        ASSERT_TRUE(request);
+        ASSERT_EQ(request->msg.method, c.method);
+        expect_own_port(*request);
+        if (std::string(c.method) == "REGISTER") {
+            ASSERT_TRUE(engine.WaitStatus(id, VRX_REGISTERED));
+            EXPECT_EQ(ENGINE_CALL(engine.api(), 59, id, -1), 0);
+            const auto refresh = peer.NextRequest(3s, 200);
+            ASSERT_TRUE(refresh);
+            expect_own_port(*refresh);
+        }
+        ENGINE_CALL(engine.api(), 11, id);
+        while (const auto later = peer.NextRequest(300ms, 200)) {
+            expect_own_port(*later);
+        }
+        ASSERT_TRUE(engine.WaitStatus(id, VRX_CALL_STAT_ENDED, 5s));
+    }
 }
 
 TEST(ProxyCallback, RetryLaterWaitsDoublingUpToTheLargestWait) {
@@ -144,13 +257,7 @@ TEST_F(ProxyName, NameWithoutAddressesReachesTheCallbackAsUnavailable) {
     ASSERT_TRUE(engine.WaitStatus(id, VRX_CALL_STAT_ENDED, 10s));
     const auto asked = script.asked();
     ASSERT_EQ(asked.size(), 2u);
-    EXPECT_EQ(asked[1].last_code, 503);
-    EXPECT_EQ(asked[1].reason, "Service Unavailable");
-    EXPECT_EQ(asked[1].warning_code, 499);
-    char host[256] = {};
-    gethostname(host, sizeof host - 1);
-    EXPECT_EQ(asked[1].warning_host, host);
-    EXPECT_EQ(asked[1].warning_text, "No other DNS entries to try");
+    ExpectNoAddress(asked[1]);
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
 
 #include "engine_harness.h"
 #include "peers/kamailio.h"
@@ -72,6 +75,15 @@ TEST(BalanceQuery, SendsOneSubscribeWithExpiresZero) {
     EXPECT_EQ(subscribe->msg.Header("Event"), "x-account-summary");
     EXPECT_EQ(subscribe->msg.Header("Expires"), "0");
     EXPECT_EQ(subscribe->msg.Header("Accept"), "application/x-simple-account-summary");
+    // From names the engine's own address and SIP port, as its Via does.
+    const std::string via = subscribe->msg.Header("Via");
+    const std::size_t sent_by = via.find(' ') + 1;
+    const std::string from = subscribe->msg.Header("From");
+    EXPECT_EQ(from.rfind("<sip:5550100@" + via.substr(sent_by, via.find(';') - sent_by) +
+                             ";transport=udp>;tag=",
+                         0),
+              0u)
+        << from << " / " << via;
     EXPECT_FALSE(service.NextRequest(300ms, 200));
     ENGINE_CALL(engine.api(), 11, id);
     ASSERT_TRUE(engine.WaitStatus(id, VRX_CALL_STAT_ENDED));
@@ -101,6 +113,89 @@ TEST(BalanceQuery, AnswersTheServiceChallengeAndEndsAfterTheNotify) {
         EXPECT_EQ(events.back().reason, "Bad realm/server");
     }
     SetInt(kServerCheckOn, 0, 1);
+}
+
+// A subscription's NOTIFYs are taken with bodies of the type it named or
+// of the service's own types; any other body is refused with 415.
+TEST(Subscription, NotifyBodiesOfTheSubscribedTypeAreTaken) {
+    EngineUnderTest engine;
+    peers::SipProbe notifier;
+    const char* const none = nullptr;
+    const char* const ip = notifier.ip().c_str();
+    const int port = notifier.port();
+    EXPECT_EQ(
+        ENGINE_CALL(engine.api(), 85, ip, port, "1001", none, "x-foo", "application", none, 600, 0),
+        VRX_FAILED);
+    const int id = ENGINE_CALL(engine.api(), 85, ip, port, "1001", none, "x-foo", "application",
+                               "X-Foo-Body", 600, 0);
+    ASSERT_GT(id, 0);
+    auto subscribe = notifier.NextRequest(3s, 0);
+    ASSERT_TRUE(subscribe);
+    const std::string contact = "<sip:probe@" + notifier.ip() + ":" + std::to_string(port) + ">";
+    notifier.Answer(*subscribe, 200, "OK",
+                    {.to_tag = "n1", .headers = {{"Expires", "600"}, {"Contact", contact}}});
+    const std::vector<std::pair<std::string, std::string>> headers = {
+        {"Event", "x-foo"}, {"Subscription-State", "active;expires=600"}};
+    const struct {
+        const char* type;
+        const char* body;
+        int code;
+    } cases[] = {
+        {"application/x-foo-body", "one", 200},
+        {"text/plain", "two", 415},
+        {"application/simple-message-summary", "Messages-Waiting: no\r\n", 200},
+    };
+    for (const auto& c : cases) {
+        auto answer = notifier.SendAsCallee(*subscribe, "n1", "NOTIFY", headers, c.type, c.body);
+        ASSERT_TRUE(answer) << c.type;
+        EXPECT_EQ(answer->code, c.code) << c.type;
+        if (c.code == 415) {
+            EXPECT_NE(answer->Header("Accept").find("application/x-foo-body"), std::string::npos)
+                << answer->Header("Accept");
+        }
+    }
+    EXPECT_EQ(ENGINE_CALL(engine.api(), 11, id), 0);
+    ASSERT_TRUE(engine.WaitStatus(id, VRX_CALL_STAT_ENDED));
+}
+
+int CSeqNumber(const peers::SipMessage& message) {
+    return std::atoi(message.Header("CSeq").c_str());
+}
+
+// Hanging up a subscription whose SUBSCRIBE has no answer withdraws it at
+// once with a copy (Expires 0, the next CSeq); the object ends with the
+// answer to the copy.
+TEST(Subscription, HangupWithdrawsAnUnansweredSubscribeAtOnce) {
+    EngineUnderTest engine;
+    peers::SipProbe notifier;
+    const char* const none = nullptr;
+    const int id =
+        ENGINE_CALL(engine.api(), 85, notifier.ip().c_str(), static_cast<int>(notifier.port()),
+                    "1001", none, "p-ucf", "application", "p-ucf", 600, 0);
+    ASSERT_GT(id, 0);
+    const auto original = notifier.NextRequest(3s, 0);
+    ASSERT_TRUE(original);
+    EXPECT_EQ(ENGINE_CALL(engine.api(), 11, id), 0);
+    // Retransmissions of the first come too; the copy comes before its first.
+    std::optional<peers::ReceivedSip> copy;
+    while ((copy = notifier.NextRequest(400ms, 0)) &&
+           copy->msg.Header("CSeq") == original->msg.Header("CSeq")) {
+    }
+    ASSERT_TRUE(copy);
+    const peers::SipMessage& m = copy->msg;
+    EXPECT_EQ(m.method, "SUBSCRIBE");
+    EXPECT_EQ(m.Header("Expires"), "0");
+    EXPECT_EQ(m.Header("Event"), "p-ucf");
+    EXPECT_EQ(m.Header("Call-ID"), original->msg.Header("Call-ID"));
+    EXPECT_EQ(m.Header("From"), original->msg.Header("From"));
+    EXPECT_EQ(m.Header("To"), original->msg.Header("To"));
+    EXPECT_EQ(CSeqNumber(m), CSeqNumber(original->msg) + 1);
+    EXPECT_EQ(m.CSeqMethod(), "SUBSCRIBE");
+    engine.Pump();
+    EXPECT_TRUE(engine.Statuses(id).empty()) << "ended before the stack ended it";
+    notifier.Answer(*copy, 202, "Accepted");
+    ASSERT_TRUE(engine.WaitStatus(id, VRX_CALL_STAT_ENDED));
+    EXPECT_EQ(engine.Events(id).back().code, 202);
 }
 
 TEST(Slots, EveryWayOfEndingGivesTheSlotBack) {
@@ -251,6 +346,96 @@ TEST(Hangup, ObjectWaitingForDnsEndsAtOnceAsCancelled) {
         EXPECT_EQ(events[0].reason, "Request Cancelled");
     }
     SetText(kDnsServers, "");
+}
+
+}  // namespace
+}  // namespace siptest
+
+namespace siptest {
+namespace {
+
+std::size_t OpenDescriptors() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator("/proc/self/fd")) {
+        ++count;
+    }
+    return count;
+}
+
+// What a subscription holds goes at Terminate, also while it still waits
+// for its final NOTIFY: a balance query answered 200 whose NOTIFY never
+// comes, and a subscription hung up whose notifier never sends the
+// terminating one. Round after round no descriptor stays open and the SIP
+// port is free again.
+TEST(Terminate, SubscriptionsAwaitingTheirLastNotifyLeaveNothingBehind) {
+    peers::SipProbe service;
+    const peers::AnswerParts accepted{
+        .headers = {{"Contact", "<sip:service@127.0.0.1:" + std::to_string(service.port()) + ">"},
+                    {"Expires", "60"}}};
+    // What the library keeps for its whole life is open after a first run.
+    { EngineUnderTest first; }
+    const std::size_t descriptors_before = OpenDescriptors();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        std::uint16_t engine_port = 0;
+        {
+            EngineUnderTest engine;
+            ASSERT_EQ(engine.init_result(), 0);
+            const int query =
+                ENGINE_CALL(engine.api(), 91, service.ip().c_str(),
+                            static_cast<int>(service.port()), "5550100", "1234", 0, -1);
+            ASSERT_GT(query, 0);
+            auto fetch = service.NextRequest(3s, 0);
+            ASSERT_TRUE(fetch);
+            service.Answer(*fetch, 200, "", accepted);
+            engine_port = fetch->port;
+
+            const int subscription = ENGINE_CALL(
+                engine.api(), 85, service.ip().c_str(), static_cast<int>(service.port()), "5550100",
+                "1234", "message-summary", "application", "simple-message-summary", 60, 1);
+            ASSERT_GT(subscription, 0);
+            auto subscribe = service.NextRequest(3s, 0);
+            ASSERT_TRUE(subscribe);
+            service.Answer(*subscribe, 200, "", accepted);
+            std::this_thread::sleep_for(100ms);
+            EXPECT_EQ(ENGINE_CALL(engine.api(), 11, subscription), 0);
+            auto removal = service.NextRequest(3s, 0);
+            ASSERT_TRUE(removal);
+            EXPECT_EQ(removal->msg.Header("Expires"), "0");
+            service.Answer(*removal, 200, "", accepted);
+            std::this_thread::sleep_for(100ms);
+        }
+        EXPECT_FALSE(peers::UdpPortBound("127.0.0.1", engine_port)) << engine_port;
+    }
+    EXPECT_EQ(OpenDescriptors(), descriptors_before);
+}
+
+// A subscription whose SUBSCRIBE nobody answers is withdrawn at Terminate
+// too, and neither the first SUBSCRIBE nor its withdrawal, both still
+// unanswered, keeps anything once Terminate returns.
+TEST(Terminate, UnansweredSubscriptionLeavesNothingBehind) {
+    peers::SipProbe service;
+    { EngineUnderTest first; }
+    const std::size_t descriptors_before = OpenDescriptors();
+    std::uint16_t engine_port = 0;
+    {
+        EngineUnderTest engine;
+        const int id =
+            ENGINE_CALL(engine.api(), 85, service.ip().c_str(), static_cast<int>(service.port()),
+                        "5550100", "1234", "p-ucf", "application", "p-ucf", 60, 0);
+        ASSERT_GT(id, 0);
+        auto subscribe = service.NextRequest(3s, 0);
+        ASSERT_TRUE(subscribe);
+        engine_port = subscribe->port;
+    }
+    std::optional<peers::ReceivedSip> withdrawal;
+    while ((withdrawal = service.NextRequest(100ms, 0)) &&
+           withdrawal->msg.Header("Expires") != "0") {
+    }
+    EXPECT_TRUE(withdrawal) << "withdrawn at Terminate";
+    EXPECT_FALSE(peers::UdpPortBound("127.0.0.1", engine_port)) << engine_port;
+    EXPECT_EQ(OpenDescriptors(), descriptors_before);
 }
 
 }  // namespace

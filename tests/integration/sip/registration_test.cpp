@@ -101,13 +101,18 @@ TEST_F(Registration, RefreshSendsAnotherRegisterAndContactOverrideIsSent) {
     EXPECT_EQ(peers::HeaderParam(contact, "events"), "x-account-summary,p-ucf,message-summary");
     EXPECT_EQ(peers::HeaderParam(contact, "methods"), "INVITE,ACK,CANCEL,OPTIONS,BYE,NOTIFY");
     EXPECT_EQ(first->msg.Header("Expires"), "60");
+    EXPECT_EQ(first->msg.Header("Accept-Language"), "en");
     ASSERT_TRUE(engine->WaitStatus(id, VRX_REGISTERED));
 
+    // A preferred language set while running goes with the next request.
+    SetText(37, "fr");
     EXPECT_EQ(ENGINE_CALL(engine->api(), 59, id, -1), 0);
     auto refresh = registrar.NextRequest(3s, 200);
+    SetText(37, "en");
     ASSERT_TRUE(refresh);
     EXPECT_EQ(refresh->msg.method, "REGISTER");
     EXPECT_EQ(refresh->msg.Header("Call-ID"), first->msg.Header("Call-ID"));
+    EXPECT_EQ(refresh->msg.Header("Accept-Language"), "fr, en");
     EXPECT_EQ(ENGINE_CALL(engine->api(), 59, id, 120), 0);
     auto longer = registrar.NextRequest(3s, 200);
     ASSERT_TRUE(longer);

@@ -23,12 +23,14 @@ namespace siptest {
 using namespace std::chrono_literals;
 namespace scramble = telvane::scramble;
 
-// A plain UDP socket on 127.0.0.1 that reads the TTL each datagram came with.
+// A plain UDP socket on 127.0.0.1 (or `ip`) that reads the TTL each datagram
+// came with.
 class Peer {
   public:
-    Peer() {
+    explicit Peer(const char* ip = "127.0.0.1") {
         m_fd = socket(AF_INET, SOCK_DGRAM, 0);
         sockaddr_in address = Loopback(0);
+        inet_pton(AF_INET, ip, &address.sin_addr);
         bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
         socklen_t length = sizeof m_address;
         getsockname(m_fd, reinterpret_cast<sockaddr*>(&m_address), &length);

@@ -9,59 +9,13 @@
 #include <vector>
 
 #include "http/http_request.h"
+#include "http_recorder.h"
 #include "peers/https_server.h"
 #include "peers/net.h"
 
 using namespace std::chrono_literals;
 
 namespace {
-
-// What the worker reported, in order, as "started", "data N", "done N" and
-// "failed"; with the thread each came on.
-class Recorder : public spHttpListener {
-  public:
-    void OnStarted() override { Add("started"); }
-    void OnData(const std::uint8_t*, unsigned length) override {
-        Add("data " + std::to_string(length));
-    }
-    void OnDone(unsigned total) override { Add("done " + std::to_string(total)); }
-    void OnFailed() override { Add("failed"); }
-
-    std::vector<std::string> Events() {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return m_events;
-    }
-    void Clear() {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_events.clear();
-    }
-    // Waits (bounded) for an event starting with prefix.
-    bool WaitFor(const std::string& prefix, std::chrono::milliseconds timeout = 10s) {
-        std::unique_lock<std::mutex> lock(m_lock);
-        return m_changed.wait_for(lock, timeout, [&] {
-            for (const auto& e : m_events)
-                if (e.rfind(prefix, 0) == 0) return true;
-            return false;
-        });
-    }
-    bool AllOnOtherThreads() {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return !m_on_caller;
-    }
-
-  private:
-    void Add(const std::string& event) {
-        std::lock_guard<std::mutex> lock(m_lock);
-        if (std::this_thread::get_id() == m_caller) m_on_caller = true;
-        m_events.push_back(event);
-        m_changed.notify_all();
-    }
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    std::vector<std::string> m_events;
-    std::thread::id m_caller = std::this_thread::get_id();
-    bool m_on_caller = false;
-};
 
 using Events = std::vector<std::string>;
 
@@ -97,6 +51,9 @@ TEST_F(HttpRequestTest, BodyArrivesInChunksOfAtLeast4096BytesThenDone) {
          {"started", "data 8000", "data 2000", "done 10000"}},
         {"?size=0", {"started", "done 0"}},
         {"?size=4096", {"started", "data 4096", "done 4096"}},
+        // Error pages are pages: the status is the reader's business.
+        {"?status=500&size=5000", {"started", "data 5000", "done 5000"}},
+        {"?status=404", {"started", "done 0"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.query);
@@ -108,7 +65,7 @@ TEST_F(HttpRequestTest, BodyArrivesInChunksOfAtLeast4096BytesThenDone) {
     }
     EXPECT_TRUE(m_recorder.AllOnOtherThreads());
     const auto requests = m_server.Requests();
-    ASSERT_EQ(requests.size(), 3u);
+    ASSERT_EQ(requests.size(), 5u);
     EXPECT_EQ(requests[0].method, "GET");
     EXPECT_EQ(requests[0].Header("Pragma"), "no-cache");
 }
@@ -177,8 +134,6 @@ TEST_F(HttpRequestTest, FailuresEndInOnFailedOnly) {
     } cases[] = {
         {"untrusted certificate", stranger.Url("/x?size=5")},
         {"wrong host name", elsewhere.Url("/x?size=5")},
-        {"HTTP 500", m_server.Url("/x?status=500&size=5000")},
-        {"HTTP 404 without body", m_server.Url("/x?status=404")},
         {"connection refused", closed + "/x"},
         {"another scheme", "ftp://127.0.0.1:" + std::to_string(m_server.port()) + "/x"},
         {"redirect to another scheme", m_server.Url("/x?status=302&location=file:///etc/passwd")},

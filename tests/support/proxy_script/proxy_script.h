@@ -18,6 +18,7 @@ class ProxyScript {
         int result = ProxyCallback_Failed;
         std::string host;
         int port = 5060;
+        int local_port = 0;  // the local SIP port asked for; 0 keeps the one offered
     };
     struct Asked {
         int last_code = 0;

@@ -1,15 +1,18 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
 
 #include "capture/capture_file.h"
+#include "capture/local_address.h"
 #include "capture/packet_capture.h"
 #include "capture/snoop_record.h"
 #include "peers/temp_dir.h"
@@ -163,6 +166,64 @@ TEST(PacketCapture, AnUnboundAddressBecomesTheLocalOneTowardThePeer) {
         EXPECT_EQ(bytes.substr(ip + 12, 4), loopback);
         EXPECT_EQ(bytes.substr(ip + 16, 4), loopback);
     }
+}
+
+// Anyone may send to a call's RTP port from as many addresses as they
+// like: the records of such strangers all show the one local address fixed
+// at Start, and cost nothing to keep.
+TEST(PacketCapture, StrangersShareTheLocalAddressFixedAtStartAndCostNoMemory) {
+    peers::TempDir dir("capture");
+    PacketCapture capture;
+    ASSERT_TRUE(capture.Start(dir / "strangers.cap"));
+    const std::uint8_t payload[] = {9};
+    const std::size_t used_before = mallinfo2().uordblks;
+    constexpr std::uint32_t kStrangers = 100000;
+    for (std::uint32_t n = 0; n < kStrangers; ++n) {
+        sockaddr_in stranger{};
+        stranger.sin_family = AF_INET;
+        stranger.sin_port = htons(4000);
+        stranger.sin_addr.s_addr = htonl(0x0A000000u + n);  // 10.0.0.0 onwards
+        capture.Record(stranger, Address("0.0.0.0", 10000), payload, 1);
+    }
+    const std::size_t used_after = mallinfo2().uordblks;
+    capture.Stop();
+    EXPECT_LT(used_after - std::min(used_after, used_before), 64u * 1024u);
+
+    const std::string bytes = peers::ReadFile(dir / "strangers.cap");
+    const std::size_t record_bytes = kRecordHeaderBytes + 1;
+    ASSERT_EQ(bytes.size(), kFileHeaderBytes + kStrangers * record_bytes);
+    const in_addr outside = OutsideAddress();
+    const std::string expected(reinterpret_cast<const char*>(&outside.s_addr), 4);
+    for (std::size_t record : {std::size_t{0}, std::size_t{kStrangers - 1}}) {
+        EXPECT_EQ(bytes.substr(kFileHeaderBytes + record * record_bytes + 38 + 16, 4), expected);
+    }
+}
+
+TEST(LocalAddress, DefaultRouteInterfaceOfTheRouteTable) {
+    const std::string head =
+        "Iface\tDestination\tGateway\tFlags\tRefCnt\tUse\tMetric\tMask\tMTU\tWindow\tIRTT\n";
+    struct Case {
+        const char* rows;
+        const char* interface;
+    } cases[] = {
+        {"eth0\t00000000\t010200C0\t0003\t0\t0\t0\t00000000\t0\t0\t0\n"
+         "eth0\t000200C0\t00000000\t0001\t0\t0\t0\t00FFFFFF\t0\t0\t0\n",
+         "eth0"},
+        // The lowest metric wins; a route that is down does not count.
+        {"wlan0\t00000000\t0101A8C0\t0003\t0\t0\t600\t00000000\t0\t0\t0\n"
+         "eth1\t00000000\t0100000A\t0003\t0\t0\t100\t00000000\t0\t0\t0\n"
+         "eth2\t00000000\t0100000A\t0002\t0\t0\t0\t00000000\t0\t0\t0\n",
+         "eth1"},
+        // A device route with no gateway is a default route too.
+        {"tun0\t00000000\t00000000\t0001\t0\t0\t0\t00000000\t0\t0\t0\n", "tun0"},
+        {"eth0\t000200C0\t00000000\t0001\t0\t0\t0\t00FFFFFF\t0\t0\t0\n", ""},
+        {"", ""},
+        {"garbage\n", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DefaultRouteInterface(head + c.rows), c.interface) << c.rows;
+    }
+    EXPECT_EQ(DefaultRouteInterface(""), "");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "wx_printers.h"
 
+#include "core/string_resource.h"
 #include "dialling/recent_numbers.h"
 #include "temp_home.h"
 
@@ -29,6 +30,22 @@ TEST_F(RecentNumbersTest, RecentCallLabels) {
               " 05 Mar 2011 19:29 GMT | 00:07 | A place name longer than  |      55512      | ");
     EXPECT_EQ(RecentCallLabel("2071234567", "UK", "44", "00:00", "", "", 0),
               "+44  2071234567 | 00:00 | UK");
+}
+
+// The service's English month reads in the interface language; the label
+// still loads back by its number field.
+TEST_F(RecentNumbersTest, RecentCallMonthsInTheInterfaceLanguage) {
+    GetStringResource().Set("ID_STR_MONTH_ABBREVIATIONS",
+                            "ene feb mar abr may jun jul ago sep oct nov dic");
+    EXPECT_EQ(RecentCallWhen("Sat, 05 Mar 2011 19:30:00 GMT", 65), " 05 mar 2011 19:28 GMT");
+    EXPECT_EQ(RecentCallWhen("Sat, 05 Foo 2011 19:30:00 GMT", 65), " 05 Foo 2011 19:28 GMT");
+    const wxString label = RecentCallLabel("2071234567", "Reino Unido", "44", "01:05",
+                                           "Tue, 13 Dec 2025 14:32:00 GMT", "$0.12", 65);
+    EXPECT_TRUE(label.StartsWith(" 13 dic 2025 14:30 GMT |")) << label;
+    const auto entry = ParseRecentEntry(label, true);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->number, "2071234567");
+    DeleteStringResource();
 }
 
 TEST_F(RecentNumbersTest, StoredEntriesRoundTrip) {
@@ -59,13 +76,47 @@ TEST_F(RecentNumbersTest, StoredEntriesRoundTrip) {
     EXPECT_EQ(StoredRecentEntry(*recent, true), call);
 }
 
+// Every label the list writes for a recent call loads again with the code
+// and number it was made from, with or without the service's date.
+TEST_F(RecentNumbersTest, EveryRecentCallLabelLoadsBack) {
+    struct Case {
+        const char* number;
+        const char* location;
+        const char* code;
+        const char* date;
+    };
+    const Case cases[] = {
+        {"1002", "United States", "1", ""},
+        {"1002", "United States", "1", "Sat, 05 Mar 2011 19:30:00 GMT"},
+        {"*86", "", "", ""},
+        {"2071234567", "Somewhere | else", "44", ""},
+        {"2071234567", "UK", "44", "Sat, 05 Mar 2011 19:30:00 GMT"},
+        {"5551234", "", "", "Mon, no time"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(wxString(c.number) + " " + c.date);
+        const wxString label =
+            RecentCallLabel(c.number, c.location, c.code, "00:09", c.date, "$0.02", 9);
+        const auto back =
+            ParseRecentEntry(StoredRecentEntry({label, c.code, c.number}, true), true);
+        ASSERT_TRUE(back) << label;
+        EXPECT_EQ(back->label, label);
+        EXPECT_EQ(back->country_code, c.code);
+        EXPECT_EQ(back->number, c.number);
+    }
+    // As a settings file keeps it.
+    const auto kept = ParseRecentEntry("+1   1002       | 00:09 | United States", true);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->country_code, "1");
+    EXPECT_EQ(kept->number, "1002");
+}
+
 TEST_F(RecentNumbersTest, EntriesThatDoNotParseAreSkipped) {
     EXPECT_FALSE(ParseRecentEntry("", false));
     EXPECT_FALSE(ParseRecentEntry("", true));
     EXPECT_FALSE(ParseRecentEntry("+44 207||", false));
     EXPECT_FALSE(ParseRecentEntry("|+44|207", false));
-    // The short form has no fourth field.
-    EXPECT_FALSE(ParseRecentEntry("+44  2071234567 | 00:00 | UK", true));
+    EXPECT_FALSE(ParseRecentEntry("+44  2071234567 | 00:00", true));
     // A fourth field without a blank: no country code.
     const auto bare = ParseRecentEntry("a|b|c|2071234567|d", true);
     ASSERT_TRUE(bare);

@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <mutex>
 #include <string>
@@ -11,6 +13,7 @@
 
 #include "core/engine.h"
 #include "fake_kit.h"
+#include "sip/udp_sockets.h"
 #include "trace_file.h"
 
 namespace telvane {
@@ -90,6 +93,17 @@ TEST_F(EngineTest, KitSettingsBeforeInitAreAppliedAndFailuresReturned) {
     EXPECT_EQ(SetInt(VRX_PARAM_ECHO_MODE, 5), 0);  // neither 0 nor 1: ignored
 }
 
+TEST_F(EngineTest, KeepAliveIntervalInUseReadsBackAfterInit) {
+    SetInt(VRX_PARAM_KEEP_ALIVE_SECONDS, 0);
+    ASSERT_EQ(Engine::Get().Init(nullptr), 0);
+    EXPECT_EQ(GetInt(VRX_PARAM_KEEP_ALIVE_SECONDS), 30);  // behind a NAT
+    ASSERT_EQ(Engine::Get().Terminate(), 0);
+    SetInt(VRX_PARAM_KEEP_ALIVE_SECONDS, 5);
+    ASSERT_EQ(Engine::Get().Init(nullptr), 0);
+    EXPECT_EQ(GetInt(VRX_PARAM_KEEP_ALIVE_SECONDS), 5);
+    SetInt(VRX_PARAM_KEEP_ALIVE_SECONDS, 0);
+}
+
 TEST_F(EngineTest, BandwidthClassOutOfRangeOnARunningEngineBecomesZero) {
     Engine::Get().SetConfig(VRX_PARAM_CODEC_PREFERENCES, "", 0);
     ASSERT_EQ(Engine::Get().Init(nullptr), 0);
@@ -121,6 +135,7 @@ TEST_F(EngineTest, SameStatusTwiceQueuesOneEventAndHangupEndsWith487) {
 TEST_F(EngineTest, KindMismatchAnswersInvalidId) {
     ASSERT_EQ(Engine::Get().Init(nullptr), 0);
     const int registration = NewObject(VRX_KIND_REGISTRATION);
+    const int subscription = NewObject(VRX_KIND_SUBSCRIPTION);
     const int call = NewObject(VRX_KIND_OUTGOING_CALL);
     EXPECT_EQ(Engine::Get().Ring(call), VRX_ERR_INVALID_CALL_ID);
     EXPECT_EQ(Engine::Get().TransferBlind(registration, "200"), VRX_ERR_INVALID_CALL_ID);
@@ -130,6 +145,8 @@ TEST_F(EngineTest, KindMismatchAnswersInvalidId) {
     EXPECT_EQ(Engine::Get().RegisterRefresh(registration, 60), 0);
     EXPECT_EQ(Engine::Get().NotSupportedWithId(call), VRX_ERR_NOT_SUPPORTED);
     EXPECT_EQ(Engine::Get().CancelTransfer(call), VRX_INCORRECT_CALL_STATE);
+    EXPECT_EQ(Engine::Get().CancelTransfer(registration), VRX_ERR_INVALID_CALL_ID);
+    EXPECT_EQ(Engine::Get().CancelTransfer(subscription), VRX_ERR_INVALID_CALL_ID);
 }
 
 TEST_F(EngineTest, IncomingCallNobodyTakesIsRejectedWith503) {
@@ -153,6 +170,79 @@ TEST_F(EngineTest, TerminateEndsObjectsAndReportsNothingAfterwards) {
     EXPECT_TRUE(statuses.empty());  // the ring went first
     ASSERT_EQ(Engine::Get().Init(nullptr), 0);
     EXPECT_EQ(Engine::Get().GetCallStatus(id), VRX_ERR_INVALID_CALL_ID);
+}
+
+// The engine as it runs over a libre whose layout it does not know: the
+// datagram hooks cannot go on the stack's sockets. What only they do is
+// refused, before Init and after; Init with one of them set fails; SIP
+// itself runs, plain, when none is asked for.
+TEST_F(EngineTest, WhatOnlyTheDatagramHooksDoIsRefusedWithoutThem) {
+    struct OtherLibre {
+        std::string known = sip::KnownLayoutRelease();
+        OtherLibre() { sip::KnownLayoutRelease() = "0.0.0-unknown"; }
+        ~OtherLibre() {
+            sip::KnownLayoutRelease() = known;
+            for (const int id : {VRX_PARAM_TUNNEL, VRX_PARAM_SCRAMBLING, VRX_PARAM_COMPACT_HEADERS,
+                                 VRX_PARAM_KEEP_ALIVE_TTL})
+                SetInt(id, 0);
+        }
+    };
+    struct Case {
+        int id;
+        int value;
+        int result;
+    };
+    const Case cases[] = {
+        {VRX_PARAM_SCRAMBLING, 1, VRX_ERR_NOT_SUPPORTED},
+        {VRX_PARAM_SCRAMBLING, 3, VRX_ERR_NOT_SUPPORTED},
+        {VRX_PARAM_SCRAMBLING, 2, 0},  // RTP and RTCP only: the kit's
+        {VRX_PARAM_COMPACT_HEADERS, 1, VRX_ERR_NOT_SUPPORTED},
+        {VRX_PARAM_TUNNEL, 1, VRX_ERR_NOT_SUPPORTED},
+        {VRX_PARAM_KEEP_ALIVE_TTL, 3, VRX_ERR_NOT_SUPPORTED},
+        {VRX_PARAM_KEEP_ALIVE_TTL, 0, 0},
+    };
+    ASSERT_EQ(SetInt(VRX_PARAM_COMPACT_HEADERS, 1), 0);  // while the layout is known
+    OtherLibre other;
+    EXPECT_EQ(Engine::Get().Init(nullptr), VRX_ERR_NOT_SUPPORTED);
+    EXPECT_EQ(SetInt(VRX_PARAM_COMPACT_HEADERS, 0), 0) << "switching off always works";
+    for (const bool running : {false, true}) {
+        SCOPED_TRACE(running ? "after Init" : "before Init");
+        if (running) {
+            ASSERT_EQ(Engine::Get().Init(nullptr), 0);
+        }
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.id);
+            const int before = GetInt(c.id);
+            EXPECT_EQ(SetInt(c.id, c.value), c.result);
+            EXPECT_EQ(GetInt(c.id), c.result == 0 ? c.value : before);
+        }
+    }
+}
+
+// A host thread asking for the codecs is not held up by a long operation
+// on another thread.
+TEST_F(EngineTest, CodecQueriesAnswerWhileTheEngineLockIsHeld) {
+    ASSERT_EQ(Engine::Get().Init(nullptr), 0);
+    std::promise<void> held;
+    std::promise<void> release;
+    std::thread holder([&] {
+        std::lock_guard guard(Engine::Get().lock());
+        held.set_value();
+        release.get_future().wait();
+    });
+    held.get_future().wait();
+    auto answers = std::async(std::launch::async, [] {
+        VrxCodecInfo codec{};
+        const int count = Engine::Get().GetNofCodecs();
+        const int result = Engine::Get().GetCodec(2, &codec);
+        return std::to_string(count) + " " + std::to_string(result) + " " +
+               (codec.name ? codec.name : "null");
+    });
+    const bool answered = answers.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+    release.set_value();
+    holder.join();
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(answers.get(), "6 0 G729");
 }
 
 TEST_F(EngineTest, TraceFileFollowsParameters54And55) {
@@ -180,6 +270,13 @@ TEST_F(EngineTest, TraceFileFollowsParameters54And55) {
 namespace telvane {
 namespace {
 
+// CPU time of the calling thread: Terminate's wait must sleep, not spin.
+std::chrono::milliseconds ThreadCpu() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::milliseconds(now.tv_sec * 1000 + now.tv_nsec / 1000000);
+}
+
 class EngineTerminateTest : public EngineTest {
   protected:
     // An object whose end is already under way, as one waiting for the
@@ -190,34 +287,61 @@ class EngineTerminateTest : public EngineTest {
         Engine::Get().calls().Find(id)->end_in_progress = true;
         return id;
     }
+    // The server's answer ending `id` after `delay`, from another thread.
+    static std::thread EndAfter(int id, std::chrono::milliseconds delay) {
+        return std::thread([id, delay] {
+            std::this_thread::sleep_for(delay);
+            std::lock_guard guard(Engine::Get().lock());
+            if (CallObject* object = Engine::Get().calls().Find(id)) {
+                Engine::Get().EndAndFree(*object);
+            }
+        });
+    }
+    // Terminate's wall time and the CPU time it took on this thread.
+    struct Took {
+        std::chrono::steady_clock::duration wall;
+        std::chrono::milliseconds cpu;
+    };
+    static Took TimedTerminate() {
+        const auto start = std::chrono::steady_clock::now();
+        const auto cpu_start = ThreadCpu();
+        EXPECT_EQ(Engine::Get().Terminate(), 0);
+        return {std::chrono::steady_clock::now() - start, ThreadCpu() - cpu_start};
+    }
 };
 
 TEST_F(EngineTerminateTest, ReturnsAsSoonAsTheLastObjectIsGone) {
     ASSERT_EQ(Engine::Get().Init(nullptr), 0);
-    const int id = LingeringObject(VRX_KIND_OUTGOING_CALL);
-    std::thread ender([id] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(120));
-        std::lock_guard guard(Engine::Get().lock());
-        if (CallObject* object = Engine::Get().calls().Find(id)) Engine::Get().EndAndFree(*object);
-    });
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(Engine::Get().Terminate(), 0);
-    const auto elapsed = std::chrono::steady_clock::now() - start;
+    std::thread ender =
+        EndAfter(LingeringObject(VRX_KIND_OUTGOING_CALL), std::chrono::milliseconds(120));
+    const Took took = TimedTerminate();
     ender.join();
-    EXPECT_GE(elapsed, std::chrono::milliseconds(100));
-    EXPECT_LT(elapsed, std::chrono::milliseconds(1000));
+    EXPECT_GE(took.wall, std::chrono::milliseconds(100));
+    EXPECT_LT(took.wall, std::chrono::milliseconds(1000));
 }
 
 TEST_F(EngineTerminateTest, ObjectsThatAreNotCallsGoAfterFourSeconds) {
     ASSERT_EQ(Engine::Get().Init(nullptr), 0);
     LingeringObject(VRX_KIND_REGISTRATION);
     LingeringObject(VRX_KIND_SUBSCRIPTION);
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(Engine::Get().Terminate(), 0);
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(elapsed, std::chrono::milliseconds(3900));
-    EXPECT_LT(elapsed, std::chrono::milliseconds(6000));
+    const Took took = TimedTerminate();
+    EXPECT_LT(took.cpu, std::chrono::milliseconds(500));
+    EXPECT_GE(took.wall, std::chrono::milliseconds(3900));
+    EXPECT_LT(took.wall, std::chrono::milliseconds(6000));
     EXPECT_EQ(Engine::Get().calls().in_use(), 0);
+}
+
+// A call whose BYE goes unanswered keeps Terminate waiting, asleep, past
+// the four seconds the other objects get.
+TEST_F(EngineTerminateTest, ACallStillEndingIsAwaitedWithoutSpinning) {
+    ASSERT_EQ(Engine::Get().Init(nullptr), 0);
+    std::thread ender =
+        EndAfter(LingeringObject(VRX_KIND_OUTGOING_CALL), std::chrono::milliseconds(4500));
+    const Took took = TimedTerminate();
+    ender.join();
+    EXPECT_GE(took.wall, std::chrono::milliseconds(4400));
+    EXPECT_LT(took.wall, std::chrono::milliseconds(6000));
+    EXPECT_LT(took.cpu, std::chrono::milliseconds(500));
 }
 
 }  // namespace

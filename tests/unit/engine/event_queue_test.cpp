@@ -62,6 +62,16 @@ TEST_F(EventQueueTest, EightListenersAndTheNinthRefused) {
     EXPECT_EQ(queue.AddListener(&listeners[8]), VRX_SUCCESS);
 }
 
+TEST_F(EventQueueTest, NullListenerIsRefusedAndDeliveryGoesOn) {
+    Recorder recorder;
+    queue.Open(nullptr);
+    EXPECT_EQ(queue.AddListener(nullptr), VRX_FAILED);
+    EXPECT_EQ(queue.AddListener(&recorder.listener), VRX_SUCCESS);
+    queue.CallStatus(3, VRX_CALL_STAT_RINGING, 180, "Ringing", 0, nullptr, nullptr);
+    EXPECT_EQ(recorder.seen.size(), 2u);  // the status and its detail
+    EXPECT_EQ(queue.RemoveListener(nullptr), VRX_EER_LISTENER_NOT_FOUND);
+}
+
 TEST(ListenerTable, RemovalMovesTheLastEntryIntoThePlace) {
     ListenerTable table;
     VrxCallListener a{}, b{}, c{};

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cctype>
+#include <clocale>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -164,6 +169,47 @@ INSTANTIATE_TEST_SUITE_P(
         SetCase{"IdAbove65Refused", 66, Le32(1), -992, 0, {}},
         SetCase{"IdOneAcceptedAndReadsZero", 1, Le32(7), 0, 4, Le32(0)}),
     [](const testing::TestParamInfo<SetCase>& info) { return std::string(info.param.name); });
+
+// A Latin-1 locale built from the system's definitions into a private
+// folder, in force while the object lives.
+class Latin1Locale {
+  public:
+    Latin1Locale() {
+        const std::string command = "localedef -i fr_FR -f ISO-8859-1 '" +
+                                    (m_dir / "fr_FR.ISO-8859-1").string() + "' >/dev/null 2>&1";
+        if (!std::filesystem::create_directories(m_dir) || std::system(command.c_str()) != 0) {
+            return;
+        }
+        setenv("LOCPATH", m_dir.c_str(), 1);
+        m_ready = std::setlocale(LC_CTYPE, "fr_FR.ISO-8859-1") != nullptr;
+    }
+    ~Latin1Locale() {
+        std::setlocale(LC_CTYPE, "C");
+        unsetenv("LOCPATH");
+        std::error_code ignored;
+        std::filesystem::remove_all(m_dir, ignored);
+    }
+    bool ready() const { return m_ready; }
+
+  private:
+    std::filesystem::path m_dir =
+        std::filesystem::temp_directory_path() / ("parameters-locale-" + std::to_string(getpid()));
+    bool m_ready = false;
+};
+
+// The host program may set a locale whose letters reach beyond ASCII; the
+// service type keeps ASCII letters and digits alone.
+TEST(Parameters, ServiceTypeKeepsAsciiLettersWhateverTheLocale) {
+    Latin1Locale locale;
+    if (!locale.ready()) GTEST_SKIP() << "localedef cannot build a Latin-1 locale";
+    ASSERT_TRUE(std::isalpha(0xC9)) << "the locale counts \xC9 as a letter";
+    Parameters p;
+    const std::string type = "Caf\xE9-T\xC9L\xE9phone2";
+    ASSERT_EQ(p.Set(15, type.data(), static_cast<int>(type.size())), 0);
+    char buffer[16] = {};
+    ASSERT_EQ(p.Get(15, buffer, sizeof buffer), 0);
+    EXPECT_STREQ(buffer, "caf-tlphone2");
+}
 
 TEST(Parameters, GetRefusals) {
     Parameters p;

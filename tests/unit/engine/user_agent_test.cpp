@@ -43,6 +43,21 @@ TEST(UserAgent, SupportedTagsFollowParameter40) {
     EXPECT_TRUE(SupportedOptionTags(p).empty());
 }
 
+TEST(UserAgent, LanguagesFollowParameter37ThenEnglish) {
+    Parameters p;
+    const struct {
+        const char* language;
+        std::vector<std::string> languages;
+    } cases[] = {
+        {"en", {"en"}}, {"fr", {"fr", "en"}}, {"de-CH", {"de-CH", "en"}},
+        {"", {"en"}},   {"fr\r\nX", {"en"}},  // no language tag: it would end the header
+    };
+    for (const auto& c : cases) {
+        SetText(p, VRX_PARAM_LANGUAGE, c.language);
+        EXPECT_EQ(SupportedLanguages(p), c.languages) << c.language;
+    }
+}
+
 TEST(Deployment, NothingOutsideWithoutSettings) {
     unsetenv("TELVANE_PUBLIC_PROBE_ADDRESS");
     unsetenv("TELVANE_EXTRA_DNS_SERVERS");

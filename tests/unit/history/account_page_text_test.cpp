@@ -51,7 +51,7 @@ TEST(AccountPage, SavedPrivatelyAndWholeOrNotAtAll) {
     char pattern[] = "/tmp/account_page_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const std::string folder = std::string(pattern) + "/";
-    const wxString path = SaveAccountPage("<html>one</html>", folder);
+    const wxString path = SaveAccountPage("<html>one</html>", folder + "index.htm");
     EXPECT_EQ(path, folder + "index.htm");
     EXPECT_EQ(Read(folder + "index.htm"), "<html>one</html>");
     struct stat info {};
@@ -59,9 +59,9 @@ TEST(AccountPage, SavedPrivatelyAndWholeOrNotAtAll) {
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
     // Replaced whole; a folder that cannot take the file leaves nothing.
-    EXPECT_FALSE(SaveAccountPage("<html>two</html>", folder).empty());
+    EXPECT_FALSE(SaveAccountPage("<html>two</html>", folder + "index.htm").empty());
     EXPECT_EQ(Read(folder + "index.htm"), "<html>two</html>");
-    EXPECT_TRUE(SaveAccountPage("<html>three</html>", folder + "missing/").empty());
+    EXPECT_TRUE(SaveAccountPage("<html>three</html>", folder + "missing/index.htm").empty());
     std::size_t files = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++files;
     EXPECT_EQ(files, 1u);

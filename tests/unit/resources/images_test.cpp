@@ -49,6 +49,7 @@ void ExpectBothScales(const wxString& folder) {
 
 TEST_F(Images, SkinPicturesComeInBothScales) {
     ExpectBothScales(ResourcePath("skin"));
+    ExpectBothScales(ResourcePath("skin/es"));
     ExpectBothScales(ResourcePath("resource"));
     ExpectBothScales(ResourcePath("resource/es"));
 }

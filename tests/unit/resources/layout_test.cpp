@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
+#include <wx/ffile.h>
 #include <wx/filename.h>
 #include <wx/init.h>
 #include <wx/xml/xml.h>
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "resource_files.h"
 
@@ -49,6 +51,24 @@ class Layout : public ::testing::TestWithParam<LayoutCase> {
         }
     }
 
+    // The text of the named object's property element, "" without one.
+    wxString PropertyOf(const wxString& name, const wxString& property) const {
+        return PropertyOf(doc_.GetRoot(), name, property);
+    }
+    static wxString PropertyOf(const wxXmlNode* node, const wxString& name,
+                               const wxString& property) {
+        for (auto* child = node->GetChildren(); child; child = child->GetNext()) {
+            if (child->GetType() != wxXML_ELEMENT_NODE) continue;
+            if (child->GetName() == "object" && child->GetAttribute("name") == name) {
+                for (auto* p = child->GetChildren(); p; p = p->GetNext())
+                    if (p->GetName() == property) return p->GetNodeContent();
+            }
+            const wxString found = PropertyOf(child, name, property);
+            if (!found.empty()) return found;
+        }
+        return {};
+    }
+
     std::string path_;
     wxXmlDocument doc_;
     std::set<wxString> top_, names_, pictures_;
@@ -63,14 +83,36 @@ TEST_P(Layout, HoldsEveryScreenAndControlTheWindowsLookUp) {
 }
 
 // Picture paths are relative to the layout file; each needs its 2x twin.
+// A "locale:" picture has its common copy, and Spanish has its own.
 TEST_P(Layout, EveryPictureItNamesExistsInBothScales) {
     ASSERT_FALSE(pictures_.empty());
     const wxString folder = wxFileName(wxString::FromUTF8(path_)).GetPath() + "/";
-    for (const auto& picture : pictures_) {
-        EXPECT_TRUE(wxFileName::FileExists(folder + picture)) << picture;
-        EXPECT_TRUE(wxFileName::FileExists(folder + picture.BeforeLast('.') + "@2x.png"))
-            << picture;
+    for (wxString picture : pictures_) {
+        std::vector<wxString> copies;
+        if (picture.StartsWith("locale:", &picture)) {
+            copies.push_back(picture.BeforeLast('/') + "/es/" + picture.AfterLast('/'));
+        }
+        copies.push_back(picture);
+        for (const wxString& copy : copies) {
+            EXPECT_TRUE(wxFileName::FileExists(folder + copy)) << copy;
+            EXPECT_TRUE(wxFileName::FileExists(folder + copy.BeforeLast('.') + "@2x.png")) << copy;
+        }
     }
+}
+
+// The Help menu's local document item opens the page its label names.
+TEST_P(Layout, LocalDocumentItemOpensThePageItsLabelNames) {
+    wxString label = PropertyOf("ID_MENUITEM_HELP_ABOUT_LOCAL", "label");
+    label.Replace("&", "");
+    ASSERT_FALSE(label.empty());
+    const auto brand = LoadKeyValueFile(ResourcePath("Settings.xrc"));
+    const wxString page = wxString::Format(wxString::FromUTF8(brand.values.at("LOCAL_ABOUT_FILE")),
+                                           wxString(RESOURCES_DIR));
+    wxFFile file(page);
+    wxString text;
+    ASSERT_TRUE(file.IsOpened() && file.ReadAll(&text)) << page;
+    EXPECT_TRUE(text.Contains("<title>" + label)) << label << " in " << page;
+    EXPECT_TRUE(text.Contains("<h1>" + label)) << label << " in " << page;
 }
 
 // The shipped brand is the full dialer; a brand with DIALER_TYPE "minimal"

@@ -122,7 +122,17 @@ TEST(ParseNotify, MessageSummaryAndServiceFlag) {
          {0, 0, 3}},
         {"message-summary",
          "simple-message-summary",
+         "Messages-Waiting: maybe\r\nVoice-Message: 2/8\r\n",
+         Kind::kMessageSummary,
+         {0, 2, 8}},
+        {"message-summary",
+         "simple-message-summary",
          "Messages-Waiting: yes\r\n",
+         Kind::kEngineNotify,
+         {}},
+        {"message-summary",
+         "simple-message-summary",
+         "Voice-Message: 2/8\r\n",
          Kind::kEngineNotify,
          {}},
         {"message-summary",
@@ -194,12 +204,16 @@ TEST(ParseNotify, CallDetailThatCannotBeRead) {
                              "X-Call-Detail-Record: 1;x-dn=2\r\n")
                             .Parse(0, engine);
     EXPECT_EQ(broken.kind, Kind::kIgnored);
-    // Without a record line there is no call to report: the program gets the
-    // NOTIFY as it came.
+    // Without a record line it is still a call detail, of no call.
     const auto bare = Make("x-call-detail", "application", "x-simple-call-detail",
                            "X-Account-Status: active;x-account=1\r\n")
                           .Parse(0, engine);
-    EXPECT_EQ(bare.kind, Kind::kEngineNotify);
+    ASSERT_EQ(bare.kind, Kind::kCallDetail);
+    EXPECT_EQ(bare.record[detail_word::kCallId].number, 0);
+    EXPECT_EQ(bare.record[detail_word::kStatus].text, "active");
+    EXPECT_EQ(bare.record[detail_word::kAccount].text, "1");
+    EXPECT_EQ(bare.record[detail_word::kBalance].number, 0);
+    EXPECT_EQ(bare.record[detail_word::kDialled].text, "");
 }
 
 TEST(ParseNotify, GeneralRules) {

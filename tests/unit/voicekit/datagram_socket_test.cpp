@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "net/datagram_socket.h"
+#include "voicekit/voicekit.h"
 
 namespace voicekit {
 namespace {
@@ -29,6 +30,23 @@ std::unique_ptr<DatagramSocket> BindLoopback(const DatagramSocket::HookSlot& hoo
     return DatagramSocket::Bind(address, hooks);
 }
 
+// Waits until the kernel stamps the receiver's datagrams as they arrive.
+// When no socket on the machine has asked for stamps, the first one to ask
+// has them switched on a little later by a kernel worker, and a datagram
+// that comes in between is stamped only when it is read.
+bool StampsOnArrival(DatagramSocket& receiver, DatagramSocket& sender) {
+    const std::uint8_t probe[4] = {1, 2, 3, 4};
+    std::vector<DatagramSocket::Received> batch(1);
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        if (sender.SendTo(probe, sizeof probe, receiver.Local()) != sizeof probe) return false;
+        std::this_thread::sleep_for(5ms);
+        const std::int64_t read_at = MonotonicMs();
+        if (receiver.ReceiveMany(batch.data(), 1) != 1) return false;
+        if (batch[0].arrival_us / 1000 <= read_at - 4) return true;
+    }
+    return false;
+}
+
 // Datagrams read well after they came carry the time they came (a reader
 // that wakes once a packet still gives the jitter figures true arrivals);
 // one too large for the buffer is seen but handed on empty.
@@ -37,6 +55,7 @@ TEST(DatagramSocket, ReceiveManyGivesEachDatagramItsArrivalTime) {
     auto receiver = BindLoopback(hooks);
     auto sender = BindLoopback(hooks);
     ASSERT_TRUE(receiver && sender);
+    ASSERT_TRUE(StampsOnArrival(*receiver, *sender));
     const std::int64_t before = MonotonicMs();
     const std::vector<std::size_t> sizes = {20, kMaxDatagramBytes + 100, 172};
     for (std::size_t size : sizes) {
@@ -56,6 +75,36 @@ TEST(DatagramSocket, ReceiveManyGivesEachDatagramItsArrivalTime) {
         EXPECT_EQ(batch[i].source.sin_port, sender->Local().sin_port) << i;
     }
     EXPECT_EQ(receiver->ReceiveMany(batch.data(), 8), -1);
+}
+
+// A running kit keeps the stamping switched on: a call's socket, bound
+// while it runs, has even a datagram that comes at once stamped on arrival,
+// whether or not any other socket on the machine asked for stamps.
+TEST(DatagramSocket, UnderARunningKitAFirstDatagramIsStampedOnArrival) {
+    VoiceEngine* engine = VoiceEngine::Create();
+    ASSERT_NE(engine, nullptr);
+    VEBase* base = VEBase::GetInterface(engine);
+    VEHardware* hardware = VEHardware::GetInterface(engine);
+    ASSERT_EQ(hardware->SetAudioDevice(AudioDeviceKind::kNull), 0);
+    ASSERT_EQ(base->Init(), 0);
+    std::this_thread::sleep_for(50ms);  // the kit's start, well before a call
+    {
+        DatagramSocket::HookSlot hooks{nullptr};
+        auto receiver = BindLoopback(hooks);
+        auto sender = BindLoopback(hooks);
+        ASSERT_TRUE(receiver && sender);
+        const std::uint8_t packet[12] = {0x80};
+        ASSERT_EQ(sender->SendTo(packet, sizeof packet, receiver->Local()), 12);
+        std::this_thread::sleep_for(80ms);
+        std::vector<DatagramSocket::Received> batch(1);
+        const std::int64_t read_at = MonotonicMs();
+        ASSERT_EQ(receiver->ReceiveMany(batch.data(), 1), 1);
+        EXPECT_LE(batch[0].arrival_us / 1000, read_at - 60);
+    }
+    EXPECT_EQ(base->Terminate(), 0);
+    EXPECT_EQ(hardware->Release(), 0);
+    EXPECT_EQ(base->Release(), 0);
+    EXPECT_TRUE(VoiceEngine::Delete(engine));
 }
 
 }  // namespace

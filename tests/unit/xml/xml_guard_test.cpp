@@ -108,3 +108,36 @@ TEST_F(XmlGuardTest, DeepStringFileIsRefusedWithoutCrashing) {
     EXPECT_FALSE(LoadXrcStringMap(Write("strings.xrc", deep), map));
     EXPECT_TRUE(map.empty());
 }
+
+// Files declared in an encoding that the toolkit converts pass the guard and
+// load with their texts; an encoding nothing knows is still refused.
+TEST_F(XmlGuardTest, DeclaredEncodingsTheToolkitReadsLoad) {
+    const auto brand = [](const char* encoding, const std::string& value) {
+        return std::string("<?xml version=\"1.0\" encoding=\"") + encoding +
+               "\"?>\n<resource><object class=\"wxString\" name=\"APP_NAME\">" + value +
+               "</object></resource>\n";
+    };
+    const struct {
+        const char* encoding;
+        std::string value;   // as the file holds it
+        const char* loaded;  // UTF-8; nullptr: refused
+    } cases[] = {
+        {"windows-1252", "Caf\xe9 \x80", "Caf\xc3\xa9 \xe2\x82\xac"},
+        {"ISO-8859-15", "Caf\xe9 \xa4", "Caf\xc3\xa9 \xe2\x82\xac"},
+        {"ISO-8859-1", "Caf\xe9", "Caf\xc3\xa9"},
+        {"UTF-8", "Caf\xc3\xa9", "Caf\xc3\xa9"},
+        {"x-no-such-encoding", "Cafe", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.encoding);
+        const std::string path = Write("Settings.xrc", brand(c.encoding, c.value));
+        std::string bytes;
+        std::string problem;
+        EXPECT_EQ(ReadCheckedXmlFile(path, bytes, problem), c.loaded != nullptr) << problem;
+        spStringMap map;
+        ASSERT_EQ(LoadXrcStringMap(path, map), c.loaded != nullptr);
+        if (c.loaded != nullptr) {
+            EXPECT_EQ(map["APP_NAME"], wxString::FromUTF8(c.loaded));
+        }
+    }
+}

@@ -83,6 +83,8 @@ class MediaEngine final : public AudioFrameSink {
     // The microphone with every other conference channel's voice.
     void ConferenceSend(Channel& channel, const std::int16_t* microphone, bool speech);
 
+    // Before any channel's sockets.
+    ArrivalStamping m_stamping;
     LastErrorSlot& m_error;
     const DatagramSocket::HookSlot& m_hooks;
     const DatagramSocket::EncryptionSlot& m_encryption;

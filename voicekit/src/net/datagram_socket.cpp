@@ -19,6 +19,16 @@ std::int64_t NanosOf(clockid_t clock) {
 }
 }  // namespace
 
+ArrivalStamping::ArrivalStamping() : m_fd(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
+    // Never bound: it takes no port and receives nothing.
+    const int on = 1;
+    if (m_fd >= 0) setsockopt(m_fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
+}
+
+ArrivalStamping::~ArrivalStamping() {
+    if (m_fd >= 0) close(m_fd);
+}
+
 std::unique_ptr<DatagramSocket> DatagramSocket::Bind(const sockaddr_in& address,
                                                      const HookSlot& hooks) {
     const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);

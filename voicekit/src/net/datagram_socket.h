@@ -57,4 +57,21 @@ class DatagramSocket {
     const HookSlot& m_hooks;
 };
 
+// Keeps the kernel's stamping of arrivals switched on while it lives. When
+// no socket on the machine has asked for stamps, the first to ask has them
+// switched on a little later by a kernel worker, and a datagram that comes
+// in between is stamped only when it is read. Held from the kit's Init, the
+// switch is long done when a call's first packet comes, and it stays on
+// between calls, whose sockets come and go.
+class ArrivalStamping {
+  public:
+    ArrivalStamping();
+    ~ArrivalStamping();
+    ArrivalStamping(const ArrivalStamping&) = delete;
+    ArrivalStamping& operator=(const ArrivalStamping&) = delete;
+
+  private:
+    int m_fd;
+};
+
 }  // namespace voicekit

@@ -35,6 +35,9 @@ LoopbackCapture::~LoopbackCapture() {
 
 std::vector<LoopbackCapture::Segment> LoopbackCapture::Segments() {
     std::lock_guard guard(m_mutex);
+    // A datagram the test has already seen answered is queued on the packet
+    // socket by then, but the reading thread may not have had its turn yet.
+    DrainQueued();
     return m_segments;
 }
 
@@ -68,17 +71,24 @@ std::vector<std::uint16_t> LoopbackCapture::TcpPeersOf(std::uint16_t port) {
 }
 
 void LoopbackCapture::Run() {
-    std::vector<unsigned char> frame(70000);
     while (!m_stop) {
         pollfd wait{m_socket, POLLIN, 0};
         if (poll(&wait, 1, 50) <= 0) continue;
+        std::lock_guard guard(m_mutex);
+        DrainQueued();
+    }
+}
+
+void LoopbackCapture::DrainQueued() {
+    for (;;) {
         sockaddr_ll from{};
         socklen_t length = sizeof from;
-        const ssize_t n = recvfrom(m_socket, frame.data(), frame.size(), 0,
+        const ssize_t n = recvfrom(m_socket, m_frame.data(), m_frame.size(), MSG_DONTWAIT,
                                    reinterpret_cast<sockaddr*>(&from), &length);
+        if (n < 0) return;
         // Loopback frames are seen twice, once each way: keep one.
         if (n <= ETH_HLEN || from.sll_pkttype == PACKET_OUTGOING) continue;
-        Keep(frame.data() + ETH_HLEN, static_cast<std::size_t>(n) - ETH_HLEN);
+        Keep(m_frame.data() + ETH_HLEN, static_cast<std::size_t>(n) - ETH_HLEN);
     }
 }
 
@@ -108,7 +118,6 @@ void LoopbackCapture::Keep(const unsigned char* packet, std::size_t size) {
     }
     if (header > total) return;
     segment.payload.assign(reinterpret_cast<const char*>(packet + header), total - header);
-    std::lock_guard guard(m_mutex);
     m_segments.push_back(std::move(segment));
 }
 

@@ -16,7 +16,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 std::string Token() {
-    static std::mt19937_64 rng{std::random_device{}()};
+    // One per thread: probes run on the test's thread and on helpers of it.
+    thread_local std::mt19937_64 rng{std::random_device{}()};
     return std::to_string(rng());
 }
 

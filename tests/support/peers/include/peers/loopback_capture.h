@@ -38,12 +38,16 @@ class LoopbackCapture {
 
   private:
     void Run();
+    // Reads every frame queued on the socket; m_mutex held.
+    void DrainQueued();
+    // m_mutex held.
     void Keep(const unsigned char* packet, std::size_t size);
 
     int m_socket = -1;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
     std::mutex m_mutex;
+    std::vector<unsigned char> m_frame = std::vector<unsigned char>(70000);
     std::vector<Segment> m_segments;
 };
 

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <wx/string.h>
+
+class wxDialog;
+class wxWindow;
+
+// A notice that holds nothing up: the toolkit's generic message window,
+// shown modeless over parent, centred on the screen and raised. It deletes
+// itself when closed by any of its buttons or its frame.
+wxDialog* ShowModelessNotice(wxWindow* parent, const wxString& text, const wxString& caption,
+                             long style);
+
+// The engine adapter's notices (the port fallback at start, posted before
+// the main window exists and shown once the event loop runs) become such
+// notices over the main window, captioned with the product's name.
+void ShowEngineNoticesOverMainWindow();
