@@ -32,6 +32,7 @@
 #include "startup/theme_marks.h"
 #include "trace/log_directory.h"
 #include "trace/trace_log.h"
+#include "windows/closing_notice.h"
 #include "windows/main_frame.h"
 #include "windows/modeless_notice.h"
 #include "xml/xml_guard.h"
@@ -310,7 +311,8 @@ int GUI::OnExit() {
     // The engine ends before the hub goes, so no engine event can reach a
     // deleted hub.
     if (m_voip_ready) {
-        GetVoipHandler().Terminate();
+        spClosingNotice notice;
+        GetVoipHandler().Terminate([&notice] { notice.Tick(); });
         DeleteVoipHandler();
         m_voip_ready = false;
     }
