@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "core/settings_access.h"
 #include "settings/setting_schema.h"
 #include "settings/settings_config.h"
 #include "settings/settings_store.h"
@@ -49,21 +50,6 @@ class ProgramSettings {
         DestroySettingsConfig();
     }
     bool ready() const { return m_ready; }
-    static wxString Text(int id) {
-        wxString value;
-        g_settings.GetString(id, value, false);
-        return value;
-    }
-    static long Number(int id) {
-        long value = 0;
-        g_settings.GetInt(id, value);
-        return value;
-    }
-    static bool Flag(int id) {
-        bool value = false;
-        g_settings.GetBool(id, value);
-        return value;
-    }
 
   private:
     bool m_ready = false;
@@ -97,12 +83,12 @@ TEST_F(DemoSettings, SecondStartKeepsWhatTheFirstRunStored) {
     {
         ProgramSettings first(m_files);
         ASSERT_TRUE(first.ready());
-        EXPECT_EQ(ProgramSettings::Text(SID_SIP_PROXY), "127.0.0.1");
-        EXPECT_EQ(ProgramSettings::Number(SID_SIP_PROXY_PORT), 5070);
-        EXPECT_FALSE(ProgramSettings::Flag(SID_ENABLE_BACKUP_SIP_PROXY));
-        EXPECT_TRUE(ProgramSettings::Flag(SID_SHOW_CALL_LENGTH));
-        EXPECT_TRUE(ProgramSettings::Flag(SID_SAVE_CALL_HISTORY));
-        EXPECT_EQ(ProgramSettings::Text(SID_LANGUAGE), "en");
+        EXPECT_EQ(SettingText(SID_SIP_PROXY), "127.0.0.1");
+        EXPECT_EQ(SettingInt(SID_SIP_PROXY_PORT), 5070);
+        EXPECT_FALSE(SettingBool(SID_ENABLE_BACKUP_SIP_PROXY));
+        EXPECT_TRUE(SettingBool(SID_SHOW_CALL_LENGTH));
+        EXPECT_TRUE(SettingBool(SID_SAVE_CALL_HISTORY));
+        EXPECT_EQ(SettingText(SID_LANGUAGE), "en");
 
         g_settings.SetString(SID_RECENT_NUMBER_FIRST, "+1   1002       | 00:04 | United States",
                              false);
@@ -121,17 +107,15 @@ TEST_F(DemoSettings, SecondStartKeepsWhatTheFirstRunStored) {
     ASSERT_EQ(Step(5080), 0);
     ProgramSettings second(m_files);
     ASSERT_TRUE(second.ready());
-    EXPECT_EQ(ProgramSettings::Text(SID_RECENT_NUMBER_FIRST),
-              "+1   1002       | 00:04 | United States");
-    EXPECT_EQ(ProgramSettings::Text(SID_LANGUAGE), "es");
-    EXPECT_TRUE(ProgramSettings::Flag(SID_LOGIN_SAVE_USERNAME));
-    EXPECT_EQ(ProgramSettings::Text(SID_LOGIN_USERNAME), "1001");
-    EXPECT_EQ(ProgramSettings::Number(SID_MAIN_X), 480);
-    EXPECT_TRUE(ProgramSettings::Flag(SID_ENABLE_TRACE));
-    EXPECT_FALSE(ProgramSettings::Flag(SID_SAVE_CALL_HISTORY))
-        << "the user's choice, not the demo's";
-    EXPECT_EQ(ProgramSettings::Number(SID_SIP_PROXY_PORT), 5080);
-    EXPECT_EQ(ProgramSettings::Text(SID_SIP_PROXY), "127.0.0.1");
+    EXPECT_EQ(SettingText(SID_RECENT_NUMBER_FIRST), "+1   1002       | 00:04 | United States");
+    EXPECT_EQ(SettingText(SID_LANGUAGE), "es");
+    EXPECT_TRUE(SettingBool(SID_LOGIN_SAVE_USERNAME));
+    EXPECT_EQ(SettingText(SID_LOGIN_USERNAME), "1001");
+    EXPECT_EQ(SettingInt(SID_MAIN_X), 480);
+    EXPECT_TRUE(SettingBool(SID_ENABLE_TRACE));
+    EXPECT_FALSE(SettingBool(SID_SAVE_CALL_HISTORY)) << "the user's choice, not the demo's";
+    EXPECT_EQ(SettingInt(SID_SIP_PROXY_PORT), 5080);
+    EXPECT_EQ(SettingText(SID_SIP_PROXY), "127.0.0.1");
     EXPECT_EQ(fs::status(m_files.user_file.utf8_string()).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
 }
@@ -142,13 +126,13 @@ TEST_F(DemoSettings, AskedLanguageIsStoredAndStays) {
     ASSERT_EQ(Step(5070, "es"), 0);
     {
         ProgramSettings first(m_files);
-        EXPECT_EQ(ProgramSettings::Text(SID_LANGUAGE), "es");
-        EXPECT_TRUE(ProgramSettings::Flag(SID_SHOW_CALL_LENGTH));
+        EXPECT_EQ(SettingText(SID_LANGUAGE), "es");
+        EXPECT_TRUE(SettingBool(SID_SHOW_CALL_LENGTH));
     }
     ASSERT_EQ(Step(5070), 0);
     {
         ProgramSettings second(m_files);
-        EXPECT_EQ(ProgramSettings::Text(SID_LANGUAGE), "es");
+        EXPECT_EQ(SettingText(SID_LANGUAGE), "es");
     }
     const std::string before = Read(m_files.user_file.utf8_string());
     EXPECT_NE(Step(5070, "es\n[Network]"), 0);
@@ -156,7 +140,7 @@ TEST_F(DemoSettings, AskedLanguageIsStoredAndStays) {
     EXPECT_EQ(Read(m_files.user_file.utf8_string()), before);
     ASSERT_EQ(Step(5070, "en"), 0);
     ProgramSettings third(m_files);
-    EXPECT_EQ(ProgramSettings::Text(SID_LANGUAGE), "en");
+    EXPECT_EQ(SettingText(SID_LANGUAGE), "en");
 }
 
 // The build's copy of the program folder: the shipped files always, the
