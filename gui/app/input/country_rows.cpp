@@ -1,6 +1,7 @@
 #include "input/country_rows.h"
 
 #include <wx/arrstr.h>
+#include <wx/dcmemory.h>
 #include <wx/event.h>
 #include <wx/scrolwin.h>
 #include <wx/settings.h>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -36,17 +38,17 @@ wxString StyledText(const wxString& text, const wxFont& font, const wxColour& co
     return span + ">" + MarkupEscaped(text) + "</span>";
 }
 
-// The text broken at blanks into lines no wider than width in the font (a
-// single word wider than that keeps its line).
-wxString Wrapped(const wxWindow& window, const wxString& text, int width, const wxFont& font) {
-    int text_width = 0;
-    window.GetTextExtent(text, &text_width, nullptr, nullptr, nullptr, &font);
-    if (text_width <= width) return text;
+// The text broken at blanks into lines no wider than width as the context
+// measures it (a single word wider than that keeps its line). A text too
+// short to reach the width even in its widest letters is not measured:
+// measuring each of several hundred texts took a tenth of a second.
+wxString Wrapped(wxDC& measure, int widest_letter, const wxString& text, int width) {
+    if (static_cast<int>(text.length()) * widest_letter <= width) return text;
+    if (measure.GetTextExtent(text).x <= width) return text;
     wxString lines, line;
     for (const wxString& word : wxSplit(text, ' ', '\0')) {
         const wxString longer = line.empty() ? word : line + " " + word;
-        window.GetTextExtent(longer, &text_width, nullptr, nullptr, nullptr, &font);
-        if (text_width <= width || line.empty()) {
+        if (measure.GetTextExtent(longer).x <= width || line.empty()) {
             line = longer;
             continue;
         }
@@ -68,6 +70,9 @@ struct spCountryRows::State {
     wxWeakRef<wxScrolledWindow> list;
     wxFont font;
     wxColour colour;
+    // Measures the cells' texts in the font.
+    std::unique_ptr<wxMemoryDC> measure;
+    int widest_letter = 0;
     std::map<int, std::vector<Cell>> rows;
     int selected = -1;
 
@@ -112,17 +117,22 @@ spCountryRows::spCountryRows(wxScrolledWindow* list, const wxFont& font, const w
     m_state->list = list;
     m_state->font = font;
     m_state->colour = colour;
+    m_state->measure = std::make_unique<wxMemoryDC>();
+    m_state->measure->SetFont(font);
+    for (const char* letter : {"W", "M", "@"})
+        m_state->widest_letter =
+            std::max(m_state->widest_letter, m_state->measure->GetTextExtent(letter).x);
 }
 
 wxWindow* spCountryRows::AddCell(int row, const wxString& name, const wxString& text, int width,
                                  long alignment) {
     wxScrolledWindow* list = m_state->list;
-    const wxString shown = Wrapped(*list, text, width, m_state->font);
+    wxDC& measure = *m_state->measure;
+    const wxString shown = Wrapped(measure, m_state->widest_letter, text, width);
     int height = kRowHeight;
     if (shown != text) {
-        int line_height = 0;
-        list->GetTextExtent(text, nullptr, &line_height, nullptr, nullptr, &m_state->font);
-        height = std::max(height, (static_cast<int>(shown.Freq('\n')) + 1) * line_height);
+        const int lines = static_cast<int>(shown.Freq('\n')) + 1;
+        height = std::max(height, lines * measure.GetCharHeight());
     }
     // Made at its final size: a sizer item with a fixed minimum takes the
     // size the window has when it is added.
