@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Program benchmark (not a test): time from process start to the login
-# window on screen, and the program's resident memory at the main window
-# after a login to the local demo service. Runs under a virtual display with
-# a private home; builds first.
-#   scripts/bench-program.sh [runs]      default 5 runs
+# Program benchmark (not a test), in both dialer styles: time from process
+# start to the login window on screen; the program's resident memory at the
+# main window after a login to the local demo service; then the time each
+# screen takes to open, from the key that asks for it to its window on
+# screen (settings, call history, country codes, about). Runs under a
+# virtual display with a private home; builds first.
+#   scripts/bench-program.sh [runs]      default 5 runs per style
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -21,47 +23,121 @@ for _ in $(seq 1 300); do [ -e "$work/ready" ] && break; sleep 0.1; done
 [ -e "$work/ready" ] || { echo "demo service did not come up"; cat "$work/demo.log"; exit 1; }
 mkdir -p "$work/run" && chmod 700 "$work/run"
 
+# A program folder per style: the built files, with a brand file of its
+# own in that style (the program finds its folder from its own path, so the
+# program itself is copied).
+for style in full minimal; do
+  mkdir -p "$work/$style"
+  for entry in build/bin/*; do
+    case "${entry##*/}" in
+      Varnistrale) cp "$entry" "$work/$style/" ;;
+      Settings.xrc) sed "s|\(name=\"DIALER_TYPE\">\)[^<]*<|\1$style<|" "$entry" >"$work/$style/Settings.xrc" ;;
+      *) ln -s "$top/$entry" "$work/$style/" ;;
+    esac
+  done
+done
+
 cat >"$work/measure.sh" <<'INNER'
 #!/usr/bin/env bash
 set -euo pipefail
 program=$1
-start=$(date +%s%N)
+now() { date +%s%N; }
+visible() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true; }
+start=$(now)
 "$program" >/dev/null 2>&1 &
 pid=$!
 until login=$(xdotool search --onlyvisible --name '^Varnistrale - Log in$' 2>/dev/null); do
   sleep 0.005
 done
-shown=$(date +%s%N)
+shown=$(now)
 xdotool windowfocus --sync "$login" type --delay 20 1001
 xdotool key Tab
 xdotool type --delay 20 1234
 xdotool key Return
-reached=0
+main=
 for _ in $(seq 1 200); do
-  if xdotool search --onlyvisible --name '^Varnistrale - account 1001$' >/dev/null 2>&1; then
-    reached=1
-    break
-  fi
+  main=$(visible '^Varnistrale - account 1001$')
+  [ -n "$main" ] && break
   sleep 0.05
 done
-[ "$reached" = 1 ] || echo "login did not reach the main window" >&2
+[ -n "$main" ] || { echo "login did not reach the main window" >&2; kill -TERM "$pid"; exit 1; }
 sleep 1
 rss=$(awk '/^VmRSS/ {print $2}' "/proc/$pid/status")
 anon=$(awk '/^RssAnon/ {print $2}' "/proc/$pid/status")
+
+# open TITLE ACTION...: the time from the action's last step (keys to the
+# main window, or "click X Y" inside it) to the screen's window on screen,
+# in ms; the screen is then closed with Escape. -1 when it did not come.
+open() {
+  local title=$1 window= ms=-1 t0
+  shift
+  xdotool windowfocus --sync "$main"
+  while [ $# -gt 1 ]; do
+    xdotool key "$1"
+    sleep 0.3
+    shift
+  done
+  t0=$(now)
+  case "$1" in
+    click*) xdotool mousemove --window "$main" ${1#click } click 1 ;;
+    *) xdotool key "$1" ;;
+  esac
+  for _ in $(seq 1 2000); do
+    window=$(visible "$title")
+    if [ -n "$window" ]; then
+      ms=$(( ($(now) - t0) / 1000000 ))
+      break
+    fi
+    sleep 0.002
+  done
+  sleep 0.5
+  if [ -n "$window" ]; then
+    xdotool windowfocus --sync "$window" key Escape || true
+    for _ in $(seq 1 100); do
+      [ -z "$(visible "$title")" ] && break
+      sleep 0.05
+    done
+  fi
+  sleep 0.3
+  echo "$ms"
+}
+# The clock button and the globe beside the country code, where both
+# styles' layouts put them in the main window.
+settings=$(open '^Settings$' alt+a s)
+history=$(open '^Call history$' "click 267 569")
+countries=$(open '^Country codes$' "click 132 130")
+about=$(open '^About' alt+h a)
 kill -TERM "$pid"
 wait "$pid" || true
-echo "$(( (shown - start) / 1000000 )) $rss $anon"
+echo "$(( (shown - start) / 1000000 )) $rss $anon $settings $history $countries $about"
 INNER
 chmod +x "$work/measure.sh"
 
-for run in $(seq 1 "$runs"); do
-  rm -rf "$work/home"
-  mkdir -p "$work/home/.config/Varnistrale"
-  printf '[Network]\nSipProxy=127.0.0.1\nSipProxyPort=%s\nEnableBackupSipProxy=0\n' "$port" \
-    >"$work/home/.config/Varnistrale/Varnistrale.conf"
-  HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/data" \
-    XDG_STATE_HOME="$work/home/state" XDG_RUNTIME_DIR="$work/run" \
-    xvfb-run -a -s "-screen 0 1280x800x24 -noreset" "$work/measure.sh" "$top/build/bin/Varnistrale"
-done | awk '{ printf "run %d: login window after %d ms; at the main window resident %.1f MB (own heap %.1f MB)\n", NR, $1, $2 / 1024, $3 / 1024;
-              t += $1; m += $2; a += $3 }
-            END { printf "mean: %d ms to the login window, %.1f MB resident at the main window, %.1f MB of it own heap\n", t / NR, m / NR / 1024, a / NR / 1024 }'
+for style in full minimal; do
+  folder="$work/$style"
+  for run in $(seq 1 "$runs"); do
+    rm -rf "$work/home"
+    mkdir -p "$work/home/.config/Varnistrale"
+    printf '[Network]\nSipProxy=127.0.0.1\nSipProxyPort=%s\nEnableBackupSipProxy=0\n' "$port" \
+      >"$work/home/.config/Varnistrale/Varnistrale.conf"
+    HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/data" \
+      XDG_STATE_HOME="$work/home/state" XDG_RUNTIME_DIR="$work/run" \
+      xvfb-run -a -s "-screen 0 1280x800x24 -noreset" "$work/measure.sh" "$folder/Varnistrale" ||
+      echo "$style run $run failed" >&2
+  done | awk -v style="$style" '
+    function median(list, n,    i, j, t, v) {
+      split(list, v, " ")
+      for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (v[j] < v[i]) { t = v[i]; v[i] = v[j]; v[j] = t }
+      return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+    }
+    { printf "%s run %d: login window after %d ms; at the main window resident %.1f MB (own heap %.1f MB); screens open in ms: settings %d, call history %d, country codes %d, about %d\n",
+             style, NR, $1, $2 / 1024, $3 / 1024, $4, $5, $6, $7
+      t += $1; m += $2; a += $3
+      for (k = 4; k <= 7; k++) { s[k] = s[k] " " $k; if (!(k in hi) || $k > hi[k]) hi[k] = $k }
+    }
+    END {
+      printf "%s mean: %d ms to the login window, %.1f MB resident at the main window, %.1f MB of it own heap\n", style, t / NR, m / NR / 1024, a / NR / 1024
+      printf "%s screens, median (slowest) of %d openings: settings %d ms (%d), call history %d ms (%d), country codes %d ms (%d), about %d ms (%d)\n",
+             style, NR, median(s[4], NR), hi[4], median(s[5], NR), hi[5], median(s[6], NR), hi[6], median(s[7], NR), hi[7]
+    }'
+done

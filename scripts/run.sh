@@ -3,10 +3,14 @@
 # is missing, builds, starts the demo service (Kamailio, the service stub with
 # the demo account, a far end that answers and plays an announcement), starts
 # Varnistrale pointed at it, and stops the demo service when the program ends.
-#   scripts/run.sh                 demo proxy on 127.0.0.1:5070
-#   DEMO_PORT=5080 scripts/run.sh  another port
+#   scripts/run.sh                      demo proxy on 127.0.0.1:5070
+#   DEMO_PORT=5080 scripts/run.sh       another port
+#   DEMO_STYLE=minimal scripts/run.sh   the minimal dialer style (full: back)
+#   DEMO_LANGUAGE=es scripts/run.sh     the program in Spanish (en: back)
 # The program keeps its settings, data and logs for this demo under
-# build/demo-home/, apart from the user's own.
+# build/demo-home/, apart from the user's own, from one start to the next:
+# the settings are written only when there are none (then only the proxy
+# follows DEMO_PORT), and a style or language once chosen stays.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -25,23 +29,20 @@ scripts/install-deps.sh
 cmake -S . -B build -G Ninja >/dev/null
 cmake --build build -j "$(nproc)" --target Varnistrale demo_service
 
+# The brand file in build/bin/ is the build's copy, which the build keeps
+# once changed; the style is one of its values.
+if [ -n "${DEMO_STYLE:-}" ]; then
+  case "$DEMO_STYLE" in
+    full | minimal) ;;
+    *) echo "DEMO_STYLE is full or minimal" >&2; exit 1 ;;
+  esac
+  sed -i "s|\(name=\"DIALER_TYPE\">\)[^<]*<|\1$DEMO_STYLE<|" build/bin/Settings.xrc
+fi
+
 home="$top/build/demo-home"
 mkdir -p "$home/config/Varnistrale" "$home/data" "$home/state"
 chmod 700 "$home" "$home/config" "$home/config/Varnistrale"
-conf="$home/config/Varnistrale/Varnistrale.conf"
-# The demo proxy is the program's primary proxy; no backup. The demo keeps
-# call records and recent numbers, so a newcomer sees the history fill.
-cat >"$conf" <<CONF
-[Settings]
-ShowCallLength=1
-SaveCallHistory=1
-[Network]
-SipProxy=127.0.0.1
-SipProxyPort=$port
-EnableDefaultSipProxy=1
-EnableBackupSipProxy=0
-CONF
-chmod 600 "$conf"
+scripts/demo_settings.py "$home/config/Varnistrale/Varnistrale.conf" "$port" ${DEMO_LANGUAGE:+"$DEMO_LANGUAGE"}
 
 ready="$home/demo-ready"
 rm -f "$ready"

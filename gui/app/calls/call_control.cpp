@@ -8,7 +8,6 @@
 
 #include <telvane/telvane.h>
 #include "brand/global_settings.h"
-#include "calls/missing_sound_devices.h"
 #include "calls/skinned_bitmaps.h"
 #include "core/account_page_file.h"
 #include "core/gui_signals.h"
@@ -157,16 +156,18 @@ void spCallControl::OnGuiMakeCall(const wxString& dial_string, const wxString& c
 // hears nothing and would not know why: say it before the first such call.
 void spCallControl::TellOnceAboutMissingSound() {
     if (m_missing_sound_told) return;
-    const wxString missing =
+    const spMissingSound missing =
         m_hooks.missing_sound_devices ? m_hooks.missing_sound_devices() : MissingSoundDevices();
-    if (missing.empty()) return;
+    if (missing.lines.empty()) return;
     m_missing_sound_told = true;
-    wxString one_line = missing;
+    wxString one_line = missing.lines;
     one_line.Replace("\n", ", ");
     trace_print(g_trace_log, TRACE_GUI, TRACE_LEVEL_NOTICE,
                 "spMainFrame::OnGuiMakeCall, no sound device: %s", one_line.utf8_string().c_str());
-    Message(FormatString("ID_STR_NO_SOUND_DEVICE_MSG", {missing}),
-            String("ID_STR_MSG_BOX_TITLE_SOUND_DEVICE"), wxOK | wxICON_WARNING);
+    // Pointing to the settings only helps where they list another device.
+    wxString message = FormatString("ID_STR_NO_SOUND_DEVICE_MSG", {missing.lines});
+    if (missing.others_to_choose) message += "\n" + String("ID_STR_CHOOSE_OTHER_SOUND_DEVICE");
+    Message(message, String("ID_STR_MSG_BOX_TITLE_SOUND_DEVICE"), wxOK | wxICON_WARNING);
 }
 
 void spCallControl::PlaceCall(const wxString& dial_string) {

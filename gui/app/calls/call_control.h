@@ -8,6 +8,8 @@
 #include <wx/string.h>
 #include <wx/timer.h>
 
+#include "calls/missing_sound_devices.h"
+
 class spCountryCodeSelector;
 class spInputBoxHandler;
 class spInputTextboxHandler;
@@ -29,9 +31,8 @@ class spCallControl : public wxEvtHandler, public sigc::trackable {
             message_box;
         // The unmute questions before a call; false: no call.
         std::function<bool()> check_sound_ready;
-        // The sound devices a call would have to do without, as lines for
-        // the user; "" when there are both.
-        std::function<wxString()> missing_sound_devices;
+        // The sound devices a call would have to do without.
+        std::function<spMissingSound()> missing_sound_devices;
         // Plays the dial tone to its end, the event loop running meanwhile.
         std::function<void(const wxString& file, int device)> play_dial_tone;
         // Switches the window between its dialling face (false) and its call
@@ -58,7 +59,7 @@ class spCallControl : public wxEvtHandler, public sigc::trackable {
     void SetHooksForTest(std::function<int(const wxString&, const wxString&, long)> message_box) {
         m_hooks.message_box = std::move(message_box);
         m_hooks.check_sound_ready = [] { return true; };
-        m_hooks.missing_sound_devices = [] { return wxString(); };
+        m_hooks.missing_sound_devices = [] { return spMissingSound(); };
         m_hooks.play_dial_tone = [](const wxString&, int) {};
     }
 

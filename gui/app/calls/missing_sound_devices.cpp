@@ -7,23 +7,39 @@
 
 namespace {
 
-wxString Shown(const wxString& name) {
-    return name.empty() ? GetStringResource().Get("ID_STR_DEFAULT_SOUND_DEVICE")
-                        : "\"" + name + "\"";
+// The device a missing kind stood for: the chosen one by name; without a
+// choice the system's default, or that the computer has none at all.
+wxString Shown(const spSoundKind& kind) {
+    if (!kind.chosen.empty()) return "\"" + kind.chosen + "\"";
+    return GetStringResource().Get(kind.listed == 0 ? "ID_STR_NO_SOUND_DEVICE_HERE"
+                                                    : "ID_STR_DEFAULT_SOUND_DEVICE");
 }
 
 }  // namespace
 
-wxString MissingSoundDevices() {
-    wxString lines;
-    const wxString playback = SettingText(SID_PLAYBACK_DEV);
-    if (!PlaybackDeviceAvailable(FindPlaybackDevice(playback))) {
-        lines += FormatString("ID_STR_NO_PLAYBACK_DEVICE", {Shown(playback)});
+spMissingSound DescribeMissingSound(const spSoundKind& playback, const spSoundKind& record) {
+    spMissingSound missing;
+    const struct {
+        const spSoundKind& kind;
+        const char* line;
+    } kinds[] = {{playback, "ID_STR_NO_PLAYBACK_DEVICE"}, {record, "ID_STR_NO_RECORD_DEVICE"}};
+    for (const auto& [kind, line] : kinds) {
+        if (kind.available) continue;
+        if (!missing.lines.empty()) missing.lines += "\n";
+        missing.lines += FormatString(line, {Shown(kind)});
+        if (kind.listed > 0) missing.others_to_choose = true;
     }
-    const wxString record = SettingText(SID_RECORD_DEV);
-    if (!RecordDeviceAvailable(FindRecordDevice(record))) {
-        if (!lines.empty()) lines += "\n";
-        lines += FormatString("ID_STR_NO_RECORD_DEVICE", {Shown(record)});
-    }
-    return lines;
+    return missing;
+}
+
+spMissingSound MissingSoundDevices() {
+    spSoundKind playback;
+    playback.chosen = SettingText(SID_PLAYBACK_DEV);
+    playback.available = PlaybackDeviceAvailable(FindPlaybackDevice(playback.chosen));
+    playback.listed = GetPlaybackDeviceCount();
+    spSoundKind record;
+    record.chosen = SettingText(SID_RECORD_DEV);
+    record.available = RecordDeviceAvailable(FindRecordDevice(record.chosen));
+    record.listed = GetRecordDeviceCount();
+    return DescribeMissingSound(playback, record);
 }

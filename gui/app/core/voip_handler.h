@@ -32,9 +32,11 @@ class spVoipHandler : public wxEvtHandler, public sigc::trackable {
         m_present_message = std::move(presenter);
     }
 
-    // Initialisation, parameters and shut-down.
+    // Initialisation, parameters and shut-down. The engine's end may wait
+    // seconds for the service; with while_waiting it runs beside the caller,
+    // which has while_waiting called every few milliseconds until it is over.
     bool Init();
-    bool Terminate();
+    bool Terminate(const std::function<void()>& while_waiting = {});
     void EnableEngineTrace(bool on);
     void EnablePacketCapture(bool on, int call_id);
     void SetEchoCancellation(bool on);

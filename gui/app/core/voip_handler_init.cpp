@@ -1,6 +1,8 @@
 #include <wx/defs.h>
 #include <wx/filefn.h>
+#include <chrono>
 #include <ctime>
+#include <future>
 
 #include "brand/global_settings.h"
 #include "core/gui_signals.h"
@@ -239,14 +241,22 @@ void spVoipHandler::OnShowMessageEvent(wxThreadEvent& event) {
     if (m_present_message) m_present_message(event.GetString(), event.GetExtraLong());
 }
 
-bool spVoipHandler::Terminate() {
+bool spVoipHandler::Terminate(const std::function<void()>& while_waiting) {
     m_engine->RemoveListener(&m_listener);
     trace_print(g_trace_log, TRACE_VOIP, TRACE_LEVEL_ESSENTIAL,
                 "Terminating any unfinished calls...");
     if (m_call_slot != -1) Hangup(m_call_slot);
     Unregister();
     trace_print(g_trace_log, TRACE_VOIP, TRACE_LEVEL_ESSENTIAL, "Calling engine Terminate...");
-    const int result = m_engine->Terminate();
+    int result = 0;
+    if (!while_waiting) {
+        result = m_engine->Terminate();
+    } else {
+        auto ended = std::async(std::launch::async, [this] { return m_engine->Terminate(); });
+        while (ended.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
+            while_waiting();
+        result = ended.get();
+    }
     trace_print(g_trace_log, TRACE_VOIP, TRACE_LEVEL_ESSENTIAL, "Terminate: engine returns %d(%s)",
                 result, GetResultCodeName(result));
     return result == 0;

@@ -3,7 +3,6 @@
 #include <wx/dialog.h>
 #include <wx/scrolwin.h>
 #include <wx/sizer.h>
-#include <wx/textctrl.h>
 #include <wx/xrc/xmlres.h>
 
 #include "core/gui_signals.h"
@@ -13,25 +12,6 @@
 #include "input/country_rows.h"
 #include "input/screen_dialog.h"
 #include "skin/drag_move_handler.h"
-
-namespace {
-
-constexpr int kRowHeight = 18;
-
-wxTextCtrl* Cell(wxWindow* parent, const wxString& name, const wxString& text, int width,
-                 long alignment, const wxFont& font, const wxColour& colour) {
-    auto* cell =
-        new wxTextCtrl(parent, wxID_ANY, text, wxDefaultPosition, wxSize(width, kRowHeight),
-                       wxTE_READONLY | wxTE_MULTILINE | wxTE_WORDWRAP | wxTE_NO_VSCROLL |
-                           wxBORDER_NONE | alignment,
-                       wxDefaultValidator, name);
-    cell->SetFont(font);
-    cell->SetForegroundColour(colour);
-    cell->SetMinSize(wxSize(width, kRowHeight));
-    return cell;
-}
-
-}  // namespace
 
 spCountryCodesScreenHandler::spCountryCodesScreenHandler() {
     spGuiSignals& hub = GetGuiSignals();
@@ -59,18 +39,14 @@ void spCountryCodesScreenHandler::Show(wxWindow* parent, spCountryCodeSelector* 
     }
     wxSizer* rows = name_label ? name_label->GetContainingSizer() : nullptr;
     if (panel && rows && selector) {
-        const wxFont font = name_label->GetFont();
-        const wxColour colour = name_label->GetForegroundColour();
-        spCountryRows list(panel);
+        spCountryRows list(panel, name_label->GetFont(), name_label->GetForegroundColour());
         for (int i = 0; i < selector->GetCount(); ++i) {
-            wxWindow* name = Cell(panel, wxString::Format("COUNTRY_NAME_%d", i),
-                                  selector->GetCountryName(i), 180, wxTE_LEFT, font, colour);
-            wxWindow* code = Cell(panel, wxString::Format("COUNTRY_CODE_%d", i),
-                                  selector->GetCodeDigits(i), 120, wxTE_CENTRE, font, colour);
-            rows->Add(name, 0, wxALIGN_CENTER_VERTICAL | wxFIXED_MINSIZE);
-            rows->Add(code, 0, wxALIGN_CENTER_VERTICAL | wxALIGN_RIGHT | wxFIXED_MINSIZE);
-            list.Add(name, i);
-            list.Add(code, i);
+            rows->Add(list.AddCell(i, wxString::Format("COUNTRY_NAME_%d", i),
+                                   selector->GetCountryName(i), 180, wxALIGN_LEFT),
+                      0, wxALIGN_CENTER_VERTICAL | wxFIXED_MINSIZE);
+            rows->Add(list.AddCell(i, wxString::Format("COUNTRY_CODE_%d", i),
+                                   selector->GetCodeDigits(i), 120, wxALIGN_CENTRE_HORIZONTAL),
+                      0, wxALIGN_CENTER_VERTICAL | wxALIGN_RIGHT | wxFIXED_MINSIZE);
         }
         panel->FitInside();
         panel->Layout();

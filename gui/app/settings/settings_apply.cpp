@@ -13,12 +13,11 @@
 #include "core/string_resource.h"
 #include "core/text_format.h"
 #include "core/voip_handler.h"
+#include "notices/message_box.h"
 #include "password/password_protect.h"
+#include "settings/autostart.h"
 #include "settings/port_rules.h"
 #include "settings/settings_window.h"
-#include "startup/autostart.h"
-#include "startup/gui_app.h"
-#include "startup/message_box.h"
 #include "trace/log_pruning.h"
 
 namespace {
@@ -241,8 +240,9 @@ void spSettingsWindow::ApplyLanguage(bool& restart) {
 }
 
 void spSettingsWindow::ApplyAudio() {
-    g_settings.SetString(SID_RECORD_DEV, SelectedText(m_mic_choice), false);
-    g_settings.SetString(SID_PLAYBACK_DEV, SelectedText(m_speaker_choice), false);
+    if (!m_no_mic) g_settings.SetString(SID_RECORD_DEV, SelectedText(m_mic_choice), false);
+    if (!m_no_speaker)
+        g_settings.SetString(SID_PLAYBACK_DEV, SelectedText(m_speaker_choice), false);
     g_settings.SetBool(SID_ENABLE_AGC, m_agc);
     g_settings.SetBool(SID_ENABLE_VAD, m_vad);
     if (m_minimal) m_headset = m_headset_radio->GetValue();
@@ -287,5 +287,5 @@ void spSettingsWindow::ApplyPorts(bool& restart) {
 void spSettingsWindow::UpdateAutoStartEntry() {
     const wxString app_name = GetGlobalSettings()->Get("APP_NAME");
     RemoveAutoStartEntry(app_name);
-    if (m_auto_start) WriteAutoStartEntry(app_name, GUI::GetAutoStartCommand());
+    if (m_auto_start) WriteAutoStartEntry(app_name, AutoStartCommand());
 }

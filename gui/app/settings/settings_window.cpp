@@ -17,6 +17,7 @@
 
 #include "brand/global_settings.h"
 #include "core/settings_access.h"
+#include "core/string_resource.h"
 #include "core/text_format.h"
 #include "core/voip_handler.h"
 #include "core/xrc_ids.h"
@@ -62,6 +63,17 @@ wxTextValidator CharListValidator(const wxString& characters, wxString* value) {
 void BindPortField(wxTextCtrl* field, wxString* value) {
     field->SetMaxLength(kPortDigits);
     field->SetValidator(wxTextValidator(wxFILTER_DIGITS, value));
+}
+
+// A list of a kind of device the computer has none of says so, rather than
+// stay empty (a list that cannot open). True when it does.
+bool SayNoDevice(wxChoice* choice) {
+    if (!choice->IsEmpty()) return false;
+    choice->Append(GetStringResource().Get("ID_STR_NO_SOUND_DEVICE_LISTED"),
+                   reinterpret_cast<void*>(wxIntPtr(-1)));
+    choice->SetSelection(0);
+    choice->SetSize(choice->GetBestSize());
+    return true;
 }
 
 }  // namespace
@@ -159,6 +171,8 @@ bool spSettingsWindow::FindControls() {
 void spSettingsWindow::FillDeviceChoices() {
     FillSoundDeviceChoices(m_mic_choice, SettingText(SID_RECORD_DEV), m_speaker_choice,
                            SettingText(SID_PLAYBACK_DEV), nullptr, wxString());
+    m_no_mic = SayNoDevice(m_mic_choice);
+    m_no_speaker = SayNoDevice(m_speaker_choice);
 }
 
 void spSettingsWindow::BindValues() {

@@ -105,6 +105,10 @@ class spSettingsWindow : public wxDialog {
     wxChoice* m_language_choice = nullptr;
     wxChoice* m_mic_choice = nullptr;
     wxChoice* m_speaker_choice = nullptr;
+    // The computer has no device of the kind: the list says so, and the
+    // stored choice stays as it is.
+    bool m_no_mic = false;
+    bool m_no_speaker = false;
     wxTextCtrl* m_default_proxy_field = nullptr;
     wxTextCtrl* m_default_port_field = nullptr;
     wxTextCtrl* m_backup_proxy_field = nullptr;

@@ -10,9 +10,10 @@
 #include "core/settings_access.h"
 #include "core/string_resource.h"
 #include "core/voip_handler.h"
+#include "notices/message_box.h"
+#include "notices/open_or_tell.h"
 #include "settings/port_rules.h"
 #include "settings/settings_window.h"
-#include "startup/message_box.h"
 #include "trace/log_directory.h"
 #include "trace/log_pruning.h"
 #include "trace/trace_log.h"
@@ -88,7 +89,7 @@ void spSettingsWindow::OnPcpTrace(wxCommandEvent&) {
 void spSettingsWindow::OnUpdatePcpTrace(wxUpdateUIEvent&) {}
 
 void spSettingsWindow::OnViewLog(wxCommandEvent&) {
-    wxLaunchDefaultApplication(wxString::FromUTF8(g_log_directory));
+    OpenOrTell(this, wxString::FromUTF8(g_log_directory));
 }
 
 void spSettingsWindow::OnRemoveLogs(wxCommandEvent&) {

@@ -22,17 +22,17 @@
 #include "dialling/key_filter.h"
 #include "input/key_event_filter.h"
 #include "input/pad_button.h"
+#include "notices/message_box.h"
 #include "paths/folder_name.h"
 #include "records/cdr_list_handler.h"
 #include "settings/setting_schema.h"
 #include "settings/settings_config.h"
 #include "sliders/volume_slider_messages.h"
-#include "startup/autostart.h"
 #include "startup/catalogues.h"
-#include "startup/message_box.h"
 #include "startup/theme_marks.h"
 #include "trace/log_directory.h"
 #include "trace/trace_log.h"
+#include "windows/closing_notice.h"
 #include "windows/main_frame.h"
 #include "windows/modeless_notice.h"
 #include "xml/xml_guard.h"
@@ -300,10 +300,6 @@ void GUI::OnQueryEndSession(wxCloseEvent& event) {
         event.Veto();
 }
 
-wxString GUI::GetAutoStartCommand() {
-    return MakeAutoStartCommand(wxStandardPaths::Get().GetExecutablePath());
-}
-
 int GUI::OnExit() {
     // Windows closed during the run go first; none of them may outlive the
     // services below.
@@ -315,7 +311,8 @@ int GUI::OnExit() {
     // The engine ends before the hub goes, so no engine event can reach a
     // deleted hub.
     if (m_voip_ready) {
-        GetVoipHandler().Terminate();
+        spClosingNotice notice;
+        GetVoipHandler().Terminate([&notice] { notice.Tick(); });
         DeleteVoipHandler();
         m_voip_ready = false;
     }

@@ -9,21 +9,21 @@
 
 #include "startup/instance_channel.h"
 #include "startup/modal_dialogs.h"
+#include "windows/app_link.h"
 
 class wxCmdLineParser;
 
 // The application: brings the program up in a fixed order and takes it
 // down again in the reverse dependency order.
-class GUI : public wxApp {
+class GUI : public wxApp, public spAppLink {
   public:
     GUI();
     bool OnInit() override;
     int OnExit() override;
     void OnInitCmdLine(wxCmdLineParser& parser) override;
     bool OnCmdLineParsed(wxCmdLineParser& parser) override;
-
-    // The command line of the log-on entry: this program, quoted, and "-auto".
-    static wxString GetAutoStartCommand();
+    bool IsFirstRun() const override { return m_first_run; }
+    bool IsLogoffAccepted() const override { return m_logoff_accepted; }
 
     bool m_first_run = false;
     bool m_ide = false;

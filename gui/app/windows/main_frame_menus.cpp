@@ -12,11 +12,11 @@
 #include "core/voip_handler.h"
 #include "core/xrc_ids.h"
 #include "history/account_page.h"
+#include "notices/message_box.h"
+#include "notices/open_or_tell.h"
 #include "skin/open_in_browser.h"
-#include "startup/message_box.h"
 #include "windows/login_frame.h"
 #include "windows/main_frame.h"
-#include "windows/open_or_tell.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include "core/settings_access.h"
 #include "core/string_resource.h"
 #include "core/voip_handler.h"
-#include "startup/gui_app.h"
-#include "startup/message_box.h"
+#include "notices/message_box.h"
 #include "trace/trace_log.h"
+#include "windows/app_link.h"
 #include "windows/login_frame.h"
 #include "windows/main_frame.h"
 
@@ -29,7 +29,8 @@ bool spMainFrame::OnQuit(bool force) {
     m_quitting = true;
 
     g_settings.SetInt(SID_MAIN_WINDOW_HANDLE, 0);
-    if (GetApp().m_first_run) g_settings.SetBool(SID_FIRST_RUN, false);
+    const spAppLink* app = GetAppLink();
+    if (app != nullptr && app->IsFirstRun()) g_settings.SetBool(SID_FIRST_RUN, false);
     DeleteSavedAccountPage();
     if (m_login_frame != nullptr) {
         m_login_frame->SavePlacement();
@@ -53,5 +54,6 @@ void spMainFrame::OnClose(wxCloseEvent& event) {
         if (!GetGuiSignals().m_sig_quit(false)) event.Veto();
         return;
     }
-    if (!GetApp().m_logoff_accepted) GetGuiSignals().m_sig_quit(true);
+    const spAppLink* app = GetAppLink();
+    if (app == nullptr || !app->IsLogoffAccepted()) GetGuiSignals().m_sig_quit(true);
 }

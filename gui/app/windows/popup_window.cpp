@@ -10,8 +10,8 @@
 #include "brand/global_settings.h"
 #include "core/gui_signals.h"
 #include "core/xrc_ids.h"
+#include "notices/message_box.h"
 #include "skin/drag_move_handler.h"
-#include "startup/message_box.h"
 
 namespace {
 constexpr char kScreenName[] = "PopupWindowScreen";

@@ -15,11 +15,14 @@ spOpenTargetKind ClassifyOpenTarget(const wxString& target, wxString* file_path)
     }
     wxString path = target;
     if (lower.StartsWith("file:")) path = wxFileName::URLToFileName(target).GetFullPath();
-    if (!path.empty() && wxFileName(path).IsAbsolute() && wxFileName::FileExists(path)) {
-        if (file_path) *file_path = path;
-        return spOpenTargetKind::kLocalFile;
-    }
-    return spOpenTargetKind::kRefused;
+    if (path.empty() || !wxFileName(path).IsAbsolute()) return spOpenTargetKind::kRefused;
+    spOpenTargetKind kind = spOpenTargetKind::kRefused;
+    if (wxFileName::FileExists(path))
+        kind = spOpenTargetKind::kLocalFile;
+    else if (wxFileName::DirExists(path))
+        kind = spOpenTargetKind::kLocalFolder;
+    if (kind != spOpenTargetKind::kRefused && file_path) *file_path = path;
+    return kind;
 }
 
 bool OpenInBrowser(wxWindow*, const wxString& target) {
@@ -28,6 +31,7 @@ bool OpenInBrowser(wxWindow*, const wxString& target) {
         case spOpenTargetKind::kWebLink:
             return wxLaunchDefaultBrowser(target);
         case spOpenTargetKind::kLocalFile:
+        case spOpenTargetKind::kLocalFolder:
             return wxLaunchDefaultApplication(path);
         case spOpenTargetKind::kRefused:
             return false;

@@ -133,7 +133,7 @@ TEST(DragMove, DraggingThePanelMovesTheWindow) {
     panel->PopEventHandler(true);
 }
 
-TEST(OpenInBrowser, OnlyWebLinksAndLocalFilesAreOpened) {
+TEST(OpenInBrowser, OnlyWebLinksAndLocalFilesAndFoldersAreOpened) {
     const std::string file = gui_test::WorkDir() + "/page.html";
     std::ofstream(file) << "<html></html>";
     struct Case {
@@ -153,6 +153,9 @@ TEST(OpenInBrowser, OnlyWebLinksAndLocalFilesAreOpened) {
         {"file://" + wxString(file), spOpenTargetKind::kLocalFile},
         {"page.html", spOpenTargetKind::kRefused},
         {wxString(file) + ".missing", spOpenTargetKind::kRefused},
+        {wxString(gui_test::WorkDir()), spOpenTargetKind::kLocalFolder},
+        {"file://" + wxString(gui_test::WorkDir()), spOpenTargetKind::kLocalFolder},
+        {wxString(gui_test::WorkDir()) + "/missing/", spOpenTargetKind::kRefused},
     };
     for (const auto& c : cases) EXPECT_EQ(ClassifyOpenTarget(c.target), c.kind) << c.target;
     EXPECT_FALSE(OpenInBrowser(nullptr, "javascript:alert(1)"));

@@ -154,7 +154,7 @@ class CallControlTest : public ::testing::Test {
     std::vector<bool> m_faces;
     int m_tones = 0;
     std::function<void()> m_during_tone;
-    wxString m_missing_sound;
+    spMissingSound m_missing_sound;
 };
 
 }  // namespace
@@ -203,8 +203,9 @@ TEST_F(CallControlTest, DialRingConnectAndHangUp) {
 // the call still goes ahead.
 TEST_F(CallControlTest, MissingSoundDeviceIsToldOnceAndCallsGoAhead) {
     GetStringResource().Set("ID_STR_MSG_BOX_TITLE_SOUND_DEVICE", "Sound device");
-    GetStringResource().Set("ID_STR_NO_SOUND_DEVICE_MSG", "Without sound:\n%s\nChoose another.");
-    m_missing_sound = "playback: \"USB Headset\"";
+    GetStringResource().Set("ID_STR_NO_SOUND_DEVICE_MSG", "Without sound:\n%s");
+    GetStringResource().Set("ID_STR_CHOOSE_OTHER_SOUND_DEVICE", "Choose another.");
+    m_missing_sound = {"playback: \"USB Headset\"", true};
     const int first = Dial("2071234567", "44");
     ASSERT_GE(first, 0);
     ASSERT_EQ(m_shown.size(), 1u);
@@ -220,6 +221,59 @@ TEST_F(CallControlTest, MissingSoundDeviceIsToldOnceAndCallsGoAhead) {
     EXPECT_EQ(std::count_if(m_shown.begin(), m_shown.end(),
                             [](const Shown& shown) { return shown.caption == "Sound device"; }),
               1);
+}
+
+// The notice names what is missing, says so where the computer has no
+// device of a kind, and points to the settings only where they list
+// another device of a missing kind.
+TEST_F(CallControlTest, MissingSoundNamesTheDeviceAndPointsToTheSettingsOnlyWhenThereIsAnother) {
+    spStringResource& strings = GetStringResource();
+    strings.Set("ID_STR_NO_PLAYBACK_DEVICE", "playback: %s");
+    strings.Set("ID_STR_NO_RECORD_DEVICE", "recording: %s");
+    strings.Set("ID_STR_DEFAULT_SOUND_DEVICE", "default");
+    strings.Set("ID_STR_NO_SOUND_DEVICE_HERE", "none here");
+    const spSoundKind present{"", true, 2};
+    const struct {
+        const char* name;
+        spSoundKind playback, record;
+        const char* lines;
+        bool others;
+    } cases[] = {
+        {"both there", present, present, "", false},
+        {"no device at all",
+         {"", false, 0},
+         {"", false, 0},
+         "playback: none here\nrecording: none here",
+         false},
+        {"chosen one gone, no other",
+         {"USB Headset", false, 0},
+         present,
+         "playback: \"USB Headset\"",
+         false},
+        {"chosen one gone, others listed",
+         present,
+         {"USB Mic", false, 1},
+         "recording: \"USB Mic\"",
+         true},
+        {"default missing, others listed",
+         {"", false, 1},
+         {"", false, 0},
+         "playback: default\nrecording: none here",
+         true},
+    };
+    for (const auto& c : cases) {
+        const spMissingSound missing = DescribeMissingSound(c.playback, c.record);
+        EXPECT_EQ(missing.lines, c.lines) << c.name;
+        EXPECT_EQ(missing.others_to_choose, c.others) << c.name;
+    }
+
+    strings.Set("ID_STR_MSG_BOX_TITLE_SOUND_DEVICE", "Sound device");
+    strings.Set("ID_STR_NO_SOUND_DEVICE_MSG", "Without sound:\n%s");
+    strings.Set("ID_STR_CHOOSE_OTHER_SOUND_DEVICE", "Choose another.");
+    m_missing_sound = {"playback: none here\nrecording: none here", false};
+    ASSERT_GE(Dial("2071234567", "44"), 0);
+    ASSERT_EQ(m_shown.size(), 1u);
+    EXPECT_EQ(m_shown[0].message, "Without sound:\nplayback: none here\nrecording: none here");
 }
 
 TEST_F(CallControlTest, NoCodeChosenDialsWithOneAndServiceCodesAsTyped) {

@@ -5,7 +5,6 @@
 #include <wx/frame.h>
 #include <wx/scrolwin.h>
 #include <wx/settings.h>
-#include <wx/textctrl.h>
 #include <wx/uiaction.h>
 #include <wx/xrc/xmlres.h>
 
@@ -107,23 +106,36 @@ TEST_F(CountryScreenTest, ListsEveryCountryAndClosesByName) {
     GetStringResource().Set("ID_COUNTRY_NAME_001", "Zambia (260)");
     GetStringResource().Set("ID_COUNTRY_NAME_002", "Chile (56)");
     GetStringResource().Set("ID_COUNTRY_NAME_003", "United Kingdom (44)");
+    GetStringResource().Set("ID_COUNTRY_NAME_004", "Trinidad & <Tobago> 'T&T' (1868)");
+    GetStringResource().Set("ID_COUNTRY_NAME_005",
+                            "Saint Vincent and the Grenadines, the long name (1784)");
     GetStringResource().Set("ID_STR_COUNTRY_NAME_LABEL", "Country");
     GetStringResource().Set("ID_STR_COUNTRY_CODES_LABEL", "Code");
 
     int rows = 0;
-    wxString first_name, first_code, header;
+    wxString first_name, first_code, header, marked_name;
+    wxSize long_name_size, long_name_best;
     Show([&](wxWindow& dialog) {
         for (; dialog.FindWindow(wxString::Format("COUNTRY_NAME_%d", rows)); ++rows) {
         }
-        first_name = static_cast<wxTextCtrl*>(dialog.FindWindow("COUNTRY_NAME_0"))->GetValue();
-        first_code = static_cast<wxTextCtrl*>(dialog.FindWindow("COUNTRY_CODE_0"))->GetValue();
+        first_name = dialog.FindWindow("COUNTRY_NAME_0")->GetLabel();
+        first_code = dialog.FindWindow("COUNTRY_CODE_0")->GetLabel();
+        marked_name = dialog.FindWindow("COUNTRY_NAME_2")->GetLabel();
+        long_name_size = dialog.FindWindow("COUNTRY_NAME_1")->GetSize();
+        long_name_best = dialog.FindWindow("COUNTRY_NAME_1")->GetBestSize();
         header = dialog.FindWindow(XRCID("ID_STATIC_COUNTRY_NAME_LABEL"))->GetLabel();
         GetGuiSignals().m_sig_close_screen.emit("SettingsScreen");
         GetGuiSignals().m_sig_close_screen.emit("CountryCodesScreen");
     });
-    EXPECT_EQ(rows, 3);
+    EXPECT_EQ(rows, 5);
     EXPECT_EQ(first_name, "Chile");
     EXPECT_EQ(first_code, "56");
+    // Names are shown as they are, whatever characters they hold.
+    EXPECT_EQ(marked_name, "Trinidad & <Tobago> 'T&T'");
+    // A name wider than its column takes more lines, all of them shown.
+    EXPECT_GT(long_name_size.y, 18);
+    EXPECT_GE(long_name_size.y, long_name_best.y);
+    EXPECT_LE(long_name_best.x, 180);
     EXPECT_EQ(header, "Country");
     Pump();
     EXPECT_EQ(wxWindow::FindWindowByName("CountryCodesScreen"), nullptr);

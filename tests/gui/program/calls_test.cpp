@@ -185,8 +185,8 @@ TEST_F(CallsTest, DialTalkHangUpAndTheFailedCalls) {
 }
 
 // Without a sound device the first call says so, once, naming the chosen
-// device that is not there and the default that is missing too; the calls
-// go ahead in silence.
+// device that is not there and that the computer has no recording device at
+// all; the calls go ahead in silence.
 TEST_F(CallsTest, MissingSoundDeviceIsToldOnceAndTheCallsGoAhead) {
     unsetenv("VOICEKIT_AUDIO_DEVICE");  // the kit looks for a real device as well
     WriteCallSettings("[Audio]\nPlaybackDev=USB Headset\n");
@@ -204,8 +204,8 @@ TEST_F(CallsTest, MissingSoundDeviceIsToldOnceAndTheCallsGoAhead) {
     // The trace holds back the end of its last line (up to one cipher
     // block) until more is written: read once the call has gone on.
     EXPECT_TRUE(
-        TraceShows("no sound device: playback: \"USB Headset\", recording: the "
-                   "system's default device"))
+        TraceShows("no sound device: playback: \"USB Headset\", recording: none on this "
+                   "computer"))
         << TraceText();
     m_far.Accept();
     EXPECT_TRUE(TraceShows("(VRX_CALL_STAT_ANSWERED)")) << TraceText();

@@ -2,6 +2,8 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 
+#include <csignal>
+
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +13,7 @@
 #include <utility>
 
 #include "desktop_tools.h"
+#include "peers/net.h"
 #include "program_fixture.h"
 
 namespace fs = std::filesystem;
@@ -91,6 +94,31 @@ TEST_F(ProgramTest, TerminateWhileADialogIsOpenQuitsCleanly) {
         EXPECT_TRUE(ExitedWith(status, 0)) << status << program.Log();
         EXPECT_EQ(program.Log().find("Sanitizer"), std::string::npos) << program.Log();
     }
+}
+
+// Quit while the service does not answer: the login's balance query is
+// still open, and the engine waits for it (some seconds) after the windows
+// are gone. The user sees that the program is closing until it has.
+TEST_F(ProgramTest, QuitWhileTheServiceDoesNotAnswerShowsThatItIsClosing) {
+    peers::SilentUdpSocket silent_service;
+    WriteSettings("[Network]\nSipProxy=127.0.0.1\nSipProxyPort=" +
+                  std::to_string(silent_service.port()) + "\nEnableBackupSipProxy=0\n");
+    peers::ChildProcess program;
+    Start(program);
+    const std::string login = desktop::WaitForWindow(kLoginTitle, 20s);
+    ASSERT_FALSE(login.empty()) << program.Log();
+    LogIn(login);
+    ASSERT_FALSE(desktop::WaitForWindow(kLoggingInTitle, 10s).empty()) << program.Log();
+
+    const auto asked = std::chrono::steady_clock::now();
+    kill(program.pid(), SIGTERM);
+    const std::string closing = desktop::WaitForWindow("Varnistrale - Closing", 3s);
+    EXPECT_FALSE(closing.empty()) << "nothing on screen while the program waits";
+    if (!closing.empty()) desktop::Screenshot("closing_notice");
+    EXPECT_TRUE(WaitFor([&] { return !program.Running(); }, 15s));
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 10s);
+    EXPECT_TRUE(desktop::WaitForWindowGone("Varnistrale - Closing", 1s));
+    EXPECT_TRUE(ExitedWith(program.status(), 0)) << program.Log();
 }
 
 // On a machine without a sound card, ALSA and JACK complain at length

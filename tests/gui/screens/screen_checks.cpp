@@ -57,6 +57,18 @@ bool IsOnTop(const wxWindow& window) {
     return found == nullptr || found == &window;
 }
 
+// The part of the window that its parents let show on the screen: a row
+// scrolled out of its list, or under the list's edge, is not seen there.
+wxRect VisibleScreenRect(const wxWindow& window) {
+    wxRect rect = window.GetScreenRect();
+    for (const wxWindow* parent = window.GetParent(); parent && !rect.IsEmpty();
+         parent = parent->GetParent()) {
+        rect.Intersect(wxRect(parent->ClientToScreen(wxPoint(0, 0)), parent->GetClientSize()));
+        if (parent->IsTopLevel()) break;
+    }
+    return rect;
+}
+
 std::string Describe(const wxWindow& window) {
     return (window.GetName() + " \"" + window.GetLabel() + "\"").utf8_string();
 }
@@ -107,7 +119,7 @@ std::vector<std::string> FaintTexts(const wxWindow& top, const wxImage& picture,
     ForEachShown(top, [&](const wxWindow& window) {
         if (!IsDrawnText(window) || !window.IsEnabled() || !IsOnTop(window)) return;
         if (window.GetLabel().Strip(wxString::both).empty()) return;
-        wxRect rect = window.GetScreenRect();
+        wxRect rect = VisibleScreenRect(window);
         rect.Offset(-origin);
         rect.Intersect(wxRect(0, 0, picture.GetWidth(), picture.GetHeight()));
         if (rect.IsEmpty()) return;

@@ -13,8 +13,8 @@
 #include "core/text_format.h"
 #include "core/voip_handler.h"
 #include "password/password_protect.h"
+#include "settings/autostart.h"
 #include "settings_fixture.h"
-#include "startup/autostart.h"
 #include "wx_printers.h"
 
 namespace {

@@ -1,3 +1,4 @@
+#include <unistd.h>
 #include <wx/app.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -21,6 +22,7 @@
 #include "settings/port_rules.h"
 #include "settings/settings_screen.h"
 #include "settings_fixture.h"
+#include "sound/sound_devices.h"
 #include "text/image_list_box.h"
 #include "trace/log_directory.h"
 #include "trace/trace_log.h"
@@ -29,6 +31,31 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// The sound page's devices: two that only play ("spspeaker", "spheadset")
+// and none that records, unless the machine has a sound card of its own.
+class SoundDevicesEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        m_dir = fs::temp_directory_path() / ("sp_settings_alsa_" + std::to_string(getpid()));
+        fs::create_directories(m_dir);
+        std::ofstream conf(m_dir / "asoundrc");
+        for (const char* name : {"spspeaker", "spheadset"}) {
+            conf << "pcm." << name << " {\n  type asym\n  playback.pcm {\n    type file\n"
+                 << "    slave.pcm \"null\"\n    file \"/dev/null\"\n    format \"raw\"\n  }\n}\n";
+        }
+        setenv("ALSA_CONFIG_PATH",
+               ("/usr/share/alsa/alsa.conf:" + (m_dir / "asoundrc").string()).c_str(), 1);
+        setenv("JACK_NO_START_SERVER", "1", 1);
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+  private:
+    fs::path m_dir;
+};
+
+const auto* const g_sound_devices =
+    ::testing::AddGlobalTestEnvironment(new SoundDevicesEnvironment);
 
 class SettingsWindowTest : public SettingsWindowFixture {
   protected:
@@ -370,4 +397,73 @@ TEST_F(SettingsWindowTest, RemoveLogFilesAsksAndDeletesOnlyTheProgramsOwnFiles) 
     fs::remove_all(g_log_directory);
     EXPECT_FALSE(Enabled("ID_BUTTON_REMOVE_LOG"));
     EXPECT_FALSE(Enabled("ID_BUTTON_VIEW_LOG"));
+}
+
+// Open log folder: the folder goes to the desktop's opener; with none on the
+// computer the user is told so, and the message names the folder.
+TEST_F(SettingsWindowTest, OpenLogFolderOpensItOrSaysThatNothingCould) {
+    const fs::path bin = fs::path(m_home.path()) / "bin";
+    const fs::path opened = fs::path(m_home.path()) / "opened.txt";
+    fs::create_directories(bin);
+    const std::string old_path = std::getenv("PATH");
+    setenv("PATH", bin.c_str(), 1);
+    Open();
+    {
+        ScriptedMessageBoxes boxes;
+        Click("ID_BUTTON_VIEW_LOG");
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_TRUE(boxes.shown[0].Contains(g_log_directory)) << boxes.shown[0];
+        EXPECT_TRUE(boxes.shown[0].StartsWith(
+            GetStringResource().Get("ID_STR_FOLDER_OPENER_FAILED").BeforeFirst('%')))
+            << boxes.shown[0];
+    }
+    std::ofstream(bin / "xdg-open")
+        << "#!/bin/sh\nprintf '%s' \"$1\" > '" << opened.string() << "'\n";
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    {
+        ScriptedMessageBoxes boxes;
+        Click("ID_BUTTON_VIEW_LOG");
+        for (int k = 0; k < 100 && !fs::exists(opened); ++k) Pump(std::chrono::milliseconds(20));
+        EXPECT_TRUE(boxes.shown.empty());
+    }
+    setenv("PATH", old_path.c_str(), 1);
+    std::ifstream in(opened);
+    const std::string target{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_EQ(fs::path(target), fs::path(g_log_directory));
+}
+
+// A kind of device the computer has none of: its list says so instead of
+// staying empty, and OK keeps the device stored for it; the other list
+// offers its devices as ever.
+TEST_F(SettingsWindowTest, SoundListWithoutDevicesSaysSoAndKeepsTheStoredChoice) {
+    if (GetRecordDeviceCount() > 0) GTEST_SKIP() << "this machine has a recording device";
+    ASSERT_GE(GetPlaybackDeviceCount(), 2);
+    for (const bool minimal : {false, true}) {
+        g_settings.SetString(SID_SIP_PROXY, "127.0.0.1", false);
+        g_settings.SetString(SID_RECORD_DEV, "USB Mic", false);
+        g_settings.SetString(SID_PLAYBACK_DEV, "spspeaker", false);
+        Open(minimal);
+        if (!minimal) ShowPage(1);
+        // The minimal style shows the lists of its options panel.
+        wxWindow* root = minimal ? m_window->FindWindow(XRCID("ID_PANEL_OPTIONS")) : m_window;
+        ASSERT_NE(root, nullptr);
+        auto* mic = dynamic_cast<wxChoice*>(root->FindWindow(XRCID("ID_CHOICE_MIC")));
+        auto* speaker = dynamic_cast<wxChoice*>(root->FindWindow(XRCID("ID_CHOICE_SPK")));
+        ASSERT_TRUE(mic && speaker);
+        EXPECT_EQ(mic->GetCount(), 1u);
+        EXPECT_EQ(mic->GetStringSelection(),
+                  GetStringResource().Get("ID_STR_NO_SOUND_DEVICE_LISTED"));
+        EXPECT_EQ(speaker->GetStringSelection(), "spspeaker");
+        EXPECT_NE(speaker->FindString("spheadset"), wxNOT_FOUND);
+        speaker->SetStringSelection("spheadset");
+        {
+            ScriptedMessageBoxes boxes;
+            ClickOk();
+            EXPECT_TRUE(boxes.shown.empty()) << boxes.shown[0];
+        }
+        Close();
+        ReopenStore();
+        EXPECT_EQ(SettingText(SID_RECORD_DEV), "USB Mic");
+        EXPECT_EQ(SettingText(SID_PLAYBACK_DEV), "spheadset");
+    }
 }

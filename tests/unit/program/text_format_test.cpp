@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/text_format.h"
-#include "startup/autostart.h"
+#include "settings/autostart.h"
 
 TEST(FormatText, FillsPlaceholdersInTurnAndNeverReadsPastTheArguments) {
     const struct {

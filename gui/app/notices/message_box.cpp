@@ -1,4 +1,4 @@
-#include "startup/message_box.h"
+#include "notices/message_box.h"
 
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>

@@ -1,9 +1,10 @@
-#include "startup/autostart.h"
+#include "settings/autostart.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
+#include <wx/stdpaths.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -38,6 +39,10 @@ wxString MakeAutoStartCommand(const wxString& program_path) {
     if (program_path.empty() || program_path.find_first_of("\r\n") != wxString::npos)
         return wxString();
     return QuoteExecArgument(program_path) + " -auto";
+}
+
+wxString AutoStartCommand() {
+    return MakeAutoStartCommand(wxStandardPaths::Get().GetExecutablePath());
 }
 
 wxString AutoStartEntryPath(const wxString& app_name) {

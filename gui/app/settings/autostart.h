@@ -7,6 +7,9 @@
 // Empty when the path is empty.
 wxString MakeAutoStartCommand(const wxString& program_path);
 
+// The log-on command of this program, from the path it runs from.
+wxString AutoStartCommand();
+
 // $XDG_CONFIG_HOME/autostart/<app_name>.desktop (an unset or relative
 // XDG_CONFIG_HOME stands for $HOME/.config); empty without a home folder.
 wxString AutoStartEntryPath(const wxString& app_name);
