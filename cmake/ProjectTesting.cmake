@@ -66,7 +66,7 @@ function(add_gui_test)
                      TIMEOUT ${G_TIMEOUT}
                      SOURCES ${G_SOURCES} ${gui}/dialling/gui_env.cpp
                      LIBS settings_home ${CMAKE_DL_LIBS} ${G_LIBS})
-    target_include_directories(${G_NAME} PRIVATE ${gui}/dialling
+    target_include_directories(${G_NAME} PRIVATE ${gui}/dialling ${gui}/support
                                ${PROJECT_SOURCE_DIR}/tests/unit/app_core)
     target_compile_definitions(${G_NAME} PRIVATE FAKE_ENGINE_PATH="$<TARGET_FILE:fake_telvane>"
                                RESOURCES_DIR="${PROJECT_SOURCE_DIR}/resources")

@@ -24,6 +24,7 @@
 #include "core/voip_handler.h"
 #include "fake_engine/fake_engine.h"
 #include "gui_env.h"
+#include "program_home.h"
 #include "records/cdr_list_handler.h"
 #include "settings/setting_schema.h"
 #include "settings/settings_config.h"
@@ -43,28 +44,17 @@ FakeEngine* FakeState() {
 class MainWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        m_old_directory = wxGetCwd();
-        ASSERT_TRUE(wxSetWorkingDirectory(RESOURCES_DIR));
-        CreateSettingsConfig("Test Phone", "Test Vendor", m_home.Files());
-        ASSERT_TRUE(g_settings.Init(m_table.data()));
+        ASSERT_TRUE(m_program.Open());
         g_settings.SetBool(SID_SAVE_CALL_HISTORY, true);
         ASSERT_TRUE(GetGlobalSettings()->Load("Settings.xrc"));
         ASSERT_TRUE(GetStringResource().Load("strings.xrc"));
         m_engine = FakeState();
         ASSERT_NE(m_engine, nullptr);
         m_engine->Reset();
-        SetVoipHandler(std::make_unique<spVoipHandler>([](const wxString& key) {
-            return key == "ENGINE_DLL_NAME" ? wxString(FAKE_ENGINE_PATH)
-                                            : GetGlobalSettings()->Get(key);
-        }));
+        UseFakeEngineAdapter();
         GetVoipHandler().SetAccountNumber("1001");
         InstallProgramCoreSources();
-        static const bool handlers = [] {
-            wxInitAllImageHandlers();
-            InitAllHandlers();
-            return true;
-        }();
-        ASSERT_TRUE(handlers);
+        InstallHandlersOnce();
         ASSERT_TRUE(wxXmlResource::Get()->Load("skin.xrc"));
         m_frame = new wxFrame;
         ASSERT_TRUE(wxXmlResource::Get()->LoadFrame(m_frame, nullptr, "ID_MAIN_FRAME"));
@@ -85,14 +75,6 @@ class MainWindowTest : public ::testing::Test {
         m_frame->Destroy();
         Pump(std::chrono::milliseconds(5));
         wxXmlResource::Get()->Unload("skin.xrc");
-        DeleteCDRListHandler();
-        DeleteVoipHandler();
-        SetCountryCodeTable({});
-        DeleteStringResource();
-        DeleteGuiSignals();
-        g_settings.Reset();
-        DestroySettingsConfig();
-        wxSetWorkingDirectory(m_old_directory);
     }
     wxString Text(const char* id) const { return m_frame->FindWindow(XRCID(id))->GetLabel(); }
     void Click(const char* id) {
@@ -121,9 +103,7 @@ class MainWindowTest : public ::testing::Test {
                                        wxBITMAP_TYPE_PNG);
     }
 
-    wxString m_old_directory;
-    TempHome m_home;
-    std::array<spSettingDef, kSettingCount + 1> m_table = g_setting_defs;
+    ProgramHome m_program;
     FakeEngine* m_engine = nullptr;
     wxFrame* m_frame = nullptr;
     std::unique_ptr<spMainWindowCalls> m_main_window_calls;

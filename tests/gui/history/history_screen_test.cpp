@@ -22,6 +22,7 @@
 #include "dialstring/dial_string_sources.h"
 #include "gui_env.h"
 #include "history/call_history_screen.h"
+#include "program_home.h"
 #include "records/cdr_list_handler.h"
 #include "settings/setting_schema.h"
 #include "settings/settings_config.h"
@@ -40,27 +41,16 @@ class HistoryScreenTest : public ::testing::Test {
         // The service's dates are UTC; the screen shows them in local time.
         setenv("TZ", "UTC", 1);
         tzset();
-        m_old_directory = wxGetCwd();
-        ASSERT_TRUE(wxSetWorkingDirectory(RESOURCES_DIR));
-        CreateSettingsConfig("Test Phone", "Test Vendor", m_home.Files());
-        ASSERT_TRUE(g_settings.Init(m_table.data()));
+        ASSERT_TRUE(m_program.Open());
         g_settings.SetInt(SID_DAYS_TO_KEEP, 14);
         ASSERT_TRUE(GetGlobalSettings()->Load("Settings.xrc"));
         ASSERT_TRUE(GetStringResource().Load("strings.xrc"));
         SetCountryCodeTable(
             BuildCountryList([](const wxString& id) { return GetStringResource().Get(id); }));
         InstallProgramCoreSources();
-        SetVoipHandler(std::make_unique<spVoipHandler>([](const wxString& key) {
-            return key == "ENGINE_DLL_NAME" ? wxString(FAKE_ENGINE_PATH)
-                                            : GetGlobalSettings()->Get(key);
-        }));
+        UseFakeEngineAdapter();
         GetVoipHandler().SetAccountNumber("1001");
-        static const bool handlers = [] {
-            wxInitAllImageHandlers();
-            InitAllHandlers();
-            return true;
-        }();
-        ASSERT_TRUE(handlers);
+        InstallHandlersOnce();
         ASSERT_TRUE(wxXmlResource::Get()->Load("skin.xrc"));
         m_frame = new wxFrame(nullptr, wxID_ANY, "main", wxPoint(10, 10), wxSize(200, 100));
         m_frame->Show();
@@ -72,15 +62,6 @@ class HistoryScreenTest : public ::testing::Test {
         m_frame->Destroy();
         Pump(std::chrono::milliseconds(5));
         wxXmlResource::Get()->Unload("skin.xrc");
-        DeleteCDRListHandler();
-        DeleteVoipHandler();
-        SetCountryCodeTable({});
-        SetCountryCodeCheck(nullptr);
-        DeleteStringResource();
-        DeleteGuiSignals();
-        g_settings.Reset();
-        DestroySettingsConfig();
-        wxSetWorkingDirectory(m_old_directory);
     }
 
     // Opens the screen through the hub and runs look while it is up; look
@@ -134,9 +115,7 @@ class HistoryScreenTest : public ::testing::Test {
                        "1:02:05");
     }
 
-    wxString m_old_directory;
-    TempHome m_home;
-    std::array<spSettingDef, kSettingCount + 1> m_table = g_setting_defs;
+    ProgramHome m_program;
     wxFrame* m_frame = nullptr;
     std::unique_ptr<spCallHistoryScreenHandler> m_screen;
 };

@@ -36,6 +36,7 @@
 #include "fake_engine/fake_engine.h"
 #include "gui_env.h"
 #include "notices/message_box.h"
+#include "program_home.h"
 #include "records/cdr_list_handler.h"
 #include "screen_checks.h"
 #include "settings/setting_schema.h"
@@ -114,11 +115,8 @@ class ScreensTest : public ::testing::TestWithParam<Look> {
     void SetUp() override {
         setenv("TZ", "UTC", 1);
         tzset();
-        m_old_directory = wxGetCwd();
-        ASSERT_TRUE(wxSetWorkingDirectory(RESOURCES_DIR));
+        ASSERT_TRUE(m_program.Open());
         UseCatalogues(GetParam().language, "locale");
-        CreateSettingsConfig("Test Phone", "Test Vendor", m_home.Files());
-        ASSERT_TRUE(g_settings.Init(m_table.data()));
         g_settings.SetString(SID_LANGUAGE, GetParam().language, true);
         // The number box lists recent calls with their date and place.
         g_settings.SetBool(SID_SHOW_CALL_LENGTH, true);
@@ -127,7 +125,7 @@ class ScreensTest : public ::testing::TestWithParam<Look> {
             for (auto [from, to] : {std::pair<std::string, std::string>{">full<", ">minimal<"},
                                     {">skin.xrc<", ">skin_minimal.xrc<"}})
                 brand.replace(brand.find(from), from.size(), to);
-        const std::string brand_file = m_home.path() + "/Settings.xrc";
+        const std::string brand_file = m_program.home().path() + "/Settings.xrc";
         std::ofstream(brand_file) << brand;
         ASSERT_TRUE(GetGlobalSettings()->Load(brand_file));
         // As start-up does: the program's folder holds the shipped files.
@@ -137,17 +135,9 @@ class ScreensTest : public ::testing::TestWithParam<Look> {
         m_engine = FakeState();
         ASSERT_NE(m_engine, nullptr);
         m_engine->Reset();
-        SetVoipHandler(std::make_unique<spVoipHandler>([](const wxString& key) {
-            return key == "ENGINE_DLL_NAME" ? wxString(FAKE_ENGINE_PATH)
-                                            : GetGlobalSettings()->Get(key);
-        }));
+        UseFakeEngineAdapter();
         InstallProgramCoreSources();
-        static const bool handlers = [] {
-            wxInitAllImageHandlers();
-            InitAllHandlers();
-            return true;
-        }();
-        ASSERT_TRUE(handlers);
+        InstallHandlersOnce();
         m_layout = GetGlobalSettings()->Get("GUI_RESOURCE_FILENAME");
         ASSERT_TRUE(wxXmlResource::Get()->Load(m_layout));
         m_frame = spMainFrame::Create();
@@ -162,14 +152,6 @@ class ScreensTest : public ::testing::TestWithParam<Look> {
         if (m_frame) m_frame->Destroy();
         Pump(std::chrono::milliseconds(20));
         wxXmlResource::Get()->Unload(m_layout);
-        DeleteCDRListHandler();
-        DeleteVoipHandler();
-        SetCountryCodeTable({});
-        DeleteStringResource();
-        DeleteGuiSignals();
-        g_settings.Reset();
-        DestroySettingsConfig();
-        wxSetWorkingDirectory(m_old_directory);
     }
 
     // Checks the window as it shows now and keeps its picture.
@@ -280,9 +262,7 @@ class ScreensTest : public ::testing::TestWithParam<Look> {
         Pump();
     }
 
-    wxString m_old_directory;
-    TempHome m_home;
-    std::array<spSettingDef, kSettingCount + 1> m_table = g_setting_defs;
+    ProgramHome m_program;
     FakeEngine* m_engine = nullptr;
     wxString m_layout;
     spMainFrame* m_frame = nullptr;

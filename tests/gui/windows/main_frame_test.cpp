@@ -36,6 +36,7 @@
 #include "fake_engine/fake_engine.h"
 #include "fake_mixer_backend.h"
 #include "gui_env.h"
+#include "program_home.h"
 #include "records/cdr_list_handler.h"
 #include "settings/setting_schema.h"
 #include "settings/settings_config.h"
@@ -82,10 +83,7 @@ bool PumpUntil(const std::function<bool()>& done,
 class MainFrameTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        m_old_directory = wxGetCwd();
-        ASSERT_TRUE(wxSetWorkingDirectory(RESOURCES_DIR));
-        CreateSettingsConfig("Test Phone", "Test Vendor", m_home.Files());
-        ASSERT_TRUE(g_settings.Init(m_table.data()));
+        ASSERT_TRUE(m_program.Open());
         m_mixer = &FakeMixerBackend::Install();
         for (int mixer = 0; mixer < 3; ++mixer) {
             m_mixer->Add(mixer, spMixerLine::kPlaybackMaster, spMixerControlType::kVolume, {});
@@ -94,19 +92,11 @@ class MainFrameTest : public ::testing::Test {
         m_engine = LoadedFakeEngine(FAKE_ENGINE_PATH);
         ASSERT_NE(m_engine, nullptr);
         m_engine->Reset();
-        static const bool handlers = [] {
-            wxInitAllImageHandlers();
-            InitAllHandlers();
-            return true;
-        }();
-        ASSERT_TRUE(handlers);
+        InstallHandlersOnce();
     }
     void TearDown() override {
         Unbuild();
         SetMixerBackend(nullptr);
-        g_settings.Reset();
-        DestroySettingsConfig();
-        wxSetWorkingDirectory(m_old_directory);
     }
 
     // The shipped brand file with these values; the minimal style with its
@@ -125,14 +115,11 @@ class MainFrameTest : public ::testing::Test {
             const auto from = at + start.size();
             brand.replace(from, brand.find('<', from) - from, value);
         }
-        const std::string brand_file = m_home.path() + "/Settings.xrc";
+        const std::string brand_file = m_program.home().path() + "/Settings.xrc";
         std::ofstream(brand_file) << brand;
         ASSERT_TRUE(GetGlobalSettings()->Load(brand_file));
         ASSERT_TRUE(GetStringResource().Load("strings.xrc"));
-        SetVoipHandler(std::make_unique<spVoipHandler>([](const wxString& key) {
-            return key == "ENGINE_DLL_NAME" ? wxString(FAKE_ENGINE_PATH)
-                                            : GetGlobalSettings()->Get(key);
-        }));
+        UseFakeEngineAdapter();
         InstallProgramCoreSources();
         m_layout = GetGlobalSettings()->Get("GUI_RESOURCE_FILENAME");
         ASSERT_TRUE(wxXmlResource::Get()->Load(m_layout));
@@ -153,11 +140,7 @@ class MainFrameTest : public ::testing::Test {
         Pump(std::chrono::milliseconds(20));
         wxTheApp->ProcessIdle();
         wxXmlResource::Get()->Unload(m_layout);
-        DeleteCDRListHandler();
-        DeleteVoipHandler();
-        SetCountryCodeTable({});
-        DeleteStringResource();
-        DeleteGuiSignals();
+        ReleaseProgramServices();
     }
 
     void Menu(const char* id) {
@@ -171,9 +154,7 @@ class MainFrameTest : public ::testing::Test {
         return dynamic_cast<T*>(root->FindWindow(XRCID(id)));
     }
 
-    wxString m_old_directory;
-    TempHome m_home;
-    std::array<spSettingDef, kSettingCount + 1> m_table = g_setting_defs;
+    ProgramHome m_program;
     FakeEngine* m_engine = nullptr;
     FakeMixerBackend* m_mixer = nullptr;
     wxString m_layout;
