@@ -59,7 +59,8 @@ function(add_gui_test)
                      SOURCES ${G_SOURCES} ${gui}/program/program_fixture.cpp
                              ${gui}/program/desktop_tools.cpp
                      LIBS test_peers test_trace_file ${G_LIBS})
-    target_compile_definitions(${G_NAME} PRIVATE PROGRAM_DIR="${CMAKE_BINARY_DIR}/bin")
+    target_compile_definitions(${G_NAME} PRIVATE PROGRAM_DIR="${CMAKE_BINARY_DIR}/bin"
+                               SHIPPED_BRAND="${PROJECT_SOURCE_DIR}/resources/Settings.xrc")
     add_dependencies(${G_NAME} Varnistrale telvane)
   else()
     add_project_test(NAME ${G_NAME} LABELS gui ${G_LABELS} XVFB ${window_manager}

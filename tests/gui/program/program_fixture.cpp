@@ -23,6 +23,12 @@ ProgramFixture::ProgramFixture(const std::string& name) : m_home(name) {
         chmod(folder.c_str(), 0700);
         setenv(names[k], folder.c_str(), 1);
     }
+    // The demo keeps a style or product name tried in bin/'s brand file; the
+    // tests expect the shipped one and would fail on the changed windows.
+    if (peers::ReadFile(fs::path(PROGRAM_DIR) / "Settings.xrc") != peers::ReadFile(SHIPPED_BRAND))
+        ADD_FAILURE() << PROGRAM_DIR
+            "/Settings.xrc is not the shipped brand file: put it back "
+            "(DEMO_STYLE=full scripts/run.sh, or copy " SHIPPED_BRAND ")";
 }
 
 peers::ServiceStubOptions ProgramFixture::DemoService() {
