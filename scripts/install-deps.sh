@@ -22,9 +22,24 @@ if [ -z "$(find /var/lib/apt/lists -maxdepth 1 -name '*Packages*' -mmin -1440 2>
 fi
 echo "Installing: ${missing[*]}"
 $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
-# avahi-daemon is for the discovery tests, which start their own in a
-# namespace of their own: the package's system service would multicast on
-# the machine's networks, so it is stopped and kept off.
-if [[ " ${missing[*]} " == *" avahi-daemon "* ]] && [ -d /run/systemd/system ]; then
-  $sudo systemctl disable --now avahi-daemon.service avahi-daemon.socket || true
-fi
+# Packages whose system services the project must not leave running: the
+# tests and the demo start their own Kamailio on loopback (the package's
+# stock one is a registrar and proxy on every interface with no
+# authentication), and the discovery tests their own avahi-daemon in a
+# namespace (the package's would multicast on the machine's networks). The
+# package's install enables its service whether or not systemd runs at that
+# moment, so the enablement is taken back either way; with systemd running
+# the service is stopped too. A package the user had before is left as the
+# user set it.
+keep_service_off() {  # PACKAGE UNIT...
+  local package=$1; shift
+  [[ " ${missing[*]} " == *" $package "* ]] || return 0
+  command -v systemctl >/dev/null || return 0
+  if [ -d /run/systemd/system ]; then
+    $sudo systemctl disable --now "$@" || true
+  else
+    $sudo systemctl disable "$@" || true
+  fi
+}
+keep_service_off kamailio kamailio.service
+keep_service_off avahi-daemon avahi-daemon.service avahi-daemon.socket

@@ -92,6 +92,9 @@ int main(int argc, char** argv) {
         b.audio_in = args["announcement"];
         b.tone_hz = 440;
         b.audio_seconds = 600;
+        // It only answers: no control socket for others on the machine to
+        // drive it with.
+        b.control = false;
         peers::Baresip far(b);
 
         if (!args["ready-file"].empty()) peers::WriteFile(args["ready-file"], "ready\n");

@@ -90,7 +90,12 @@ Baresip::Baresip(BaresipOptions options, std::chrono::milliseconds timeout)
 std::string Baresip::StartOnce(std::chrono::milliseconds timeout) {
     // SIP port + 1 is baresip's TLS listener: keep both free.
     m_sip_port = FreePortBlock(2, m_options.ip);
-    m_ctrl_port = m_options.control_port ? m_options.control_port : FreeTcpPort(m_options.ip);
+    m_ctrl_port = !m_options.control       ? 0
+                  : m_options.control_port ? m_options.control_port
+                                           : FreeTcpPort(m_options.ip);
+    const std::string control_listen =
+        m_options.control ? "ctrl_tcp_listen\t\t" + m_options.ip + ":" + std::to_string(m_ctrl_port)
+                          : "";
     uint16_t rtp = FreePortBlock(20, m_options.ip);
     auto audio = m_options.audio_in;
     WriteFromTemplate("baresip.config.in",
@@ -102,7 +107,8 @@ std::string Baresip::StartOnce(std::chrono::milliseconds timeout) {
                        {"SINK", "sink" + std::to_string(m_sip_port)},
                        {"RECORDINGS", recordings_dir().string()},
                        {"RECORDING_MODULE", m_options.record ? "module\t\t\tsndfile.so" : ""},
-                       {"CTRL_PORT", std::to_string(m_ctrl_port)}},
+                       {"CONTROL_LISTEN", control_listen},
+                       {"CONTROL_MODULE", m_options.control ? "module_app\t\tctrl_tcp.so" : ""}},
                       m_dir / "config");
     std::string aor = m_options.registrar.empty() ? m_options.ip + ":" + std::to_string(m_sip_port)
                                                   : m_options.registrar;
@@ -120,15 +126,30 @@ std::string Baresip::StartOnce(std::chrono::milliseconds timeout) {
     // commands to that process. Its modules are loaded once it is ready.
     bool ready = m_process.WaitUntil(
         [&] { return m_process.Log().find("baresip is ready.") != std::string::npos; }, timeout);
-    if (ready && m_process.Log().find("ctrl_tcp: failed") != std::string::npos) ready = false;
-    ready = ready &&
-            m_process.WaitUntil(
-                [&] { return (m_ctrl = ConnectTcp(m_options.ip, m_ctrl_port)) >= 0; }, timeout);
-    // The registration may finish before the control connection exists, so
-    // its event can be missed: ask for the registration state instead.
-    if (ready && !m_options.registrar.empty()) {
-        ready = m_process.WaitUntil(
-            [&] { return Command("reginfo").data.find("[32mOK") != std::string::npos; }, timeout);
+    if (!m_options.control) {
+        // Without the control socket, baresip's own log line tells of the
+        // registration.
+        if (ready && !m_options.registrar.empty()) {
+            ready = m_process.WaitUntil(
+                [&] {
+                    std::string log = m_process.Log();
+                    return log.find(" 200 OK (") != std::string::npos &&
+                           log.find("binding]") != std::string::npos;
+                },
+                timeout);
+        }
+    } else {
+        if (ready && m_process.Log().find("ctrl_tcp: failed") != std::string::npos) ready = false;
+        ready = ready &&
+                m_process.WaitUntil(
+                    [&] { return (m_ctrl = ConnectTcp(m_options.ip, m_ctrl_port)) >= 0; }, timeout);
+        // The registration may finish before the control connection exists,
+        // so its event can be missed: ask for the registration state instead.
+        if (ready && !m_options.registrar.empty()) {
+            ready = m_process.WaitUntil(
+                [&] { return Command("reginfo").data.find("[32mOK") != std::string::npos; },
+                timeout);
+        }
     }
     if (ready) return {};
     std::string log = m_process.Log();

@@ -36,6 +36,10 @@ struct BaresipOptions {
     double audio_seconds = 120;
     // Records both directions of each call (sndfile) into recordings_dir().
     bool record = true;
+    // The control socket (ctrl_tcp), unauthenticated: anyone on the machine
+    // who reaches it drives the far end. Off, the far end only answers, and
+    // Command and the events are unavailable.
+    bool control = true;
     // TCP port of the control socket; 0: a free one is picked.
     uint16_t control_port = 0;
 };
