@@ -3,6 +3,7 @@
 #include "base/libre.h"
 #include "sip/notify_answer.h"
 #include "sip/reason_phrase.h"
+#include "sip/udp_sockets.h"
 
 namespace telvane::session {
 
@@ -264,6 +265,17 @@ int InviteSessions::Modify(int id, const std::string& sdp_offer) {
     const int error = sipsess_modify(session->sess, offer);
     mem_deref(offer);
     return error;
+}
+
+void InviteSessions::StopReinviteRetry(int id) {
+    Session* session = Find(id);
+    // libre has no call for it. Its session opens with the hash element and
+    // the timer that sends the re-INVITE again, in every release, but only
+    // the one whose layout the engine knows is relied on.
+    if (!session || !session->sess || !sip::LayoutKnown()) return;
+    auto* timer =
+        reinterpret_cast<struct tmr*>(reinterpret_cast<char*>(session->sess) + sizeof(struct le));
+    tmr_cancel(timer);
 }
 
 int InviteSessions::Refer(int id, struct sipevent_sock* events, const std::string& headers) {

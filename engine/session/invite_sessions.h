@@ -92,6 +92,9 @@ class InviteSessions {
     int Redirect(int id, const std::string& contact_uri);
     // A new offer in a re-INVITE; 0 or an errno code.
     int Modify(int id, const std::string& sdp_offer);
+    // Gives up the re-INVITE that libre would send again after a glare or a
+    // retry time; nothing when none waits.
+    void StopReinviteRetry(int id);
     // REFER in the session's dialog with the implicit subscription;
     // `headers` (Refer-To ...) end in CRLF. 0 or an errno code.
     int Refer(int id, struct sipevent_sock* events, const std::string& headers);

@@ -1,0 +1,86 @@
+// Far ends that answer oddly: a hold refused again and again.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "hold_fixture.h"
+#include "scripted_far_end.h"
+
+namespace telvane {
+namespace {
+
+using namespace std::chrono_literals;
+
+class HostileFarEndTest : public ScriptedTransferTest {
+  protected:
+    // Answers every request `far` has received meanwhile: each INVITE
+    // above `after_cseq` with `answer`, BYE with 200; ACKs pass. The count
+    // of such INVITEs.
+    template <typename Answer>
+    static int AnswerInvites(ScriptedFarEnd& far, int& after_cseq, const Answer& answer) {
+        int count = 0;
+        while (std::optional<peers::ReceivedSip> request = far.sip.NextRequest(1ms, 0)) {
+            if (request->msg.method == "BYE") far.sip.Answer(*request, 200);
+            if (request->msg.method != "INVITE" || CSeqNumber(request->msg) <= after_cseq) continue;
+            after_cseq = CSeqNumber(request->msg);
+            ++count;
+            answer(*request);
+        }
+        return count;
+    }
+    // The codes that came with the call's `status`, in order.
+    static std::vector<int> CodesWith(int id, int status) {
+        std::vector<int> out;
+        for (const StatusEvent& event : statuses.Items()) {
+            if (event.id == id && event.status == status) out.push_back(event.code);
+        }
+        return out;
+    }
+};
+
+// A hold the far end will not take ends with the call as it was and its
+// status told again with the refusal's code. After a glare or with a short
+// retry time the re-INVITE goes once more, and no more than that.
+TEST_F(HostileFarEndTest, RefusedHoldIsGivenUpAndToldWithItsCode) {
+    struct Case {
+        int code;
+        const char* retry_after;  // "" for none
+        int reinvites;
+    };
+    const Case cases[] = {
+        {491, "", 2}, {500, "0", 2}, {500, "3600", 1}, {500, "", 1}, {488, "", 1}, {503, "", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.code) + " Retry-After '" + c.retry_after + "'");
+        ScriptedFarEnd far;
+        const int id = Connect(far);
+        int after = CSeqNumber(invites[&far]->msg);
+        const auto refuse = [&](const peers::ReceivedSip& invite) {
+            peers::AnswerParts parts{.to_tag = ScriptedFarEnd::kTag};
+            if (*c.retry_after) parts.headers.emplace_back("Retry-After", c.retry_after);
+            far.sip.Answer(invite, c.code, "Refused", parts);
+        };
+        EXPECT_EQ(Engine::Get().Hold(id), 0);
+        int reinvites = 0;
+        ASSERT_TRUE(Pump(
+            [&] {
+                reinvites += AnswerInvites(far, after, refuse);
+                return CodesWith(id, VRX_CALL_STAT_ANSWERED).size() == 2;
+            },
+            6s));
+        EXPECT_EQ(CodesWith(id, VRX_CALL_STAT_ANSWERED), (std::vector<int>{200, c.code}));
+        Pump([&] { return (reinvites += AnswerInvites(far, after, refuse)) > c.reinvites; }, 700ms);
+        EXPECT_EQ(reinvites, c.reinvites);
+        EXPECT_TRUE(HoldFlags(id).empty());
+        EXPECT_EQ(StatusesOf(id).back(), VRX_CALL_STAT_ANSWERED);
+        EXPECT_TRUE(Hears(far)) << "not held after the refusal";
+        HangUp(far, id);
+    }
+}
+
+}  // namespace
+}  // namespace telvane
