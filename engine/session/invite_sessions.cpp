@@ -17,7 +17,8 @@ struct InviteSessions::Session {
     void* credentials_arg = nullptr;
     bool authorized = false;
     bool outgoing = false;
-    bool answered = false;  // a new INVITE of ours answered 200
+    std::string target_uri;  // an outgoing INVITE's request URI
+    bool answered = false;   // a new INVITE of ours answered 200
     struct sipsub* refer = nullptr;
     bool refer_lapsed = false;  // the engine is done with it: see LapseRefer
     // The dialog as the far end names it, for Replaces.
@@ -157,6 +158,7 @@ int InviteSessions::Connect(int id, const OutgoingInvite& invite) {
     session->credentials = invite.credentials;
     session->credentials_arg = invite.credentials_arg;
     session->outgoing = true;
+    session->target_uri = invite.target_uri;
     struct mbuf* offer = BodyBuffer(invite.sdp_offer);
     const int error = sipsess_connect(
         &session->sess, m_socket, invite.target_uri.c_str(),
@@ -376,8 +378,42 @@ void InviteSessions::OnClose(int error, const sip_msg* msg, void* arg) {
     auto* session = static_cast<Session*>(arg);
     InviteSessions* self = session->owner;
     const int id = session->id;
+    if (session->outgoing && msg && msg->scode >= 200 && msg->scode < 300) {
+        self->LeaveUnusableAnswer(*session, *msg);
+    }
     self->Drop(id);
     self->m_events->OnClosed(id, error, msg);
+}
+
+void InviteSessions::LeaveUnusableAnswer(Session& session, const sip_msg& answer) {
+    struct sip_dialog* dialog = sipsess_dialog(session.sess);
+    if (!dialog || sip_dialog_established(dialog) || !answer.mb || !answer.ver.p) return;
+    // libre makes no dialog of a 2xx without a Contact and leaves it
+    // unacknowledged, the far end sending it again and keeping the call.
+    // The one target known is the one the INVITE went to: the dialog is
+    // made toward it, to acknowledge the answer and say goodbye at once.
+    const char* start = answer.ver.p;
+    const char* end = reinterpret_cast<const char*>(answer.mb->buf + answer.mb->end);
+    const std::string text(start, static_cast<std::size_t>(end - start));
+    const std::size_t line_end = text.find("\r\n");
+    if (line_end == std::string::npos) return;
+    const std::string with_contact = text.substr(0, line_end + 2) + "Contact: <" +
+                                     session.target_uri + ">\r\n" + text.substr(line_end + 2);
+    struct mbuf* buffer = BodyBuffer(with_contact);
+    struct sip_msg* patched = nullptr;
+    int error = buffer ? sip_msg_decode(&patched, buffer) : ENOMEM;
+    if (!error) error = sip_dialog_create(dialog, patched);
+    if (!error) {
+        error = sip_drequestf(nullptr, m_stack, false, "ACK", dialog, answer.cseq.num, nullptr,
+                              nullptr, nullptr, nullptr, "Content-Length: 0\r\n\r\n");
+    }
+    if (!error) {
+        error = sip_drequestf(nullptr, m_stack, true, "BYE", dialog, 0, nullptr, nullptr, nullptr,
+                              nullptr, "%sContent-Length: 0\r\n\r\n", m_user_agent_line.c_str());
+    }
+    mem_deref(patched);
+    mem_deref(buffer);
+    (void)error;
 }
 
 int InviteSessions::OnAuth(char** user, char** password, const char* realm, void* arg) {

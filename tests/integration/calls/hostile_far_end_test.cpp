@@ -1,4 +1,5 @@
-// Far ends that answer oddly: a hold refused again and again.
+// Far ends that answer oddly: a hold refused again and again, a 2xx the
+// dialog cannot be made of.
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,31 @@ class HostileFarEndTest : public ScriptedTransferTest {
         }
         return out;
     }
+    // A 2xx to `invite` with `sdp`, a Contact unless told otherwise.
+    static void AnswerWith(ScriptedFarEnd& far, const peers::ReceivedSip& invite,
+                           const std::string& sdp, bool contact = true) {
+        peers::AnswerParts parts{
+            .to_tag = ScriptedFarEnd::kTag, .content_type = "application/sdp", .body = sdp};
+        if (contact) {
+            parts.headers.emplace_back("Contact", "<sip:1002@" + far.sip.ip() + ":" +
+                                                      std::to_string(far.sip.port()) + ">");
+        }
+        far.sip.Answer(invite, 200, "OK", parts);
+    }
+    // The ACK and then the BYE the far end receives after answering
+    // `invite`; the BYE is answered.
+    static void ExpectAckThenBye(ScriptedFarEnd& far, const peers::ReceivedSip& invite) {
+        const std::optional<peers::ReceivedSip> ack = NextRequest(far.sip);
+        ASSERT_TRUE(ack);
+        EXPECT_EQ(ack->msg.method, "ACK");
+        EXPECT_EQ(CSeqNumber(ack->msg), CSeqNumber(invite.msg));
+        EXPECT_EQ(ack->msg.Header("Call-ID"), invite.msg.Header("Call-ID"));
+        const std::optional<peers::ReceivedSip> bye = Next(far, "BYE");
+        ASSERT_TRUE(bye);
+        EXPECT_GT(CSeqNumber(bye->msg), CSeqNumber(invite.msg));
+        EXPECT_EQ(peers::HeaderParam(bye->msg.Header("To"), "tag"), ScriptedFarEnd::kTag);
+        far.sip.Answer(*bye, 200);
+    }
 };
 
 // A hold the far end will not take ends with the call as it was and its
@@ -80,6 +106,19 @@ TEST_F(HostileFarEndTest, RefusedHoldIsGivenUpAndToldWithItsCode) {
         EXPECT_TRUE(Hears(far)) << "not held after the refusal";
         HangUp(far, id);
     }
+}
+
+// A 2xx without a Contact makes no dialog; the far end still has a call
+// until we acknowledge its answer and say goodbye.
+TEST_F(HostileFarEndTest, AnswerWithoutContactIsAcknowledgedAndLeft) {
+    ScriptedFarEnd far;
+    const int id = Dial(far.sip.ip(), far.sip.port(), "1002");
+    const std::optional<peers::ReceivedSip> invite = Next(far, "INVITE");
+    ASSERT_TRUE(invite);
+    AnswerWith(far, *invite, far.AnswerTo(invite->msg.body), false);
+    ExpectAckThenBye(far, *invite);
+    ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_ENDED); }, 2s));
+    EXPECT_EQ(LiveCalls(), 0);
 }
 
 }  // namespace
