@@ -375,6 +375,10 @@ void CallSessions::OnReferClosed(int id, int error, const sip_msg* msg) {
 }
 
 void CallSessions::RunWork(CallObject& call) {
+    if (const CallState* state = StateOf(call); state && state->answer_refused) {
+        EndRefusedAnswer(call);
+        return;
+    }
     if (call.reinvite_refusal != 0) {
         ReinviteRefused(call);
         return;

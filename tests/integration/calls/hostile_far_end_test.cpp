@@ -1,5 +1,5 @@
 // Far ends that answer oddly: a hold refused again and again, a 2xx the
-// dialog cannot be made of.
+// dialog cannot be made of, descriptions that name nowhere to send to.
 
 #include <gtest/gtest.h>
 
@@ -40,6 +40,12 @@ class HostileFarEndTest : public ScriptedTransferTest {
             if (event.id == id && event.status == status) out.push_back(event.code);
         }
         return out;
+    }
+    // A description at `address` and `port` with PCMU.
+    static std::string DescriptionAt(const std::string& address, int port) {
+        return "v=0\r\no=far 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 " + address +
+               "\r\nt=0 0\r\nm=audio " + std::to_string(port) +
+               " RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\n";
     }
     // A 2xx to `invite` with `sdp`, a Contact unless told otherwise.
     static void AnswerWith(ScriptedFarEnd& far, const peers::ReceivedSip& invite,
@@ -119,6 +125,59 @@ TEST_F(HostileFarEndTest, AnswerWithoutContactIsAcknowledgedAndLeft) {
     ExpectAckThenBye(far, *invite);
     ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_ENDED); }, 2s));
     EXPECT_EQ(LiveCalls(), 0);
+}
+
+// An answer naming an address or port the voice kit cannot send to ends the
+// call, toward the far end and for the program, which learns why; so does
+// such an answer to the re-INVITE that takes the call off hold.
+TEST_F(HostileFarEndTest, AnswerThatCannotBeSentToEndsTheCall) {
+    struct Case {
+        const char* address;
+        int port;
+    };
+    for (const Case& c :
+         {Case{"far.example", 4000}, Case{"999.1.1.1", 4000}, Case{"127.0.0.1", 65535}}) {
+        for (const bool on_resume : {false, true}) {
+            SCOPED_TRACE(std::string(c.address) + ":" + std::to_string(c.port) +
+                         (on_resume ? " on resume" : ""));
+            ScriptedFarEnd far;
+            int id = 0;
+            std::optional<peers::ReceivedSip> invite;
+            if (on_resume) {
+                id = Connect(far);
+                EXPECT_EQ(Engine::Get().Hold(id), 0);
+                ExpectReinvite(far, true);
+                ASSERT_TRUE(Pump([&] { return HoldFlags(id) == std::vector<int>{1}; }, 2s));
+                EXPECT_EQ(Engine::Get().Unhold(id), 0);
+            } else {
+                id = Dial(far.sip.ip(), far.sip.port(), "1002");
+            }
+            invite = Next(far, "INVITE", on_resume ? CSeqNumber(invites[&far]->msg) + 1 : 0);
+            ASSERT_TRUE(invite);
+            AnswerWith(far, *invite, DescriptionAt(c.address, c.port));
+            ExpectAckThenBye(far, *invite);
+            ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_ENDED); }, 2s));
+            EXPECT_EQ(CodeWith(id, VRX_CALL_STAT_ENDED), 488);
+            EXPECT_EQ(ReasonWith(id, VRX_CALL_STAT_ENDED), "Not Acceptable Here");
+            EXPECT_EQ(LiveCalls(), 0);
+        }
+    }
+}
+
+// A re-offer that cannot be sent to is refused and the call goes on as it
+// was, its voice still reaching the far end.
+TEST_F(HostileFarEndTest, RefusedReofferKeepsTheCallSending) {
+    ScriptedFarEnd far;
+    const int id = Connect(far);
+    ASSERT_TRUE(Hears(far));
+    const std::optional<peers::SipMessage> refused =
+        far.sip.SendAsCallee(*invites[&far], ScriptedFarEnd::kTag, "INVITE", {}, "application/sdp",
+                             DescriptionAt("far.example", 4000));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->code, 488);
+    EXPECT_TRUE(Hears(far)) << "silent after the refused offer";
+    EXPECT_EQ(StatusesOf(id).back(), VRX_CALL_STAT_ANSWERED);
+    HangUp(far, id);
 }
 
 }  // namespace
