@@ -388,7 +388,7 @@ void InviteSessions::OnClose(int error, const sip_msg* msg, void* arg) {
 void InviteSessions::LeaveUnusableAnswer(Session& session, const sip_msg& answer) {
     struct sip_dialog* dialog = sipsess_dialog(session.sess);
     if (!dialog || sip_dialog_established(dialog) || !answer.mb || !answer.ver.p) return;
-    // libre makes no dialog of a 2xx without a Contact and leaves it
+    // libre makes no dialog of a 2xx without a usable Contact and leaves it
     // unacknowledged, the far end sending it again and keeping the call.
     // The one target known is the one the INVITE went to: the dialog is
     // made toward it, to acknowledge the answer and say goodbye at once.
@@ -413,7 +413,6 @@ void InviteSessions::LeaveUnusableAnswer(Session& session, const sip_msg& answer
     }
     mem_deref(patched);
     mem_deref(buffer);
-    (void)error;
 }
 
 int InviteSessions::OnAuth(char** user, char** password, const char* realm, void* arg) {
