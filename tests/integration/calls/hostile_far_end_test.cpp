@@ -47,15 +47,16 @@ class HostileFarEndTest : public ScriptedTransferTest {
                "\r\nt=0 0\r\nm=audio " + std::to_string(port) +
                " RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\n";
     }
-    // A 2xx to `invite` with `sdp`, a Contact unless told otherwise.
+    // A 2xx to `invite` with `sdp` and `contact` (the far end's own when
+    // not given, none when empty).
     static void AnswerWith(ScriptedFarEnd& far, const peers::ReceivedSip& invite,
-                           const std::string& sdp, bool contact = true) {
+                           const std::string& sdp, std::optional<std::string> contact = {}) {
         peers::AnswerParts parts{
             .to_tag = ScriptedFarEnd::kTag, .content_type = "application/sdp", .body = sdp};
-        if (contact) {
-            parts.headers.emplace_back("Contact", "<sip:1002@" + far.sip.ip() + ":" +
-                                                      std::to_string(far.sip.port()) + ">");
+        if (!contact) {
+            contact = "<sip:1002@" + far.sip.ip() + ":" + std::to_string(far.sip.port()) + ">";
         }
+        if (!contact->empty()) parts.headers.emplace_back("Contact", *contact);
         far.sip.Answer(invite, 200, "OK", parts);
     }
     // The ACK and then the BYE the far end receives after answering
@@ -114,17 +115,20 @@ TEST_F(HostileFarEndTest, RefusedHoldIsGivenUpAndToldWithItsCode) {
     }
 }
 
-// A 2xx without a Contact makes no dialog; the far end still has a call
-// until we acknowledge its answer and say goodbye.
+// A 2xx without a usable Contact makes no dialog; the far end still has a
+// call until we acknowledge its answer and say goodbye.
 TEST_F(HostileFarEndTest, AnswerWithoutContactIsAcknowledgedAndLeft) {
-    ScriptedFarEnd far;
-    const int id = Dial(far.sip.ip(), far.sip.port(), "1002");
-    const std::optional<peers::ReceivedSip> invite = Next(far, "INVITE");
-    ASSERT_TRUE(invite);
-    AnswerWith(far, *invite, far.AnswerTo(invite->msg.body), false);
-    ExpectAckThenBye(far, *invite);
-    ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_ENDED); }, 2s));
-    EXPECT_EQ(LiveCalls(), 0);
+    for (const char* contact : {"", "<no uri here"}) {
+        SCOPED_TRACE(std::string("Contact '") + contact + "'");
+        ScriptedFarEnd far;
+        const int id = Dial(far.sip.ip(), far.sip.port(), "1002");
+        const std::optional<peers::ReceivedSip> invite = Next(far, "INVITE");
+        ASSERT_TRUE(invite);
+        AnswerWith(far, *invite, far.AnswerTo(invite->msg.body), contact);
+        ExpectAckThenBye(far, *invite);
+        ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_ENDED); }, 2s));
+        EXPECT_EQ(LiveCalls(), 0);
+    }
 }
 
 // An answer naming an address or port the voice kit cannot send to ends the
