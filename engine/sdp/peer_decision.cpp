@@ -11,6 +11,14 @@ bool IsNullAddress(const std::string& address) {
     return inet_pton(AF_INET, address.c_str(), &value) == 1 && value.s_addr == 0;
 }
 
+// The voice kit sends to a dotted IPv4 address only, and its RTCP goes to
+// the port above the RTP port, which must exist too. A line we cannot send
+// to is no line to accept: the call would stand connected and silent.
+bool CanSendTo(const std::string& address, int port) {
+    in_addr value{};
+    return inet_pton(AF_INET, address.c_str(), &value) == 1 && port >= 1 && port < 65535;
+}
+
 // ptime capped at `cap` and rounded down to a multiple of `step`.
 int Rounded(int ptime_ms, int cap, int step) {
     return std::min(ptime_ms, cap) / step * step;
@@ -91,6 +99,7 @@ PeerDecision DecidePeerDescription(const Session& peer, const std::vector<ListCo
             decision.accepted = true;
             return decision;
         }
+        if (!CanSendTo(peer.connection_address, line.port)) continue;
         std::optional<SendCodec> chosen = ChooseCodec(line, codecs, settings);
         if (!chosen) continue;
         decision.codec = chosen;

@@ -51,7 +51,8 @@ struct PeerDecision {
 
 // Goes through the audio lines in order: a held line is accepted as it is;
 // otherwise the first speech codec of the line that the call's list has is
-// chosen. No session connection line or no codec in common: refused.
+// chosen. A line whose address or port cannot be sent to gives way to the
+// next. No session connection line or no codec in common: refused.
 PeerDecision DecidePeerDescription(const Session& peer, const std::vector<ListCodec>& codecs,
                                    const ApplySettings& settings);
 

@@ -171,7 +171,19 @@ bool CallSessions::OnPeerDescription(int id, const std::string& text, bool offer
     // it out of the 2xx; the media already runs on it.
     if (!offer && text.empty() && state->early_media) return true;
     const std::optional<sdp::Session> peer = sdp::Parse(text);
-    if (!peer || !ApplyDescription(*call, *state, *peer)) return false;
+    if (!peer || !ApplyDescription(*call, *state, *peer)) {
+        if (offer) {
+            // A refused re-offer leaves the call as it was, sending too.
+            if (m_sessions.Established(id)) ApplyChannelHold(*call);
+            return false;
+        }
+        // libre acknowledges the answer whatever we say: the first one's
+        // session it then ends, a re-INVITE's it keeps, which would leave
+        // the call connected and silent.
+        state->answer_refused = true;
+        if (m_sessions.Established(id)) m_engine.ScheduleWork(*call);
+        return false;
+    }
     if (offer) {
         sdp::LocalSide local = LocalSideOf(*call, *state);
         local.want_hold = call->hold_in_effect;
@@ -284,6 +296,7 @@ bool CallSessions::SendInvite(CallObject& call, const std::string& request_uri,
     state->sdp_session_id.clear();
     state->local_sdp = Stamped(*state, sdp::BuildOffer(LocalSideOf(call, *state)));
     state->early_media = false;
+    state->answer_refused = false;
     state->held_by_peer = false;
     state->media_started = false;
     state->media.channel.SetSending(false);
@@ -434,6 +447,11 @@ void CallSessions::OnClosed(int id, int error, const sip_msg* msg) {
                           call->status == VRX_CALL_STAT_CONNECTED ||
                           (call->status >= VRX_CALL_STAT_TRANSFERRING &&
                            call->status <= VRX_CALL_STAT_TRANSFER_CANCELED);
+    if (StateOf(*call) && StateOf(*call)->answer_refused) {
+        // The far end's answer could not be used: libre has said goodbye.
+        EndRefusedAnswer(*call);
+        return;
+    }
     if (msg) {
         RecordMessage(*call, msg);
     } else if (outgoing && !answered && error) {
@@ -455,6 +473,16 @@ void CallSessions::OnClosed(int id, int error, const sip_msg* msg) {
         if (EndAsBusy(*call)) return;
     }
     m_engine.EndAndFree(*call);
+}
+
+void CallSessions::EndRefusedAnswer(CallObject& call) {
+    TV_LOG(call.id(), VRX_TRACE_DETAIL, "answer refused: no destination to send to");
+    DropTransferOnEnd(call);
+    call.last.Clear();
+    call.last.code = 488;
+    call.last.reason = "Not Acceptable Here";
+    m_sessions.End(call.id());
+    m_engine.EndAndFree(call);
 }
 
 bool CallSessions::EndAsBusy(CallObject& call) {

@@ -49,6 +49,9 @@ struct CallState {
     std::uint64_t sdp_version = 0;
     // The far end's description from a provisional response is applied.
     bool early_media = false;
+    // The far end answered our offer with a description that cannot be
+    // sent to: the call ends, the program told why.
+    bool answer_refused = false;
 };
 
 // The engine's calls on their invite sessions: incoming calls offered to
@@ -171,6 +174,9 @@ class CallSessions final : public CallSender, private InviteEvents {
     // gone out: the target leaving it is how the replacement shows, so its
     // end waits for the transfer's outcome.
     bool AwaitsReplacement(CallObject& call);
+    // Ends a call whose far end answered with a description that cannot
+    // be used.
+    void EndRefusedAnswer(CallObject& call);
     // The end of a cancelled INVITE: `msg` its final response, or none.
     void EndCancelled(CallObject& call, const sip_msg* msg);
 

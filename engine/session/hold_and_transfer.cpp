@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include <cstring>
+#include <optional>
 
 #include "base/libre.h"
 #include "calls/call_table.h"
@@ -22,6 +23,18 @@ namespace telvane::session {
 namespace {
 
 constexpr std::int64_t kTransferWaitMs = 60000;
+// A re-INVITE refused with a glare or a retry time goes out this many times
+// at most, the first one counted; a retry time longer than this many seconds
+// is not waited for.
+constexpr std::uint32_t kReinviteAttempts = 2;
+constexpr std::uint32_t kLongestRetryAfterSeconds = 10;
+
+// The seconds of a response's Retry-After, when it has one.
+std::optional<std::uint32_t> RetryAfter(const sip_msg& msg) {
+    const struct sip_hdr* header = sip_msg_hdr(&msg, SIP_HDR_RETRY_AFTER);
+    if (!header) return std::nullopt;
+    return pl_u32(&header->val);
+}
 
 // The address a redirection or blind transfer names: the destination at
 // the call's proxy.
@@ -178,20 +191,24 @@ void CallSessions::NoteReinviteRefusal(const std::string& call_id, const sip_msg
     }
     // An earlier request's answer, or a refusal seen already.
     if (msg.cseq.num < call->reinvite_cseq || call->reinvite_refusal != 0) return;
-    // The stack answers a challenge, tries again after a glare or a retry
-    // time, and ends the session on 408 and 481: it tells of those itself.
+    // The stack answers a challenge and ends the session on 408 and 481: it
+    // tells of those itself.
     switch (msg.scode) {
         case 401:
         case 407:
         case 408:
         case 481:
-        case 491:
             return;
-        case 500:
-            if (sip_msg_hdr(&msg, SIP_HDR_RETRY_AFTER)) return;
-            break;
         default:
             break;
+    }
+    // After a glare (491) or a 500 with a retry time the stack sends the
+    // re-INVITE again, as often as the far end refuses it: only so often,
+    // and only after a short wait, is that let be.
+    const bool retried = msg.scode == 491 || (msg.scode == 500 && RetryAfter(msg).has_value());
+    const bool attempts_left = msg.cseq.num < call->reinvite_cseq + kReinviteAttempts - 1;
+    if (retried && attempts_left && RetryAfter(msg).value_or(0) <= kLongestRetryAfterSeconds) {
+        return;
     }
     call->reinvite_refusal = msg.scode;
     call->last.Clear();
@@ -205,6 +222,9 @@ void CallSessions::ReinviteRefused(CallObject& call) {
     call.reinvite_refusal = 0;
     if (!call.reinvite_outstanding) return;
     call.reinvite_outstanding = false;
+    // The stack has taken the refusal up by now and may have set itself to
+    // send the re-INVITE again: it is given up here instead.
+    m_sessions.StopReinviteRetry(call.id());
     m_reinviting.erase(m_sessions.CallId(call.id()));
     TV_LOG(call.id(), VRX_TRACE_DETAIL, "re-INVITE refused: %d", call.last.code);
     // The far end keeps the call as it was: what was asked for is given up
@@ -217,6 +237,8 @@ void CallSessions::ReinviteRefused(CallObject& call) {
         return;
     }
     ApplyChannelHold(call);
+    // The call goes on as it was; its status comes again with the refusal.
+    ReportStatus(call, call.status);
     HoldStep(call);
 }
 
@@ -353,6 +375,10 @@ void CallSessions::OnReferClosed(int id, int error, const sip_msg* msg) {
 }
 
 void CallSessions::RunWork(CallObject& call) {
+    if (const CallState* state = StateOf(call); state && state->answer_refused) {
+        EndRefusedAnswer(call);
+        return;
+    }
     if (call.reinvite_refusal != 0) {
         ReinviteRefused(call);
         return;

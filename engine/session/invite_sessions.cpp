@@ -3,6 +3,7 @@
 #include "base/libre.h"
 #include "sip/notify_answer.h"
 #include "sip/reason_phrase.h"
+#include "sip/udp_sockets.h"
 
 namespace telvane::session {
 
@@ -16,7 +17,8 @@ struct InviteSessions::Session {
     void* credentials_arg = nullptr;
     bool authorized = false;
     bool outgoing = false;
-    bool answered = false;  // a new INVITE of ours answered 200
+    std::string target_uri;  // an outgoing INVITE's request URI
+    bool answered = false;   // a new INVITE of ours answered 200
     struct sipsub* refer = nullptr;
     bool refer_lapsed = false;  // the engine is done with it: see LapseRefer
     // The dialog as the far end names it, for Replaces.
@@ -156,6 +158,7 @@ int InviteSessions::Connect(int id, const OutgoingInvite& invite) {
     session->credentials = invite.credentials;
     session->credentials_arg = invite.credentials_arg;
     session->outgoing = true;
+    session->target_uri = invite.target_uri;
     struct mbuf* offer = BodyBuffer(invite.sdp_offer);
     const int error = sipsess_connect(
         &session->sess, m_socket, invite.target_uri.c_str(),
@@ -266,6 +269,17 @@ int InviteSessions::Modify(int id, const std::string& sdp_offer) {
     return error;
 }
 
+void InviteSessions::StopReinviteRetry(int id) {
+    Session* session = Find(id);
+    // libre has no call for it. Its session opens with the hash element and
+    // the timer that sends the re-INVITE again, in every release, but only
+    // the one whose layout the engine knows is relied on.
+    if (!session || !session->sess || !sip::LayoutKnown()) return;
+    auto* timer =
+        reinterpret_cast<struct tmr*>(reinterpret_cast<char*>(session->sess) + sizeof(struct le));
+    tmr_cancel(timer);
+}
+
 int InviteSessions::Refer(int id, struct sipevent_sock* events, const std::string& headers) {
     Session* session = Find(id);
     struct sip_dialog* dialog = session && session->sess ? sipsess_dialog(session->sess) : nullptr;
@@ -364,8 +378,41 @@ void InviteSessions::OnClose(int error, const sip_msg* msg, void* arg) {
     auto* session = static_cast<Session*>(arg);
     InviteSessions* self = session->owner;
     const int id = session->id;
+    if (session->outgoing && msg && msg->scode >= 200 && msg->scode < 300) {
+        self->LeaveUnusableAnswer(*session, *msg);
+    }
     self->Drop(id);
     self->m_events->OnClosed(id, error, msg);
+}
+
+void InviteSessions::LeaveUnusableAnswer(Session& session, const sip_msg& answer) {
+    struct sip_dialog* dialog = sipsess_dialog(session.sess);
+    if (!dialog || sip_dialog_established(dialog) || !answer.mb || !answer.ver.p) return;
+    // libre makes no dialog of a 2xx without a usable Contact and leaves it
+    // unacknowledged, the far end sending it again and keeping the call.
+    // The one target known is the one the INVITE went to: the dialog is
+    // made toward it, to acknowledge the answer and say goodbye at once.
+    const char* start = answer.ver.p;
+    const char* end = reinterpret_cast<const char*>(answer.mb->buf + answer.mb->end);
+    const std::string text(start, static_cast<std::size_t>(end - start));
+    const std::size_t line_end = text.find("\r\n");
+    if (line_end == std::string::npos) return;
+    const std::string with_contact = text.substr(0, line_end + 2) + "Contact: <" +
+                                     session.target_uri + ">\r\n" + text.substr(line_end + 2);
+    struct mbuf* buffer = BodyBuffer(with_contact);
+    struct sip_msg* patched = nullptr;
+    int error = buffer ? sip_msg_decode(&patched, buffer) : ENOMEM;
+    if (!error) error = sip_dialog_create(dialog, patched);
+    if (!error) {
+        error = sip_drequestf(nullptr, m_stack, false, "ACK", dialog, answer.cseq.num, nullptr,
+                              nullptr, nullptr, nullptr, "Content-Length: 0\r\n\r\n");
+    }
+    if (!error) {
+        error = sip_drequestf(nullptr, m_stack, true, "BYE", dialog, 0, nullptr, nullptr, nullptr,
+                              nullptr, "%sContent-Length: 0\r\n\r\n", m_user_agent_line.c_str());
+    }
+    mem_deref(patched);
+    mem_deref(buffer);
 }
 
 int InviteSessions::OnAuth(char** user, char** password, const char* realm, void* arg) {

@@ -92,6 +92,9 @@ class InviteSessions {
     int Redirect(int id, const std::string& contact_uri);
     // A new offer in a re-INVITE; 0 or an errno code.
     int Modify(int id, const std::string& sdp_offer);
+    // Gives up the re-INVITE that libre would send again after a glare or a
+    // retry time; nothing when none waits.
+    void StopReinviteRetry(int id);
     // REFER in the session's dialog with the implicit subscription;
     // `headers` (Refer-To ...) end in CRLF. 0 or an errno code.
     int Refer(int id, struct sipevent_sock* events, const std::string& headers);
@@ -143,6 +146,9 @@ class InviteSessions {
     static void OnReferClose(int error, const sip_msg* msg, const struct sipevent_substate* state,
                              void* arg);
     static void NoteDialog(Session& session, const sip_msg& msg);
+    // Acknowledges a 2xx that libre could make no dialog of and ends the
+    // call it opened at the far end.
+    void LeaveUnusableAnswer(Session& session, const sip_msg& answer);
 
     struct sip* m_stack = nullptr;
     struct sipsess_sock* m_socket = nullptr;

@@ -205,6 +205,31 @@ TEST_F(EngineIncomingTest, InviteWithoutDescriptionGets488) {
     EXPECT_EQ(LiveCalls(), 0);
 }
 
+// An offer naming nowhere the voice kit can send to is refused before the
+// program hears of it: it would make a connected call that stays silent.
+TEST_F(EngineIncomingTest, OfferThatCannotBeSentToGets488) {
+    answer = true;
+    struct Case {
+        const char* from;
+        const char* connection;
+        const char* port;
+    };
+    for (const Case& c : {Case{"2011", "far.example", "40000"}, Case{"2012", "999.1.1.1", "40000"},
+                          Case{"2013", "127.0.0.1", "65535"}}) {
+        SCOPED_TRACE(std::string(c.connection) + ":" + c.port);
+        peers::SipProbe probe;
+        peers::SipRequest invite = OfferFrom(c.from);
+        invite.body = std::string("v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 ") +
+                      c.connection + "\r\nt=0 0\r\nm=audio " + c.port +
+                      " RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\n";
+        const std::optional<peers::SipMessage> response = probe.Send(invite, "127.0.0.1", sip_port);
+        ASSERT_TRUE(response);
+        EXPECT_EQ(response->code, 488);
+        ASSERT_TRUE(Pump([] { return LiveCalls() == 0; }, 2s));
+    }
+    EXPECT_TRUE(offered.Empty());
+}
+
 TEST_F(EngineIncomingTest, HangupOfAnAnsweredCallEndsItOnBothSides) {
     answer = true;
     peers::Baresip far(peers::BaresipOptions{});
