@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -231,12 +230,8 @@ std::vector<std::uint32_t> RecordNumbers(const std::string& bytes) {
 // take are lost whole, those before and after stay readable to the end, and
 // the process lives on through the file-size limit's signal.
 TEST(PacketCapture, ARecordTheFileCannotTakeIsLostWholeAndTheCaptureGoesOn) {
-    for (const auto kind : peers::FileSqueeze::kKinds) {
+    for (const auto kind : peers::FileSqueeze::AvailableKinds()) {
         SCOPED_TRACE(peers::FileSqueeze::Name(kind));
-        if (!peers::FileSqueeze::Unavailable(kind).empty()) {
-            std::printf("skipped: %s\n", peers::FileSqueeze::Unavailable(kind).c_str());
-            continue;
-        }
         peers::FileSqueeze squeeze(kind, "squeezed.cap");
         PacketCapture capture;
         ASSERT_TRUE(capture.Start(squeeze.file()));

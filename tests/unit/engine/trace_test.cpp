@@ -5,7 +5,6 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -91,12 +90,8 @@ TEST(TraceFile, LinesDecipherWithTheirPrefixAndMaskApplies) {
 // that every later line still deciphers, and the process lives on through
 // the file-size limit's signal.
 TEST(TraceFile, ALineTheFileCannotTakeIsLostWholeAndLaterLinesDecipher) {
-    for (const auto kind : peers::FileSqueeze::kKinds) {
+    for (const auto kind : peers::FileSqueeze::AvailableKinds()) {
         SCOPED_TRACE(peers::FileSqueeze::Name(kind));
-        if (!peers::FileSqueeze::Unavailable(kind).empty()) {
-            std::printf("skipped: %s\n", peers::FileSqueeze::Unavailable(kind).c_str());
-            continue;
-        }
         peers::FileSqueeze squeeze(kind, "squeezed.vrx");
         Trace& trace = Trace::Get();
         trace.SetFileMask(0xFF);

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
@@ -225,12 +224,8 @@ TEST_F(RecorderTest, IsCreatedWithModeSixHundred) {
 // is a whole WAV file whose header claims no more, later frames are
 // dropped, and the recording is not reported as written.
 TEST_F(RecorderTest, ARecordingWhoseWritesFailStopsThereAndIsNotASuccess) {
-    for (const auto kind : peers::FileSqueeze::kKinds) {
+    for (const auto kind : peers::FileSqueeze::AvailableKinds()) {
         SCOPED_TRACE(peers::FileSqueeze::Name(kind));
-        if (!peers::FileSqueeze::Unavailable(kind).empty()) {
-            std::printf("skipped: %s\n", peers::FileSqueeze::Unavailable(kind).c_str());
-            continue;
-        }
         peers::FileSqueeze squeeze(kind, "squeezed.wav");
         FakeKit kit;
         CallMedia call(kit.Interfaces(), nullptr);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -38,6 +39,18 @@ const char* FileSqueeze::Name(Kind kind) {
 
 std::string FileSqueeze::Unavailable(Kind kind) {
     return kind == kDiskFull ? PrivateMounts() : std::string();
+}
+
+std::vector<FileSqueeze::Kind> FileSqueeze::AvailableKinds() {
+    std::vector<Kind> kinds;
+    for (const Kind kind : kKinds) {
+        if (Unavailable(kind).empty()) {
+            kinds.push_back(kind);
+        } else {
+            std::printf("not tried, %s: %s\n", Name(kind), Unavailable(kind).c_str());
+        }
+    }
+    return kinds;
 }
 
 FileSqueeze::FileSqueeze(Kind kind, const std::string& file_name)

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "peers/temp_dir.h"
 
@@ -20,6 +21,8 @@ class FileSqueeze {
     static const char* Name(Kind kind);
     // Why this kind cannot be had here; empty when it can.
     static std::string Unavailable(Kind kind);
+    // The kinds that can be had here; the others are named on stdout.
+    static std::vector<Kind> AvailableKinds();
 
     // `file` is created by the test, in a folder of the squeeze's own.
     FileSqueeze(Kind kind, const std::string& file_name);
