@@ -4,11 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
-#include <climits>
 #include <csignal>
 #include <ctime>
-#include <vector>
 
 namespace telvane::base {
 namespace {
@@ -45,15 +44,17 @@ class FileSizeSignalHeld {
 }  // namespace
 
 bool WriteAllAt(int fd, off_t offset, const iovec* pieces, int count) {
-    std::vector<iovec> left(pieces, pieces + count);
+    // On the stack: the kit's audio threads write recordings.
+    std::array<iovec, kMaxPieces> left{};
+    if (count < 0 || count > kMaxPieces) return false;
+    std::copy_n(pieces, count, left.begin());
+    const auto end = left.begin() + count;
     auto next = left.begin();
     FileSizeSignalHeld held;
     while (true) {
-        next = std::find_if(next, left.end(), [](const iovec& piece) { return piece.iov_len > 0; });
-        if (next == left.end()) return true;
-        const ssize_t written =
-            pwritev(fd, &*next,
-                    static_cast<int>(std::min<std::ptrdiff_t>(left.end() - next, IOV_MAX)), offset);
+        next = std::find_if(next, end, [](const iovec& piece) { return piece.iov_len > 0; });
+        if (next == end) return true;
+        const ssize_t written = pwritev(fd, &*next, static_cast<int>(end - next), offset);
         if (written < 0 && errno == EINTR) continue;
         if (written < 0) held.Note(errno);
         if (written <= 0) return false;

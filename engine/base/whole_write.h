@@ -16,9 +16,12 @@
 
 namespace telvane::base {
 
-// Writes every piece, in order, at `offset`; a short write goes on where it
-// stopped. False when the file takes less than all of it (a full disk, the
-// file-size limit, an I/O error); what did go out stays.
+constexpr int kMaxPieces = 4;
+
+// Writes every piece (at most kMaxPieces), in order, at `offset`; a short
+// write goes on where it stopped. False when the file takes less than all
+// of it (a full disk, the file-size limit, an I/O error); what did go out
+// stays.
 bool WriteAllAt(int fd, off_t offset, const iovec* pieces, int count);
 bool WriteAllAt(int fd, off_t offset, const void* bytes, std::size_t length);
 
