@@ -8,7 +8,6 @@
 #include "capture/capture_file.h"
 #include "capture/local_address.h"
 #include "capture/snoop_record.h"
-#include "trace/trace.h"
 
 namespace telvane::capture {
 
@@ -66,12 +65,8 @@ in_addr PacketCapture::LocalAddressFacing(const sockaddr_in& peer) const {
 void PacketCapture::Write(sockaddr_in source, sockaddr_in destination, const std::uint8_t* payload,
                           std::size_t length) {
     if (length > kMaxPayloadBytes) return;
-    {
-        std::lock_guard guard(m_lock);
-        if (m_fd < 0 || WriteLocked(source, destination, payload, length)) return;
-        CloseLocked();
-    }
-    TV_LOG(0, VRX_TRACE_ESSENTIAL, "Packet capture stopped: a record could not be written whole");
+    std::lock_guard guard(m_lock);
+    if (m_fd >= 0 && !WriteLocked(source, destination, payload, length)) CloseLocked();
 }
 
 bool PacketCapture::WriteLocked(sockaddr_in source, sockaddr_in destination,
