@@ -4,6 +4,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include "base/whole_write.h"
 #include "capture/capture_file.h"
 #include "capture/local_address.h"
 #include "capture/snoop_record.h"
@@ -27,11 +28,12 @@ bool PacketCapture::Start(const std::string& path) {
     const int fd = OpenCaptureFile(path);
     if (fd < 0) return false;
     const auto header = FileHeader();
-    if (write(fd, header.data(), header.size()) != static_cast<ssize_t>(header.size())) {
+    if (!base::WriteAllAt(fd, 0, header.data(), header.size())) {
         close(fd);
         return false;
     }
     m_fd = fd;
+    m_end = static_cast<off_t>(header.size());
     m_path = FullPath(path);
     m_local_address = local_address;
     m_capturing.store(true);
@@ -64,7 +66,11 @@ void PacketCapture::Write(sockaddr_in source, sockaddr_in destination, const std
                           std::size_t length) {
     if (length > kMaxPayloadBytes) return;
     std::lock_guard guard(m_lock);
-    if (m_fd < 0) return;
+    if (m_fd >= 0 && !WriteLocked(source, destination, payload, length)) CloseLocked();
+}
+
+bool PacketCapture::WriteLocked(sockaddr_in source, sockaddr_in destination,
+                                const std::uint8_t* payload, std::size_t length) {
     if (source.sin_addr.s_addr == INADDR_ANY) source.sin_addr = LocalAddressFacing(destination);
     if (destination.sin_addr.s_addr == INADDR_ANY) {
         destination.sin_addr = LocalAddressFacing(source);
@@ -72,8 +78,20 @@ void PacketCapture::Write(sockaddr_in source, sockaddr_in destination, const std
     auto header = RecordHeader(source, destination, length, m_clock.Now());
     iovec pieces[2] = {{header.data(), header.size()},
                        {const_cast<std::uint8_t*>(payload), length}};
-    // A failed write loses the record, never the call.
-    [[maybe_unused]] const ssize_t written = writev(m_fd, pieces, length ? 2 : 1);
+    // A record the file cannot take (a full disk, the file-size limit) is
+    // lost, never the call; what is left of it is cut off again, so that
+    // readers find every later record where its header says. Only a cut
+    // that cannot be undone ends the capture.
+    switch (base::AppendWhole(m_fd, m_end, pieces, length ? 2 : 1)) {
+        case base::Appended::kWhole:
+            m_end += static_cast<off_t>(header.size() + length);
+            return true;
+        case base::Appended::kRolledBack:
+            return true;
+        case base::Appended::kCut:
+            return false;
+    }
+    return false;
 }
 
 }  // namespace telvane::capture

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <netinet/in.h>
+#include <sys/types.h>
 
 #include <atomic>
 #include <cstddef>
@@ -50,12 +51,16 @@ class PacketCapture {
   private:
     void Write(sockaddr_in source, sockaddr_in destination, const std::uint8_t* payload,
                std::size_t length);
+    // False when the file was left with part of a record at its end.
+    bool WriteLocked(sockaddr_in source, sockaddr_in destination, const std::uint8_t* payload,
+                     std::size_t length);
     void CloseLocked();
     in_addr LocalAddressFacing(const sockaddr_in& peer) const;
 
     mutable std::mutex m_lock;
     std::atomic<bool> m_capturing{false};
     int m_fd = -1;
+    off_t m_end = 0;  // where the next record goes: the end of the last whole one
     std::string m_path;
     CaptureClock m_clock;
     // The capture's local address, found once at Start: records never cost

@@ -96,9 +96,8 @@ int Engine::StartRecordingCall(int id, const char* file_name) {
 int Engine::StopRecordingCall(int id) {
     return OnCall(*this, id, [](CallObject& o) -> int {
         media::CallMedia* media = MediaOf(o);
-        if (!media || !media->recorder) return VRX_FAILED;
-        media::StopRecording(*media);
-        return VRX_SUCCESS;
+        if (!media) return VRX_FAILED;
+        return media::StopRecording(*media) ? VRX_SUCCESS : VRX_FAILED;
     });
 }
 

@@ -47,11 +47,14 @@ bool StartRecording(CallMedia& call, const std::string& path, CallRecorder::Form
     const int microphone = file ? file->StartRecordingMicrophone(&recorder->microphone()) : -1;
     channel.Log(Format("GIPSVE_StartRecordingMicrophone(?,?) returns %d", microphone));
     call.recorder = std::move(recorder);
-    return true;
+    if (playout >= 0 && microphone >= 0) return true;
+    // Half a recording is none: a side that started stops again.
+    StopRecording(call);
+    return false;
 }
 
-void StopRecording(CallMedia& call) {
-    if (!call.recorder) return;
+bool StopRecording(CallMedia& call) {
+    if (!call.recorder) return false;
     ChannelContext& channel = call.channel;
     voicekit::VEFile* file = channel.kit().file;
     // The kit must stop writing before the recorder goes.
@@ -59,8 +62,9 @@ void StopRecording(CallMedia& call) {
     channel.Log(Format("GIPSVE_StopRecording(%d) returns %d", channel.channel(), playout));
     const int microphone = file ? file->StopRecordingMicrophone() : -1;
     channel.Log(Format("GIPSVE_StopRecordingMicrophone() returns %d", microphone));
-    call.recorder->Finish();
+    const bool written = call.recorder->Finish();
     call.recorder.reset();
+    return written;
 }
 
 int SetMediaProcessHook(CallMedia& call, int call_id, int slot, voicekit::ProcessingType type,

@@ -31,10 +31,13 @@ struct CallMedia {
 // unless the peer offered no telephone-event. -1 for any other key.
 int SendDtmf(CallMedia& call, char key);
 
-// Opens the file (truncating) and starts recording both sides. False when the
-// file cannot be opened.
+// Creates the file (CallRecorder::Open) and has the kit record both sides
+// into it. False when the file cannot be created or the kit does not start
+// both sides; nothing records then.
 bool StartRecording(CallMedia& call, const std::string& path, CallRecorder::Format format);
-void StopRecording(CallMedia& call);
+// Stops the call's recording. False without one, or when the recording
+// could not be written whole (it stopped at the first failed write).
+bool StopRecording(CallMedia& call);
 
 // Registers (kind not 0) or removes the hook of direction `slot` (0 or 1)
 // for the kit's processing type. VRX_FAILED for another slot or a call

@@ -1,8 +1,14 @@
 #include "media/call_recorder.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <limits>
+
+#include "base/own_file.h"
+#include "base/whole_write.h"
 
 namespace telvane::media {
 namespace {
@@ -57,19 +63,19 @@ std::uint8_t MuLaw(std::int16_t sample) {
 }
 
 std::unique_ptr<CallRecorder> CallRecorder::Open(const std::string& path, Format format) {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "w+b"));
-    if (!file) return nullptr;
+    // Read as well: each side joins the frames the other already wrote.
+    const int fd = base::OpenOwnFile(path, O_RDWR);
+    if (fd < 0) return nullptr;
+    std::unique_ptr<CallRecorder> recorder(new CallRecorder(fd, format));
     const auto header = Header(format);
-    if (std::fwrite(header.data(), 1, header.size(), file.get()) != header.size()) return nullptr;
-    std::unique_ptr<CallRecorder> recorder(new CallRecorder(std::move(file), format));
+    if (!base::WriteAllAt(fd, 0, header.data(), header.size())) return nullptr;
     for (auto& resampler : recorder->m_resamplers) {
         if (!resampler) return nullptr;
     }
     return recorder;
 }
 
-CallRecorder::CallRecorder(std::unique_ptr<std::FILE, FileCloser> file, Format format)
-    : m_file(std::move(file)), m_format(format) {
+CallRecorder::CallRecorder(int fd, Format format) : m_fd(fd), m_format(format) {
     for (int side = 0; side < 2; ++side) {
         m_sides[side].owner = this;
         m_sides[side].index = side;
@@ -91,13 +97,17 @@ bool CallRecorder::Side::Write(const void* buffer, int length) {
 
 bool CallRecorder::Take(int side, const std::int16_t* samples, std::size_t count) {
     std::lock_guard<std::mutex> lock(m_lock);
-    if (!m_file) return false;
+    if (m_fd < 0) return false;
     std::int16_t decimated[kBlockFrames];
     while (count > 0) {
         spx_uint32_t in = static_cast<spx_uint32_t>(std::min<std::size_t>(count, kBlockFrames));
         spx_uint32_t out = kBlockFrames;
         speex_resampler_process_int(m_resamplers[side].get(), 0, samples, &in, decimated, &out);
-        Place(side, decimated, out);
+        if (!Place(side, decimated, out)) {
+            m_failed = true;
+            Close();
+            return false;
+        }
         samples += in;
         count -= in;
         if (in == 0) break;
@@ -105,7 +115,7 @@ bool CallRecorder::Take(int side, const std::int16_t* samples, std::size_t count
     return true;
 }
 
-void CallRecorder::Place(int side, const std::int16_t* samples, std::size_t count) {
+bool CallRecorder::Place(int side, const std::int16_t* samples, std::size_t count) {
     const std::uint32_t first = m_frames[side];
     const std::uint32_t other_end = m_frames[1 - side];
     // Frames past our own position that the file already holds are the
@@ -113,8 +123,10 @@ void CallRecorder::Place(int side, const std::int16_t* samples, std::size_t coun
     const std::size_t joined =
         other_end > first ? std::min<std::size_t>(count, other_end - first) : 0;
     std::uint8_t frames[2 * kBlockFrames];
-    std::fseek(m_file.get(), static_cast<long>(kHeaderBytes + 2 * first), SEEK_SET);
-    if (joined > 0 && std::fread(frames, 2, joined, m_file.get()) != joined) return;
+    const off_t at = kHeaderBytes + 2 * off_t{first};
+    if (joined > 0 && pread(m_fd, frames, 2 * joined, at) != static_cast<ssize_t>(2 * joined)) {
+        return false;
+    }
     for (std::size_t i = 0; i < count; ++i) {
         std::uint8_t* frame = frames + 2 * i;
         if (m_format == Format::kLinearMono) {
@@ -125,25 +137,32 @@ void CallRecorder::Place(int side, const std::int16_t* samples, std::size_t coun
             frame[side] = MuLaw(samples[i]);
         }
     }
-    std::fseek(m_file.get(), static_cast<long>(kHeaderBytes + 2 * first), SEEK_SET);
-    std::fwrite(frames, 2, count, m_file.get());
+    if (!base::WriteAllAt(m_fd, at, frames, 2 * count)) return false;
     m_frames[side] = first + static_cast<std::uint32_t>(count);
+    return true;
 }
 
-void CallRecorder::Finish() {
+bool CallRecorder::Finish() {
     std::lock_guard<std::mutex> lock(m_lock);
-    if (!m_file) return;
+    if (m_fd >= 0) Close();
+    return !m_failed;
+}
+
+void CallRecorder::Close() {
     // The shorter side is silence up to the longer one's end, which µ-law
-    // frames already hold and linear frames need no change for.
+    // frames already hold and linear frames need no change for. A write cut
+    // short leaves bytes past that end: the header must not claim them,
+    // nor the file hold them.
     const std::uint32_t data_bytes = 2 * std::max(m_frames[0], m_frames[1]);
-    std::uint8_t size[4];
-    PutLittleEndian(size, data_bytes + kHeaderBytes - 8, 4);
-    std::fseek(m_file.get(), 4, SEEK_SET);
-    std::fwrite(size, 1, 4, m_file.get());
-    PutLittleEndian(size, data_bytes, 4);
-    std::fseek(m_file.get(), 40, SEEK_SET);
-    std::fwrite(size, 1, 4, m_file.get());
-    m_file.reset();
+    std::uint8_t sizes[2][4];
+    PutLittleEndian(sizes[0], data_bytes + kHeaderBytes - 8, 4);
+    PutLittleEndian(sizes[1], data_bytes, 4);
+    const bool closed = ftruncate(m_fd, kHeaderBytes + off_t{data_bytes}) == 0 &&
+                        base::WriteAllAt(m_fd, 4, sizes[0], 4) &&
+                        base::WriteAllAt(m_fd, 40, sizes[1], 4);
+    const bool released = close(m_fd) == 0;
+    m_fd = -1;
+    m_failed = m_failed || !closed || !released;
 }
 
 }  // namespace telvane::media

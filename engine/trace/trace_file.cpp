@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "base/whole_write.h"
 #include "blowfish.h"
 #include "build_settings.h"
 #include "trace/trace_line.h"
@@ -16,8 +17,9 @@ TraceFile::~TraceFile() {
 
 void TraceFile::Close() {
     m_cipher.reset();
-    if (m_file) std::fclose(m_file);
-    m_file = nullptr;
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
+    m_end = 0;
 }
 
 void TraceFile::Reopen(bool enabled, const std::string& path) {
@@ -29,21 +31,27 @@ void TraceFile::Reopen(bool enabled, const std::string& path) {
     // The trace may carry account numbers: owner-only from the start.
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return;
-    m_file = fdopen(fd, "wb");
-    if (!m_file) {
-        ::close(fd);
-        return;
-    }
+    m_fd = fd;
     m_cipher = std::move(cipher);
 }
 
 void TraceFile::Write(const char* text, std::size_t length) {
-    if (!m_file || !m_cipher) return;
+    if (m_fd < 0 || !m_cipher) return;
     std::uint8_t block[kFileLineBytes];
     const std::size_t bytes = FileBlock(text, length, block);
     m_cipher->EncryptBuffer(block, block, bytes, sizeof block);
-    std::fwrite(block, 1, bytes, m_file);
-    std::fflush(m_file);
+    const iovec line{block, bytes};
+    switch (base::AppendWhole(m_fd, m_end, &line, 1)) {
+        case base::Appended::kWhole:
+            m_end += static_cast<off_t>(bytes);
+            break;
+        case base::Appended::kRolledBack:
+            break;
+        case base::Appended::kCut:
+            // Every later line would decipher out of step: stop here.
+            Close();
+            break;
+    }
 }
 
 }  // namespace telvane::trace

@@ -1,7 +1,8 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
-#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -21,13 +22,16 @@ class TraceFile {
     // Closes the current file; when enabled, keys a new cipher and opens
     // `path` for writing from its start. Caller holds the log lock.
     void Reopen(bool enabled, const std::string& path);
-    bool open() const { return m_file != nullptr; }
+    bool open() const { return m_fd >= 0; }
+    // Appends the line as whole blocks, or nothing when the file cannot take
+    // all of them: a line cut short would shift every later block.
     void Write(const char* text, std::size_t length);
 
   private:
     void Close();
 
-    std::FILE* m_file = nullptr;
+    int m_fd = -1;
+    off_t m_end = 0;
     std::unique_ptr<spBlowfish> m_cipher;
 };
 

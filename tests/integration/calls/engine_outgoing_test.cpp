@@ -14,6 +14,7 @@
 #include "engine_call_fixture.h"
 #include "peers/baresip.h"
 #include "peers/dns_server.h"
+#include "peers/file_squeeze.h"
 #include "peers/kamailio.h"
 #include "peers/net.h"
 #include "peers/sip_probe.h"
@@ -333,6 +334,17 @@ TEST_F(EngineOutgoingTest, MediaOperationsActOnTheLiveCall) {
     const std::filesystem::path recording = dir.path() / "call.wav";
     EXPECT_EQ(Engine::Get().StopRecordingCall(id), -992) << "nothing is recording yet";
     EXPECT_EQ(Engine::Get().StartRecordingCall(id, (dir.path() / "no/such/dir.wav").c_str()), -992);
+    EXPECT_EQ(Engine::Get().StartRecordingCall(id, "/dev/full"), -992);
+    // A recording whose file stops taking frames is not a success. (Not the
+    // file-size limit here: the loudspeaker's stand-in is a file too.)
+    if (peers::FileSqueeze::Unavailable(peers::FileSqueeze::kDiskFull).empty()) {
+        peers::FileSqueeze squeeze(peers::FileSqueeze::kDiskFull, "squeezed.wav");
+        ASSERT_EQ(Engine::Get().StartRecordingCall(id, squeeze.file().c_str()), 0);
+        squeeze.Squeeze();
+        std::this_thread::sleep_for(500ms);
+        EXPECT_EQ(Engine::Get().StopRecordingCall(id), -992);
+        EXPECT_EQ(Engine::Get().StopRecordingCall(id), -992) << "it is gone";
+    }
     ASSERT_EQ(Engine::Get().StartRecordingCall(id, recording.c_str()), 0);
     EXPECT_EQ(Engine::Get().SetMediaProcess(id, 0, 5), 0);
     std::this_thread::sleep_for(2s);

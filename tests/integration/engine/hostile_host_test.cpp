@@ -30,11 +30,17 @@ struct HostRun {
     std::chrono::milliseconds took{};
 };
 
-HostRun RunHost(const peers::TempDir& dir, const std::string& script) {
+// With a file-size limit (`ulimit -f`, KiB) the host's output goes through a
+// pipe, which the limit does not touch, into `out`, with its errors.
+HostRun RunHost(const peers::TempDir& dir, const std::string& script, int file_size_limit_kib = 0) {
     std::ofstream(dir / "script") << script;
-    const std::string command = "VOICEKIT_AUDIO_DEVICE=null " + std::string(TELVANE_DRIVER) + " " +
-                                TELVANE_LIBRARY + " " + (dir / "script").string() + " >" +
-                                (dir / "out").string() + " 2>" + (dir / "err").string();
+    const std::string host = "VOICEKIT_AUDIO_DEVICE=null " + std::string(TELVANE_DRIVER) + " " +
+                             TELVANE_LIBRARY + " " + (dir / "script").string();
+    const std::string command =
+        file_size_limit_kib == 0
+            ? host + " >" + (dir / "out").string() + " 2>" + (dir / "err").string()
+            : "bash -c 'set -o pipefail; (ulimit -f " + std::to_string(file_size_limit_kib) +
+                  "; exec env " + host + ") 2>&1 | cat >" + (dir / "out").string() + "'";
     HostRun run;
     const auto start = std::chrono::steady_clock::now();
     run.status = std::system(command.c_str());
@@ -178,6 +184,54 @@ TEST(HostileHost, PeerTextNeverReachesTheHostsStderr) {
         ++lines;
     }
     EXPECT_LT(lines, 120u);
+}
+
+// A host under a file-size limit: the trace file and the capture file reach
+// it, and their writes fail as any other (the kernel's SIGXFSZ never reaches
+// the host). Both files stay readable to their ends.
+TEST(HostileHost, TheFileSizeLimitStopsTheEnginesFilesNotTheHost) {
+    peers::TempDir dir("hostile_limit");
+    const std::uint16_t sip_port = peers::FreeUdpPort();
+    const std::string trace_file = (dir / "trace.vrx").string();
+    const std::string capture_file = (dir / "capture.cap").string();
+    HostRun run;
+    {
+        std::thread host([&] {
+            run = RunHost(dir,
+                          Settings(sip_port) + "set 54 int 1\nset 55 text " + trace_file +
+                              "\nset 56 int -1\nset 57 text " + capture_file +
+                              "\ninit\nwait 1200\nterminate\n",
+                          4);
+        });
+        std::this_thread::sleep_for(300ms);
+        {
+            std::vector<std::string> requests;
+            for (int n = 0; n < 50; ++n) requests.push_back(Options(sip_port, n));
+            Flood flood(sip_port, requests);
+            std::this_thread::sleep_for(300ms);
+        }
+        host.join();
+    }
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
+    EXPECT_NE(run.output.find("terminate"), std::string::npos) << run.output;
+
+    std::string trace = test_trace::ReadBytes(trace_file);
+    EXPECT_GT(trace.size(), 1000u);
+    EXPECT_LE(trace.size(), 4096u);
+    EXPECT_EQ(trace.size() % 8, 0u);
+    ASSERT_TRUE(test_trace::Decipher(trace));
+    EXPECT_EQ(trace.substr(trace.size() - 2), "\r\n") << "the last line is whole";
+
+    const std::string capture = test_trace::ReadBytes(capture_file);
+    EXPECT_GT(capture.size(), 1000u);
+    EXPECT_LE(capture.size(), 4096u);
+    std::size_t at = 16;  // the file header, then records by their lengths
+    while (at + 12 <= capture.size()) {
+        const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(capture[at + i]); };
+        at += static_cast<std::size_t>(byte(8)) << 24 | byte(9) << 16 | byte(10) << 8 | byte(11);
+    }
+    EXPECT_EQ(at, capture.size()) << "the last record is whole";
 }
 
 }  // namespace

@@ -10,11 +10,13 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "capture/capture_file.h"
 #include "capture/local_address.h"
 #include "capture/packet_capture.h"
 #include "capture/snoop_record.h"
+#include "peers/file_squeeze.h"
 #include "peers/temp_dir.h"
 
 namespace telvane::capture {
@@ -196,6 +198,67 @@ TEST(PacketCapture, StrangersShareTheLocalAddressFixedAtStartAndCostNoMemory) {
     const std::string expected(reinterpret_cast<const char*>(&outside.s_addr), 4);
     for (std::size_t record : {std::size_t{0}, std::size_t{kStrangers - 1}}) {
         EXPECT_EQ(bytes.substr(kFileHeaderBytes + record * record_bytes + 38 + 16, 4), expected);
+    }
+}
+
+std::uint32_t Be32(const std::string& bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        value = value << 8 | static_cast<std::uint8_t>(bytes[at + i]);
+    return value;
+}
+
+constexpr std::uint32_t kDamaged = 0xFFFFFFFF;
+
+// What a reader finds walking the records by their lengths from the file
+// header on: the number each payload starts with, then kDamaged when the
+// walk does not end exactly at the file's end.
+std::vector<std::uint32_t> RecordNumbers(const std::string& bytes) {
+    std::vector<std::uint32_t> numbers;
+    std::size_t at = kFileHeaderBytes;
+    while (at + kRecordHeaderBytes + 4 <= bytes.size()) {
+        const std::uint32_t record = Be32(bytes, at + 8);
+        if (record != Be32(bytes, at + 4) + 24 || at + record > bytes.size()) break;
+        numbers.push_back(Be32(bytes, at + kRecordHeaderBytes));
+        at += record;
+    }
+    if (at != bytes.size()) numbers.push_back(kDamaged);
+    return numbers;
+}
+
+// A file that cannot take a record for a while: the records it could not
+// take are lost whole, those before and after stay readable to the end, and
+// the process lives on through the file-size limit's signal.
+TEST(PacketCapture, ARecordTheFileCannotTakeIsLostWholeAndTheCaptureGoesOn) {
+    for (const auto kind : peers::FileSqueeze::AvailableKinds()) {
+        SCOPED_TRACE(peers::FileSqueeze::Name(kind));
+        peers::FileSqueeze squeeze(kind, "squeezed.cap");
+        PacketCapture capture;
+        ASSERT_TRUE(capture.Start(squeeze.file()));
+        std::uint32_t sent = 0;
+        const auto send = [&](int count) {
+            for (int i = 0; i < count; ++i, ++sent) {
+                std::uint8_t payload[1000] = {};
+                for (int b = 0; b < 4; ++b)
+                    payload[b] = static_cast<std::uint8_t>(sent >> (24 - 8 * b));
+                capture.Record(Address("127.0.0.1", 1), Address("127.0.0.2", 2), payload,
+                               sizeof payload);
+            }
+        };
+        send(20);
+        squeeze.Squeeze();
+        send(10);
+        squeeze.Release();
+        send(20);
+        EXPECT_TRUE(capture.capturing());
+        capture.Stop();
+
+        const std::vector<std::uint32_t> numbers = RecordNumbers(peers::ReadFile(squeeze.file()));
+        ASSERT_FALSE(numbers.empty());
+        EXPECT_NE(numbers.back(), kDamaged);
+        EXPECT_EQ(numbers.back(), sent - 1);
+        EXPECT_LT(numbers.size(), sent) << "the file took every record";
+        EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end()));
     }
 }
 

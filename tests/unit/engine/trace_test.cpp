@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "peers/file_squeeze.h"
 #include "trace/status_names.h"
 #include "trace/trace.h"
 #include "trace_file.h"
@@ -83,6 +84,47 @@ TEST(TraceFile, LinesDecipherWithTheirPrefixAndMaskApplies) {
         "ourAppDialogSet: destroyed\\. *\r\n");
     EXPECT_TRUE(std::regex_match(text, expected)) << text;
     std::remove(path.c_str());
+}
+
+// A file that cannot take a line for a while loses whole lines only, so
+// that every later line still deciphers, and the process lives on through
+// the file-size limit's signal.
+TEST(TraceFile, ALineTheFileCannotTakeIsLostWholeAndLaterLinesDecipher) {
+    for (const auto kind : peers::FileSqueeze::AvailableKinds()) {
+        SCOPED_TRACE(peers::FileSqueeze::Name(kind));
+        peers::FileSqueeze squeeze(kind, "squeezed.vrx");
+        Trace& trace = Trace::Get();
+        trace.SetFileMask(0xFF);
+        trace.ReopenFile(true, squeeze.file());
+        int sent = 0;
+        const auto send = [&](int count) {
+            for (int i = 0; i < count; ++i)
+                trace.FormatLogLine(0, 0, "line %04d %0200d", sent++, 0);
+        };
+        send(100);
+        squeeze.Squeeze();
+        send(50);
+        squeeze.Release();
+        send(100);
+        trace.ReopenFile(false, squeeze.file());
+
+        const std::string text = Decipher(squeeze.file());
+        const std::regex line("\\d\\d:\\d\\d:\\d\\d\\.\\d\\d 0 0 line (\\d{4}) 0{200} *\r\n");
+        // Every line takes the same whole blocks; a cut one would garble
+        // all that follows it.
+        int lines = 0;
+        int last = -1;
+        std::size_t read = 0;
+        for (std::sregex_iterator it(text.begin(), text.end(), line), end; it != end; ++it) {
+            if (static_cast<std::size_t>(it->position()) != read) break;
+            read += static_cast<std::size_t>(it->length());
+            last = std::stoi((*it)[1]);
+            ++lines;
+        }
+        EXPECT_EQ(read, text.size()) << "a line is cut or garbled";
+        EXPECT_EQ(last, sent - 1);
+        EXPECT_LT(lines, sent) << "the file took every line";
+    }
 }
 
 class TraceViewerTest : public testing::Test {

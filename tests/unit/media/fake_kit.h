@@ -46,6 +46,7 @@ class FakeKit : public voicekit::VEBase,
     bool refuse_channels = false;
     voicekit::OutStream* playout_recorder = nullptr;
     voicekit::OutStream* microphone_recorder = nullptr;
+    int microphone_recording_result = 0;
     voicekit::MediaProcess* hook = nullptr;
     voicekit::InStream* local_stream = nullptr;
     // SetSendCodec refuses packets larger than this (error 8010).
@@ -150,8 +151,8 @@ class FakeKit : public voicekit::VEBase,
         return 0;
     }
     int StartRecordingMicrophone(voicekit::OutStream* stream, const voicekit::CodecInst*) override {
-        microphone_recorder = stream;
-        return 0;
+        if (microphone_recording_result >= 0) microphone_recorder = stream;
+        return microphone_recording_result;
     }
     int StopRecordingMicrophone() override {
         microphone_recorder = nullptr;

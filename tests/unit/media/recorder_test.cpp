@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +12,7 @@
 #include "../tones/goertzel.h"
 #include "fake_kit.h"
 #include "media/call_media.h"
+#include "peers/file_squeeze.h"
 
 namespace telvane::media {
 namespace {
@@ -160,18 +163,95 @@ TEST_F(RecorderTest, CallRecordingThroughTheKit) {
     FakeKit kit;
     CallMedia call(kit.Interfaces(), nullptr);
     call.channel.Create();
-    EXPECT_FALSE(StartRecording(call, (dir / "no" / "such" / "dir.wav").string(),
-                                CallRecorder::Format::kLinearMono));
     ASSERT_TRUE(
         StartRecording(call, (dir / "kit.wav").string(), CallRecorder::Format::kLinearMono));
     ASSERT_NE(kit.playout_recorder, nullptr);
     ASSERT_NE(kit.microphone_recorder, nullptr);
     Feed(*kit.microphone_recorder, Sine(1000, 1600, 8000));
     Feed(*kit.playout_recorder, Sine(1000, 1600, 8000));
-    StopRecording(call);
+    EXPECT_TRUE(StopRecording(call));
     EXPECT_EQ(kit.playout_recorder, nullptr);
     EXPECT_EQ(kit.microphone_recorder, nullptr);
     EXPECT_EQ(ReadWav(dir / "kit.wav").info.frames, 800);
+}
+
+// A recording that cannot start answers so, and leaves nothing recording
+// and no file written through a link.
+TEST_F(RecorderTest, ARecordingThatCannotStartIsRefused) {
+    const std::filesystem::path target = dir / "target.wav";
+    std::filesystem::create_symlink(target, dir / "link.wav");
+    struct Case {
+        const char* what;
+        std::string path;
+        bool kit_has_files;
+        int microphone_result;
+    };
+    const Case cases[] = {
+        {"a missing folder", (dir / "no" / "such" / "dir.wav").string(), true, 0},
+        {"a device that takes nothing", "/dev/full", true, 0},
+        {"a symbolic link", (dir / "link.wav").string(), true, 0},
+        {"a kit without files", (dir / "nokit.wav").string(), false, 0},
+        {"a kit refusing the microphone side", (dir / "refused.wav").string(), true, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeKit kit;
+        kit.microphone_recording_result = c.microphone_result;
+        KitInterfaces interfaces = kit.Interfaces();
+        if (!c.kit_has_files) interfaces.file = nullptr;
+        CallMedia call(interfaces, nullptr);
+        call.channel.Create();
+        EXPECT_FALSE(StartRecording(call, c.path, CallRecorder::Format::kLinearMono));
+        EXPECT_EQ(call.recorder, nullptr);
+        EXPECT_EQ(kit.playout_recorder, nullptr);
+        EXPECT_EQ(kit.microphone_recorder, nullptr);
+        EXPECT_FALSE(StopRecording(call)) << "nothing to stop";
+    }
+    EXPECT_FALSE(std::filesystem::exists(target));
+}
+
+TEST_F(RecorderTest, IsCreatedWithModeSixHundred) {
+    const mode_t old_mask = umask(0);
+    auto recorder = CallRecorder::Open(dir / "private.wav", CallRecorder::Format::kLinearMono);
+    umask(old_mask);
+    ASSERT_TRUE(recorder);
+    EXPECT_TRUE(recorder->Finish());
+    EXPECT_EQ(std::filesystem::status(dir / "private.wav").permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+// A file that stops taking frames ends the recording there: what it holds
+// is a whole WAV file whose header claims no more, later frames are
+// dropped, and the recording is not reported as written.
+TEST_F(RecorderTest, ARecordingWhoseWritesFailStopsThereAndIsNotASuccess) {
+    for (const auto kind : peers::FileSqueeze::AvailableKinds()) {
+        SCOPED_TRACE(peers::FileSqueeze::Name(kind));
+        peers::FileSqueeze squeeze(kind, "squeezed.wav");
+        FakeKit kit;
+        CallMedia call(kit.Interfaces(), nullptr);
+        call.channel.Create();
+        ASSERT_TRUE(StartRecording(call, squeeze.file(), CallRecorder::Format::kMuLawStereo));
+        const std::vector<std::int16_t> second = Sine(1000, 16000, 8000);
+        const auto feed = [&] {
+            for (std::size_t at = 0; at + 160 <= second.size(); at += 160) {
+                kit.microphone_recorder->Write(second.data() + at, 320);
+                kit.playout_recorder->Write(second.data() + at, 320);
+            }
+        };
+        feed();
+        squeeze.Squeeze();
+        feed();
+        squeeze.Release();
+        feed();
+        EXPECT_FALSE(StopRecording(call));
+
+        const WavFile wav = ReadWav(squeeze.file());
+        ASSERT_GE(wav.bytes.size(), 44u);
+        EXPECT_EQ(Le32(wav.bytes, 40), wav.bytes.size() - 44);
+        EXPECT_EQ(Le32(wav.bytes, 4), wav.bytes.size() - 8);
+        EXPECT_GE(wav.info.frames, 8000) << "the first second is kept";
+        EXPECT_LT(wav.info.frames, 16000) << "frames after the failed write are dropped";
+    }
 }
 
 }  // namespace
