@@ -34,7 +34,7 @@ launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
-CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DTELVANE_FUZZ=ON \
+CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DTELVANE_FUZZ=ON -DTELVANE_WERROR=ON \
   -DTELVANE_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
 cmake --build build-fuzz --target fuzz_targets -j "$(nproc)"
 

@@ -1,12 +1,18 @@
 #include "capture/capture_control.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <charconv>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace telvane::capture {
 namespace {
@@ -24,6 +30,27 @@ long SenderUid(msghdr& message) {
         }
     }
     return -1;
+}
+
+const char* RuntimeFolder() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    return runtime && runtime[0] == '/' ? runtime : nullptr;
+}
+
+constexpr std::string_view kSocketPrefix = "telvane-capture-";
+constexpr std::string_view kSocketSuffix = ".sock";
+
+// The pid in a control socket's file name, or none for any other name.
+std::optional<pid_t> PidOfSocketName(std::string_view name) {
+    if (!name.starts_with(kSocketPrefix) || !name.ends_with(kSocketSuffix)) return std::nullopt;
+    const std::string_view digits = name.substr(
+        kSocketPrefix.size(), name.size() - kSocketPrefix.size() - kSocketSuffix.size());
+    pid_t pid = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
+    if (error != std::errc() || end != digits.data() + digits.size() || pid <= 0) {
+        return std::nullopt;
+    }
+    return pid;
 }
 
 }  // namespace
@@ -44,9 +71,32 @@ ControlRequest ParseControlRequest(std::string_view text) {
 }
 
 std::string ControlSocketPath() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (!runtime || runtime[0] != '/') return {};
-    return std::string(runtime) + "/telvane-capture-" + std::to_string(getpid()) + ".sock";
+    const char* runtime = RuntimeFolder();
+    if (!runtime) return {};
+    return std::string(runtime) + "/" + std::string(kSocketPrefix) + std::to_string(getpid()) +
+           std::string(kSocketSuffix);
+}
+
+void RemoveStaleControlSockets() {
+    const char* runtime = RuntimeFolder();
+    if (!runtime) return;
+    const int folder = open(runtime, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return;
+    DIR* listing = fdopendir(folder);
+    if (!listing) {
+        close(folder);
+        return;
+    }
+    while (const dirent* item = readdir(listing)) {
+        const std::optional<pid_t> pid = PidOfSocketName(item->d_name);
+        if (!pid || *pid == getpid() || kill(*pid, 0) == 0 || errno != ESRCH) continue;
+        struct stat facts {};
+        if (fstatat(folder, item->d_name, &facts, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISSOCK(facts.st_mode) && facts.st_uid == geteuid()) {
+            unlinkat(folder, item->d_name, 0);
+        }
+    }
+    closedir(listing);
 }
 
 CaptureControl::~CaptureControl() {

@@ -26,6 +26,10 @@ ControlRequest ParseControlRequest(std::string_view text);
 // "$XDG_RUNTIME_DIR/telvane-capture-<pid>.sock"; empty without a runtime
 // folder (there is no safe place for it then).
 std::string ControlSocketPath();
+// Removes the control sockets that processes of this user left in the
+// runtime folder when they were killed: only sockets owned by this user
+// whose process is gone, never what a symbolic link points to.
+void RemoveStaleControlSockets();
 
 class CaptureControl {
   public:

@@ -18,6 +18,7 @@ void Engine::ApplyCaptureParameter() {
 }
 
 void Engine::OpenCaptureControl() {
+    capture::RemoveStaleControlSockets();
     const std::string path = capture::ControlSocketPath();
     if (path.empty() || !m_capture_control.Open(path)) return;
     if (fd_listen(m_capture_control.fd(), FD_READ, &Engine::OnCaptureControlReadable, this) != 0) {

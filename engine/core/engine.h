@@ -221,6 +221,9 @@ class Engine final : public ObjectOwner, private IncomingCallHooks, private SipD
     // Init is waiting for the engine thread to build the SIP stack: the
     // engine is not initialised yet, and a second Init is refused.
     bool m_starting = false;
+    // The termination sequence runs; it releases the lock while it waits for
+    // the objects and the engine thread, and Init is refused meanwhile.
+    bool m_terminating = false;
     Parameters m_params;
     CallTable m_calls;
     EventQueue m_events;

@@ -96,8 +96,7 @@ void ServiceDiscovery::StopBrowsing() {
     tmr_cancel(m_step_timer.get());
     tmr_cancel(m_retry_timer.get());
     // Taken out first: a listener called at once may start browsing again.
-    std::list<Entry> gone;
-    gone.swap(m_entries);
+    const std::list<Entry> gone = m_entries.TakeAll();
     for (const Entry& entry : gone) Report(false, entry);
 }
 
@@ -185,24 +184,27 @@ void ServiceDiscovery::OnBrowse(DNSServiceFlags flags, uint32_t interface,
            static_cast<int>(flags), static_cast<int>(interface), static_cast<int>(error),
            Text(name), Text(type), Text(domain));
     if (error != kDNSServiceErr_NoError || !name || IsOwnInstance(name)) return;
-    auto found = m_entries.begin();
-    while (found != m_entries.end() && found->instance != name) ++found;
+    Entry* found = m_entries.Find(name);
     if (flags & kDNSServiceFlagsAdd) {
-        if (found != m_entries.end()) {
+        if (found) {
             ++found->sightings;
             return;
         }
         Entry entry;
         entry.instance = name;
         entry.domain = Text(domain);
-        m_entries.push_front(std::move(entry));
+        if (!m_entries.Add(std::move(entry), m_resolving)) {
+            TV_LOG(0, VRX_TRACE_DETAIL, "Service %s not kept: %zu services seen already", name,
+                   ServiceList::kCapacity);
+            return;
+        }
         ResolveNext();
         return;
     }
-    if (found == m_entries.end() || --found->sightings > 0) return;
+    if (!found || --found->sightings > 0) return;
     const Entry gone = *found;
-    const bool was_resolving = m_resolving == &*found;
-    m_entries.erase(found);
+    const bool was_resolving = m_resolving == found;
+    m_entries.Remove(found);
     if (was_resolving) {
         m_resolving = nullptr;
         m_resolve.Close();

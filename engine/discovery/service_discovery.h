@@ -4,12 +4,12 @@
 
 #include <cstdint>
 #include <functional>
-#include <list>
 #include <memory>
 #include <string>
 
 #include "base/engine_lock.h"
 #include "discovery/dnssd_library.h"
+#include "discovery/service_list.h"
 #include "discovery/service_ref.h"
 #include "events/event_queue.h"
 
@@ -56,22 +56,7 @@ class ServiceDiscovery {
     void Stop();
 
   private:
-    struct Entry {
-        std::string instance;
-        std::string name;
-        std::string description;
-        std::string domain;
-        std::string host_target;
-        std::string address;
-        std::uint16_t port = 0;  // host order
-        bool resolved = false;
-        bool client = false;
-        // Its last resolve failed: left alone until the retry timer.
-        bool failed = false;
-        // Browse "add" replies not yet matched by a removal (one per
-        // interface and protocol the service is seen on).
-        int sightings = 1;
-    };
+    using Entry = ServiceEntry;
 
     void StartBrowsing();
     void StopBrowsing();
@@ -124,7 +109,7 @@ class ServiceDiscovery {
     ServiceRef m_browse;
     // The resolve, then the address query, of the entry being resolved.
     ServiceRef m_resolve;
-    std::list<Entry> m_entries;  // newest first
+    ServiceList m_entries;
     Entry* m_resolving = nullptr;
 
     std::unique_ptr<struct tmr> m_step_timer;

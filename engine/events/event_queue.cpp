@@ -1,6 +1,8 @@
 #include "events/event_queue.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <vector>
 
@@ -44,8 +46,23 @@ int EventQueue::AddListener(VrxCallListener* listener) {
 }
 
 int EventQueue::RemoveListener(VrxCallListener* listener) {
-    std::lock_guard guard(m_lock);
-    return m_listeners.Remove(listener);
+    std::unique_lock guard(m_lock);
+    const int result = m_listeners.Remove(listener);
+    // With the lock held further out, the delivery could not take it to end.
+    if (m_lock.DepthHeldByMe() > 1 || DeliveringOnThisThread()) return result;
+    m_delivery_ended.wait(guard, [&] { return !Running(listener); });
+    return result;
+}
+
+bool EventQueue::Running(const VrxCallListener* listener) const {
+    return std::any_of(m_running.begin(), m_running.end(),
+                       [&](const RunningCall& call) { return call.listener == listener; });
+}
+
+bool EventQueue::DeliveringOnThisThread() const {
+    const auto me = std::this_thread::get_id();
+    return std::any_of(m_running.begin(), m_running.end(),
+                       [&](const RunningCall& call) { return call.thread == me; });
 }
 
 int EventQueue::SetEventCallback(VrxEventCallback callback) {
@@ -112,14 +129,21 @@ int EventQueue::ProcessEvents() {
 
 template <typename Call>
 void EventQueue::ForEachListener(Call&& call) {
+    const auto me = std::this_thread::get_id();
     for (int i = 0;; ++i) {
         VrxCallListener* listener;
         {
             std::lock_guard guard(m_lock);
             if (i >= m_listeners.size()) return;
             listener = m_listeners.at(i);
+            m_running.push_back({listener, me});
         }
         call(*listener);
+        std::lock_guard guard(m_lock);
+        const auto running = std::find_if(m_running.rbegin(), m_running.rend(),
+                                          [&](const RunningCall& c) { return c.thread == me; });
+        m_running.erase(std::next(running).base());
+        m_delivery_ended.notify_all();
     }
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "base/engine_lock.h"
 #include "events/event_ring.h"
@@ -36,6 +39,9 @@ class EventQueue {
     bool open() const { return m_ring.allocated(); }
 
     int AddListener(VrxCallListener* listener);
+    // Once this returns the host may free the listener: a call of it running
+    // on another thread has ended. Inside a delivery or another engine
+    // callback (the lock held) it does not wait: that would wait for itself.
     int RemoveListener(VrxCallListener* listener);
     int SetEventCallback(VrxEventCallback callback);
     int SetSipMessageCallback(VrxSipMessageCallback callback);
@@ -79,6 +85,8 @@ class EventQueue {
     void Deliver(const std::uint32_t* record);
     template <typename Call>
     void ForEachListener(Call&& call);
+    bool Running(const VrxCallListener* listener) const;
+    bool DeliveringOnThisThread() const;
 
     EngineLock& m_lock;
     IncomingCallHooks& m_hooks;
@@ -87,6 +95,14 @@ class EventQueue {
     VrxNotifyCallback m_notify = nullptr;
     VrxSipMessageCallback m_sip_callback = nullptr;
     bool m_delivering = false;
+    // The listeners being called now with the lock released, each with the
+    // thread that calls it; RemoveListener waits on m_delivery_ended.
+    struct RunningCall {
+        const VrxCallListener* listener;
+        std::thread::id thread;
+    };
+    std::vector<RunningCall> m_running;
+    std::condition_variable_any m_delivery_ended;
     std::uint64_t m_generation = 0;
     std::atomic<std::uint64_t> m_dropped{0};
 

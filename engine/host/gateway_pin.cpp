@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,19 @@ namespace telvane {
 namespace {
 
 constexpr auto kResolveLimit = std::chrono::milliseconds(1000);
+
+// NLMSG_OK and NLMSG_NEXT with the byte count kept unsigned, as the
+// message's own length is.
+bool WholeMessage(const nlmsghdr* message, std::size_t remaining) {
+    return remaining >= sizeof(nlmsghdr) && message->nlmsg_len >= sizeof(nlmsghdr) &&
+           message->nlmsg_len <= remaining;
+}
+
+nlmsghdr* NextMessage(nlmsghdr* message, std::size_t& remaining) {
+    const std::size_t step = std::min<std::size_t>(NLMSG_ALIGN(message->nlmsg_len), remaining);
+    remaining -= step;
+    return reinterpret_cast<nlmsghdr*>(reinterpret_cast<char*>(message) + step);
+}
 
 // One request on a fresh rtnetlink socket; each answer message goes to
 // `on_message`. False on a socket error or an error answer.
@@ -39,9 +53,9 @@ bool Transact(nlmsghdr* request, const std::function<void(const nlmsghdr*)>& on_
             ok = false;
             break;
         }
-        int remaining = static_cast<int>(length);
+        std::size_t remaining = static_cast<std::size_t>(length);
         for (auto* message = reinterpret_cast<nlmsghdr*>(buffer.data());
-             NLMSG_OK(message, remaining); message = NLMSG_NEXT(message, remaining)) {
+             WholeMessage(message, remaining); message = NextMessage(message, remaining)) {
             if (message->nlmsg_type == NLMSG_DONE) {
                 done = true;
                 break;

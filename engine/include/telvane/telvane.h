@@ -440,7 +440,11 @@ typedef void (*VrxMediaHook)(int call_id, int hook_kind, int16_t* samples, int s
 
 /* A listener: ten operations in slot order plus the listener's own context.
    A null operation is skipped. Strings and blocks are valid only during the
-   call. The structure belongs to the host and must outlive its registration. */
+   call. The structure belongs to the host and must outlive its registration.
+   RemoveListener returns once a call of the listener running on another
+   thread has ended; called from inside a listener or another engine
+   callback it does not wait, and the host frees the listener only after
+   that callback has returned. */
 typedef struct VrxCallListener {
     void* context;
     void (*OnIncomingCall)(void* context, int call_id, const VrxIncomingCallEvent* event);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine_binding.h"
+#include "peers/net.h"
 #include "peers/sip_probe.h"
 
 namespace {
@@ -155,6 +156,53 @@ TEST_F(EngineLifecycle, CreatingOperationsOnAnotherThreadWhileInitStarts) {
             other.join();
             answering.join();
             std::exit(failed_inits == 0 && unexpected == 0 ? 0 : 3);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+// Operations may come from any host thread, also while another thread's
+// Terminate still waits for a registration to end: Init is refused until
+// that Terminate is over, and threads that Init and Terminate at will leave
+// the engine whole.
+TEST_F(EngineLifecycle, InitOnAnotherThreadWhileTerminateWaits) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            alarm(30);
+            const peers::SilentUdpSocket registrar;
+            if (ENGINE_CALL(*engine, 2, nullptr) != 0) std::exit(2);
+            if (ENGINE_CALL(*engine, 56, "127.0.0.1", static_cast<int>(registrar.port()), "u", "p",
+                            3600) < 0)
+                std::exit(3);
+            std::atomic<bool> ended{false};
+            std::thread ending([&] {
+                ENGINE_CALL(*engine, 3);
+                ended = true;
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            if (ended) std::exit(4);  // nothing left to wait for: the test proves nothing
+            if (ENGINE_CALL(*engine, 2, nullptr) != -999) std::exit(5);
+            ending.join();
+            if (ENGINE_CALL(*engine, 2, nullptr) != 0) std::exit(6);
+
+            std::atomic<bool> stop{false};
+            std::atomic<int> unexpected{0};
+            auto churn = [&] {
+                while (!stop) {
+                    const int init = ENGINE_CALL(*engine, 2, nullptr);
+                    const int terminate = ENGINE_CALL(*engine, 3);
+                    if ((init != 0 && init != -999) || (terminate != 0 && terminate != -1000))
+                        ++unexpected;
+                }
+            };
+            std::thread first(churn);
+            std::thread second(churn);
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            stop = true;
+            first.join();
+            second.join();
+            ENGINE_CALL(*engine, 3);
+            std::exit(unexpected == 0 ? 0 : 7);
         },
         testing::ExitedWithCode(0), "");
 }

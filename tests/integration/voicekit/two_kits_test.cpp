@@ -157,11 +157,12 @@ TEST_F(TwoKits, RtcpStatisticsCountWhatFlowed) {
 }
 
 // Sends well-formed PCMU packets from ip (any port) to 127.0.0.1:port.
-void SendPcmuFrom(const char* ip, int port, std::uint32_t ssrc, int count) {
+void SendPcmuFrom(const char* ip, int source_port, int port, std::uint32_t ssrc, int count) {
     const int fd = socket(AF_INET, SOCK_DGRAM, 0);
     ASSERT_GE(fd, 0);
     sockaddr_in local{};
     local.sin_family = AF_INET;
+    local.sin_port = htons(static_cast<std::uint16_t>(source_port));
     inet_pton(AF_INET, ip, &local.sin_addr);
     ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local), 0) << ip;
     sockaddr_in to{};
@@ -185,19 +186,39 @@ void SendPcmuFrom(const char* ip, int port, std::uint32_t ssrc, int count) {
 }
 
 // The far end named in the call is this machine: its packets count from any
-// of its addresses and ports, as the network thread hands them over with
-// their source.
-TEST_F(TwoKits, FarEndOnThisMachineIsHeardFromAnyOfItsAddresses) {
-    const int channel = OpenCall(a, a_port, b_port, "PCMU");
-    ASSERT_GE(channel, 0);
-    SendPcmuFrom("127.0.0.2", a_port, 0x600DF00D, 10);
-    std::this_thread::sleep_for(100ms);
-    CallStatistics statistics{};
-    ASSERT_EQ(a.rtp->GetRTCPStatistics(channel, statistics), 0);
-    EXPECT_GE(statistics.packets_received, 8);
-    std::uint32_t refused = 1;
-    ASSERT_EQ(a.rtp->GetRefusedPackets(channel, refused), 0);
-    EXPECT_EQ(refused, 0u);
+// of its addresses, as the network thread hands them over with their
+// source, but only from the port it negotiated: any program there shares
+// those addresses.
+TEST_F(TwoKits, FarEndOnThisMachineIsHeardFromAnyOfItsAddressesAtItsPort) {
+    const int stranger_port = FreePortPair();
+    const struct {
+        const char* ip;
+        int port;
+        bool heard;
+    } sources[] = {
+        {"127.0.0.2", b_port, true},
+        {"127.0.0.1", stranger_port, false},
+        {"127.0.0.3", stranger_port, false},
+    };
+    for (const auto& source : sources) {
+        SCOPED_TRACE(std::string(source.ip) + ":" + std::to_string(source.port));
+        const int channel = OpenCall(a, a_port, b_port, "PCMU");
+        ASSERT_GE(channel, 0);
+        SendPcmuFrom(source.ip, source.port, a_port, 0x600DF00D, 10);
+        std::this_thread::sleep_for(100ms);
+        CallStatistics statistics{};
+        ASSERT_EQ(a.rtp->GetRTCPStatistics(channel, statistics), 0);
+        std::uint32_t refused = 1;
+        ASSERT_EQ(a.rtp->GetRefusedPackets(channel, refused), 0);
+        if (source.heard) {
+            EXPECT_GE(statistics.packets_received, 8);
+            EXPECT_EQ(refused, 0u);
+        } else {
+            EXPECT_EQ(statistics.packets_received, 0);
+            EXPECT_EQ(refused, 10u);
+        }
+        a.base->DeleteChannel(channel);
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "discovery/dnssd_library.h"
 #include "discovery/instance_name.h"
 #include "discovery/records.h"
+#include "discovery/service_list.h"
 
 namespace telvane::discovery {
 namespace {
@@ -93,6 +94,39 @@ TEST(AddressRecord, OnlyTypeAWithFourBytes) {
     EXPECT_EQ(DottedAddress(kDNSServiceType_A, 3, bytes), std::nullopt);
     EXPECT_EQ(DottedAddress(kDNSServiceType_AAAA, 4, bytes), std::nullopt);
     EXPECT_EQ(DottedAddress(kDNSServiceType_A, 4, nullptr), std::nullopt);
+}
+
+// A neighbour announcing new names without end: the list stays bounded,
+// the services already resolved (reported) and the one being resolved stay,
+// and the newest name is what the flood brings last.
+TEST(ServiceList, FloodOfNewNamesStaysBoundedAndKeepsResolvedServices) {
+    ServiceList list;
+    const auto add = [&](const std::string& instance, const ServiceEntry* keep = nullptr) {
+        ServiceEntry entry;
+        entry.instance = instance;
+        return list.Add(std::move(entry), keep);
+    };
+    add("alice")->resolved = true;
+    ServiceEntry* resolving = add("bob");
+    add("carol")->resolved = true;
+    for (int i = 0; i < 5000; ++i) {
+        ASSERT_NE(add("flood-" + std::to_string(i), resolving), nullptr) << i;
+    }
+    EXPECT_EQ(list.size(), ServiceList::kCapacity);
+    for (const char* kept : {"alice", "bob", "carol", "flood-4999"}) {
+        EXPECT_NE(list.Find(kept), nullptr) << kept;
+    }
+    EXPECT_EQ(list.Find("flood-0"), nullptr);
+    EXPECT_EQ(list.begin()->instance, "flood-4999");
+
+    // Nothing left that may make room: the newcomer is not kept.
+    for (ServiceEntry& entry : list) entry.resolved = &entry != resolving;
+    EXPECT_EQ(add("late", resolving), nullptr);
+    EXPECT_EQ(list.size(), ServiceList::kCapacity);
+    list.Remove(list.Find("alice"));
+    EXPECT_NE(add("late", resolving), nullptr);
+    EXPECT_EQ(list.TakeAll().size(), ServiceList::kCapacity);
+    EXPECT_EQ(list.size(), 0u);
 }
 
 }  // namespace

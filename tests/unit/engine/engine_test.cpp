@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <iterator>
@@ -415,6 +421,89 @@ TEST_F(EngineTest, PasswordsNeverReachTheTrace) {
     EXPECT_NE(text.find("Register(?,?,?,1001,****..."), std::string::npos) << text;
     EXPECT_NE(text.find("Subscribe(?,?,?,1001,****,x-account-summary..."), std::string::npos);
     std::remove(path.c_str());
+}
+
+}  // namespace
+}  // namespace telvane
+
+namespace telvane {
+namespace {
+
+pid_t DeadPid() {
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    waitpid(child, nullptr, 0);
+    return child;
+}
+
+std::string ControlSocketName(pid_t pid) {
+    return "telvane-capture-" + std::to_string(pid) + ".sock";
+}
+
+void MakeSocketFile(const std::filesystem::path& path) {
+    const int fd = socket(AF_UNIX, SOCK_DGRAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << path;
+    close(fd);
+}
+
+// A killed process leaves its capture control socket in the runtime folder:
+// Init removes those of this user's processes that are gone, and nothing
+// else.
+TEST_F(EngineTest, InitRemovesControlSocketsThatDeadProcessesLeft) {
+    char folder[] = "/tmp/telvane-runtime-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::filesystem::path runtime = folder;
+    const std::filesystem::path target = runtime / "target.sock";
+    MakeSocketFile(target);
+    enum class Kind { kSocket, kFile, kLink };
+    struct Case {
+        std::string name;
+        Kind kind;
+        bool foreign;
+        bool removed;
+    };
+    std::vector<Case> cases = {
+        {ControlSocketName(DeadPid()), Kind::kSocket, false, true},
+        {ControlSocketName(getppid()), Kind::kSocket, false, false},
+        {ControlSocketName(DeadPid()), Kind::kLink, false, false},
+        {ControlSocketName(DeadPid()), Kind::kFile, false, false},
+        {"telvane-capture-" + std::to_string(DeadPid()) + "x.sock", Kind::kSocket, false, false},
+    };
+    if (geteuid() == 0) cases.push_back({ControlSocketName(DeadPid()), Kind::kSocket, true, false});
+    for (const Case& c : cases) {
+        const std::filesystem::path path = runtime / c.name;
+        if (c.kind == Kind::kSocket) {
+            MakeSocketFile(path);
+        } else if (c.kind == Kind::kFile) {
+            std::ofstream(path) << "x";
+        } else {
+            std::filesystem::create_symlink(target, path);
+        }
+        if (c.foreign) {
+            ASSERT_EQ(lchown(path.c_str(), 65534, 65534), 0);
+        }
+    }
+    const char* before = std::getenv("XDG_RUNTIME_DIR");
+    const std::string kept = before ? before : "";
+    setenv("XDG_RUNTIME_DIR", folder, 1);
+    ASSERT_EQ(Engine::Get().Init(nullptr), 0);
+    for (const Case& c : cases) {
+        const bool there =
+            std::filesystem::exists(std::filesystem::symlink_status(runtime / c.name));
+        EXPECT_EQ(there, !c.removed) << c.name;
+    }
+    EXPECT_TRUE(std::filesystem::exists(target));
+    EXPECT_TRUE(std::filesystem::exists(runtime / ControlSocketName(getpid())));
+    Engine::Get().Terminate();
+    if (before) {
+        setenv("XDG_RUNTIME_DIR", kept.c_str(), 1);
+    } else {
+        unsetenv("XDG_RUNTIME_DIR");
+    }
+    std::filesystem::remove_all(runtime);
 }
 
 }  // namespace

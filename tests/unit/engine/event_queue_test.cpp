@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "events/event_queue.h"
@@ -197,6 +201,50 @@ TEST_F(EventQueueTest, ListenerThatTerminatesMidDeliveryStopsIt) {
     EXPECT_EQ(queue.ProcessEvents(), VRX_SUCCESS);
     EXPECT_EQ(closer.calls, 1);
     EXPECT_EQ(queue.ProcessEvents(), VRX_ERR_NOT_INITIALIZED);
+}
+
+// A host frees a listener once RemoveListener has returned: a delivery of
+// it running on another thread has ended by then. Removing itself from
+// inside its own delivery does not wait for that delivery.
+TEST_F(EventQueueTest, RemoveListenerWaitsForTheListenersRunningDelivery) {
+    struct Slow {
+        VrxCallListener listener{};
+        EventQueue* queue = nullptr;
+        bool removes_itself = false;
+        std::atomic<bool> entered{false};
+        std::atomic<bool> left{false};
+        int removed_inside = 1;
+    };
+    queue.Open(&Notify);
+    for (const bool removes_itself : {false, true}) {
+        SCOPED_TRACE(removes_itself ? "from inside" : "from another thread");
+        auto slow = std::make_unique<Slow>();
+        slow->queue = &queue;
+        slow->removes_itself = removes_itself;
+        slow->listener.context = slow.get();
+        slow->listener.OnHoldStatus = [](void* c, int, int) {
+            auto* self = static_cast<Slow*>(c);
+            self->entered = true;
+            if (self->removes_itself)
+                self->removed_inside = self->queue->RemoveListener(&self->listener);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            self->left = true;
+        };
+        ASSERT_EQ(queue.AddListener(&slow->listener), VRX_SUCCESS);
+        queue.HoldStatus(1, VRX_HOLD_LOCAL);
+        std::thread delivering([this] { queue.ProcessEvents(); });
+        if (removes_itself) {
+            delivering.join();
+            EXPECT_EQ(slow->removed_inside, VRX_SUCCESS);
+            EXPECT_EQ(queue.RemoveListener(&slow->listener), VRX_EER_LISTENER_NOT_FOUND);
+        } else {
+            while (!slow->entered) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            EXPECT_EQ(queue.RemoveListener(&slow->listener), VRX_SUCCESS);
+            EXPECT_TRUE(slow->left);
+            slow.reset();
+            delivering.join();
+        }
+    }
 }
 
 TEST_F(EventQueueTest, DetailRecordCopiesBlockStrings) {

@@ -166,8 +166,18 @@ TEST(MediaEngine, FramesPerWakeFollowTheSendingChannelsPackets) {
 // A far end on loopback that sends a channel 20 ms PCMU packets.
 class LoopbackSender {
   public:
-    LoopbackSender() : m_fd(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {}
+    LoopbackSender() : m_fd(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in own{};
+        own.sin_family = AF_INET;
+        own.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof own;
+        bind(m_fd, reinterpret_cast<const sockaddr*>(&own), sizeof own);
+        getsockname(m_fd, reinterpret_cast<sockaddr*>(&own), &length);
+        m_port = ntohs(own.sin_port);
+    }
     ~LoopbackSender() { close(m_fd); }
+    // Where it sends from: the port it would have offered.
+    int port() const { return m_port; }
     void Send(const DatagramSocket& to) {
         std::uint8_t payload[160];
         std::fill(std::begin(payload), std::end(payload), 0xFF);
@@ -183,6 +193,7 @@ class LoopbackSender {
 
   private:
     int m_fd;
+    int m_port = 0;
     std::uint16_t m_seq = 100;
 };
 
@@ -194,11 +205,11 @@ TEST_F(DeviceSwap, RtpIsReadByTheDeviceThatWakesOncePerPacketAndHandedBackOnASwa
     const int id = media->CreateChannel();
     std::shared_ptr<Channel> channel = media->Find(id);
     ASSERT_EQ(channel->EnsureSockets(), 0);
-    ASSERT_EQ(channel->SetSendDestination(40000, "127.0.0.1", -1), 0);
+    LoopbackSender far_end;
+    ASSERT_EQ(channel->SetSendDestination(far_end.port(), "127.0.0.1", -1), 0);
     channel->SetListening(true);
     channel->SetPlaying(true);
     media->ChannelsChanged();
-    LoopbackSender far_end;
     std::shared_ptr<DatagramSocket> rtp = channel->RtpSocket();
     // Sends a packet each 10 ms until the channel has counted `total`; false
     // when it stops counting them.

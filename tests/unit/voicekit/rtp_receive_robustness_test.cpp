@@ -120,7 +120,8 @@ TEST_F(ReceivePath, SequenceJumpsAndWrapAroundKeepTheAudioFlowing) {
 
 // A far end behind a NAT may send from another port; another host never
 // takes over the call's audio. A far end on this machine may send from any
-// of its addresses.
+// of its addresses, but only from the ports it negotiated: another program
+// there shares those addresses.
 TEST_F(ReceivePath, OnlyTheFarEndsHostIsHeard) {
     const struct {
         const char* far_end;
@@ -135,7 +136,11 @@ TEST_F(ReceivePath, OnlyTheFarEndsHostIsHeard) {
         {"10.1.2.3", "127.0.0.1", 4000, false, false},
         {"10.1.2.3", "10.9.9.9", 4001, true, false},
         {"10.1.2.3", "0.0.0.0", 4000, false, false},
-        {"127.0.0.1", "127.0.0.2", 5000, false, true},
+        {"127.0.0.1", "127.0.0.2", 4000, false, true},
+        {"127.0.0.1", "127.0.0.1", 4001, true, true},
+        {"127.0.0.1", "127.0.0.2", 5000, false, false},
+        {"127.0.0.1", "127.0.0.1", 5000, false, false},
+        {"127.0.0.1", "127.0.0.9", 4002, true, false},
         {"127.0.0.1", "10.1.2.3", 4000, false, false},
     };
     std::uint16_t seq = 1;
@@ -196,6 +201,7 @@ TEST_F(ReceivePath, FirstPacketOfTheCallIsPlayedWithoutWaitingForTheSecond) {
         fresh.SetSendDestination(4000, "127.0.0.1", 4001);
         sockaddr_in source{};
         source.sin_family = AF_INET;
+        source.sin_port = htons(4000);
         inet_pton(AF_INET, "127.0.0.1", &source.sin_addr);
         for (const Bytes& datagram : c.datagrams) {
             fresh.OnDatagram(false, datagram.data(), datagram.size(), source);

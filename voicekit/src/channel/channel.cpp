@@ -149,17 +149,15 @@ int Channel::SetSendDestination(int rtp_port, const char* ip, int rtcp_port) {
     }
     // A far end on this machine sends from whichever of its addresses routes
     // to ours, not always from the one it names.
-    std::vector<in_addr_t> same_host;
     std::vector<in_addr_t> local = LocalAddresses();
-    if (IsLoopback(address) ||
-        std::find(local.begin(), local.end(), address.s_addr) != local.end()) {
-        same_host = std::move(local);
-    }
+    const bool same_host =
+        IsLoopback(address) || std::find(local.begin(), local.end(), address.s_addr) != local.end();
     std::lock_guard lock(m_net_mutex);
     m_rtp_destination = MakeAddress(address, rtp_port);
     m_rtcp_destination = MakeAddress(address, rtcp_port);
     m_has_destination = true;
-    m_far_end_addresses = std::move(same_host);
+    m_far_end_on_this_machine = same_host;
+    m_far_end_addresses = same_host ? std::move(local) : std::vector<in_addr_t>{};
     return kNoError;
 }
 
@@ -315,9 +313,17 @@ void Channel::Send(DatagramSocket& socket, bool rtcp, const std::uint8_t* data, 
 bool Channel::FromFarEnd(const sockaddr_in& source) const {
     std::lock_guard lock(m_net_mutex);
     if (!m_has_destination || source.sin_family != AF_INET) return false;
-    if (source.sin_addr.s_addr == m_rtp_destination.sin_addr.s_addr) return true;
-    if (m_far_end_addresses.empty()) return false;
-    return IsLoopback(source.sin_addr) ||
+    if (!m_far_end_on_this_machine) {
+        return source.sin_addr.s_addr == m_rtp_destination.sin_addr.s_addr;
+    }
+    // Every program on this machine sends from these addresses: the far end
+    // is told apart by the ports it negotiated.
+    if (source.sin_port != m_rtp_destination.sin_port &&
+        source.sin_port != m_rtcp_destination.sin_port) {
+        return false;
+    }
+    return source.sin_addr.s_addr == m_rtp_destination.sin_addr.s_addr ||
+           IsLoopback(source.sin_addr) ||
            std::find(m_far_end_addresses.begin(), m_far_end_addresses.end(),
                      source.sin_addr.s_addr) != m_far_end_addresses.end();
 }

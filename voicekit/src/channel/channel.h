@@ -139,6 +139,7 @@ class Channel final : private PacketOutput {
     sockaddr_in m_rtcp_destination{};
     bool m_has_destination = false;
     // When the far end is this machine: every address of it.
+    bool m_far_end_on_this_machine = false;
     std::vector<in_addr_t> m_far_end_addresses;
     std::atomic<std::uint32_t> m_refused_packets{0};
 
