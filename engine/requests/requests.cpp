@@ -427,6 +427,7 @@ bool Requests::SendRegister(CallObject& object) {
         OnRegistered(id, msg, authorized);
     };
     events.removed = [this, id](const struct sip_msg* msg) { OnRemoved(id, msg); };
+    events.retrying = [this, id](const struct sip_msg* msg) { OnRegisterRetrying(id, msg); };
     events.failed = [this, id](int error, const struct sip_msg* msg, bool refused) {
         OnRegisterFailed(id, error, msg, refused);
     };
@@ -493,12 +494,24 @@ void Requests::OnRemoved(int id, const struct sip_msg*) {
     Release(*object);
 }
 
+void Requests::OnRegisterRetrying(int id, const struct sip_msg* msg) {
+    std::lock_guard guard(m_engine.lock());
+    CallObject* object = Find(id);
+    if (!object) return;
+    TV_LOG(id, VRX_TRACE_DETAIL, "onFailure, sending again after Retry-After");
+    RecordMessage(*object, msg);
+    m_engine.SetStatus(*object, VRX_UNREGISTERED);
+}
+
 void Requests::OnRegisterFailed(int id, int error, const struct sip_msg* msg, bool refused) {
     std::lock_guard guard(m_engine.lock());
     CallObject* object = Find(id);
     if (!object) return;
     Slot& slot = SlotOf(*object);
     TV_LOG(id, VRX_TRACE_DETAIL, "onFailure");
+    if (msg && msg->scode < 300) {
+        TV_LOG(id, VRX_TRACE_DETAIL, "REGISTER accepted with no time for our binding");
+    }
     if (msg) {
         RecordMessage(*object, msg);
     } else {
