@@ -122,6 +122,10 @@ class Requests {
     bool ChooseTransport(CallObject& object);
     bool Resolve(CallObject& object);
     bool Send(CallObject& object);
+    bool SendOfKind(CallObject& object);
+    // The server's certificate was refused: why, as the object's last
+    // failure's reason.
+    void NoteRefusal(CallObject& object, const std::string& refusal);
     bool AfterFailure(CallObject& object);
     void Release(CallObject& object);
 
