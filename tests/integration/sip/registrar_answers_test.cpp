@@ -64,7 +64,7 @@ struct GrantCase {
     const char* expires_header;  // none when empty
     const char* our_contact_params;
     bool registered;
-    bool refreshed_soon;  // within three seconds
+    bool refreshed_soon;  // within two and a half seconds
 };
 
 class GrantedTime : public testing::TestWithParam<GrantCase> {};
@@ -87,7 +87,7 @@ TEST_P(GrantedTime, IsReadFromOurContactFirst) {
     registrar.Answer(*first, 200, "", parts);
 
     const auto sent = std::chrono::steady_clock::now();
-    auto again = registrar.NextRequest(3s, 200);
+    auto again = registrar.NextRequest(2500ms, 200);
     EXPECT_EQ(again.has_value(), c.refreshed_soon);
     if (again) {
         EXPECT_GE(std::chrono::steady_clock::now() - sent, 1500ms);
