@@ -340,9 +340,24 @@ bool Requests::Send(CallObject& object) {
     if (m_routes && object.transport_index != 0) {
         own_port.emplace(*m_routes, static_cast<std::uint16_t>(object.local_sip_port), object.slot);
     }
-    // A connection this request opens must show a certificate for the proxy
-    // the callback named, not merely for the address it resolved to.
-    if (m_tls) m_tls->ExpectServer(object.proxy_host);
+    // The connection that carries this request must show a certificate for
+    // the proxy the callback named, not merely for the address it resolved
+    // to. One that cannot is refused as the stack refuses a request.
+    if (m_tls) {
+        const std::string refusal = m_tls->ExpectServer(object.proxy_host, SlotOf(object).target);
+        if (!refusal.empty()) {
+            RecordError(object, EPROTO);
+            NoteRefusal(object, refusal);
+            Release(object);
+            return false;
+        }
+    }
+    const bool going = SendOfKind(object);
+    if (m_tls) m_tls->Sent();
+    return going;
+}
+
+bool Requests::SendOfKind(CallObject& object) {
     switch (object.kind) {
         case VRX_KIND_REGISTRATION:
             return SendRegister(object);
@@ -390,7 +405,10 @@ void Requests::RecordFailure(CallObject& object, int error) {
     // failed with EPROTO.
     const std::string refusal =
         m_tls && error == EPROTO ? m_tls->RefusalFor(object.proxy_host) : std::string();
-    if (refusal.empty()) return;
+    if (!refusal.empty()) NoteRefusal(object, refusal);
+}
+
+void Requests::NoteRefusal(CallObject& object, const std::string& refusal) {
     object.last.reason = std::string(VRX_REASON_CERTIFICATE_REFUSED) + ": " + refusal;
     TV_LOG(object.id(), VRX_TRACE_ESSENTIAL, "%s", object.last.reason.c_str());
 }
@@ -427,6 +445,7 @@ bool Requests::SendRegister(CallObject& object) {
         OnRegistered(id, msg, authorized);
     };
     events.removed = [this, id](const struct sip_msg* msg) { OnRemoved(id, msg); };
+    events.retrying = [this, id](const struct sip_msg* msg) { OnRegisterRetrying(id, msg); };
     events.failed = [this, id](int error, const struct sip_msg* msg, bool refused) {
         OnRegisterFailed(id, error, msg, refused);
     };
@@ -493,12 +512,24 @@ void Requests::OnRemoved(int id, const struct sip_msg*) {
     Release(*object);
 }
 
+void Requests::OnRegisterRetrying(int id, const struct sip_msg* msg) {
+    std::lock_guard guard(m_engine.lock());
+    CallObject* object = Find(id);
+    if (!object) return;
+    TV_LOG(id, VRX_TRACE_DETAIL, "onFailure, sending again after Retry-After");
+    RecordMessage(*object, msg);
+    m_engine.SetStatus(*object, VRX_UNREGISTERED);
+}
+
 void Requests::OnRegisterFailed(int id, int error, const struct sip_msg* msg, bool refused) {
     std::lock_guard guard(m_engine.lock());
     CallObject* object = Find(id);
     if (!object) return;
     Slot& slot = SlotOf(*object);
     TV_LOG(id, VRX_TRACE_DETAIL, "onFailure");
+    if (msg && msg->scode < 300) {
+        TV_LOG(id, VRX_TRACE_DETAIL, "REGISTER accepted with no time for our binding");
+    }
     if (msg) {
         RecordMessage(*object, msg);
     } else {

@@ -122,6 +122,10 @@ class Requests {
     bool ChooseTransport(CallObject& object);
     bool Resolve(CallObject& object);
     bool Send(CallObject& object);
+    bool SendOfKind(CallObject& object);
+    // The server's certificate was refused: why, as the object's last
+    // failure's reason.
+    void NoteRefusal(CallObject& object, const std::string& refusal);
     bool AfterFailure(CallObject& object);
     void Release(CallObject& object);
 
@@ -134,6 +138,7 @@ class Requests {
     bool AllowChallenge(int id, const struct sip_msg* msg);
     void OnRegistered(int id, const struct sip_msg* msg, bool authorized);
     void OnRemoved(int id, const struct sip_msg* msg);
+    void OnRegisterRetrying(int id, const struct sip_msg* msg);
     void OnRegisterFailed(int id, int error, const struct sip_msg* msg, bool refused);
     sip::NotifyAnswer OnNotify(int id, const struct sip_msg* msg);
     void OnSubscriptionClosed(int id, int error, const struct sip_msg* msg);

@@ -1,5 +1,6 @@
 #include "sip/register_client.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace telvane::sip {
@@ -8,6 +9,11 @@ namespace {
 constexpr const char* kContactParameters =
     ";mobility=fixed;events=\"x-account-summary,p-ucf,message-summary\""
     ";methods=\"INVITE,ACK,CANCEL,OPTIONS,BYE,NOTIFY\"";
+
+// A registrar that asks to come back at once, every time, would otherwise
+// get REGISTERs as fast as it answers them.
+constexpr std::uint64_t kRetryFloorMs = 1000;
+constexpr int kMostRetries = 3;
 
 std::uint32_t RetryAfterSeconds(const struct sip_msg* msg, bool* present) {
     const struct sip_hdr* header = sip_msg_hdr(msg, SIP_HDR_RETRY_AFTER);
@@ -72,6 +78,7 @@ int RegisterClient::OnSend(enum sip_transp transport, const struct sa* src, cons
     const RegisterSetup& setup = self->m_setup;
     const std::string host = setup.contact_host ? *setup.contact_host : AddressText(*src);
     const int port = setup.contact_port != 0 ? setup.contact_port : sa_port(src);
+    self->m_contact = {setup.contact_user, host, port};
     // Over TCP and TLS the transport must be named: a bare URI means UDP.
     // The address is the listening one, as in the Via; the proxy keeps the
     // connection we opened to reach us through it.
@@ -97,15 +104,23 @@ void RegisterClient::OnResponse(int err, const struct sip_msg* msg, void* arg) {
             self->m_events.removed(msg);
             return;
         }
+        const std::uint32_t granted =
+            GrantedSeconds(msg, self->m_contact)
+                .value_or(static_cast<std::uint32_t>(self->m_setup.expires));
+        if (granted == 0) {
+            // Accepted, but our binding is gone at once: not registered.
+            self->m_registered = false;
+            tmr_cancel(&self->m_keepalive_timer);
+            self->m_events.failed(0, msg, false);
+            return;
+        }
         self->m_registered = true;
+        self->m_retries = 0;
         if (self->m_refresh_pending) {
             self->m_refresh_pending = false;
             self->ScheduleRefresh(0);
         } else {
-            const std::uint32_t granted = pl_isset(&msg->expires)
-                                              ? pl_u32(&msg->expires)
-                                              : static_cast<std::uint32_t>(self->m_setup.expires);
-            self->ScheduleRefresh(static_cast<std::uint64_t>(granted ? granted : 1) * 900);
+            self->ScheduleRefresh(static_cast<std::uint64_t>(granted) * 900);
         }
         self->StartKeepAlive();
         self->m_events.registered(msg, self->m_sent_with_credentials);
@@ -133,9 +148,12 @@ void RegisterClient::OnResponse(int err, const struct sip_msg* msg, void* arg) {
     const std::uint32_t retry_after = RetryAfterSeconds(msg, &has_retry_after);
     self->m_registered = false;
     tmr_cancel(&self->m_keepalive_timer);
-    if (has_retry_after && !self->m_removing) {
+    if (has_retry_after && !self->m_removing && self->m_retries < kMostRetries) {
         // The server said when to come back: the stack retries by itself.
-        self->ScheduleRefresh(static_cast<std::uint64_t>(retry_after) * 1000);
+        ++self->m_retries;
+        self->ScheduleRefresh(
+            std::max(static_cast<std::uint64_t>(retry_after) * 1000, kRetryFloorMs));
+        self->m_events.retrying(msg);
         return;
     }
     self->m_events.failed(0, msg, false);

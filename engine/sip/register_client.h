@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/libre.h"
+#include "sip/granted_time.h"
 #include "sip/request_stack.h"
 
 namespace telvane::sip {
@@ -32,15 +33,19 @@ struct RegisterEvents {
     std::function<void(const struct sip_msg*, bool authorized)> registered;
     // A 2xx to the REGISTER that removed the bindings.
     std::function<void(const struct sip_msg*)> removed;
-    // A final failure: libre's error (timeout ...) or the failure answer.
+    // A failure answer with Retry-After: the client sends again by itself
+    // when the wait is over.
+    std::function<void(const struct sip_msg*)> retrying;
+    // A final failure: libre's error (timeout ...), the failure answer, or a
+    // 2xx that granted our binding no time.
     // `refused_challenge`: the answer was a challenge we would not answer.
     std::function<void(int error, const struct sip_msg*, bool refused_challenge)> failed;
 };
 
 // A REGISTER client on libre's dialog requests and digest authentication:
 // Contact override and parameters, refresh before expiry or at once, removal
-// of the bindings, Retry-After, and the server check before a challenge is
-// answered.
+// of the bindings, Retry-After (a few times, never at once), and the server
+// check before a challenge is answered.
 class RegisterClient {
   public:
     static std::unique_ptr<RegisterClient> Start(RequestStack& stack, RegisterSetup setup,
@@ -74,6 +79,7 @@ class RegisterClient {
 
     RequestStack& m_stack;
     RegisterSetup m_setup;
+    ContactBinding m_contact;  // as the last REGISTER sent it
     RegisterEvents m_events;
     struct sip_dialog* m_dialog = nullptr;
     struct sip_auth* m_auth = nullptr;
@@ -87,6 +93,7 @@ class RegisterClient {
     bool m_refresh_pending = false;
     bool m_has_credentials = false;  // a challenge was answered: later requests carry them
     bool m_sent_with_credentials = false;
+    int m_retries = 0;  // sent again on Retry-After since the last success
 };
 
 }  // namespace telvane::sip

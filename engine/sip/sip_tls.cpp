@@ -8,7 +8,8 @@
 #include <openssl/x509_vfy.h>
 #include <openssl/x509v3.h>
 
-#include "base/libre.h"
+#include <algorithm>
+
 #include "trace/trace.h"
 
 namespace telvane::sip {
@@ -17,6 +18,9 @@ namespace {
 // The verify callback has no argument of its own; the context carries the
 // object it belongs to.
 int g_owner_index = -1;
+// An index of no data, there for the calls that tell of each connection
+// made and freed.
+int g_connection_index = -1;
 
 // The name (or address) a connection's certificate is checked against,
 // which ExpectServer gave the context before libre made the connection.
@@ -41,6 +45,17 @@ bool IsAddress(const std::string& host) {
            inet_pton(AF_INET6, host.c_str(), &v6) == 1;
 }
 
+bool Carries(X509* certificate, const std::string& host) {
+    if (IsAddress(host)) return X509_check_ip_asc(certificate, host.c_str(), 0) == 1;
+    return X509_check_host(certificate, host.c_str(), host.size(),
+                           X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS, nullptr) == 1;
+}
+
+std::string MismatchText(const std::string& host) {
+    return X509_verify_cert_error_string(IsAddress(host) ? X509_V_ERR_IP_ADDRESS_MISMATCH
+                                                         : X509_V_ERR_HOSTNAME_MISMATCH);
+}
+
 }  // namespace
 
 std::unique_ptr<SipTls> SipTls::Create(const std::string& ca_file, std::string* error) {
@@ -63,6 +78,8 @@ std::unique_ptr<SipTls> SipTls::Create(const std::string& ca_file, std::string* 
     }
     if (g_owner_index < 0) {
         g_owner_index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+        g_connection_index = SSL_get_ex_new_index(0, nullptr, &SipTls::OnConnectionMade, nullptr,
+                                                  &SipTls::OnConnectionFreed);
     }
     SSL_CTX_set_ex_data(context, g_owner_index, self.get());
     SSL_CTX_set_verify(context, SSL_VERIFY_PEER, &SipTls::OnVerify);
@@ -79,9 +96,28 @@ SipTls::~SipTls() {
     mem_deref(m_tls);
 }
 
-void SipTls::ExpectServer(const std::string& host) {
+std::string SipTls::ExpectServer(const std::string& host, const struct sa& address) {
+    m_expected.reset();
+    for (auto& [ssl, connection] : m_connections) {
+        if (!sa_cmp(&connection.address, &address, SA_ALL)) continue;
+        std::vector<std::string>& names = connection.names;
+        if (std::find(names.begin(), names.end(), host) != names.end()) return {};
+        if (X509* certificate = SSL_get0_peer_certificate(ssl)) {
+            if (!Carries(certificate, host)) {
+                const std::string reason = MismatchText(host);
+                m_refusals[host] = reason;
+                TV_LOG(0, VRX_TRACE_ESSENTIAL, "TLS: connection for %s not used for %s (%s)",
+                       names.front().c_str(), host.c_str(), reason.c_str());
+                return reason;
+            }
+        } else {
+            m_refusals.erase(host);
+        }
+        names.push_back(host);
+        return {};
+    }
     SSL_CTX* context = tls_openssl_context(m_tls);
-    if (!context) return;
+    if (!context) return {};
     X509_VERIFY_PARAM* param = SSL_CTX_get0_param(context);
     X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
     if (IsAddress(host)) {
@@ -90,6 +126,26 @@ void SipTls::ExpectServer(const std::string& host) {
     } else {
         X509_VERIFY_PARAM_set1_ip(param, nullptr, 0);
         X509_VERIFY_PARAM_set1_host(param, host.c_str(), host.size());
+    }
+    m_expected = Expected{host, address};
+    return {};
+}
+
+void SipTls::Sent() {
+    m_expected.reset();
+}
+
+void SipTls::OnConnectionMade(void* ssl, void*, CRYPTO_EX_DATA*, int, long, void*) {
+    SipTls* self = OwnerOf(static_cast<const SSL*>(ssl));
+    if (!self || !self->m_expected) return;
+    self->m_connections[static_cast<const SSL*>(ssl)] =
+        Connection{self->m_expected->address, {self->m_expected->host}};
+    self->m_expected.reset();
+}
+
+void SipTls::OnConnectionFreed(void* ssl, void*, CRYPTO_EX_DATA*, int, long, void*) {
+    if (SipTls* self = OwnerOf(static_cast<const SSL*>(ssl))) {
+        self->m_connections.erase(static_cast<const SSL*>(ssl));
     }
 }
 
@@ -107,14 +163,36 @@ void SipTls::OnHandshakeState(const SSL* ssl, int where, int) {
 }
 
 int SipTls::OnVerify(int preverified, X509_STORE_CTX* store) {
-    if (preverified) return 1;
-    const int code = X509_STORE_CTX_get_error(store);
-    const char* text = X509_verify_cert_error_string(code);
-    const std::string reason = text ? text : "certificate refused";
     auto* ssl =
         static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
-    if (SipTls* self = OwnerOf(ssl)) {
-        self->m_refusals[ExpectedName(X509_STORE_CTX_get0_param(store))] = reason;
+    SipTls* self = OwnerOf(ssl);
+    const Connection* connection = nullptr;
+    if (self) {
+        const auto found = self->m_connections.find(ssl);
+        if (found != self->m_connections.end()) connection = &found->second;
+    }
+    std::string reason;
+    if (preverified) {
+        // Names whose requests joined the connection before its certificate
+        // came.
+        if (!connection || X509_STORE_CTX_get_error_depth(store) != 0) return 1;
+        X509* certificate = X509_STORE_CTX_get_current_cert(store);
+        for (const std::string& name : connection->names) {
+            if (Carries(certificate, name)) continue;
+            reason = MismatchText(name);
+            self->m_refusals[name] = reason;
+        }
+        if (reason.empty()) return 1;
+    } else {
+        const int code = X509_STORE_CTX_get_error(store);
+        const char* text = X509_verify_cert_error_string(code);
+        reason = text ? text : "certificate refused";
+        if (self) {
+            self->m_refusals[ExpectedName(X509_STORE_CTX_get0_param(store))] = reason;
+            if (connection) {
+                for (const std::string& name : connection->names) self->m_refusals[name] = reason;
+            }
+        }
     }
     TV_LOG(0, VRX_TRACE_ESSENTIAL, "TLS: server certificate refused (%s)", reason.c_str());
     return 0;

@@ -26,11 +26,14 @@ constexpr int kSecureTransport = 36;
 constexpr int kTlsCaFile = 65;
 constexpr int kDnsServers = 48;
 constexpr const char* kProxyName = "proxy.sip.test";
+// Another name of the same proxy address.
+constexpr const char* kOtherName = "other.sip.test";
 
 // A test CA and server certificates made with openssl: `server` for the
 // proxy's name from the CA, `expired` the same but no longer valid,
 // `other_host` from the CA for another name, `other_ca` for the proxy's
-// name from a CA nobody trusts.
+// name from a CA nobody trusts, `both_names` from the CA for the proxy's
+// name and the other name of its address.
 class Certificates {
   public:
     Certificates() {
@@ -42,6 +45,7 @@ class Certificates {
         Leaf("expired", "ca", "DNS:proxy.sip.test", -1);
         Leaf("other_host", "ca", "DNS:elsewhere.test", 2);
         Leaf("other_ca", "other-ca", "DNS:proxy.sip.test", 2);
+        Leaf("both_names", "ca", "DNS:proxy.sip.test,DNS:other.sip.test", 2);
     }
     std::string ca() const { return (m_dir.path() / "ca.pem").string(); }
     std::string cert(const std::string& name) const {
@@ -92,6 +96,7 @@ class SecureTransport : public testing::Test {
     void SetUp() override {
         peers::DnsOptions options{.ip = DnsIp(), .port = 53};
         options.a_records.emplace(kProxyName, "127.0.0.1");
+        options.a_records.emplace(kOtherName, "127.0.0.1");
         dns = std::make_unique<peers::DnsServer>(options);
         SetText(kDnsServers, dns->ip());
     }
@@ -108,9 +113,10 @@ class SecureTransport : public testing::Test {
         SetText(kTlsCaFile, "");
         SetText(kDnsServers, "");
     }
-    int Register(const peers::Kamailio& proxy, std::uint16_t port) {
+    int Register(const peers::Kamailio& proxy, std::uint16_t port,
+                 const char* proxy_name = kProxyName) {
         (void)proxy;
-        return ENGINE_CALL(engine->api(), 87, kProxyName, static_cast<int>(port), "1001",
+        return ENGINE_CALL(engine->api(), 87, proxy_name, static_cast<int>(port), "1001",
                            "secret-1001", 60, static_cast<const char*>(nullptr),
                            static_cast<const char* const*>(nullptr),
                            static_cast<const char*>(nullptr), static_cast<const char*>(nullptr), 0);
@@ -266,6 +272,65 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedCase{"Expired", "expired", "certificate has expired"},
                     RefusedCase{"OtherHost", "other_host", "hostname mismatch"}),
     [](const testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
+
+struct SecondNameCase {
+    const char* name;
+    const char* certificate;
+    bool at_once;  // the second REGISTER before the first connection is up
+    bool carried;  // the second name's REGISTER goes over the first connection
+};
+
+class SecondName : public SecureTransport, public testing::WithParamInterface<SecondNameCase> {};
+
+// Two proxy names with one address: the connection verified for the first
+// name carries the second name's requests only when its certificate names
+// that one too.
+TEST_P(SecondName, SharesAConnectionOnlyWithANameItsCertificateCarries) {
+    const SecondNameCase& c = GetParam();
+    peers::KamailioOptions options = StreamProxy(c.certificate);
+    options.users.emplace("1002", "secret-1002");
+    peers::Kamailio kamailio{options};
+    StartEngine(true, true);
+    ASSERT_EQ(engine->init_result(), 0);
+    peers::LoopbackCapture capture;
+    ASSERT_TRUE(capture.ok());
+    const std::uint16_t port = kamailio.options().tls_port;
+    const int first = Register(kamailio, port);
+    if (!c.at_once) {
+        ASSERT_TRUE(engine->WaitStatus(first, VRX_REGISTERED));
+    }
+    const int second =
+        ENGINE_CALL(engine->api(), 87, kOtherName, static_cast<int>(port), "1002", "secret-1002",
+                    60, static_cast<const char*>(nullptr), static_cast<const char* const*>(nullptr),
+                    static_cast<const char*>(nullptr), static_cast<const char*>(nullptr), 0);
+    ASSERT_GT(second, 0);
+    if (c.carried) {
+        ASSERT_TRUE(engine->WaitStatus(second, VRX_REGISTERED));
+        EXPECT_EQ(capture.TcpPeersOf(port).size(), 1u);
+        EXPECT_EQ(kamailio.Contacts("1002").size(), 1u);
+    } else {
+        ASSERT_TRUE(engine->WaitStatus(second, VRX_CALL_STAT_ENDED));
+        const auto events = engine->Events(second);
+        for (const StatusEvent& event : events) EXPECT_NE(event.status, VRX_REGISTERED);
+        EXPECT_EQ(events.back().code, 503);
+        EXPECT_EQ(events.back().reason,
+                  std::string(VRX_REASON_CERTIFICATE_REFUSED) + ": hostname mismatch");
+        EXPECT_TRUE(kamailio.Contacts("1002").empty());
+    }
+    // A connection still being made when the second name joined it is
+    // given up whole when its certificate does not carry both.
+    if (!c.at_once) {
+        EXPECT_EQ(ENGINE_CALL(engine->api(), 53, first), VRX_REGISTERED);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SecondName,
+    testing::Values(SecondNameCase{"CertificateForOneName", "server", false, false},
+                    SecondNameCase{"CertificateForOneNameAtOnce", "server", true, false},
+                    SecondNameCase{"CertificateForBoth", "both_names", false, true},
+                    SecondNameCase{"CertificateForBothAtOnce", "both_names", true, true}),
+    [](const testing::TestParamInfo<SecondNameCase>& info) { return info.param.name; });
 
 TEST_F(SecureTransport, DtlsAloneRefusesToStartInsteadOfSpeakingUdp) {
     StartEngine(false, true);
