@@ -53,7 +53,8 @@ spHistoryRows::spHistoryRows(wxScrolledWindow* panel, wxFlexGridSizer* grid, int
     m_anchor = grid->GetItemCount() > 0 ? grid->GetItem(std::size_t{0}) : nullptr;
     if (count > 0 && m_anchor != nullptr && m_anchor->IsWindow()) {
         const int height = count * kRowHeight + (count - 1) * grid->GetVGap();
-        grid->SetRows(grid->GetRows() + 1);
+        // A grid without a fixed row count counts its rows from its items.
+        if (grid->GetRows() > 0) grid->SetRows(grid->GetRows() + 1);
         for (int column = 0; column < kColumns; ++column)
             m_spacers[column] = grid->Add(kColumnTable[column].width, height);
     } else {
@@ -74,7 +75,7 @@ int spHistoryRows::RowsTop() const {
 }
 
 wxRect spHistoryRows::GetCellRect(int row, int column) const {
-    if (m_count == 0) return {};
+    if (m_count == 0 || column < 0 || column >= kColumns) return {};
     const int x = m_anchor->GetWindow()->GetPosition().x +
                   (m_spacers[column]->GetPosition().x - m_anchor->GetPosition().x);
     return {x, RowsTop() + row * RowPitch(), kColumnTable[column].width, kRowHeight};
