@@ -69,7 +69,7 @@ class Watchdog {
     std::thread m_thread;
 };
 
-// A service date, k minutes after the start of 1 December 2026 (UTC).
+// A service date, minutes after the start of 1 December 2026 (UTC).
 wxString ServiceDate(int minutes) {
     const std::time_t when = 1796083200 + std::time_t{minutes} * 60;
     std::tm fields{};
