@@ -3,26 +3,21 @@
 #include <wx/dialog.h>
 #include <wx/scrolwin.h>
 #include <wx/sizer.h>
-#include <wx/stattext.h>
 #include <wx/xrc/xmlres.h>
 
-#include "core/country_names.h"
-#include "core/display_time.h"
 #include "core/gui_signals.h"
 #include "core/settings_access.h"
 #include "core/string_resource.h"
 #include "core/text_format.h"
 #include "core/voip_handler.h"
 #include "core/xrc_ids.h"
-#include "dialling/call_text.h"
+#include "history/history_rows.h"
 #include "input/screen_dialog.h"
-#include "records/call_date.h"
 #include "records/cdr_list_handler.h"
 #include "skin/drag_move_handler.h"
 
 namespace {
 
-constexpr int kCellHeight = 18;
 constexpr int kScrollUnit = 20;
 constexpr int kVirtualUnits = 50;
 
@@ -38,13 +33,6 @@ const char* const kHeaderLabels[][2] = {
 
 wxWindow* Find(wxWindow& root, const char* id) {
     return root.FindWindow(XRCID(id));
-}
-
-// The record's date in the interface language; a date that does not read
-// is shown as the file holds it.
-wxString ShownTime(const spCDR& record) {
-    const auto when = ParseRecordDate(record.time, record.year);
-    return when ? FormatDayAndClock(*when) : record.time;
 }
 
 wxString DaysMessage(const char* id) {
@@ -113,28 +101,16 @@ void spCallHistoryScreenHandler::SetTexts(wxDialog& dialog) {
     }
 }
 
-void spCallHistoryScreenHandler::AddRows(wxWindow* panel) {
-    if (m_rows_sizer == nullptr) return;
+void spCallHistoryScreenHandler::AddRows(wxScrolledWindow* panel) {
+    auto* grid = dynamic_cast<wxFlexGridSizer*>(m_rows_sizer);
+    if (grid == nullptr) return;
     wxFont font;
     wxColour colour;
     if (m_account_label != nullptr) {
         font = m_account_label->GetFont();
         colour = m_account_label->GetForegroundColour();
     }
-    const spCDRListHandler& records = GetCDRListHandler();
-    const int count = records.GetCount();
-    if (auto* grid = dynamic_cast<wxGridSizer*>(m_rows_sizer); grid && grid->GetRows() > 0)
-        grid->SetRows(grid->GetRows() + count);
-    for (int k = count; k >= 1; --k) {
-        const spCDR* record = records.GetCDRByNumber(k);
-        if (record == nullptr) continue;
-        AddNumberCell(panel, record->number, k, font, colour);
-        AddTimeCell(panel, ShownTime(*record), k, font, colour);
-        AddLocationCell(panel, LocalCountryName(record->location), k, font, colour);
-        AddPhoneNumberCell(panel, FormatCalledNumber(record->tel_number), k, font, colour);
-        AddAmountCell(panel, record->amount, k, font, colour);
-        AddDurationCell(panel, record->duration, k, font, colour);
-    }
+    spHistoryRows::Attach(panel, grid, GetCDRListHandler().GetCount(), font, colour);
 }
 
 void spCallHistoryScreenHandler::CloseByName(const wxString& screen_name) {
@@ -156,50 +132,4 @@ bool spCallHistoryScreenHandler::FindRowsSizer(wxSizer* sizer) {
         }
     }
     return false;
-}
-
-wxWindow* spCallHistoryScreenHandler::AddCell(wxWindow* parent, const char* name_format, int width,
-                                              const wxString& text, int k, const wxFont& font,
-                                              const wxColour& colour) {
-    const wxSize size(width, kCellHeight);
-    auto* cell =
-        new wxStaticText(parent, wxID_ANY, text, wxDefaultPosition, size,
-                         wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_END, wxString::Format(name_format, k));
-    if (font.IsOk()) cell->SetFont(font);
-    if (colour.IsOk()) cell->SetForegroundColour(colour);
-    cell->SetMinSize(size);
-    if (m_rows_sizer != nullptr)
-        m_rows_sizer->Add(cell, 0, wxALIGN_CENTER_VERTICAL | wxFIXED_MINSIZE);
-    return cell;
-}
-
-wxWindow* spCallHistoryScreenHandler::AddNumberCell(wxWindow* parent, const wxString& text, int k,
-                                                    const wxFont& font, const wxColour& colour) {
-    return AddCell(parent, "NUMBER_%d", 60, text, k, font, colour);
-}
-
-wxWindow* spCallHistoryScreenHandler::AddTimeCell(wxWindow* parent, const wxString& text, int k,
-                                                  const wxFont& font, const wxColour& colour) {
-    return AddCell(parent, "TIME_%d", 120, text, k, font, colour);
-}
-
-wxWindow* spCallHistoryScreenHandler::AddLocationCell(wxWindow* parent, const wxString& text, int k,
-                                                      const wxFont& font, const wxColour& colour) {
-    return AddCell(parent, "LOCATION_%d", 150, text, k, font, colour);
-}
-
-wxWindow* spCallHistoryScreenHandler::AddPhoneNumberCell(wxWindow* parent, const wxString& text,
-                                                         int k, const wxFont& font,
-                                                         const wxColour& colour) {
-    return AddCell(parent, "PHONENUMBER_%d", 160, text, k, font, colour);
-}
-
-wxWindow* spCallHistoryScreenHandler::AddAmountCell(wxWindow* parent, const wxString& text, int k,
-                                                    const wxFont& font, const wxColour& colour) {
-    return AddCell(parent, "AMOUNT_%d", 100, text, k, font, colour);
-}
-
-wxWindow* spCallHistoryScreenHandler::AddDurationCell(wxWindow* parent, const wxString& text, int k,
-                                                      const wxFont& font, const wxColour& colour) {
-    return AddCell(parent, "DURATION_%d", 100, text, k, font, colour);
 }

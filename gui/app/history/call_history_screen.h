@@ -1,11 +1,10 @@
 #pragma once
 
 #include <sigc++/sigc++.h>
-#include <wx/colour.h>
-#include <wx/font.h>
 #include <wx/string.h>
 
 class wxDialog;
+class wxScrolledWindow;
 class wxSizer;
 class wxWindow;
 
@@ -27,25 +26,9 @@ class spCallHistoryScreenHandler : public sigc::trackable {
     // named "ID_STATIC_COUNT_LABEL" and keeps it as the rows sizer.
     bool FindRowsSizer(wxSizer* sizer);
 
-    // One cell of row k each, named "NUMBER_%d" ... "DURATION_%d".
-    wxWindow* AddNumberCell(wxWindow* parent, const wxString& text, int k, const wxFont& font,
-                            const wxColour& colour);
-    wxWindow* AddTimeCell(wxWindow* parent, const wxString& text, int k, const wxFont& font,
-                          const wxColour& colour);
-    wxWindow* AddLocationCell(wxWindow* parent, const wxString& text, int k, const wxFont& font,
-                              const wxColour& colour);
-    wxWindow* AddPhoneNumberCell(wxWindow* parent, const wxString& text, int k, const wxFont& font,
-                                 const wxColour& colour);
-    wxWindow* AddAmountCell(wxWindow* parent, const wxString& text, int k, const wxFont& font,
-                            const wxColour& colour);
-    wxWindow* AddDurationCell(wxWindow* parent, const wxString& text, int k, const wxFont& font,
-                              const wxColour& colour);
-
   private:
-    wxWindow* AddCell(wxWindow* parent, const char* name_format, int width, const wxString& text,
-                      int k, const wxFont& font, const wxColour& colour);
     void SetTexts(wxDialog& dialog);
-    void AddRows(wxWindow* panel);
+    void AddRows(wxScrolledWindow* panel);
 
     wxDialog* m_dialog = nullptr;
     wxSizer* m_rows_sizer = nullptr;

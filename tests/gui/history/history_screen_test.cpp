@@ -4,14 +4,21 @@
 #include <wx/filefn.h>
 #include <wx/frame.h>
 #include <wx/image.h>
+#include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/xrc/xmlres.h>
 
 #include <array>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "brand/global_settings.h"
 #include "core/country_codes.h"
@@ -22,6 +29,7 @@
 #include "dialstring/dial_string_sources.h"
 #include "gui_env.h"
 #include "history/call_history_screen.h"
+#include "history/history_rows.h"
 #include "program_home.h"
 #include "records/cdr_list_handler.h"
 #include "settings/setting_schema.h"
@@ -32,6 +40,44 @@
 #include "xrc/handlers.h"
 
 namespace {
+
+// Ends the test process when it is not let go of in time: a screen that
+// holds the main thread for minutes would otherwise hold the run until
+// ctest's own limit.
+class Watchdog {
+  public:
+    Watchdog(std::chrono::seconds limit, const char* what)
+        : m_thread([this, limit, what] {
+              std::unique_lock lock(m_mutex);
+              if (m_released.wait_for(lock, limit, [this] { return m_done; })) return;
+              std::fprintf(stderr, "%s\n", what);
+              std::_Exit(1);
+          }) {}
+    ~Watchdog() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_released.notify_one();
+        m_thread.join();
+    }
+
+  private:
+    std::mutex m_mutex;
+    std::condition_variable m_released;
+    bool m_done = false;
+    std::thread m_thread;
+};
+
+// A service date, minutes after the start of 1 December 2026 (UTC).
+wxString ServiceDate(int minutes) {
+    const std::time_t when = 1796083200 + std::time_t{minutes} * 60;
+    std::tm fields{};
+    gmtime_r(&when, &fields);
+    char text[64];
+    std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &fields);
+    return text;
+}
 
 // The shipped layout, strings and brand file; the screen opened through the
 // hub from a plain frame, as the main window opens it.
@@ -90,17 +136,41 @@ class HistoryScreenTest : public ::testing::Test {
     }
 
     // What the dialog shows now, in the build's artefacts folder.
-    static void Shot(wxWindow& window, const char* name) {
+    static wxImage Shot(wxWindow& window, const char* name) {
         window.Refresh();
         window.Update();
         Pump(std::chrono::milliseconds(100));
         const wxRect rect = window.GetScreenRect();
         std::filesystem::create_directories(ARTEFACT_DIR);
+        const std::string file = std::string(ARTEFACT_DIR) + "/" + name + ".png";
         const std::string command = "import -window root -crop " + std::to_string(rect.width) +
                                     "x" + std::to_string(rect.height) + "+" +
                                     std::to_string(rect.x) + "+" + std::to_string(rect.y) + " '" +
-                                    ARTEFACT_DIR + "/" + name + ".png'";
+                                    file + "'";
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        return wxImage(file, wxBITMAP_TYPE_PNG);
+    }
+
+    static wxScrolledWindow* Panel(wxWindow& dialog) {
+        return wxDynamicCast(dialog.FindWindow(XRCID("ID_PANEL_CALL_HISTORY")), wxScrolledWindow);
+    }
+
+    // Whether the picture of the dialog shows, in the panel's rectangle area
+    // (client coordinates), a pixel in the colour ink (antialiased text
+    // reaches it in the strokes' middle).
+    static bool ShowsInk(const wxImage& picture, wxWindow& panel, const wxRect& area,
+                         const wxColour& ink) {
+        const wxPoint origin = panel.ClientToScreen(area.GetPosition()) -
+                               wxGetTopLevelParent(&panel)->GetScreenPosition();
+        for (int y = origin.y; y < origin.y + area.height && y < picture.GetHeight(); ++y) {
+            for (int x = origin.x; x < origin.x + area.width && x < picture.GetWidth(); ++x) {
+                if (std::abs(picture.GetRed(x, y) - ink.Red()) < 24 &&
+                    std::abs(picture.GetGreen(x, y) - ink.Green()) < 24 &&
+                    std::abs(picture.GetBlue(x, y) - ink.Blue()) < 24)
+                    return true;
+            }
+        }
+        return false;
     }
 
     static void Close(const wxString& name = "CallHistoryScreen") {
@@ -131,7 +201,8 @@ TEST_F(HistoryScreenTest, NoRecordsShowsTheHeaderRowAndTheNoCallsText) {
         EXPECT_EQ(Label(dialog, "ID_STATIC_COUNT_LABEL"), texts.Get("ID_STR_COUNT_LABEL"));
         EXPECT_EQ(Label(dialog, "ID_STATIC_LOCATION_LABEL"), texts.Get("ID_STR_LOCATION_LABEL"));
         EXPECT_EQ(Label(dialog, "ID_STATIC_AMOUNT_LABEL"), texts.Get("ID_STR_AMOUNT_LABEL"));
-        EXPECT_EQ(dialog.FindWindow("NUMBER_1"), nullptr);
+        const spHistoryRows* rows = spHistoryRows::Of(*Panel(dialog));
+        EXPECT_TRUE(rows == nullptr || rows->GetCount() == 0);
         wxWindow* header = dialog.FindWindow(XRCID("ID_STATIC_COUNT_LABEL"));
         ASSERT_NE(header, nullptr);
         EXPECT_EQ(header->GetContainingSizer()->GetItemCount(), 6u) << "the header row alone";
@@ -141,47 +212,93 @@ TEST_F(HistoryScreenTest, NoRecordsShowsTheHeaderRowAndTheNoCallsText) {
     EXPECT_EQ(wxWindow::FindWindowByName("CallHistoryScreen"), nullptr);
 }
 
-TEST_F(HistoryScreenTest, ThreeRecordsReadNewestFirstInNamedCells) {
+TEST_F(HistoryScreenTest, ThreeRecordsReadNewestFirstUnderTheHeader) {
     AddThreeRecords();
     const bool seen = WhileOpen([&](wxDialog& dialog) {
-        Shot(dialog, "call_history_three");
+        const wxImage picture = Shot(dialog, "call_history_three");
         EXPECT_EQ(Label(dialog, "ID_STATIC_CALL_DETAIL_LABEL"), "Calls of the last 14 days");
-        // Rows 3, 2, 1 from the top.
-        int last_y = -1;
-        for (int k = 3; k >= 1; --k) {
-            wxWindow* cell = dialog.FindWindow(wxString::Format("NUMBER_%d", k));
-            ASSERT_NE(cell, nullptr) << k;
-            EXPECT_EQ(cell->GetLabel(), wxString::Format("%d", k));
-            EXPECT_GT(cell->GetPosition().y, last_y) << k;
-            last_y = cell->GetPosition().y;
+        wxScrolledWindow* panel = Panel(dialog);
+        ASSERT_NE(panel, nullptr);
+        const spHistoryRows* rows = spHistoryRows::Of(*panel);
+        ASSERT_NE(rows, nullptr);
+        ASSERT_EQ(rows->GetCount(), 3);
+        // Rows 3, 2, 1 from the top, the first just under the header.
+        wxWindow* header = dialog.FindWindow(XRCID("ID_STATIC_COUNT_LABEL"));
+        int last_y = header->GetRect().GetBottom();
+        for (int row = 0; row < 3; ++row) {
+            EXPECT_EQ(rows->GetText(row, 0), wxString::Format("%d", 3 - row)) << row;
+            EXPECT_GT(rows->GetCellRect(row, 0).y, last_y) << row;
+            last_y = rows->GetCellRect(row, 0).y;
         }
-        // The first row's cells, in the sizer's order after the header: the
-        // date and the number in the forms the main window shows.
+        EXPECT_EQ(rows->GetDrawnRows(), std::make_pair(0, 2));
+        // The first row's cells: the date and the number in the forms the
+        // main window shows, each under its column's header, in the account
+        // label's colour.
         const struct {
-            const char* name;
+            const char* header;
             wxString text;
             int width;
-        } first_row[] = {{"NUMBER_3", "3", 60},
-                         {"TIME_3", "03 Dec 2:30 PM", 120},
-                         {"LOCATION_3", "United Kingdom", 150},
-                         {"PHONENUMBER_3", "+44 2071234567", 160},
-                         {"AMOUNT_3", "0.30", 100},
-                         {"DURATION_3", "1:02:05", 100}};
-        wxWindow* account = dialog.FindWindow(XRCID("ID_STATIC_ACCOUNT"));
-        wxSizer* rows = dialog.FindWindow(XRCID("ID_STATIC_COUNT_LABEL"))->GetContainingSizer();
-        ASSERT_EQ(rows->GetItemCount(), 6u * 4);
-        for (std::size_t k = 0; k < std::size(first_row); ++k) {
-            SCOPED_TRACE(first_row[k].name);
-            wxWindow* cell = rows->GetItem(6 + k)->GetWindow();
-            ASSERT_NE(cell, nullptr);
-            EXPECT_EQ(cell->GetName(), first_row[k].name);
-            EXPECT_EQ(cell->GetLabel(), first_row[k].text);
-            EXPECT_EQ(cell->GetSize(), wxSize(first_row[k].width, 18));
-            EXPECT_EQ(cell->GetForegroundColour(), account->GetForegroundColour());
+        } first_row[] = {{"ID_STATIC_COUNT_LABEL", "3", 60},
+                         {"ID_STATIC_TIME_LABEL", "03 Dec 2:30 PM", 120},
+                         {"ID_STATIC_LOCATION_LABEL", "United Kingdom", 150},
+                         {"ID_STATIC_PHONE_NUMBER_LABEL", "+44 2071234567", 160},
+                         {"ID_STATIC_AMOUNT_LABEL", "0.30", 100},
+                         {"ID_STATIC_DURATION_LABEL", "1:02:05", 100}};
+        const wxColour ink = dialog.FindWindow(XRCID("ID_STATIC_ACCOUNT"))->GetForegroundColour();
+        for (int column = 0; column < 6; ++column) {
+            SCOPED_TRACE(first_row[column].header);
+            const wxRect cell = rows->GetCellRect(0, column);
+            EXPECT_EQ(rows->GetText(0, column), first_row[column].text);
+            EXPECT_EQ(cell.GetSize(), wxSize(first_row[column].width, 18));
+            EXPECT_EQ(cell.x, dialog.FindWindow(XRCID(first_row[column].header))->GetPosition().x);
+            EXPECT_TRUE(ShowsInk(picture, *panel, cell, ink));
         }
         Close();
     });
     EXPECT_TRUE(seen);
+}
+
+TEST_F(HistoryScreenTest, ThousandsOfRecordsOpenAtOnceAndScrollToTheOldest) {
+    constexpr int kRecords = 3000;
+    const char* const places[] = {"Chile", "Zambia", "United Kingdom"};
+    for (int k = 1; k <= kRecords; ++k) {
+        GetCDRListHandler().AddCDR(ServiceDate(k * 10), places[k % 3],
+                                   wxString::Format("4420%08d", k), "0.10", "00:12");
+    }
+    const Watchdog watchdog(std::chrono::seconds(20),
+                            "the call history of 3000 records did not open within 20 s");
+    // The first thing the screen's modal loop does.
+    std::chrono::steady_clock::time_point up{};
+    m_frame->CallAfter([&] { up = std::chrono::steady_clock::now(); });
+    const auto asked = std::chrono::steady_clock::now();
+    const bool seen = WhileOpen([&](wxDialog& dialog) {
+        wxScrolledWindow* panel = Panel(dialog);
+        ASSERT_NE(panel, nullptr);
+        const spHistoryRows* rows = spHistoryRows::Of(*panel);
+        ASSERT_NE(rows, nullptr);
+        ASSERT_EQ(rows->GetCount(), kRecords);
+        EXPECT_EQ(rows->GetText(0, 0), "3000");
+        EXPECT_LE(rows->GetDrawnRows().second, 30) << "only the rows in view are drawn";
+
+        panel->Scroll(0, panel->GetScrollRange(wxVERTICAL));
+        panel->Update();
+        Pump(std::chrono::milliseconds(200));
+        const wxImage picture = Shot(dialog, "call_history_oldest");
+        // The oldest call is the last row, in full view and drawn.
+        const int last = kRecords - 1;
+        const wxRect cell = rows->GetCellRect(last, 3);
+        EXPECT_GE(cell.y, 0);
+        EXPECT_LE(cell.GetBottom(), panel->GetClientSize().y);
+        EXPECT_EQ(rows->GetDrawnRows().second, last);
+        EXPECT_EQ(rows->GetText(last, 0), "1");
+        EXPECT_EQ(rows->GetText(last, 1), "01 Dec 12:10 AM");
+        EXPECT_EQ(rows->GetText(last, 3), "+44 2000000001");
+        EXPECT_TRUE(ShowsInk(picture, *panel, cell,
+                             dialog.FindWindow(XRCID("ID_STATIC_ACCOUNT"))->GetForegroundColour()));
+        Close();
+    });
+    EXPECT_TRUE(seen);
+    EXPECT_LT(up - asked, std::chrono::seconds(3)) << "on screen at once, whatever the count";
 }
 
 TEST_F(HistoryScreenTest, OpeningTwiceBuildsTwoIndependentDialogs) {
@@ -191,9 +308,12 @@ TEST_F(HistoryScreenTest, OpeningTwiceBuildsTwoIndependentDialogs) {
     GetCDRListHandler().AddCDR("Fri, 04 Dec 2026 09:00:00 GMT", "Chile", "5622345679", "0.05",
                                "00:03");
     ASSERT_TRUE(WhileOpen([&](wxDialog& dialog) {
-        EXPECT_NE(dialog.FindWindow("NUMBER_4"), nullptr) << "built anew from the records";
-        wxSizer* rows = dialog.FindWindow(XRCID("ID_STATIC_COUNT_LABEL"))->GetContainingSizer();
-        EXPECT_EQ(rows->GetItemCount(), 6u * 5) << "nothing of the first";
+        const spHistoryRows* rows = spHistoryRows::Of(*Panel(dialog));
+        ASSERT_NE(rows, nullptr);
+        EXPECT_EQ(rows->GetCount(), 4) << "built anew from the records";
+        EXPECT_EQ(rows->GetText(0, 0), "4");
+        wxSizer* grid = dialog.FindWindow(XRCID("ID_STATIC_COUNT_LABEL"))->GetContainingSizer();
+        EXPECT_EQ(grid->GetItemCount(), 6u * 2) << "nothing of the first";
         Close();
     }));
 }

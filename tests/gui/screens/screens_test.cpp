@@ -35,6 +35,7 @@
 #include "core/voip_handler.h"
 #include "fake_engine/fake_engine.h"
 #include "gui_env.h"
+#include "history/history_rows.h"
 #include "notices/message_box.h"
 #include "program_home.h"
 #include "records/cdr_list_handler.h"
@@ -364,13 +365,12 @@ TEST_P(ScreensTest, EveryScreenFitsItsTextsAndTheyCanBeRead) {
     CheckModal(
         "call_history", [&] { GetGuiSignals().m_sig_show_call_history.emit(m_frame); },
         [&](wxWindow& screen) {
-            const auto cell = [&screen](const char* name) {
-                wxWindow* found = wxWindow::FindWindowByName(name, &screen);
-                return found != nullptr ? found->GetLabel() : wxString("(none)");
-            };
-            EXPECT_EQ(cell("LOCATION_1"), language.country);
-            EXPECT_EQ(cell("PHONENUMBER_1"), "+44 2071234567");
-            EXPECT_EQ(cell("TIME_1"), language.day_and_clock);
+            wxWindow* panel = screen.FindWindow(XRCID("ID_PANEL_CALL_HISTORY"));
+            const spHistoryRows* rows = panel ? spHistoryRows::Of(*panel) : nullptr;
+            ASSERT_NE(rows, nullptr);
+            EXPECT_EQ(rows->GetText(0, 2), language.country);
+            EXPECT_EQ(rows->GetText(0, 3), "+44 2071234567");
+            EXPECT_EQ(rows->GetText(0, 1), language.day_and_clock);
         });
 
     // A second login finds the card as empty as the first did.

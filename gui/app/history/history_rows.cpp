@@ -1,0 +1,110 @@
+#include "history/history_rows.h"
+
+#include <wx/control.h>
+#include <wx/dcclient.h>
+#include <wx/scrolwin.h>
+#include <wx/sizer.h>
+
+#include <algorithm>
+
+#include "core/country_names.h"
+#include "core/display_time.h"
+#include "dialling/call_text.h"
+#include "records/call_date.h"
+#include "records/cdr_list_handler.h"
+
+namespace {
+
+// The record's date in the interface language; a date that does not read
+// is shown as the file holds it.
+wxString ShownTime(const spCDR& record) {
+    const auto when = ParseRecordDate(record.time, record.year);
+    return when ? FormatDayAndClock(*when) : record.time;
+}
+
+struct Column {
+    int width;
+    wxString (*text)(const spCDR&);
+};
+
+const Column kColumnTable[spHistoryRows::kColumns] = {
+    {60, [](const spCDR& record) { return record.number; }},
+    {120, ShownTime},
+    {150, [](const spCDR& record) { return LocalCountryName(record.location); }},
+    {160, [](const spCDR& record) { return FormatCalledNumber(record.tel_number); }},
+    {100, [](const spCDR& record) { return record.amount; }},
+    {100, [](const spCDR& record) { return record.duration; }},
+};
+
+}  // namespace
+
+void spHistoryRows::Attach(wxScrolledWindow* panel, wxFlexGridSizer* grid, int count,
+                           const wxFont& font, const wxColour& colour) {
+    panel->SetClientObject(new spHistoryRows(panel, grid, count, font, colour));
+}
+
+const spHistoryRows* spHistoryRows::Of(const wxWindow& panel) {
+    return dynamic_cast<const spHistoryRows*>(panel.GetClientObject());
+}
+
+spHistoryRows::spHistoryRows(wxScrolledWindow* panel, wxFlexGridSizer* grid, int count,
+                             const wxFont& font, const wxColour& colour)
+    : m_panel(panel), m_grid(grid), m_count(count), m_font(font), m_colour(colour) {
+    m_anchor = grid->GetItemCount() > 0 ? grid->GetItem(std::size_t{0}) : nullptr;
+    if (count > 0 && m_anchor != nullptr && m_anchor->IsWindow()) {
+        const int height = count * kRowHeight + (count - 1) * grid->GetVGap();
+        // A grid without a fixed row count counts its rows from its items.
+        if (grid->GetRows() > 0) grid->SetRows(grid->GetRows() + 1);
+        for (int column = 0; column < kColumns; ++column)
+            m_spacers[column] = grid->Add(kColumnTable[column].width, height);
+    } else {
+        m_count = 0;
+    }
+    panel->Bind(wxEVT_PAINT, [this](wxPaintEvent& event) { OnPaint(event); });
+}
+
+int spHistoryRows::RowPitch() const {
+    return kRowHeight + m_grid->GetVGap();
+}
+
+int spHistoryRows::RowsTop() const {
+    // The sizer placed the spacers in the frame of the panel's last layout;
+    // the header label has been moved with every scroll since.
+    return m_anchor->GetWindow()->GetPosition().y +
+           (m_spacers[0]->GetPosition().y - m_anchor->GetPosition().y);
+}
+
+wxRect spHistoryRows::GetCellRect(int row, int column) const {
+    if (m_count == 0 || column < 0 || column >= kColumns) return {};
+    const int x = m_anchor->GetWindow()->GetPosition().x +
+                  (m_spacers[column]->GetPosition().x - m_anchor->GetPosition().x);
+    return {x, RowsTop() + row * RowPitch(), kColumnTable[column].width, kRowHeight};
+}
+
+wxString spHistoryRows::GetText(int row, int column) const {
+    if (row < 0 || row >= m_count || column < 0 || column >= kColumns) return {};
+    const spCDR* record = GetCDRListHandler().GetCDRByNumber(m_count - row);
+    return record != nullptr ? kColumnTable[column].text(*record) : wxString();
+}
+
+void spHistoryRows::OnPaint(wxPaintEvent&) {
+    wxPaintDC dc(m_panel);
+    if (m_count == 0) return;
+    const int top = RowsTop();
+    const int pitch = RowPitch();
+    const int height = m_panel->GetClientSize().y;
+    const int first = std::max(0, -top / pitch);
+    const int last = std::min(m_count - 1, (height - top) / pitch);
+    if (height - top < 0 || first > last) return;
+    dc.SetFont(m_font.IsOk() ? m_font : m_panel->GetFont());
+    dc.SetTextForeground(m_colour.IsOk() ? m_colour : m_panel->GetForegroundColour());
+    for (int row = first; row <= last; ++row) {
+        for (int column = 0; column < kColumns; ++column) {
+            const wxRect cell = GetCellRect(row, column);
+            const wxString text =
+                wxControl::Ellipsize(GetText(row, column), dc, wxELLIPSIZE_END, cell.width);
+            dc.DrawLabel(text, cell, wxALIGN_LEFT | wxALIGN_CENTER_VERTICAL);
+        }
+    }
+    m_drawn = {first, last};
+}
