@@ -58,12 +58,14 @@ TEST_F(StyleTest, DemoStyleSwitchesTheStyleWithItsLayout) {
         ProgramFolder({{"DIALER_TYPE", "minimal"}, {"GUI_RESOURCE_FILENAME", "skin_minimal.xrc"}});
 
     ASSERT_EQ(DemoStyle(folder, "minimal"), 0);
-    EXPECT_EQ(peers::ReadFile(folder / "Settings.xrc"),
-              peers::ReadFile(minimal_brand / "Settings.xrc"));
+    EXPECT_TRUE(peers::ReadFile(folder / "Settings.xrc") ==
+                peers::ReadFile(minimal_brand / "Settings.xrc"))
+        << "not the minimal style with its layout";
     const desktop::Point minimal = LogInAndShow(folder, "demo_style_minimal");
 
     ASSERT_EQ(DemoStyle(folder, "full"), 0);
-    EXPECT_EQ(peers::ReadFile(folder / "Settings.xrc"), peers::ReadFile(SHIPPED_BRAND));
+    EXPECT_TRUE(peers::ReadFile(folder / "Settings.xrc") == peers::ReadFile(SHIPPED_BRAND))
+        << "full is not the shipped brand file again";
     const desktop::Point full = LogInAndShow(folder, "demo_style_full");
 
     EXPECT_NE(minimal.x, full.x) << "the same main window in both styles";
