@@ -35,7 +35,10 @@ for style in full minimal; do
   for entry in build/bin/*; do
     case "${entry##*/}" in
       Varnistrale) cp "$entry" "$work/$style/" ;;
-      Settings.xrc) sed "s|\(name=\"DIALER_TYPE\">\)[^<]*<|\1$style<|" "$entry" >"$work/$style/Settings.xrc" ;;
+      Settings.xrc)
+        cp "$entry" "$work/$style/"
+        scripts/demo_style.sh "$work/$style/Settings.xrc" "$style"
+        ;;
       *) ln -s "$top/$entry" "$work/$style/" ;;
     esac
   done

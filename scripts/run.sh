@@ -30,13 +30,13 @@ cmake -S . -B build -G Ninja >/dev/null
 cmake --build build -j "$(nproc)" --target Varnistrale demo_service
 
 # The brand file in build/bin/ is the build's copy, which the build keeps
-# once changed; the style is one of its values.
+# once changed; the style and its layout are two of its values.
 if [ -n "${DEMO_STYLE:-}" ]; then
   case "$DEMO_STYLE" in
     full | minimal) ;;
     *) echo "DEMO_STYLE is full or minimal" >&2; exit 1 ;;
   esac
-  sed -i "s|\(name=\"DIALER_TYPE\">\)[^<]*<|\1$DEMO_STYLE<|" build/bin/Settings.xrc
+  scripts/demo_style.sh build/bin/Settings.xrc "$DEMO_STYLE"
 fi
 
 home="$top/build/demo-home"

@@ -56,9 +56,7 @@ spCallControl::spCallControl(wxWindow* window, spInputBoxHandler* input_box,
     hub.m_sig_call_detail_current.connect(sigc::mem_fun(*this, &spCallControl::OnCallDetail));
     hub.m_sig_call_record.connect(sigc::mem_fun(*this, &spCallControl::OnCallRecord));
     hub.m_sig_quit.connect(sigc::mem_fun(*this, &spCallControl::OnQuit));
-    hub.m_sig_logout.connect([this] {
-        if (m_making_call) m_logout_pending = true;
-    });
+    hub.m_sig_logout.connect(sigc::mem_fun(*this, &spCallControl::OnLogout));
 }
 
 spCallControl::~spCallControl() {
@@ -198,6 +196,10 @@ void spCallControl::PlaceCall(const wxString& dial_string) {
     }
     ShowCalledNumber();
     ToggleCallMode();
+}
+
+void spCallControl::OnLogout() {
+    if (m_making_call) m_logout_pending = true;
 }
 
 bool spCallControl::OnQuit(bool force) {

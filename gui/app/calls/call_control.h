@@ -81,6 +81,7 @@ class spCallControl : public wxEvtHandler, public sigc::trackable {
     void OnCallRecord(int duration, const wxString& number, const wxString& location,
                       bool is_current, const wxString& date, const wxString& cost);
     bool OnQuit(bool force);
+    void OnLogout();
 
     void OnTimer(wxTimerEvent& event);
     void ShowDuration(std::int64_t seconds);

@@ -46,6 +46,16 @@ void spCallFace::Show(bool call_face) {
     }
 }
 
+void spCallFace::ShowNumberInput() {
+    wxWindow* text = Find(xrc_id::kTextCtrlInputBox);
+    if (!m_parts.minimal || m_parts.keypad || text == nullptr) return;
+    ShowWindow(xrc_id::kComboBoxInputBox, false);
+    ShowWindow(xrc_id::kComboBar, false);
+    ShowDialPad(false);
+    text->Show();
+    if (text->GetParent()) text->GetParent()->Layout();
+}
+
 void spCallFace::ShowCallScreen(bool show) {
     wxFrame* frame = m_parts.frame;
     wxWindow* panel = m_parts.call_details_panel;

@@ -30,6 +30,9 @@ class spCallFace {
     spCallFace(const Parts& parts, SetBitmaps set_bitmaps);
 
     void Show(bool call_face);
+    // The minimal style without keypad dials from the plain text field: the
+    // drop-down, its bar and the pad make way for it.
+    void ShowNumberInput();
     void ShowCallScreen(bool show);
     void ShowDialPad(bool show);
     void MoveAccountLabels(bool down);

@@ -64,6 +64,9 @@ void spCallControl::OnCallStatus(int call_id, int status, int sip_code, const wx
                 if (wxWindow* label = Find(xrc_id::kStaticCallStartedLabel)) {
                     label->SetLabel(String("ID_STR_CALL_STARTED_LABEL"));
                     label->Show();
+                    // The card was laid out without the label when the call
+                    // began: lay it out again, or the time keeps its place.
+                    if (label->GetParent()) label->GetParent()->Layout();
                 }
                 SetText(xrc_id::kStaticCallStarted,
                         FormatClock(static_cast<std::time_t>(m_call_start)));

@@ -39,6 +39,7 @@ spMainWindowCalls::spMainWindowCalls(wxFrame* frame, wxWindow* call_details_pane
         parts.local_call_history_button_size = local->GetSize();
     }
     m_face = std::make_unique<spCallFace>(parts, &SetSkinnedButtonBitmaps);
+    m_face->ShowNumberInput();
 
     spCallControl::Hooks hooks;
     hooks.show_call_face = [this](bool call_face) { m_face->Show(call_face); };

@@ -68,6 +68,7 @@ class spSettingsWindow : public wxDialog {
     void OnUpdateStartLog(wxUpdateUIEvent& event);
     void OnUpdateStopLog(wxUpdateUIEvent& event);
     void OnUpdateLogFileButtons(wxUpdateUIEvent& event);
+    void OnUpdateRemoveLogs(wxUpdateUIEvent& event);
     void OnUpdateOk(wxUpdateUIEvent& event);
     void OnBandwidthSelected(wxCommandEvent& event);
     void OnLanguageSelected(wxCommandEvent& event);

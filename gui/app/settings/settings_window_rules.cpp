@@ -114,6 +114,11 @@ void spSettingsWindow::OnUpdateLogFileButtons(wxUpdateUIEvent& event) {
     event.Enable(!g_log_directory.empty() && wxDirExists(wxString::FromUTF8(g_log_directory)));
 }
 
+// Follows whether there is anything to remove, before and after a removal.
+void spSettingsWindow::OnUpdateRemoveLogs(wxUpdateUIEvent& event) {
+    event.Enable(HasLogOrCaptureFiles());
+}
+
 void spSettingsWindow::OnUpdateOk(wxUpdateUIEvent& event) {
     event.Enable(GetVoipHandler().GetActiveCallCount() == 0);
 }

@@ -29,6 +29,7 @@
 #include "settings/settings_config.h"
 #include "sliders/volume_slider_messages.h"
 #include "startup/catalogues.h"
+#include "startup/layout_style.h"
 #include "startup/theme_marks.h"
 #include "trace/log_directory.h"
 #include "trace/trace_log.h"
@@ -181,6 +182,7 @@ bool GUI::OnInit() {
     InitAllHandlers();
     if (!LoadLayout(Brand("GUI_RESOURCE_FILENAME")))
         return Fail("GUI::OnInit(), failed to init xml resource.");
+    MatchDialerStyleToLayout(*brand);
 
     GetGuiSignals();
 

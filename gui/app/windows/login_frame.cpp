@@ -47,6 +47,16 @@ wxTextValidator CharListValidator(const wxString& characters, wxString* value) {
     return validator;
 }
 
+// A button sized to its text (the minimal layout's settings button, whose
+// label is long in some languages) keeps this much room on either side of
+// it; the toolkit's exact fit leaves none.
+constexpr int kExactFitMargin = 8;
+
+void KeepMarginsOfExactFit(wxButton* button) {
+    if (button == nullptr || !button->HasFlag(wxBU_EXACTFIT)) return;
+    button->SetMinSize(wxSize(button->GetBestSize().x + 2 * kExactFitMargin, -1));
+}
+
 // A prompt set after the layout was built wraps to the room its panel
 // gives it: the panel's width less the prompt's margin on both sides.
 void SetPrompt(wxStaticText& prompt, const wxString& text) {
@@ -136,6 +146,7 @@ spLoginFrame::spLoginFrame() {
             });
         }
     }
+    KeepMarginsOfExactFit(Find<wxButton>(m_login_panel, xrc_id::kButtonSettings));
     // The texts set here may be longer than the layout's own.
     if (m_login_panel != nullptr) m_login_panel->Layout();
 
@@ -148,6 +159,12 @@ spLoginFrame::spLoginFrame() {
         m_cancel_image_button = Find<wxWindow>(m_logging_in_panel, xrc_id::kButtonLoginCancel);
         m_error_label = Find<wxStaticText>(m_error_panel, xrc_id::kStaticLoginStatusError);
         m_error_button = Find<wxWindow>(m_error_panel, xrc_id::kButtonLoginCancelError);
+        // The image buttons learn that they take the focus (their focus
+        // image) only after the toolkit made them: tell it, or the keys go
+        // nowhere while one of them has the focus.
+        for (wxWindow* button : {m_cancel_image_button, m_error_button}) {
+            if (button != nullptr && button->AcceptsFocus()) button->SetCanFocus(true);
+        }
     } else {
         m_cancel_button = Find<wxButton>(m_logging_in_panel, xrc_id::kButtonLoginCancel);
     }
@@ -180,6 +197,7 @@ spLoginFrame::spLoginFrame() {
     Bind(wxEVT_CHECKBOX, &spLoginFrame::OnSaveCheckBox, this,
          XRCID(xrc_id::kCheckBoxLoginSaveUsernamePassword));
     Bind(wxEVT_CLOSE_WINDOW, &spLoginFrame::OnClose, this);
+    Bind(wxEVT_CHAR_HOOK, &spLoginFrame::OnErrorPanelKey, this);
 
     ShowLoginPanel(true);
 }
@@ -291,6 +309,8 @@ void spLoginFrame::ShowErrorPanel() {
     SetTitle(FormatString("ID_STR_NOT_LOGGED_IN_DIALOG_TITLE", {Brand("APP_NAME")}));
     m_error_panel->Layout();
     PlacePanel(m_error_panel);
+    // The keyboard reaches the error button from the start.
+    if (m_error_button != nullptr) m_error_button->SetFocus();
 }
 
 void spLoginFrame::SetButtonImages(const wxBitmap& pressed, const wxBitmap& normal) {

@@ -69,6 +69,8 @@ class spLoginFrame : public wxDialog, public sigc::trackable {
     void OnSaveCheckBox(wxCommandEvent& event);
     void OnSaveRadioClick(wxMouseEvent& event);
     void OnSaveRadioFocus(wxFocusEvent& event);
+    // Enter leaves the error panel as its button does, wherever the focus is.
+    void OnErrorPanelKey(wxKeyEvent& event);
 
     bool m_placement_restored = false;
     wxPanel* m_login_panel = nullptr;

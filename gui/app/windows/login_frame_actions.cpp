@@ -1,9 +1,11 @@
 #include <wx/animate.h>
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/panel.h>
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/xrc/xmlres.h>
 
 #include "brand/global_settings.h"
 #include "core/gui_signals.h"
@@ -11,6 +13,7 @@
 #include "core/string_resource.h"
 #include "core/text_format.h"
 #include "core/voip_handler.h"
+#include "core/xrc_ids.h"
 #include "notices/message_box.h"
 #include "password/password_protect.h"
 #include "trace/trace_log.h"
@@ -45,7 +48,13 @@ void spLoginFrame::OnLogin(wxCommandEvent&) {
 
 void spLoginFrame::StartLogin() {
     if (m_minimal) {
-        if (m_save_radio != nullptr) m_save_login = m_save_radio->GetValue();
+        // The choice to save is the one the window shows: a layout without
+        // the save radio button has its check box, or nothing that says save.
+        auto* box = dynamic_cast<wxCheckBox*>(
+            FindWindow(XRCID(xrc_id::kCheckBoxLoginSaveUsernamePassword)));
+        m_save_login = m_save_radio != nullptr ? m_save_radio->GetValue()
+                       : box != nullptr        ? box->GetValue()
+                                               : false;
     } else {
         TransferDataFromWindow();
         g_settings.SetBool(SID_AUTO_LOGIN, m_auto_login);
@@ -195,6 +204,16 @@ void spLoginFrame::Cancel() {
 }
 
 void spLoginFrame::OnCancelButton(wxCommandEvent&) {
+    Cancel();
+}
+
+void spLoginFrame::OnErrorPanelKey(wxKeyEvent& event) {
+    const int key = event.GetKeyCode();
+    const bool enter = key == WXK_RETURN || key == WXK_NUMPAD_ENTER;
+    if (!enter || m_error_panel == nullptr || !m_error_panel->IsShown()) {
+        event.Skip();
+        return;
+    }
     Cancel();
 }
 

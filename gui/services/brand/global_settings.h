@@ -26,6 +26,8 @@ class spGlobalSettings {
 
     // The value of key, "" when it is missing.
     wxString Get(const wxString& key) const;
+    // Replaces a value for the rest of the run; the file is not changed.
+    void Set(const wxString& key, const wxString& value) { m_map[key] = value; }
 
     wxString GetAppName() const { return Get("APP_NAME"); }
     wxString GetVendorName() const { return Get("VENDOR_NAME"); }

@@ -43,12 +43,13 @@ bool IsOwnFileName(const std::string& name, const std::string& extension) {
     return i == stem.size();
 }
 
-void PruneFiles(const char* extension, int keep) {
-    // Without a chosen folder there is nothing of ours to prune; the working
-    // directory is never swept by accident.
-    if (g_log_directory.empty()) return;
-    std::error_code error;
+// The program's own files of one kind in g_log_directory, oldest first.
+std::vector<std::string> OwnFiles(const char* extension) {
     std::vector<std::string> paths;
+    // Without a chosen folder there is nothing of ours; the working
+    // directory is never swept by accident.
+    if (g_log_directory.empty()) return paths;
+    std::error_code error;
     for (fs::directory_iterator it(g_log_directory, error), end; !error && it != end;
          it.increment(error)) {
         const std::string name = it->path().filename().string();
@@ -58,8 +59,14 @@ void PruneFiles(const char* extension, int keep) {
         paths.push_back(it->path().string());
     }
     std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+void PruneFiles(const char* extension, int keep) {
+    const std::vector<std::string> paths = OwnFiles(extension);
     const std::size_t kept = static_cast<std::size_t>(std::max(keep, 0));
     if (paths.size() <= kept) return;
+    std::error_code error;
     for (std::size_t i = 0; i < paths.size() - kept; ++i) fs::remove(paths[i], error);
 }
 
@@ -71,4 +78,8 @@ void PruneLogFiles(int keep) {
 
 void PruneCaptureFiles(int keep) {
     PruneFiles(".cap", keep);
+}
+
+bool HasLogOrCaptureFiles() {
+    return !OwnFiles(".log").empty() || !OwnFiles(".cap").empty();
 }

@@ -9,3 +9,6 @@
 // Files that cannot be deleted stay; nothing is reported.
 void PruneLogFiles(int keep);
 void PruneCaptureFiles(int keep);
+// True while g_log_directory holds a trace or capture file of ours: what
+// PruneLogFiles(0) and PruneCaptureFiles(0) would delete.
+bool HasLogOrCaptureFiles();

@@ -400,3 +400,14 @@ TEST_F(CallControlTest, FinishedCallGoesToRecentNumbersAndCallRecords) {
     EXPECT_TRUE(m_combo->GetString(0).Contains("+44  2071234567"));
     (void)id;
 }
+
+// The hub outlives the call control (a second main window in one process):
+// a logout after the control is gone reaches none of its slots.
+TEST_F(CallControlTest, LogoutAfterTheControlIsGoneReachesNothing) {
+    auto& logout = GetGuiSignals().m_sig_logout;
+    const auto slots = logout.size();
+    ASSERT_GT(slots, 0u);
+    m_control.reset();
+    EXPECT_EQ(logout.size(), slots - 1);
+    logout.emit();
+}

@@ -78,13 +78,25 @@ long Difference(const std::string& first, const std::string& second, const std::
     return out.empty() ? -1 : std::atol(out.c_str());
 }
 
-Point Position(const std::string& window) {
+namespace {
+
+Point Geometry(const std::string& window, const char* first, const char* second) {
     const std::string shell = Run("xdotool getwindowgeometry --shell " + window);
     auto value = [&](const char* key) {
         const auto at = shell.find(key);
         return at == std::string::npos ? 0 : std::atoi(shell.c_str() + at + std::strlen(key));
     };
-    return {value("X="), value("Y=")};
+    return {value(first), value(second)};
+}
+
+}  // namespace
+
+Point Position(const std::string& window) {
+    return Geometry(window, "X=", "Y=");
+}
+
+Point Size(const std::string& window) {
+    return Geometry(window, "WIDTH=", "HEIGHT=");
 }
 
 }  // namespace desktop

@@ -29,5 +29,7 @@ struct Point {
     int y = 0;
 };
 Point Position(const std::string& window);
+// The window's width (x) and height (y).
+Point Size(const std::string& window);
 
 }  // namespace desktop

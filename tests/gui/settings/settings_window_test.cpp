@@ -1,5 +1,6 @@
 #include <unistd.h>
 #include <wx/app.h>
+#include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/frame.h>
@@ -26,6 +27,7 @@
 #include "text/image_list_box.h"
 #include "trace/log_directory.h"
 #include "trace/trace_log.h"
+#include "windows/login_frame.h"
 #include "wx_printers.h"
 
 namespace {
@@ -269,6 +271,36 @@ TEST_F(SettingsWindowTest, OpensWholeAndCentredOnItsParentTenTimesInARow) {
     }
 }
 
+// The login window's buttons, beside the settings window they open, in
+// both styles and languages: each keeps room around its text and the row
+// stays within the window.
+TEST_F(SettingsWindowTest, LoginButtonsKeepTheirTextOffTheirEdges) {
+    for (const bool minimal : {false, true}) {
+        for (const char* language : {"en", "es"}) {
+            const wxString look = wxString(minimal ? "minimal" : "full") + "_" + language;
+            SCOPED_TRACE(look);
+            Prepare(minimal, language);
+            auto* login = new spLoginFrame;
+            login->Show();
+            Pump(std::chrono::milliseconds(100));
+            int left = 0;
+            for (const char* id : {"ID_BUTTON_SETTINGS", "ID_BUTTON_EXIT", "wxID_OK"}) {
+                auto* button = dynamic_cast<wxButton*>(login->FindWindow(XRCID(id)));
+                ASSERT_NE(button, nullptr) << id;
+                const int text = button->GetTextExtent(button->GetLabelText()).x;
+                EXPECT_GE(button->GetSize().x - text, 16) << id << " " << button->GetLabelText();
+                const wxRect at = button->GetRect();
+                EXPECT_GT(at.GetLeft(), left) << id << " overlaps the button before it";
+                left = at.GetRight();
+            }
+            EXPECT_LT(left, login->GetClientSize().x) << "the row leaves the window";
+            Shot(*login, "login_" + look);
+            login->Destroy();
+            Close();
+        }
+    }
+}
+
 TEST_F(SettingsWindowTest, LastPageOutOfRangeOpensTheFirstAndAPageSwitchOutlivesCancel) {
     g_settings.SetInt(SID_LAST_VISITED_SETTINGS_PAGE, 7);
     Open();
@@ -394,6 +426,11 @@ TEST_F(SettingsWindowTest, RemoveLogFilesAsksAndDeletesOnlyTheProgramsOwnFiles) 
     }
     for (const char* name : ours) EXPECT_FALSE(fs::exists(g_log_directory + name)) << name;
     for (const char* name : theirs) EXPECT_TRUE(fs::exists(g_log_directory + name)) << name;
+    // Nothing of ours is left to remove; the folder is still there to view.
+    EXPECT_FALSE(Enabled("ID_BUTTON_REMOVE_LOG"));
+    EXPECT_TRUE(Enabled("ID_BUTTON_VIEW_LOG"));
+    std::ofstream(g_log_directory + "GUI1600000002.log") << "x";
+    EXPECT_TRUE(Enabled("ID_BUTTON_REMOVE_LOG"));
     fs::remove_all(g_log_directory);
     EXPECT_FALSE(Enabled("ID_BUTTON_REMOVE_LOG"));
     EXPECT_FALSE(Enabled("ID_BUTTON_VIEW_LOG"));

@@ -13,7 +13,10 @@
 // The generic message window needs the base of every message box first.
 #include <wx/generic/msgdlgg.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -100,14 +103,17 @@ class MainFrameTest : public ::testing::Test {
     }
 
     // The shipped brand file with these values; the minimal style with its
-    // own skin when DIALER_TYPE says so.
+    // own skin when DIALER_TYPE says so and no other skin is named.
     void Build(Brand values = {}) {
         Unbuild();
         std::string brand = ReadText("Settings.xrc");
-        for (const auto& [key, value] : values) {
-            if (key == "DIALER_TYPE" && value == "minimal")
-                values.emplace_back("GUI_RESOURCE_FILENAME", "skin_minimal.xrc");
-        }
+        const auto named = [&values](const char* key, const char* value) {
+            return std::any_of(values.begin(), values.end(), [&](const auto& entry) {
+                return entry.first == key && (value == nullptr || entry.second == value);
+            });
+        };
+        if (named("DIALER_TYPE", "minimal") && !named("GUI_RESOURCE_FILENAME", nullptr))
+            values.emplace_back("GUI_RESOURCE_FILENAME", "skin_minimal.xrc");
         for (const auto& [key, value] : values) {
             const std::string start = "name=\"" + key + "\">";
             const auto at = brand.find(start);
@@ -160,6 +166,17 @@ class MainFrameTest : public ::testing::Test {
     wxString m_layout;
     spMainFrame* m_frame = nullptr;
 };
+
+// A picture of the window as the X server shows it, for the artefacts.
+void Picture(wxWindow& window, const wxString& name) {
+    window.Update();
+    Pump(std::chrono::milliseconds(150));
+    const wxRect at = window.GetScreenRect();
+    std::filesystem::create_directories(ARTEFACT_DIR);
+    const wxString command = wxString::Format("import -window root -crop %dx%d+%d+%d '%s/%s.png'",
+                                              at.width, at.height, at.x, at.y, ARTEFACT_DIR, name);
+    EXPECT_EQ(std::system(command.utf8_str()), 0) << command;
+}
 
 constexpr char kStoredNumber[] = "+44 2071234567|+44|2071234567";
 
@@ -326,4 +343,96 @@ TEST_F(MainFrameTest, PlacementTakesACoordinateOfMinusOneAsItStands) {
         EXPECT_EQ(rect.GetPosition(), c.at);
         EXPECT_EQ(rect.GetSize(), size);
     }
+}
+
+// Every call's card shows its "Started" label beside the time, where the
+// first call's card had it: the label shown at the answer takes its room.
+TEST_F(MainFrameTest, EveryCallsCardShowsTheStartedLabelWhereTheFirstDid) {
+    Build();
+    ASSERT_TRUE(GetVoipHandler().Init());
+    GetVoipHandler().SetAccountNumber("1001");
+    spCallControl& calls = m_frame->GetMainWindowCalls()->Calls();
+    auto* box = Find<wxComboBox>(m_frame, "ID_COMBOBOX_INPUT_BOX");
+    wxWindow* label = Find<wxWindow>(m_frame, "ID_STATIC_CALL_STARTED_LABEL");
+    wxWindow* time = Find<wxWindow>(m_frame, "ID_STATIC_CALL_STARTED");
+    ASSERT_TRUE(box && label && time);
+    // The engine's report of the call, as it comes: through the adapter.
+    const auto report = [this](int id, int status) {
+        m_engine->queued.push_back([=](VrxCallListener& listener) {
+            listener.OnCallStatus(listener.context, id, status, 200, "", 0, nullptr, nullptr);
+        });
+        m_engine->notify();
+    };
+    std::vector<wxRect> label_at;
+    std::vector<wxRect> time_at;
+    for (int call = 0; call < 3; ++call) {
+        SCOPED_TRACE(call);
+        box->SetValue("2071234567");
+        calls.OnCallButton();
+        const int id = calls.GetCallId();
+        ASSERT_NE(id, -1);
+        report(id, VRX_CALL_STAT_CONNECTED);
+        ASSERT_TRUE(PumpUntil([&] { return !time->GetLabel().empty(); }));
+        Pump();
+        EXPECT_TRUE(label->IsShown());
+        label_at.push_back(label->GetRect());
+        time_at.push_back(time->GetRect());
+        EXPECT_FALSE(label_at.back().Intersects(time_at.back()));
+        Picture(*m_frame, wxString::Format("call_card_%d", call + 1));
+        calls.OnCallButton();
+        report(id, VRX_CALL_STAT_ENDED);
+        ASSERT_TRUE(PumpUntil([&] { return calls.GetCallId() == -1; }));
+    }
+    for (int call = 1; call < 3; ++call) {
+        EXPECT_EQ(label_at[call], label_at[0]) << call;
+        EXPECT_EQ(time_at[call], time_at[0]) << call;
+    }
+}
+
+// The minimal style without keypad dials what is typed into its plain
+// number field, which stands in the drop-down's place without the pad.
+TEST_F(MainFrameTest, MinimalStyleWithoutKeypadDialsTheTypedNumber) {
+    Build({{"DIALER_TYPE", "minimal"}, {"KEYPAD", "false"}});
+    GetVoipHandler().SetAccountNumber("1001");
+    std::vector<wxString> told;
+    spCallControl& calls = m_frame->GetMainWindowCalls()->Calls();
+    calls.SetHooksForTest([&told](const wxString& message, const wxString&, long) {
+        told.push_back(message);
+        return wxOK;
+    });
+    auto* field = Find<wxTextCtrl>(m_frame, "ID_TEXTCTRL_INPUT_BOX");
+    ASSERT_NE(field, nullptr) << "no number field in the layout";
+    EXPECT_TRUE(field->IsShown());
+    for (const char* id : {"ID_COMBOBOX_INPUT_BOX", "ID_BITMAPBUTTON_1", "ID_BITMAPBUTTON_POUND"})
+        EXPECT_FALSE(Find<wxWindow>(m_frame, id)->IsShown()) << id;
+    field->ChangeValue("2071234567");
+    calls.OnCallButton();
+    EXPECT_TRUE(told.empty()) << told.front();
+    ASSERT_NE(calls.GetCallId(), -1);
+    EXPECT_NE(m_engine->destination.find("2071234567"), std::string::npos) << m_engine->destination;
+
+    // The keypad's minimal style keeps the drop-down and no text field shows.
+    Build({{"DIALER_TYPE", "minimal"}, {"KEYPAD", "true"}});
+    EXPECT_TRUE(Find<wxWindow>(m_frame, "ID_COMBOBOX_INPUT_BOX")->IsShown());
+    EXPECT_FALSE(Find<wxWindow>(m_frame, "ID_TEXTCTRL_INPUT_BOX")->IsShown());
+}
+
+// A brand whose style is minimal over the full layout (the window builds
+// what it is given): the PIN is kept only when the box on screen says so.
+TEST_F(MainFrameTest, LoginSavesWhatTheShownSaveControlSays) {
+    g_settings.SetBool(SID_LOGIN_SAVE_USERNAME, true);
+    g_settings.SetBool(SID_LOGIN_SAVE_PASSWORD, true);
+    Build({{"DIALER_TYPE", "minimal"}, {"GUI_RESOURCE_FILENAME", "skin.xrc"}});
+    spLoginFrame* login = m_frame->GetLoginFrame();
+    ASSERT_NE(login, nullptr);
+    auto* box = Find<wxCheckBox>(login, "ID_CHECKBOX_LOGIN_SAVE_USERNAME_PASSWORD");
+    ASSERT_NE(box, nullptr);
+    ASSERT_FALSE(box->GetValue());
+    Find<wxTextCtrl>(login, "ID_TEXTCTRL_LOGIN_USERNAME")->ChangeValue("1001");
+    Find<wxTextCtrl>(login, "ID_TEXTCTRL_LOGIN_PASSWORD")->ChangeValue("1234");
+    wxCommandEvent click(wxEVT_BUTTON, wxID_OK);
+    login->ProcessWindowEvent(click);
+    EXPECT_EQ(m_engine->Count("QueryAccountBalance"), 1);
+    EXPECT_FALSE(SettingBool(SID_LOGIN_SAVE_PASSWORD));
+    EXPECT_EQ(SettingText(SID_LOGIN_PASSWORD), "");
 }
