@@ -69,6 +69,9 @@ wxString SaveAccountPage(const std::string& page, const wxString& path) {
 
 spCallHistory::spCallHistory() {
     m_request.SetListener(this);
+    spHttpLimits limits;
+    limits.max_body_bytes = kMaxPageBytes;
+    m_request.SetLimits(limits);
     Bind(spEVT_DOWNLOAD_COMPLETED, &spCallHistory::OnDownloadCompleted, this);
     Bind(spEVT_DOWNLOAD_FAILED, &spCallHistory::OnDownloadFailed, this);
 }
@@ -95,24 +98,14 @@ void spCallHistory::Abandon() {
 
 void spCallHistory::OnStarted() {
     m_page.clear();
-    m_too_large = false;
 }
 
+// The request fails past kMaxPageBytes.
 void spCallHistory::OnData(const std::uint8_t* bytes, unsigned length) {
-    if (m_too_large) return;
-    if (m_page.size() + length > kMaxPageBytes) {
-        m_too_large = true;
-        m_page.clear();
-        return;
-    }
     m_page.append(reinterpret_cast<const char*>(bytes), length);
 }
 
 void spCallHistory::OnDone(unsigned) {
-    if (m_too_large) {
-        wxQueueEvent(this, new wxThreadEvent(spEVT_DOWNLOAD_FAILED));
-        return;
-    }
     auto* event = new wxThreadEvent(spEVT_DOWNLOAD_COMPLETED);
     event->SetPayload(std::move(m_page));
     m_page.clear();

@@ -20,7 +20,7 @@
 // time) once the transfer has ended or it has been abandoned.
 class spCallHistory : public wxEvtHandler, public spHttpListener {
   public:
-    // A reply larger than this is a failure.
+    // A reply larger than this is a failure: the transfer stops there.
     static constexpr std::size_t kMaxPageBytes = 4 * 1024 * 1024;
 
     spCallHistory();
@@ -47,7 +47,6 @@ class spCallHistory : public wxEvtHandler, public spHttpListener {
     // The reply so far: written by the worker until it posts the end of
     // the transfer, then handed over inside the event.
     std::string m_page;
-    bool m_too_large = false;
     bool m_abandoned = false;
 };
 
