@@ -10,7 +10,9 @@
 #include "brand/global_settings.h"
 #include "core/account_page_file.h"
 #include "core/program_events.h"
+#include "core/string_resource.h"
 #include "core/text_format.h"
+#include "notices/message_box.h"
 #include "skin/open_in_browser.h"
 #include "trace/trace_log.h"
 
@@ -137,10 +139,18 @@ void spCallHistory::OnDownloadCompleted(wxThreadEvent& event) {
     Finish();
 }
 
+// The user asked for the page and waits for it: a failure is said, not
+// only logged. The box needs nothing of this object, which is gone by then.
 void spCallHistory::OnDownloadFailed(wxThreadEvent&) {
     if (m_abandoned) return;
     trace_print(g_trace_log, TRACE_GUI, TRACE_LEVEL_VERBOSE, "Callhistory: Inet download failed");
     Finish();
+    if (wxTheApp == nullptr) return;
+    wxTheApp->CallAfter([] {
+        const spStringResource& texts = GetStringResource();
+        ShowMessageBox(texts.Get("ID_STR_ACCOUNT_PAGE_FAILED"), texts.Get("ID_MAIN_FRAME_TITLE"),
+                       kNoticeStyle, wxTheApp->GetTopWindow());
+    });
 }
 
 void spCallHistory::Finish() {
