@@ -70,6 +70,9 @@ std::string CatalogueProblem(std::string_view bytes) {
     const std::uint32_t translations = reader.Word(16);
     const std::uint32_t hash_size = reader.Word(20);
     const std::uint32_t hash_offset = reader.Word(24);
+    // The toolkit reads the first entry, the catalogue's own header, in any
+    // case.
+    if (count == 0) return "no entries";
 
     if (std::string problem = reader.TableProblem(originals, count, "original"); !problem.empty())
         return problem;

@@ -84,7 +84,6 @@ TEST(CatalogueCheck, ShippedAndWellFormedCataloguesPass) {
         EXPECT_EQ(CatalogueProblem(MakeCatalogue(kEntries, big_endian, 0)), "");
         EXPECT_EQ(CatalogueProblem(MakeCatalogue(kEntries, big_endian, 5)), "");
     }
-    EXPECT_EQ(CatalogueProblem(MakeCatalogue({}, false, 0)), "");
 }
 
 TEST(CatalogueCheck, DamagedCataloguesAreRefused) {
@@ -102,6 +101,7 @@ TEST(CatalogueCheck, DamagedCataloguesAreRefused) {
         {"cut inside the header", good.substr(0, 20)},
         {"cut to a third", good.substr(0, good.size() / 3)},
         {"cut before the last NUL", good.substr(0, good.size() - 1)},
+        {"no entries", MakeCatalogue({}, false, 0)},
         {"bad magic", good},
         {"unknown revision", good},
         {"offset and length that wrap", good},
@@ -113,17 +113,17 @@ TEST(CatalogueCheck, DamagedCataloguesAreRefused) {
         {"hash table outside the file", MakeCatalogue(kEntries, false, 5)},
         {"hash slot naming no string", MakeCatalogue(kEntries, true, 5)},
     };
-    PutWord(cases[4].bytes, 0, 0x950412df);
-    PutWord(cases[5].bytes, 4, 2u << 16);
-    PutWord(cases[6].bytes, originals + 8 * 5, 0x20);
-    PutWord(cases[6].bytes, originals + 8 * 5 + 4, 0xfffffff0);
-    PutWord(cases[7].bytes, translations + 8 * 3, size);
-    PutWord(cases[8].bytes, translations + 8 * 3, Word(good, translations + 8 * 3) - 1);
-    PutWord(cases[9].bytes, 8, 0x20000000 + count);
-    PutWord(cases[10].bytes, 16, size - 4);
-    PutWord(cases[11].bytes, 12, originals + 2);
-    PutWord(cases[12].bytes, 24, Word(cases[12].bytes, 24) + 64);
-    PutWord(cases[13].bytes, 28 + 16 * 3 + 4, 9, true);  // 3 strings
+    PutWord(cases[5].bytes, 0, 0x950412df);
+    PutWord(cases[6].bytes, 4, 2u << 16);
+    PutWord(cases[7].bytes, originals + 8 * 5, 0x20);
+    PutWord(cases[7].bytes, originals + 8 * 5 + 4, 0xfffffff0);
+    PutWord(cases[8].bytes, translations + 8 * 3, size);
+    PutWord(cases[9].bytes, translations + 8 * 3, Word(good, translations + 8 * 3) - 1);
+    PutWord(cases[10].bytes, 8, 0x20000000 + count);
+    PutWord(cases[11].bytes, 16, size - 4);
+    PutWord(cases[12].bytes, 12, originals + 2);
+    PutWord(cases[13].bytes, 24, Word(cases[13].bytes, 24) + 64);
+    PutWord(cases[14].bytes, 28 + 16 * 3 + 4, 9, true);  // 3 strings
     for (const Case& c : cases) EXPECT_NE(CatalogueProblem(c.bytes), "") << c.name;
 }
 
@@ -139,9 +139,17 @@ TEST(CatalogueCheck, StartUpGoesOnWithoutADamagedCatalogue) {
     std::string wrapped = good;
     PutWord(wrapped, Word(good, 12) + 8 * 5, 0x20);
     PutWord(wrapped, Word(good, 12) + 8 * 5 + 4, 0xfffffff0);
+    // No entries, yet the toolkit reads the first one's texts (found by
+    // fuzzing).
+    const unsigned char empty[] = {0xde, 0x12, 0x04, 0x95, 0xff, 0xff, 0x01, 0x00, 0,    0,
+                                   0,    0,    0x08, 0,    0,    0,    0,    0,    0,    0,
+                                   0,    0,    0,    0,    0x7f, 0xff, 0xff, 0xff, 0xff, 0x3a,
+                                   0xff, 0xff, 0x12, 0x04, 0x95, 0x64, 0,    0x01, 0,    0x40,
+                                   0,    0,    0,    0x40, 0,    0,    0,    0};
     const std::pair<const char*, std::string> cases[] = {
         {"cut to a third", good.substr(0, good.size() / 3)},
         {"offset and length that wrap", wrapped},
+        {"no entries", std::string(reinterpret_cast<const char*>(empty), sizeof empty)},
     };
     const auto write = [](const fs::path& path, const std::string& bytes) {
         std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
