@@ -1,10 +1,5 @@
 #include "history/account_page.h"
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <wx/app.h>
 
 #include "brand/global_settings.h"
@@ -19,54 +14,12 @@
 namespace {
 
 constexpr char kLookupPath[] = "/account/lookup.asp";
-constexpr char kFormAddress[] = "/account/lookup.asp?WCI=login";
-constexpr char kTimespan[] = "id=\"timespan\"";
-constexpr char kTimespanSubmits[] = "id=\"timespan\" onChange=\"document.mainForm.submit()\"";
-
-void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
-    for (std::size_t at = text.find(from); at != std::string::npos;
-         at = text.find(from, at + to.size())) {
-        text.replace(at, from.size(), to);
-    }
-}
-
-bool WriteAll(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 }  // namespace
 
 std::string AccountFormBody(const wxString& account, const wxString& pin) {
     const wxString body = "WCI=login&mode=&p_appname=quenlio&p_nic=341&p_formlang=english&p_sa=" +
                           PercentEncode(account) + "&p_pin=" + PercentEncode(pin);
     return std::string(body.utf8_str());
-}
-
-std::string RewriteAccountPage(const std::string& page, const std::string& host) {
-    std::string text = page;
-    ReplaceAll(text, kFormAddress, "https://" + host + kFormAddress);
-    ReplaceAll(text, kTimespan, kTimespanSubmits);
-    return text;
-}
-
-wxString SaveAccountPage(const std::string& page, const wxString& path) {
-    const std::string target(path.utf8_str());
-    std::string temporary = target + ".XXXXXX";
-    const int fd = mkstemp(temporary.data());  // mode 0600
-    if (fd < 0) return wxString();
-    const bool written = WriteAll(fd, page);
-    const bool closed = close(fd) == 0;
-    if (!written || !closed || rename(temporary.c_str(), target.c_str()) != 0) {
-        unlink(temporary.c_str());
-        return wxString();
-    }
-    return path;
 }
 
 spCallHistory::spCallHistory() {

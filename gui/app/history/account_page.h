@@ -52,11 +52,3 @@ class spCallHistory : public wxEvtHandler, public spHttpListener {
 
 // The form fields of the post, in order; account and PIN percent-encoded.
 std::string AccountFormBody(const wxString& account, const wxString& pin);
-
-// The reply with its form's relative address made absolute on host and the
-// "timespan" element made to submit the form when it changes.
-std::string RewriteAccountPage(const std::string& page, const std::string& host);
-
-// Writes the page to a private temporary file beside path and renames it to
-// path; the page's path, "" when it could not be written.
-wxString SaveAccountPage(const std::string& page, const wxString& path);
