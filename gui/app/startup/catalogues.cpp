@@ -1,5 +1,8 @@
 #include "startup/catalogues.h"
 
+#include <cstring>
+#include <string>
+
 #include <wx/dir.h>
 #include <wx/ffile.h>
 #include <wx/filename.h>
@@ -30,8 +33,10 @@ class spCheckedCatalogueLoader : public wxTranslationsLoader {
                         path.utf8_str().data(), problem.c_str());
             return nullptr;
         }
-        return wxMsgCatalog::CreateFromData(
-            wxScopedCharBuffer::CreateNonOwned(bytes.data(), bytes.size()), domain);
+        // The toolkit's own copy, should it keep the bytes past this call.
+        wxCharBuffer data(bytes.size());
+        std::memcpy(data.data(), bytes.data(), bytes.size());
+        return wxMsgCatalog::CreateFromData(data, domain);
     }
 
     wxArrayString GetAvailableTranslations(const wxString& domain) const override {
