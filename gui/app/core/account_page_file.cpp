@@ -1,8 +1,36 @@
 #include "core/account_page_file.h"
 
+#include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 #include "brand/global_settings.h"
+
+namespace {
+
+constexpr char kFormAddress[] = "/account/lookup.asp?WCI=login";
+constexpr char kTimespan[] = "id=\"timespan\"";
+constexpr char kTimespanSubmits[] = "id=\"timespan\" onChange=\"document.mainForm.submit()\"";
+
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
 
 wxString SavedAccountPagePath() {
     return GetGlobalSettings()->m_data_directory + "index.htm";
@@ -11,4 +39,25 @@ wxString SavedAccountPagePath() {
 void DeleteSavedAccountPage() {
     // Nothing to tell anyone when there was no page (or it cannot go).
     ::unlink(SavedAccountPagePath().utf8_str());
+}
+
+std::string RewriteAccountPage(const std::string& page, const std::string& host) {
+    std::string text = page;
+    ReplaceAll(text, kFormAddress, "https://" + host + kFormAddress);
+    ReplaceAll(text, kTimespan, kTimespanSubmits);
+    return text;
+}
+
+wxString SaveAccountPage(const std::string& page, const wxString& path) {
+    const std::string target(path.utf8_str());
+    std::string temporary = target + ".XXXXXX";
+    const int fd = mkstemp(temporary.data());  // mode 0600
+    if (fd < 0) return wxString();
+    const bool written = WriteAll(fd, page);
+    const bool closed = close(fd) == 0;
+    if (!written || !closed || std::rename(temporary.c_str(), target.c_str()) != 0) {
+        unlink(temporary.c_str());
+        return wxString();
+    }
+    return path;
 }

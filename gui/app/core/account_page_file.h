@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include <wx/string.h>
 
 // The account web page is saved as "index.htm" in the user's data folder.
@@ -10,3 +12,11 @@
 wxString SavedAccountPagePath();
 // Deletes the saved page when there is one.
 void DeleteSavedAccountPage();
+
+// The reply with its form's relative address made absolute on host and the
+// "timespan" element made to submit the form when it changes.
+std::string RewriteAccountPage(const std::string& page, const std::string& host);
+
+// Writes the page to a private temporary file beside path and renames it to
+// path; the page's path, "" when it could not be written.
+wxString SaveAccountPage(const std::string& page, const wxString& path);

@@ -1,43 +1,19 @@
 #include "history/account_page.h"
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <wx/app.h>
 
 #include "brand/global_settings.h"
 #include "core/account_page_file.h"
 #include "core/program_events.h"
+#include "core/string_resource.h"
 #include "core/text_format.h"
+#include "notices/message_box.h"
 #include "skin/open_in_browser.h"
 #include "trace/trace_log.h"
 
 namespace {
 
 constexpr char kLookupPath[] = "/account/lookup.asp";
-constexpr char kFormAddress[] = "/account/lookup.asp?WCI=login";
-constexpr char kTimespan[] = "id=\"timespan\"";
-constexpr char kTimespanSubmits[] = "id=\"timespan\" onChange=\"document.mainForm.submit()\"";
-
-void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
-    for (std::size_t at = text.find(from); at != std::string::npos;
-         at = text.find(from, at + to.size())) {
-        text.replace(at, from.size(), to);
-    }
-}
-
-bool WriteAll(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 }  // namespace
 
 std::string AccountFormBody(const wxString& account, const wxString& pin) {
@@ -46,29 +22,11 @@ std::string AccountFormBody(const wxString& account, const wxString& pin) {
     return std::string(body.utf8_str());
 }
 
-std::string RewriteAccountPage(const std::string& page, const std::string& host) {
-    std::string text = page;
-    ReplaceAll(text, kFormAddress, "https://" + host + kFormAddress);
-    ReplaceAll(text, kTimespan, kTimespanSubmits);
-    return text;
-}
-
-wxString SaveAccountPage(const std::string& page, const wxString& path) {
-    const std::string target(path.utf8_str());
-    std::string temporary = target + ".XXXXXX";
-    const int fd = mkstemp(temporary.data());  // mode 0600
-    if (fd < 0) return wxString();
-    const bool written = WriteAll(fd, page);
-    const bool closed = close(fd) == 0;
-    if (!written || !closed || rename(temporary.c_str(), target.c_str()) != 0) {
-        unlink(temporary.c_str());
-        return wxString();
-    }
-    return path;
-}
-
 spCallHistory::spCallHistory() {
     m_request.SetListener(this);
+    spHttpLimits limits;
+    limits.max_body_bytes = kMaxPageBytes;
+    m_request.SetLimits(limits);
     Bind(spEVT_DOWNLOAD_COMPLETED, &spCallHistory::OnDownloadCompleted, this);
     Bind(spEVT_DOWNLOAD_FAILED, &spCallHistory::OnDownloadFailed, this);
 }
@@ -95,24 +53,14 @@ void spCallHistory::Abandon() {
 
 void spCallHistory::OnStarted() {
     m_page.clear();
-    m_too_large = false;
 }
 
+// The request fails past kMaxPageBytes.
 void spCallHistory::OnData(const std::uint8_t* bytes, unsigned length) {
-    if (m_too_large) return;
-    if (m_page.size() + length > kMaxPageBytes) {
-        m_too_large = true;
-        m_page.clear();
-        return;
-    }
     m_page.append(reinterpret_cast<const char*>(bytes), length);
 }
 
 void spCallHistory::OnDone(unsigned) {
-    if (m_too_large) {
-        wxQueueEvent(this, new wxThreadEvent(spEVT_DOWNLOAD_FAILED));
-        return;
-    }
     auto* event = new wxThreadEvent(spEVT_DOWNLOAD_COMPLETED);
     event->SetPayload(std::move(m_page));
     m_page.clear();
@@ -144,10 +92,18 @@ void spCallHistory::OnDownloadCompleted(wxThreadEvent& event) {
     Finish();
 }
 
+// The user asked for the page and waits for it: a failure is said, not
+// only logged. The box needs nothing of this object, which is gone by then.
 void spCallHistory::OnDownloadFailed(wxThreadEvent&) {
     if (m_abandoned) return;
     trace_print(g_trace_log, TRACE_GUI, TRACE_LEVEL_VERBOSE, "Callhistory: Inet download failed");
     Finish();
+    if (wxTheApp == nullptr) return;
+    wxTheApp->CallAfter([] {
+        const spStringResource& texts = GetStringResource();
+        ShowMessageBox(texts.Get("ID_STR_ACCOUNT_PAGE_FAILED"), texts.Get("ID_MAIN_FRAME_TITLE"),
+                       kNoticeStyle, wxTheApp->GetTopWindow());
+    });
 }
 
 void spCallHistory::Finish() {

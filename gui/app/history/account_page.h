@@ -20,7 +20,7 @@
 // time) once the transfer has ended or it has been abandoned.
 class spCallHistory : public wxEvtHandler, public spHttpListener {
   public:
-    // A reply larger than this is a failure.
+    // A reply larger than this is a failure: the transfer stops there.
     static constexpr std::size_t kMaxPageBytes = 4 * 1024 * 1024;
 
     spCallHistory();
@@ -47,17 +47,8 @@ class spCallHistory : public wxEvtHandler, public spHttpListener {
     // The reply so far: written by the worker until it posts the end of
     // the transfer, then handed over inside the event.
     std::string m_page;
-    bool m_too_large = false;
     bool m_abandoned = false;
 };
 
 // The form fields of the post, in order; account and PIN percent-encoded.
 std::string AccountFormBody(const wxString& account, const wxString& pin);
-
-// The reply with its form's relative address made absolute on host and the
-// "timespan" element made to submit the form when it changes.
-std::string RewriteAccountPage(const std::string& page, const std::string& host);
-
-// Writes the page to a private temporary file beside path and renames it to
-// path; the page's path, "" when it could not be written.
-wxString SaveAccountPage(const std::string& page, const wxString& path);

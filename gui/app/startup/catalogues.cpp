@@ -1,14 +1,82 @@
 #include "startup/catalogues.h"
 
+#include <cstring>
+#include <string>
+
+#include <wx/dir.h>
+#include <wx/ffile.h>
+#include <wx/filename.h>
 #include <wx/translation.h>
 
 #include "core/language_folders.h"
+#include "locale/catalogue_check.h"
+#include "trace/trace_log.h"
+
+namespace {
+
+// Reads <folder>/<lang>/<domain>.mo and hands it to the toolkit only once
+// it has passed the check: a damaged catalogue is logged and left out, and
+// the program runs untranslated instead of crashing in the toolkit's reader.
+class spCheckedCatalogueLoader : public wxTranslationsLoader {
+  public:
+    explicit spCheckedCatalogueLoader(const wxString& folder) : m_folder(folder) {}
+
+    wxMsgCatalog* LoadCatalog(const wxString& domain, const wxString& lang) override {
+        const wxString path = CataloguePath(domain, lang);
+        if (!wxFileName::FileExists(path)) return nullptr;
+        std::string bytes;
+        std::string problem = Read(path, bytes);
+        if (problem.empty()) problem = CatalogueProblem(bytes);
+        if (!problem.empty()) {
+            trace_print(g_trace_log, TRACE_GUI, TRACE_LEVEL_ESSENTIAL,
+                        "GUI::OnInit(), message catalogue '%s' refused: %s.",
+                        path.utf8_str().data(), problem.c_str());
+            return nullptr;
+        }
+        // The toolkit's own copy, should it keep the bytes past this call.
+        wxCharBuffer data(bytes.size());
+        std::memcpy(data.data(), bytes.data(), bytes.size());
+        return wxMsgCatalog::CreateFromData(data, domain);
+    }
+
+    wxArrayString GetAvailableTranslations(const wxString& domain) const override {
+        wxArrayString languages;
+        wxDir folder(m_folder);
+        if (!folder.IsOpened()) return languages;
+        wxString lang;
+        for (bool more = folder.GetFirst(&lang, wxString(), wxDIR_DIRS); more;
+             more = folder.GetNext(&lang)) {
+            if (wxFileName::FileExists(CataloguePath(domain, lang))) languages.push_back(lang);
+        }
+        return languages;
+    }
+
+  private:
+    wxString CataloguePath(const wxString& domain, const wxString& lang) const {
+        return m_folder + wxFILE_SEP_PATH + lang + wxFILE_SEP_PATH + domain + ".mo";
+    }
+
+    static std::string Read(const wxString& path, std::string& bytes) {
+        wxFFile file(path, "rb");
+        if (!file.IsOpened()) return "unreadable";
+        const wxFileOffset length = file.Length();
+        if (length < 0) return "unreadable";
+        if (static_cast<unsigned long long>(length) > kCatalogueMaxBytes) return "too large";
+        bytes.resize(static_cast<std::size_t>(length));
+        if (file.Read(bytes.data(), bytes.size()) != bytes.size()) return "unreadable";
+        return {};
+    }
+
+    wxString m_folder;
+};
+
+}  // namespace
 
 bool UseCatalogues(const wxString& code, const wxString& folder) {
     auto* translations = new wxTranslations;
     wxTranslations::Set(translations);  // the toolkit owns it from here
+    translations->SetLoader(new spCheckedCatalogueLoader(folder));
     translations->SetLanguage(code);
-    wxFileTranslationsLoader::AddCatalogLookupPathPrefix(folder);
     const bool language_catalogue = translations->AddCatalog(code);
     const bool messages_catalogue = translations->AddCatalog("messages");
     const bool loaded = language_catalogue && messages_catalogue;

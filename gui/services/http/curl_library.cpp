@@ -27,7 +27,12 @@ bool Load(spCurlLibrary& curl) {
                        BindSymbol(library, "curl_multi_poll", curl.multi_poll) &&
                        BindSymbol(library, "curl_multi_info_read", curl.multi_info_read) &&
                        BindSymbol(library, "curl_multi_wakeup", curl.multi_wakeup) &&
-                       BindSymbol(library, "curl_multi_cleanup", curl.multi_cleanup);
+                       BindSymbol(library, "curl_multi_cleanup", curl.multi_cleanup) &&
+                       BindSymbol(library, "curl_url", curl.url) &&
+                       BindSymbol(library, "curl_url_set", curl.url_set) &&
+                       BindSymbol(library, "curl_url_get", curl.url_get) &&
+                       BindSymbol(library, "curl_url_cleanup", curl.url_cleanup) &&
+                       BindSymbol(library, "curl_free", curl.free);
     return bound && global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
 }
 

@@ -1,9 +1,12 @@
 #include "http/http_request.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <system_error>
 
 #include "http/curl_library.h"
@@ -27,15 +30,58 @@ struct MultiDeleter {
 struct ListDeleter {
     void operator()(curl_slist* list) const { OpenCurlLibrary()->slist_free_all(list); }
 };
+struct UrlDeleter {
+    void operator()(CURLU* url) const { OpenCurlLibrary()->url_cleanup(url); }
+};
 
-bool StartsWithNoCase(const std::string& text, const char* prefix) {
+char Lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool StartsWithNoCase(std::string_view text, const char* prefix) {
     for (std::size_t k = 0; prefix[k] != '\0'; ++k) {
-        if (k >= text.size()) return false;
-        char c = text[k];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != prefix[k]) return false;
+        if (k >= text.size() || Lower(text[k]) != prefix[k]) return false;
     }
     return true;
+}
+
+std::string_view Trimmed(std::string_view text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+// Scheme, host and port of url, resolved against base when base is given
+// and url is relative; "" when it does not parse.
+std::string OriginOf(const std::string& url, const char* base) {
+    const spCurlLibrary* curl = OpenCurlLibrary();
+    std::unique_ptr<CURLU, UrlDeleter> handle(curl->url());
+    if (!handle) return {};
+    if (base != nullptr && curl->url_set(handle.get(), CURLUPART_URL, base, 0) != CURLUE_OK)
+        return {};
+    if (curl->url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return {};
+    std::string origin;
+    for (CURLUPart part : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT}) {
+        char* text = nullptr;
+        const unsigned flags = part == CURLUPART_PORT ? CURLU_DEFAULT_PORT : 0;
+        if (curl->url_get(handle.get(), part, &text, flags) != CURLUE_OK) return {};
+        for (const char* c = text; *c != '\0'; ++c) origin += Lower(*c);
+        origin += ' ';
+        curl->free(text);
+    }
+    return origin;
+}
+
+// The status code of a status line ("HTTP/1.1 307 Temporary Redirect").
+long StatusOf(std::string_view line) {
+    const std::size_t space = line.find(' ');
+    long status = 0;
+    for (std::size_t k = space + 1; space != std::string_view::npos && k < line.size(); ++k) {
+        if (line[k] < '0' || line[k] > '9') break;
+        status = status * 10 + (line[k] - '0');
+    }
+    return status;
 }
 
 }  // namespace
@@ -48,9 +94,17 @@ struct spHttpRequest::Transfer {
     std::unique_ptr<CURL, EasyDeleter> easy;
     std::unique_ptr<curl_slist, ListDeleter> headers;
     spByteBuffer buffer{kChunkBytes};
-    unsigned total = 0;
+    std::size_t total = 0;
+    std::size_t max_body_bytes = 0;
+    std::size_t header_bytes = 0;
+    std::size_t max_header_bytes = 0;
+    // Of a form post: where its body may go, and the status of the answer
+    // whose header lines are coming in.
+    bool post = false;
+    std::string origin;
+    long status = 0;
     bool started = false;
-    bool refused = false;  // no room for the body
+    bool refused = false;  // past a limit, no room for the body, or sent elsewhere
 
     bool Cancelled() const { return shared->cancelled.load(); }
 
@@ -91,13 +145,44 @@ struct spHttpRequest::Transfer {
         const size_t length = size * count;
         if (transfer.Cancelled()) return 0;
         if (!transfer.started && !transfer.Begin()) return 0;
+        if (length > transfer.max_body_bytes - transfer.total) {
+            transfer.refused = true;
+            return 0;
+        }
         transfer.buffer.Compact();
         if (transfer.buffer.Append(reinterpret_cast<const std::uint8_t*>(data), length) != 0) {
             transfer.refused = true;
             return 0;
         }
-        transfer.total += static_cast<unsigned>(length);
+        transfer.total += length;
         if (transfer.buffer.UnreadLength() >= kChunkBytes && !transfer.Deliver()) return 0;
+        return length;
+    }
+
+    // Every header line of every answer, interim and redirecting ones
+    // included.
+    static size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+        auto& transfer = *static_cast<Transfer*>(user);
+        const size_t length = size * count;
+        if (transfer.Cancelled()) return 0;
+        transfer.header_bytes += length;
+        if (transfer.header_bytes > transfer.max_header_bytes) {
+            transfer.refused = true;
+            return 0;
+        }
+        const std::string_view line(data, length);
+        if (StartsWithNoCase(line, "http/")) {
+            transfer.status = StatusOf(line);
+        } else if (transfer.post && (transfer.status == 307 || transfer.status == 308) &&
+                   StartsWithNoCase(line, "location:")) {
+            char* base = nullptr;
+            OpenCurlLibrary()->easy_getinfo(transfer.easy.get(), CURLINFO_EFFECTIVE_URL, &base);
+            const std::string target(Trimmed(line.substr(9)));
+            if (OriginOf(target, base) != transfer.origin) {
+                transfer.refused = true;
+                return 0;
+            }
+        }
         return length;
     }
 
@@ -110,6 +195,12 @@ struct spHttpRequest::Transfer {
 
 std::string HttpProxyText(const std::string& proxy_host, int proxy_port) {
     return proxy_host + ":" + std::to_string(static_cast<std::uint16_t>(proxy_port));
+}
+
+void spHttpRequest::SetLimits(const spHttpLimits& limits) {
+    m_limits = limits;
+    m_limits.max_body_bytes =
+        std::min<std::size_t>(limits.max_body_bytes, std::numeric_limits<unsigned>::max());
 }
 
 spHttpRequest::~spHttpRequest() {
@@ -140,10 +231,15 @@ bool spHttpRequest::Start(const std::string& url, const std::string& body, bool 
     auto transfer = std::make_unique<Transfer>();
     transfer->shared = m_shared;
     transfer->listener = m_listener;
+    transfer->max_body_bytes = m_limits.max_body_bytes;
+    transfer->max_header_bytes = m_limits.max_header_bytes;
+    transfer->post = post;
     transfer->multi.reset(curl->multi_init());
     transfer->easy.reset(curl->easy_init());
     CURL* easy = transfer->easy.get();
-    if (!transfer->multi || !easy || transfer->buffer.Capacity() == 0) {
+    if (post) transfer->origin = OriginOf(url, nullptr);
+    if (!transfer->multi || !easy || transfer->buffer.Capacity() == 0 ||
+        (post && transfer->origin.empty())) {
         if (m_listener) m_listener->OnFailed();
         return false;
     }
@@ -168,6 +264,11 @@ bool spHttpRequest::Start(const std::string& url, const std::string& body, bool 
     // thread is left to end by itself instead of being joined.
     curl->easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
     curl->easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+    curl->easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, m_limits.low_speed_bytes);
+    curl->easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, m_limits.low_speed_seconds);
+    curl->easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(m_limits.total.count()));
+    curl->easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
+                      static_cast<curl_off_t>(m_limits.max_body_bytes));
     if (!m_agent.empty()) curl->easy_setopt(easy, CURLOPT_USERAGENT, m_agent.c_str());
 
     curl_slist* headers = nullptr;
@@ -184,6 +285,8 @@ bool spHttpRequest::Start(const std::string& url, const std::string& body, bool 
 
     curl->easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
     curl->easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
+    curl->easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
+    curl->easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
     curl->easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     curl->easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::OnProgress);
     curl->easy_setopt(easy, CURLOPT_XFERINFODATA, transfer.get());
@@ -244,7 +347,8 @@ void spHttpRequest::Run(Transfer& transfer) {
     }
     if (transfer.buffer.UnreadLength() > 0 && !transfer.Deliver()) return;
     shared.finished = true;
-    transfer.Tell([&transfer](spHttpListener& l) { l.OnDone(transfer.total); });
+    const auto total = static_cast<unsigned>(transfer.total);  // bounded by SetLimits
+    transfer.Tell([total](spHttpListener& l) { l.OnDone(total); });
 }
 
 void spHttpRequest::Cancel() {

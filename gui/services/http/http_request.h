@@ -1,7 +1,9 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -29,6 +31,22 @@ class spHttpListener {
     ~spHttpListener() = default;
 };
 
+// How long and how large one request may grow before it fails. A server
+// that accepts and then says nothing, trickles, or sends without end must
+// not keep a request, and with it its owner's wait, alive for ever.
+struct spHttpLimits {
+    // Fewer than low_speed_bytes a second for low_speed_seconds, in any
+    // phase (waiting for the answer, its headers or its body), fails.
+    long low_speed_bytes = 64;
+    long low_speed_seconds = 30;
+    // The whole request, from its start to the last byte.
+    std::chrono::milliseconds total{std::chrono::minutes(2)};
+    // The body, which the caller keeps, and all header lines of the answer
+    // (interim "100 Continue" answers and redirects included).
+    std::size_t max_body_bytes = 16 * 1024 * 1024;
+    std::size_t max_header_bytes = 256 * 1024;
+};
+
 class spHttpRequestBase {
   public:
     virtual ~spHttpRequestBase() = default;
@@ -53,7 +71,11 @@ class spHttpRequestBase {
 // One HTTP(S) request at a time on a worker thread of its own, over libcurl.
 // Certificate and host-name checks are always on; only http and https are
 // spoken, redirects included (an https request is never redirected to
-// plain http). Status codes are not examined: an error page is delivered
+// plain http). A form post is redirected with its body (307, 308) only to
+// the scheme, host and port it was sent to: the body holds an account and
+// PIN, and a redirect elsewhere fails the request; the redirects that turn
+// it into a GET (301, 302, 303) leave the body behind and are followed.
+// Past any of its limits a request fails. Status codes are not examined: an error page is delivered
 // as data and ends with OnDone like any other. With a proxy host the
 // request goes through "host:port"; without one the usual proxy variables of
 // the environment apply. A CA bundle named by SSL_CERT_FILE (or a folder by
@@ -78,6 +100,10 @@ class spHttpRequest : public spHttpRequestBase {
     bool Post(const std::string& host, const std::string& body, const std::string& path,
               const std::string& unused, const std::string& proxy_host, int proxy_port) override;
     void Cancel() override;
+
+    // For the requests started after it; the body bound is at most what
+    // OnDone's count holds.
+    void SetLimits(const spHttpLimits& limits);
 
     // True once the last request ended with OnDone or OnFailed.
     bool IsFinished() const { return m_shared && m_shared->finished.load(); }
@@ -111,6 +137,7 @@ class spHttpRequest : public spHttpRequestBase {
 
     std::shared_ptr<Shared> m_shared;
     std::thread m_thread;
+    spHttpLimits m_limits;
 };
 
 // The proxy text of a non-empty proxy host: "host:port" with the port as an

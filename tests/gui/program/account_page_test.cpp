@@ -16,6 +16,8 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr char kHistoryTitle[] = "Call history";
+// The caption of the notice that the page could not be loaded.
+constexpr char kNoticeTitle[] = "Varnistrale";
 // The shipped brand's account and PIN at the web site, whoever logged in.
 constexpr char kFormBody[] =
     "WCI=login&mode=&p_appname=quenlio&p_nic=341&p_formlang=english&p_sa=470236815&p_pin=8397";
@@ -183,10 +185,15 @@ TEST_F(AccountPageTest, ErrorPagesShowUnlessTheyNameABadRequest) {
         desktop::Keys(main, "alt+c");
         EXPECT_TRUE(WaitForFetchEnds(status == 200 ? 1 : 2)) << TraceText();
     }
-    // A reply beyond the page's bound is no page either.
+    // A reply beyond the page's bound is no page either, and the user is
+    // told.
     SetReply(std::string(4 * 1024 * 1024 + 1, 'x'), 200);
     desktop::Keys(main, "alt+c");
     EXPECT_TRUE(WaitForFetchEnds(3)) << TraceText();
+    const std::string notice = desktop::WaitForWindow(kNoticeTitle, 10s);
+    ASSERT_FALSE(notice.empty());
+    desktop::Keys(notice, "Return");
+    EXPECT_TRUE(desktop::WaitForWindowGone(kNoticeTitle, 5s));
     std::this_thread::sleep_for(500ms);
     EXPECT_FALSE(fs::exists(PagePath()));
     EXPECT_TRUE(OpenedTargets().empty());
@@ -205,6 +212,28 @@ TEST_F(AccountPageTest, ErrorPagesShowUnlessTheyNameABadRequest) {
     const std::string trace = TraceText();
     EXPECT_EQ(Count(trace, "Callhistory: Inet download completed"), 3) << trace;
     EXPECT_EQ(Count(trace, "Callhistory: Inet download failed"), 1) << trace;
+}
+
+// A reply that never ends is cut off at the page's bound: the fetch fails,
+// nothing is saved or opened, and the user is told.
+TEST_F(AccountPageTest, AnEndlessReplyFailsAndTheUserIsTold) {
+    peers::WriteFile(ReplyConfig(), "{\"endless\": \"body\"}");
+    peers::ChildProcess program;
+    const std::string main = StartAndLogIn(program, MinimalFolder({
+                                                        {"DISPLAY_LOCAL_CALL_HISTORY", "FALSE"},
+                                                        {"HTTP_TYPE", "POST"},
+                                                    }));
+    ASSERT_FALSE(main.empty()) << program.Log();
+    desktop::Keys(main, "alt+c");
+    ASSERT_TRUE(WaitForFetchEnds(1)) << TraceText();
+    const std::string notice = desktop::WaitForWindow(kNoticeTitle, 10s);
+    ASSERT_FALSE(notice.empty());
+    desktop::Keys(notice, "Return");
+    EXPECT_TRUE(desktop::WaitForWindowGone(kNoticeTitle, 5s));
+    EXPECT_FALSE(fs::exists(PagePath()));
+    EXPECT_TRUE(OpenedTargets().empty());
+    EXPECT_TRUE(ExitedWith(program.Stop(10s), 0));
+    EXPECT_EQ(Count(TraceText(), "Callhistory: Inet download failed"), 1) << TraceText();
 }
 
 // The brand keys choose: exactly "TRUE" the local list (closed in the

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -155,6 +156,92 @@ TEST_F(HttpRequestTest, RedirectWithinHttpsIsFollowed) {
         m_server.Url("/x?status=302&location=" + m_server.Url("/y%3Fsize%3D7")), "", 0));
     ASSERT_TRUE(m_recorder.WaitFor("done"));
     EXPECT_EQ(m_recorder.Events(), (Events{"started", "data 7", "done 7"}));
+}
+
+// A server that answers slowly, never, or without end keeps no request
+// alive: each ends in one OnFailed once a limit is passed.
+TEST_F(HttpRequestTest, AServerThatNeverFinishesFailsAtALimit) {
+    spHttpLimits limits;
+    limits.low_speed_bytes = 100;
+    limits.low_speed_seconds = 1;
+    limits.total = 3s;
+    limits.max_body_bytes = 1 << 20;
+    m_request.SetLimits(limits);
+    struct Case {
+        const char* name;
+        const char* query;
+    } cases[] = {
+        {"no answer", "?size=10&delay_ms=60000"},
+        {"two bytes a second", "?size=1000&drip_ms=500"},
+        {"fast enough, but too long", "?size=100000&drip_ms=4"},
+        {"endless header lines", "?endless=headers"},
+        {"endless 100 Continue", "?endless=continue"},
+        {"endless body", "?endless=body"},
+        {"body beyond the bound", "?size=1048577"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_recorder.Clear();
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(m_request.Get(m_server.Url(std::string("/x") + c.query), "", 0));
+        ASSERT_TRUE(m_recorder.WaitFor("failed", 8s));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+        std::this_thread::sleep_for(50ms);
+        const Events events = m_recorder.Events();
+        EXPECT_EQ(events.back(), "failed");
+        EXPECT_EQ(std::count(events.begin(), events.end(), "failed"), 1);
+        EXPECT_TRUE(m_request.IsFinished());
+    }
+}
+
+// The post's body, with the account and PIN in it, goes only to the server
+// it was sent to: a redirect that would take it elsewhere fails the post;
+// one that keeps it on the server, or drops it (303), is followed.
+TEST_F(HttpRequestTest, APostsBodyIsRedirectedOnlyToItsOwnServer) {
+    peers::HttpsServer other(Certificates(), {});
+    const std::string elsewhere = "127.0.0.1:" + std::to_string(other.port()) + "/b%3Fsize%3D2";
+    struct Case {
+        const char* name;
+        std::string path;
+        Events events;
+        std::size_t posts_here;
+        const char* request_there;  // "" for none
+    } cases[] = {
+        {"307 elsewhere", "/a?status=307&location=https://" + elsewhere, {"failed"}, 1, ""},
+        {"308 elsewhere", "/a?status=308&location=//" + elsewhere, {"failed"}, 1, ""},
+        {"307 here",
+         "/a?status=307&location=/b%3Fsize%3D3",
+         {"started", "data 3", "done 3"},
+         2,
+         ""},
+        {"303 elsewhere",
+         "/a?status=303&location=https://" + elsewhere,
+         {"started", "data 2", "done 2"},
+         1,
+         "GET"},
+    };
+    std::size_t seen_here = 0, seen_there = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_recorder.Clear();
+        ASSERT_TRUE(m_request.Post(m_server.HostPort(), "p_pin=8397", c.path, "", "", 0));
+        ASSERT_TRUE(m_recorder.WaitFor(c.events.back(), 10s));
+        EXPECT_EQ(m_recorder.Events(), c.events);
+        const auto here = m_server.Requests();
+        ASSERT_EQ(here.size() - seen_here, c.posts_here);
+        for (std::size_t k = seen_here; k < here.size(); ++k) {
+            EXPECT_EQ(here[k].method, "POST");
+            EXPECT_EQ(here[k].body, "p_pin=8397");
+        }
+        seen_here = here.size();
+        const auto there = other.Requests();
+        ASSERT_EQ(there.size() - seen_there, *c.request_there ? 1u : 0u);
+        if (*c.request_there) {
+            EXPECT_EQ(there.back().method, c.request_there);
+            EXPECT_EQ(there.back().body, "");
+        }
+        seen_there = there.size();
+    }
 }
 
 TEST(HttpProxyText, HostColonPortAsSixteenBits) {

@@ -24,6 +24,12 @@ The reply comes from the query string, else from the reply configuration
   gap_ms    pause after each piece but the last (default 0)
   stall_ms  pause after the first piece (a slow body)
   location  a Location header (for redirects)
+  delay_ms  pause before the answer (a server that says nothing)
+  drip_ms   the body is written one byte at a time with this pause between
+  endless   "body": a body without length that never ends; "headers": header
+            lines that never end; "continue": "100 Continue" answers that
+            never end (each written as fast as the client reads, until it
+            goes away or ENDLESS_LIMIT_S has passed)
 """
 
 import argparse
@@ -37,6 +43,9 @@ import threading
 import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import parse_qs, urlsplit
+
+
+ENDLESS_LIMIT_S = 120
 
 
 def make_certs(folder):
@@ -104,6 +113,10 @@ class Handler(BaseHTTPRequestHandler):
         gap = int(settings.get("gap_ms", 0)) / 1000.0
         stall = int(settings.get("stall_ms", 0)) / 1000.0
 
+        time.sleep(int(settings.get("delay_ms", 0)) / 1000.0)
+        if settings.get("endless"):
+            self.send_endless(settings["endless"])
+            return
         self.send_response(int(settings.get("status", 200)))
         self.send_header("Content-Type", "text/html; charset=utf-8")
         self.send_header("Content-Length", str(len(body)))
@@ -112,6 +125,9 @@ class Handler(BaseHTTPRequestHandler):
         self.send_header("Connection", "close")
         self.end_headers()
         self.wfile.flush()
+        if settings.get("drip_ms"):
+            pieces = [1] * len(body)
+            gap = int(settings["drip_ms"]) / 1000.0
         parts, at = [], 0
         for size in pieces:
             parts.append(body[at:at + size])
@@ -126,6 +142,27 @@ class Handler(BaseHTTPRequestHandler):
                 self.wfile.flush()
                 if k == 0 and stall:
                     time.sleep(stall)
+        except OSError:
+            pass  # the client went away
+        self.close_connection = True
+
+    def send_endless(self, kind):
+        if kind == "body":
+            head = (b"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n"
+                    b"Connection: close\r\n\r\n")
+            piece = b"0123456789abcdef" * 1024
+        elif kind == "headers":
+            head = b"HTTP/1.1 200 OK\r\n"
+            piece = b"X-More: 0123456789abcdef0123456789abcdef\r\n" * 64
+        else:
+            head = b""
+            piece = b"HTTP/1.1 100 Continue\r\n\r\n" * 64
+        end = time.monotonic() + ENDLESS_LIMIT_S
+        try:
+            self.wfile.write(head)
+            while time.monotonic() < end:
+                self.wfile.write(piece)
+                self.wfile.flush()
         except OSError:
             pass  # the client went away
         self.close_connection = True

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "core/account_page_file.h"
 #include "history/account_page.h"
 
 namespace {
