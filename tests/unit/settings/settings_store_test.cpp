@@ -79,6 +79,34 @@ TEST_F(SettingsStore, ValueComesFromTheFirstLayerThatHasIt) {
     }
 }
 
+// Numbers are 32-bit; a hand-edited file may hold anything a long takes.
+TEST_F(SettingsStore, NumbersBeyondThe32BitRangeReadAsItsEnds) {
+    const struct {
+        const char* stored;
+        long expected;
+    } cases[] = {
+        {"9223372036854775807", 2147483647},
+        {"2147483648", 2147483647},
+        {"2147483647", 2147483647},
+        {"-2147483648", -2147483648L},
+        {"-9223372036854775808", -2147483648L},
+        {"-2147483649", -2147483648L},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        const std::string line = std::string("NumberLogfiles=") + c.stored + "\n";
+        m_home.WriteFile(UserFile(), line);
+        m_home.WriteFile(GlobalFile(), "[.default]\n" + line);
+        Open();
+        long value = 0;
+        m_store.GetInt(kLogFiles, value);
+        EXPECT_EQ(value, c.expected);
+        m_store.GetDefaultInt(kLogFiles, value);
+        EXPECT_EQ(value, c.expected);
+        Close();
+    }
+}
+
 TEST_F(SettingsStore, DefaultReadsSkipTheStoredValue) {
     m_home.WriteFile(UserFile(), "NumberLogfiles=14\n[Settings]\nFlag=0\n");
     Open();
