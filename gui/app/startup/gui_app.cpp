@@ -169,6 +169,12 @@ bool GUI::OnInit() {
                             texts.Get("ID_STR_AUDIO_OUT_VOLUME_DISABLED_MSG"));
 
     if (!ClaimSingleInstance()) return false;
+    // Only now is this the one process that saves the settings: another
+    // one's save under way is never taken for a leftover.
+    if (const int removed = RemoveLeftoverSettingsSaves())
+        trace_print(g_trace_log, TRACE_GUI, TRACE_LEVEL_ESSENTIAL,
+                    "GUI::OnInit(), removed %d temporary settings file(s) of interrupted saves.",
+                    removed);
 
     wxImage::AddHandler(new wxICOHandler);
     wxImage::AddHandler(new wxPNGHandler);
