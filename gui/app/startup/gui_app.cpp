@@ -253,7 +253,9 @@ bool GUI::ClaimSingleInstance() {
     m_instance_checker = std::make_unique<wxSingleInstanceChecker>();
     // A lock that cannot be made (a runtime folder that is missing or not
     // this user's, as after su) tells nothing of another instance.
-    if (!m_instance_checker->Create(InstanceName(), wxString::FromUTF8(folder))) {
+    // The name is UTF-8, as file names are: not the locale's encoding.
+    if (!m_instance_checker->Create(wxString::FromUTF8(InstanceName()),
+                                    wxString::FromUTF8(folder))) {
         const std::string line =
             "GUI::OnInit(), failed to create the single-instance lock in '" + folder + "'.";
         return Fail(line.c_str());
