@@ -166,7 +166,8 @@ bool GUI::OnInit() {
     LabelMessageBoxButtons();
     SetVolumeSliderMessages(texts.Get("ID_STR_AUDIO_VOLUME_MSG_BOX_TITLE"),
                             texts.Get("ID_STR_AUDIO_IN_VOLUME_DISABLED_MSG"),
-                            texts.Get("ID_STR_AUDIO_OUT_VOLUME_DISABLED_MSG"));
+                            texts.Get("ID_STR_AUDIO_OUT_VOLUME_DISABLED_MSG"),
+                            texts.Get("ID_STR_NO_SOUND_DEVICE_LISTED"));
 
     if (!ClaimSingleInstance()) return false;
     // Only now is this the one process that saves the settings: another
