@@ -2,8 +2,10 @@
 
 #include <langinfo.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <limits>
 
 namespace {
 
@@ -155,7 +157,10 @@ bool IsWithinDaysToKeep(const wxString& time, const wxString& year, long days_to
                         std::time_t now) {
     const auto when = ParseRecordDate(time, year);
     if (!when) return true;
-    const std::int64_t limit =
-        static_cast<std::int64_t>(now) - static_cast<std::int64_t>(days_to_keep) * 24 * 60 * 60;
+    // Whatever the setting holds, the limit is computed without overflow: a
+    // wrapped limit would count every record as expired.
+    const std::int64_t days =
+        std::clamp<long>(days_to_keep, 0, std::numeric_limits<std::int32_t>::max());
+    const std::int64_t limit = static_cast<std::int64_t>(now) - days * 24 * 60 * 60;
     return static_cast<std::int64_t>(*when) > limit;
 }

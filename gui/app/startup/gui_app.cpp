@@ -167,9 +167,16 @@ bool GUI::OnInit() {
     LabelMessageBoxButtons();
     SetVolumeSliderMessages(texts.Get("ID_STR_AUDIO_VOLUME_MSG_BOX_TITLE"),
                             texts.Get("ID_STR_AUDIO_IN_VOLUME_DISABLED_MSG"),
-                            texts.Get("ID_STR_AUDIO_OUT_VOLUME_DISABLED_MSG"));
+                            texts.Get("ID_STR_AUDIO_OUT_VOLUME_DISABLED_MSG"),
+                            texts.Get("ID_STR_NO_SOUND_DEVICE_LISTED"));
 
     if (!ClaimSingleInstance()) return false;
+    // Only now is this the one process that saves the settings: another
+    // one's save under way is never taken for a leftover.
+    if (const int removed = RemoveLeftoverSettingsSaves())
+        trace_print(g_trace_log, TRACE_GUI, TRACE_LEVEL_ESSENTIAL,
+                    "GUI::OnInit(), removed %d temporary settings file(s) of interrupted saves.",
+                    removed);
 
     wxImage::AddHandler(new wxICOHandler);
     wxImage::AddHandler(new wxPNGHandler);
@@ -249,7 +256,9 @@ bool GUI::ClaimSingleInstance() {
     m_instance_checker = std::make_unique<wxSingleInstanceChecker>();
     // A lock that cannot be made (a runtime folder that is missing or not
     // this user's, as after su) tells nothing of another instance.
-    if (!m_instance_checker->Create(InstanceName(), wxString::FromUTF8(folder))) {
+    // The name is UTF-8, as file names are: not the locale's encoding.
+    if (!m_instance_checker->Create(wxString::FromUTF8(InstanceName()),
+                                    wxString::FromUTF8(folder))) {
         const std::string line =
             "GUI::OnInit(), failed to create the single-instance lock in '" + folder + "'.";
         return Fail(line.c_str());

@@ -113,9 +113,11 @@ void spBitmapVolumeSlider::OnMixerChange(wxThreadEvent& event) {
 wxString spBitmapVolumeSlider::GetDisabledMessage() const {
     const auto& messages = GetVolumeSliderMessages();
     if (!messages.set || !IsVolumeKind(m_kind)) return wxString();
-    return IsRecordKind(m_kind)
-               ? FillFormat(messages.record_format, GetRecordMixerName(m_device))
-               : FillFormat(messages.playback_format, GetPlaybackMixerName(m_device));
+    const bool record = IsRecordKind(m_kind);
+    if ((record ? GetRecordDeviceCount() : GetPlaybackDeviceCount()) == 0)
+        return messages.no_device;
+    return record ? FillFormat(messages.record_format, GetRecordMixerName(m_device))
+                  : FillFormat(messages.playback_format, GetPlaybackMixerName(m_device));
 }
 
 void spBitmapVolumeSlider::OnPress(wxMouseEvent& event) {

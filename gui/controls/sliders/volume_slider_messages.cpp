@@ -10,8 +10,8 @@ spVolumeSliderMessages& Messages() {
 }  // namespace
 
 void SetVolumeSliderMessages(const wxString& caption, const wxString& record_format,
-                             const wxString& playback_format) {
-    Messages() = {caption, record_format, playback_format, true};
+                             const wxString& playback_format, const wxString& no_device) {
+    Messages() = {caption, record_format, playback_format, no_device, true};
 }
 
 const spVolumeSliderMessages& GetVolumeSliderMessages() {

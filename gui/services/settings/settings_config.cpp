@@ -8,13 +8,32 @@
 
 #include "paths/private_directory.h"
 #include "paths/xdg_dirs.h"
+#include "settings/settings_file.h"
 
 namespace {
 
 bool g_config_ready = false;
 
+// The user file as configured and the file it stands for (the same unless
+// it is a symbolic link); saves may have been left beside either.
+std::string g_user_file;
+std::string g_written_file;
+
 // The settings hold the remembered login: only the user may read them.
 constexpr int kSettingsFileUmask = 0077;
+
+// A save copies the mode of the file it replaces: a file that came with
+// group or world access is made private before each save, so that neither
+// the new file nor its temporary copy is readable by others.
+class spPrivateFileConfig : public wxFileConfig {
+  public:
+    using wxFileConfig::wxFileConfig;
+
+    bool Flush(bool current_only = false) override {
+        MakeFilePrivate(g_written_file);
+        return wxFileConfig::Flush(current_only);
+    }
+};
 
 }  // namespace
 
@@ -57,9 +76,14 @@ bool CreateSettingsConfig(const wxString& app_name, const wxString& vendor_name,
     if (::stat(files.user_file.utf8_string().c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
         return false;
     }
-    CreatePrivateDirectories(wxFileName(files.user_file).GetPath().utf8_string());
-    auto* config = new wxFileConfig(app_name, vendor_name, files.user_file, files.global_file,
-                                    wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_GLOBAL_FILE);
+    const std::string folder = wxFileName(files.user_file).GetPath().utf8_string();
+    CreatePrivateDirectories(folder);
+    MakeFolderPrivate(folder);
+    g_user_file = files.user_file.utf8_string();
+    g_written_file = FollowLinks(g_user_file);
+    auto* config = new spPrivateFileConfig(app_name, vendor_name,
+                                           wxString::FromUTF8(g_written_file), files.global_file,
+                                           wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_GLOBAL_FILE);
     config->SetUmask(kSettingsFileUmask);
     config->SetExpandEnvVars(false);
     config->SetRecordDefaults(false);
@@ -67,6 +91,14 @@ bool CreateSettingsConfig(const wxString& app_name, const wxString& vendor_name,
     delete wxConfigBase::Set(config);
     g_config_ready = true;
     return true;
+}
+
+int RemoveLeftoverSettingsSaves() {
+    std::lock_guard<std::mutex> guard(SettingsLock());
+    if (!g_config_ready) return 0;
+    int removed = RemoveLeftoverSaves(g_user_file);
+    if (g_written_file != g_user_file) removed += RemoveLeftoverSaves(g_written_file);
+    return removed;
 }
 
 void DestroySettingsConfig() {

@@ -19,11 +19,19 @@ spSettingsFiles DefaultSettingsFiles(const wxString& app_name);
 // Creates the process-wide configuration once; later calls do nothing until
 // DestroySettingsConfig. Reads never write defaults back and never expand
 // environment variables. False, creating nothing, when something other than
-// a regular file stands at the user file's path.
+// a regular file stands at the user file's path. A user file that is a
+// symbolic link is written through to its target. The user file gets mode
+// 0600 at each save and its folder 0700.
 bool CreateSettingsConfig(const wxString& app_name, const wxString& vendor_name);
 bool CreateSettingsConfig(const wxString& app_name, const wxString& vendor_name,
                           const spSettingsFiles& files);
 void DestroySettingsConfig();
+
+// Removes the temporary files of saves that were cut short (a kill between
+// writing and renaming) beside the user file and, when it is a link, beside
+// its target. To be called once this process is the only writer. How many
+// it removed.
+int RemoveLeftoverSettingsSaves();
 
 bool IsSettingsConfigReady();
 

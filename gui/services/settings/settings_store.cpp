@@ -1,7 +1,9 @@
 #include "settings/settings_store.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <vector>
 
@@ -65,6 +67,16 @@ bool ReadLocked(const wxString& key, Value* out) {
     return config != nullptr && config->Read(key, out);
 }
 
+// Numbers are 32-bit in the schema; a hand-edited or damaged file may hold
+// any 64-bit value, which callers would otherwise carry into arithmetic
+// that overflows.
+bool ReadNumberLocked(const wxString& key, long* out) {
+    if (!ReadLocked(key, out)) return false;
+    *out = std::clamp<long>(*out, std::numeric_limits<std::int32_t>::min(),
+                            std::numeric_limits<std::int32_t>::max());
+    return true;
+}
+
 }  // namespace
 
 bool spSettings::Init(spSettingDef* table) {
@@ -110,7 +122,7 @@ const spSettingDef* spSettings::Row(int id, spSettingType type) const {
 void spSettings::GetInt(int id, long& out) const {
     out = 0;
     const spSettingDef* row = Row(id, SETTING_INT);
-    if (row != nullptr && !ReadLocked(row->key, &out)) {
+    if (row != nullptr && !ReadNumberLocked(row->key, &out)) {
         GetDefaultInt(id, out);
     }
 }
@@ -139,7 +151,7 @@ void spSettings::GetString(int id, wxString& out, bool trim) const {
 void spSettings::GetDefaultInt(int id, long& out) const {
     out = 0;
     if (const spSettingDef* row = Row(id, SETTING_INT)) {
-        if (!ReadLocked(kDefaultBranch + row->key, &out)) {
+        if (!ReadNumberLocked(kDefaultBranch + row->key, &out)) {
             out = row->default_number;
         }
     }

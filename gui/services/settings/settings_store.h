@@ -19,6 +19,7 @@ class spSettings {
     bool Init(spSettingDef* table);
     void Reset();
 
+    // Stored numbers outside the 32-bit range read as its nearest end.
     void GetInt(int id, long& out) const;
     void GetBool(int id, bool& out) const;
     // Only a value stored for the user or machine is trimmed; defaults are

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <string>
 
 #include "sound_libraries/sndfile_library.h"
 
@@ -90,6 +91,16 @@ std::optional<spWaveData> LoadWaveFile(const std::string& path, std::string& rea
     }
     if (info.channels <= 0 || info.samplerate <= 0) {
         reason = "unsupported format";
+        return std::nullopt;
+    }
+    // A compressed file expands when read (GSM about ten times), so the
+    // bound is on what it becomes, checked before anything is read.
+    const uint64_t samples_bound = kMaxWaveSoundBytes / sizeof(int16_t);
+    if (info.frames < 0 ||
+        static_cast<uint64_t>(info.frames) > samples_bound / static_cast<uint64_t>(info.channels)) {
+        reason = "the sound takes " + std::to_string(info.frames) + " frames of " +
+                 std::to_string(info.channels) + " channel(s), more than the " +
+                 std::to_string(kMaxWaveSoundBytes) + " bytes a sound may take";
         return std::nullopt;
     }
     spWaveData wave;

@@ -168,7 +168,8 @@ TEST_F(VolumeSliderTest, FollowsOutsideChangesAndWritesNothingBack) {
 }
 
 TEST_F(VolumeSliderTest, UnboundSliderExplainsItselfOnAClick) {
-    SetVolumeSliderMessages("Volume", "Recording on %s is off", "No volume for %s (100%%)");
+    SetVolumeSliderMessages("Volume", "Recording on %s is off", "No volume for %s (100%%)",
+                            "No sound device here");
     auto* slider = new spBitmapVolumeSlider;
     EXPECT_FALSE(slider->Create(frame.get(), wxID_ANY, Solid(101, 21, *wxLIGHT_GREY),
                                 Solid(9, 15, *wxBLUE), spMIXER_WAVE_VOLUME, 5));

@@ -1,3 +1,4 @@
+#include <climits>
 #include <clocale>
 #include <filesystem>
 
@@ -78,6 +79,13 @@ TEST(CallDate, AgeLimit) {
         {"31 Mar 01:30 AM", "2011", 0, false},
         {"05 Mar 02:30 PM", "2010", 365, false},
         {"05 Mar 02:30 PM", "2010", 400, true},
+        // Any count of days, even one a damaged settings file holds, keeps
+        // what is within it; fewer than none count as none.
+        {"05 Mar 02:30 PM", "1900", LONG_MAX, true},
+        {"31 Mar 01:59 PM", "2011", 2147483648L, true},
+        {"31 Mar 01:59 PM", "2011", -1, false},
+        {"31 Mar 02:01 PM", "2011", -1, true},
+        {"31 Mar 02:01 PM", "2011", LONG_MIN, true},
         // Dates that cannot be read are kept, never silently dropped.
         {"", "2011", 30, true},
         {"00 Mar 02:00 PM", "2011", 30, true},

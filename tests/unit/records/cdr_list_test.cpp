@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include <climits>
 #include <filesystem>
 
 #include "records/cdr_file.h"
@@ -91,6 +92,21 @@ TEST_F(RecordsTest, OldRecordsLeaveTheFileButStayInMemoryUntilLogout) {
     m_list.save_local_list();
     EXPECT_EQ(m_list.GetCount(), 1);
     EXPECT_EQ(ReadWholeFile(AccountFile("1001")), Golden("empty.xml"));
+}
+
+// A damaged settings file's count of days used to wrap the age limit, and
+// the next save wrote an empty list.
+TEST_F(RecordsTest, NoCountOfDaysInTheSettingsEmptiesTheFile) {
+    const wxString file = AccountFile("1001");
+    for (const long days : {LONG_MAX, 9223372036854775L, 2147483648L}) {
+        SCOPED_TRACE(days);
+        g_settings.SetInt(SID_DAYS_TO_KEEP, days);
+        m_home.WriteFile(file, Golden("mixed_in.xml"));
+        m_list.LoginAs("1001");
+        EXPECT_EQ(m_list.GetCount(), 3);
+        m_list.OnLoggedOut();
+        EXPECT_EQ(ReadWholeFile(file), Golden("mixed_out.xml"));
+    }
 }
 
 TEST_F(RecordsTest, UnreadableFileIsSetAsideNotOverwritten) {

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <wx/fileconf.h>
 
 #include <array>
@@ -74,6 +76,34 @@ TEST_F(SettingsStore, ValueComesFromTheFirstLayerThatHasIt) {
         Open();
         long value = -5;
         m_store.GetInt(kLogFiles, value);
+        EXPECT_EQ(value, c.expected);
+        Close();
+    }
+}
+
+// Numbers are 32-bit; a hand-edited file may hold anything a long takes.
+TEST_F(SettingsStore, NumbersBeyondThe32BitRangeReadAsItsEnds) {
+    const struct {
+        const char* stored;
+        long expected;
+    } cases[] = {
+        {"9223372036854775807", 2147483647},
+        {"2147483648", 2147483647},
+        {"2147483647", 2147483647},
+        {"-2147483648", -2147483648L},
+        {"-9223372036854775808", -2147483648L},
+        {"-2147483649", -2147483648L},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        const std::string line = std::string("NumberLogfiles=") + c.stored + "\n";
+        m_home.WriteFile(UserFile(), line);
+        m_home.WriteFile(GlobalFile(), "[.default]\n" + line);
+        Open();
+        long value = 0;
+        m_store.GetInt(kLogFiles, value);
+        EXPECT_EQ(value, c.expected);
+        m_store.GetDefaultInt(kLogFiles, value);
         EXPECT_EQ(value, c.expected);
         Close();
     }
@@ -325,6 +355,117 @@ TEST(SettingsConfig, FolderAtTheUserFilePathIsRefused) {
     EXPECT_EQ(beside, std::vector<std::string>{user_file.filename().string()});
     store.Reset();
     DestroySettingsConfig();
+}
+
+// A save copies the mode of the file it replaces, and the file holds the
+// remembered PIN: whatever mode it came with, every save leaves it 0600.
+TEST_F(SettingsStore, EverySaveLeavesTheFileAndItsFolderPrivate) {
+    const std::filesystem::path file(UserFile().utf8_string());
+    m_home.WriteFile(UserFile(), "NumberLogfiles=3\n");
+    std::filesystem::permissions(file, std::filesystem::perms(0644));
+    std::filesystem::permissions(file.parent_path(), std::filesystem::perms(0755));
+    Open();
+    EXPECT_EQ(FileMode(file.parent_path().string()), 0700);
+    for (const int mode : {0644, 0666, 0640}) {
+        SCOPED_TRACE(mode);
+        std::filesystem::permissions(file, std::filesystem::perms(mode));
+        m_store.SetInt(kLogFiles, mode);
+        EXPECT_EQ(FileMode(UserFile()), 0600);
+    }
+    EXPECT_EQ(ReadWholeFile(UserFile()), "NumberLogfiles=416\n");
+}
+
+// A settings file kept elsewhere behind a symbolic link keeps getting the
+// saves: the link stays a link.
+TEST(SettingsConfig, SavesGoThroughASymbolicLinkToItsTarget) {
+    const struct {
+        const char* name;
+        const char* link;  // what the settings file's link holds
+        bool target_exists;
+    } cases[] = {
+        {"absolute", "", true},
+        {"relative", "../../elsewhere/kept.conf", true},
+        {"chain of two", "chain", true},
+        {"target not made yet", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome home;
+        const std::filesystem::path user_file(home.Files().user_file.utf8_string());
+        const std::filesystem::path target =
+            std::filesystem::path(home.path()) / "elsewhere/kept.conf";
+        std::filesystem::create_directories(target.parent_path());
+        std::filesystem::create_directories(user_file.parent_path());
+        if (c.target_exists) home.WriteFile(target.string(), "[Settings]\nFlag=1\n");
+        if (std::string(c.link) == "chain") {
+            const auto middle = std::filesystem::path(home.path()) / "middle.conf";
+            std::filesystem::create_symlink(target, middle);
+            std::filesystem::create_symlink(middle, user_file);
+        } else {
+            std::filesystem::create_symlink(*c.link ? std::filesystem::path(c.link) : target,
+                                            user_file);
+        }
+        ASSERT_TRUE(CreateSettingsConfig("Test Phone", "Test Vendor", home.Files()));
+        auto table = SmallSchema();
+        spSettings store;
+        ASSERT_TRUE(store.Init(table.data()));
+        bool flag = false;
+        store.GetBool(kFlag, flag);
+        EXPECT_EQ(flag, true);
+        store.SetInt(kLogFiles, 7);
+        store.SetInt(kLogFiles, 8);
+        store.Reset();
+        DestroySettingsConfig();
+        EXPECT_TRUE(std::filesystem::is_symlink(user_file));
+        EXPECT_NE(ReadWholeFile(target.string()).find("NumberLogfiles=8\n"), std::string::npos);
+        EXPECT_EQ(FileMode(target.string()), 0600);
+    }
+}
+
+// What a kill between a save's write and its rename leaves behind is gone
+// at the next start, beside the file and beside a link's target; nothing
+// that is not surely such a leftover is touched.
+TEST(SettingsConfig, LeftoverSavesAreRemovedAndNothingElse) {
+    TempHome home;
+    const std::filesystem::path user_file(home.Files().user_file.utf8_string());
+    const std::filesystem::path folder = user_file.parent_path();
+    const std::filesystem::path target_folder = std::filesystem::path(home.path()) / "elsewhere";
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_directories(target_folder);
+    home.WriteFile((target_folder / "real.conf").string(), "NumberLogfiles=5\n");
+    std::filesystem::create_symlink(target_folder / "real.conf", user_file);
+
+    const std::vector<std::filesystem::path> removed = {
+        folder / "Test PhoneAb12Cd", folder / "Test Phone000000", target_folder / "realzZ9yY8"};
+    const std::vector<std::filesystem::path> kept = {
+        folder / "Test PhoneAb12C",      folder / "Test PhoneAb12Cde",
+        folder / "Test PhoneAb-2Cd",     folder / "Test Phone.conf~",
+        folder / "Other PhoneAb12Cd",    target_folder / "realAb12Cd.conf",
+        folder / "Test PhoneAb12Cd.conf"};
+    for (const auto& path : removed) home.WriteFile(path.string(), "NumberLogfiles=1\n");
+    for (const auto& path : kept) home.WriteFile(path.string(), "mine");
+    const auto folder_named_like_one = folder / "Test PhoneFolder";
+    const auto link_named_like_one = folder / "Test PhoneLink12";
+    std::filesystem::create_directories(folder_named_like_one);
+    std::filesystem::create_symlink(folder / "Test PhoneAb12C", link_named_like_one);
+    std::filesystem::path strangers;
+    if (geteuid() == 0) {
+        strangers = folder / "Test PhoneOther1";
+        home.WriteFile(strangers.string(), "another user's");
+        ASSERT_EQ(chown(strangers.c_str(), 1, 1), 0);
+    }
+
+    ASSERT_TRUE(CreateSettingsConfig("Test Phone", "Test Vendor", home.Files()));
+    EXPECT_EQ(RemoveLeftoverSettingsSaves(), 3);
+    DestroySettingsConfig();
+    for (const auto& path : removed) EXPECT_FALSE(std::filesystem::exists(path)) << path;
+    for (const auto& path : kept) EXPECT_EQ(ReadWholeFile(path.string()), "mine") << path;
+    EXPECT_TRUE(std::filesystem::is_directory(folder_named_like_one));
+    EXPECT_TRUE(std::filesystem::is_symlink(link_named_like_one));
+    if (!strangers.empty()) {
+        EXPECT_TRUE(std::filesystem::exists(strangers));
+    }
+    EXPECT_EQ(ReadWholeFile((target_folder / "real.conf").string()), "NumberLogfiles=5\n");
 }
 
 TEST(SettingsConfig, InitFailsBeforeTheConfigurationExists) {

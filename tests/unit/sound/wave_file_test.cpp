@@ -89,6 +89,50 @@ TEST(WaveFile, LoadsWellFormedFiles) {
     }
 }
 
+// A GSM 6.10 file of blocks of 65 bytes, each 320 samples when read.
+std::string GsmWave(size_t blocks) {
+    std::string format;
+    Put16(format, 0x31);  // GSM 6.10
+    Put16(format, 1);
+    Put32(format, 8000);
+    Put32(format, 1625);
+    Put16(format, 65);
+    Put16(format, 0);
+    Put16(format, 2);
+    Put16(format, 320);
+    std::string fact;
+    Put32(fact, static_cast<uint32_t>(blocks * 320));
+    return Riff(Chunk("fmt ", format) + Chunk("fact", fact) +
+                Chunk("data", std::string(blocks * 65, '\0')));
+}
+
+// A compressed file expands when read: what it becomes is bounded, not its
+// size on disk.
+TEST(WaveFile, SoundsBeyondTheBoundAreRefusedBeforeTheyAreRead) {
+    const size_t bound_blocks = kMaxWaveSoundBytes / (320 * 2);
+    const struct {
+        const char* name;
+        size_t blocks;
+        bool loads;
+    } cases[] = {
+        {"short_gsm", 10, true},
+        {"gsm_past_the_bound", bound_blocks + 1, false},
+    };
+    for (const auto& c : cases) {
+        const std::string path = TempPath(c.name);
+        Write(path, GsmWave(c.blocks));
+        std::string reason;
+        const auto wave = LoadWaveFile(path, reason);
+        EXPECT_EQ(wave.has_value(), c.loads) << c.name << ": " << reason;
+        if (wave) {
+            EXPECT_EQ(wave->samples.size(), c.blocks * 320) << c.name;
+        } else {
+            EXPECT_NE(reason.find("more than the"), std::string::npos) << reason;
+        }
+        std::filesystem::remove(path);
+    }
+}
+
 TEST(WaveFile, KeepsSampleValues) {
     const std::string path = TempPath("values");
     Write(path, PcmWave({0, 32767, -32768, 1234}));
