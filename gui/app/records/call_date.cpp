@@ -158,9 +158,11 @@ bool IsWithinDaysToKeep(const wxString& time, const wxString& year, long days_to
     const auto when = ParseRecordDate(time, year);
     if (!when) return true;
     // Whatever the setting holds, the limit is computed without overflow: a
-    // wrapped limit would count every record as expired.
+    // wrapped limit would count every record as expired. A count below none
+    // (a damaged settings file) is no count at all, and drops nothing.
+    if (days_to_keep < 0) return true;
     const std::int64_t days =
-        std::clamp<long>(days_to_keep, 0, std::numeric_limits<std::int32_t>::max());
+        std::min<long>(days_to_keep, std::numeric_limits<std::int32_t>::max());
     const std::int64_t limit = static_cast<std::int64_t>(now) - days * 24 * 60 * 60;
     return static_cast<std::int64_t>(*when) > limit;
 }

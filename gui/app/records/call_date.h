@@ -32,7 +32,7 @@ std::optional<std::time_t> ParseRecordDate(const wxString& time, const wxString&
 
 // Whether a record is to be kept: its date is later than now minus the days
 // to keep. A record whose date cannot be read is kept: it is never dropped
-// for a reason its owner cannot see. Fewer than 0 days count as 0, more
-// than the 32-bit range as its end.
+// for a reason its owner cannot see. Fewer than 0 days keep every record,
+// more than the 32-bit range count as its end.
 bool IsWithinDaysToKeep(const wxString& time, const wxString& year, long days_to_keep,
                         std::time_t now);

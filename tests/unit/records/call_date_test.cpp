@@ -80,11 +80,12 @@ TEST(CallDate, AgeLimit) {
         {"05 Mar 02:30 PM", "2010", 365, false},
         {"05 Mar 02:30 PM", "2010", 400, true},
         // Any count of days, even one a damaged settings file holds, keeps
-        // what is within it; fewer than none count as none.
+        // what is within it; a count below none is no count and drops
+        // nothing.
         {"05 Mar 02:30 PM", "1900", LONG_MAX, true},
         {"31 Mar 01:59 PM", "2011", 2147483648L, true},
-        {"31 Mar 01:59 PM", "2011", -1, false},
-        {"31 Mar 02:01 PM", "2011", -1, true},
+        {"05 Mar 02:30 PM", "1900", -1, true},
+        {"31 Mar 01:59 PM", "2011", -1, true},
         {"31 Mar 02:01 PM", "2011", LONG_MIN, true},
         // Dates that cannot be read are kept, never silently dropped.
         {"", "2011", 30, true},
