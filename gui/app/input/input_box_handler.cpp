@@ -25,6 +25,11 @@ class spRecentNumberData : public wxClientData {
 
 }  // namespace
 
+bool UsesPlainNumberField() {
+    const spGlobalSettings* brand = GetGlobalSettings();
+    return brand->Get("DIALER_TYPE") == "minimal" && brand->Get("KEYPAD") != "true";
+}
+
 spInputBoxHandler::spInputBoxHandler() {
     spGuiSignals& hub = GetGuiSignals();
     hub.m_sig_digit.connect(sigc::mem_fun(*this, &spInputBoxHandler::OnDigit));
@@ -196,9 +201,7 @@ void spInputBoxHandler::OnDeferredSelection(wxCommandEvent& event) {
 }
 
 void spInputBoxHandler::OnDigit(char digit) {
-    if (m_combo == nullptr) return;
-    const spGlobalSettings* brand = GetGlobalSettings();
-    if (brand->Get("DIALER_TYPE") == "minimal" && brand->Get("KEYPAD") != "true") return;
+    if (m_combo == nullptr || UsesPlainNumberField()) return;
     long from = 0, to = 0;
     m_combo->GetSelection(&from, &to);
     m_combo->Replace(from, to, wxString(digit));

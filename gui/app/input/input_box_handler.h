@@ -49,6 +49,10 @@ class spInputBoxHandler : public wxEvtHandler, public sigc::trackable {
     wxWeakRef<wxComboBox> m_combo;
 };
 
+// Whether the brand's style dials from the plain number field (the minimal
+// style without keypad) rather than the drop-down.
+bool UsesPlainNumberField();
+
 // The plain number field of the minimal layout without keypad.
 class spInputTextboxHandler : public wxEvtHandler, public sigc::trackable {
   public:

@@ -15,8 +15,13 @@ spInputTextboxHandler::spInputTextboxHandler() {
 }
 
 bool spInputTextboxHandler::Init(wxWindow* main_window) {
+    // The minimal layout ships the field hidden beside the drop-down for
+    // either style. Only the style without keypad shows it: in the other,
+    // a field that took the digits and the focus would leave the keyboard
+    // on a hidden control, where no key (Alt+C, the digits) reaches the
+    // window.
     m_text =
-        main_window
+        main_window && UsesPlainNumberField()
             ? dynamic_cast<wxTextCtrl*>(main_window->FindWindow(XRCID(xrc_id::kTextCtrlInputBox)))
             : nullptr;
     if (m_text) m_text->SetMaxLength(SettingInt(SID_MAX_PHONE_NO_CHARS));

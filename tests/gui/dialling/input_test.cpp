@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "brand/global_settings.h"
 #include "core/country_codes.h"
 #include "core/gui_signals.h"
 #include "core/string_resource.h"
@@ -262,28 +263,41 @@ TEST_F(InputTest, ChoosingADialledNumberWithAKnownCodeSplitsIt) {
     EXPECT_EQ(m_combo->GetValue(), "+99 123");
 }
 
-TEST_F(InputTest, DigitsFromThePadAndTheHubReachTheBoxes) {
-    spInputBoxHandler box;
-    spInputTextboxHandler text;
-    spDialPadHandler pad;
-    ASSERT_TRUE(box.Init(m_frame));
-    ASSERT_TRUE(text.Init(m_frame));
-    pad.Init(m_frame);
-    std::string heard;
-    GetGuiSignals().m_sig_digit.connect([&heard](char c) { heard += c; });
+// The digits of the pad and the hub reach the number box of the style: the
+// drop-down, or the plain field of the minimal style without keypad. The
+// other box takes none: it stays hidden, and a digit (with the focus that
+// comes with it) there would be lost to the user.
+TEST_F(InputTest, DigitsFromThePadAndTheHubReachTheBoxOfTheStyle) {
+    for (const bool plain : {false, true}) {
+        SCOPED_TRACE(plain);
+        GetGlobalSettings()->Set("DIALER_TYPE", plain ? "minimal" : "full");
+        GetGlobalSettings()->Set("KEYPAD", plain ? "false" : "true");
+        spInputBoxHandler box;
+        spInputTextboxHandler text;
+        spDialPadHandler pad;
+        ASSERT_TRUE(box.Init(m_frame));
+        ASSERT_TRUE(text.Init(m_frame));
+        pad.Init(m_frame);
+        std::string heard;
+        sigc::connection listen =
+            GetGuiSignals().m_sig_digit.connect([&heard](char c) { heard += c; });
 
-    m_combo->SetValue("12");
-    m_combo->SetInsertionPointEnd();
-    for (const char* id : {"ID_BITMAPBUTTON_5", "ID_BITMAPBUTTON_POUND"}) {
-        wxCommandEvent click(wxEVT_BUTTON, XRCID(id));
-        m_frame->FindWindow(XRCID(id))->GetEventHandler()->ProcessEvent(click);
+        m_combo->SetValue("12");
+        m_combo->SetInsertionPointEnd();
+        m_text->ChangeValue("");
+        for (const char* id : {"ID_BITMAPBUTTON_5", "ID_BITMAPBUTTON_POUND"}) {
+            wxCommandEvent click(wxEVT_BUTTON, XRCID(id));
+            m_frame->FindWindow(XRCID(id))->GetEventHandler()->ProcessEvent(click);
+        }
+        EXPECT_EQ(heard, "5#");
+        EXPECT_EQ(m_combo->GetValue(), plain ? "12" : "125#");
+        EXPECT_EQ(m_text->GetValue(), plain ? "5#" : "");
+        EXPECT_EQ(box.GetNumber(), plain ? "12" : "125#");
+        EXPECT_EQ(text.GetNumber(), plain ? "5#" : "");
+        text.Clear();
+        EXPECT_EQ(text.GetNumber(), "");
+        listen.disconnect();
     }
-    EXPECT_EQ(heard, "5#");
-    EXPECT_EQ(m_combo->GetValue(), "125#");
-    EXPECT_EQ(m_text->GetValue(), "5#");
-    EXPECT_EQ(box.GetNumber(), "125#");
-    text.Clear();
-    EXPECT_EQ(text.GetNumber(), "");
     EXPECT_EQ(spDialPadHandler::DigitOfButton(XRCID("ID_BITMAPBUTTON_STAR")), '*');
     EXPECT_EQ(spDialPadHandler::DigitOfButton(wxID_OK), 0);
 }

@@ -2,6 +2,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -68,6 +69,19 @@ class AccountPageTest : public ProgramFixture {
         std::ifstream in(Opened());
         for (std::string line; std::getline(in, line);) lines.push_back(line);
         return lines;
+    }
+
+    // Whether text holds word on its own, not inside a longer run of
+    // letters and digits (a module's load address in the trace may hold
+    // the PIN's digits by chance).
+    static bool HoldsWord(const std::string& text, const std::string& word) {
+        const auto part_of_word = [&text](std::size_t at) {
+            return at < text.size() && std::isalnum(static_cast<unsigned char>(text[at]));
+        };
+        for (auto at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+            if (!(at > 0 && part_of_word(at - 1)) && !part_of_word(at + word.size())) return true;
+        }
+        return false;
     }
 
     static int Count(const std::string& text, const std::string& line) {
@@ -160,7 +174,7 @@ TEST_F(AccountPageTest, PostedWithTheBrandsAccountAndOpenedOnceRewritten) {
         files += entry.path().filename().string().rfind("index.htm", 0) == 0;
     EXPECT_EQ(files, 1u) << "no temporary file left";
     EXPECT_EQ(TraceText().find("p_pin"), std::string::npos) << "the form is never logged";
-    EXPECT_EQ(TraceText().find("8397"), std::string::npos) << "nor the PIN";
+    EXPECT_FALSE(HoldsWord(TraceText(), "8397")) << "nor the PIN";
     EXPECT_TRUE(ExitedWith(program.Stop(10s), 0));
     EXPECT_FALSE(fs::exists(PagePath()));
 }
