@@ -23,6 +23,8 @@ namespace {
 constexpr std::uint64_t kPollWithoutWakeMs = 250;
 // Keep-alive interval of the SIP flows behind a NAT.
 constexpr int kNatKeepAliveSeconds = 30;
+// Ports probed free before the start gives up on binding one.
+constexpr int kPortAttempts = 5;
 
 }  // namespace
 
@@ -80,23 +82,32 @@ int Engine::ThreadStartUp() {
     const int minimum = m_params.Int(VRX_PARAM_SIP_PORT_MIN);
     const int maximum = m_params.Int(VRX_PARAM_SIP_PORT_MAX);
     const bool has_maximum = minimum > 0 && maximum != 0 && maximum >= minimum;
-    const int port = ProbeSipPort(minimum, has_maximum ? maximum : 0, stream_socket);
-    if (port <= 0 || (has_maximum && port > maximum)) {
-        TV_LOG(0, VRX_TRACE_DETAIL, "No SIP port free from %d to %d", minimum,
-               has_maximum ? maximum : 65535);
-        return VRX_FAILED_TO_ALLOCATE_PORT_IN_RANGE;
+    if (const int err = m_sip.Create(m_dns_servers, transport, this, &m_datagram_hooks,
+                                     m_tls ? m_tls->tls() : nullptr)) {
+        TV_LOG(0, VRX_TRACE_DETAIL, "SIP stack failed (%d)", err);
+        return VRX_FAILED;
     }
+    // Probed once the stack's DNS client holds the socket the system chose
+    // for it, so the probe never offers that port. Another program may
+    // still take the port between the probe and the bind: look again.
+    int port = 0;
+    int err = EADDRINUSE;
+    for (int attempt = 0; attempt < kPortAttempts && err == EADDRINUSE; ++attempt) {
+        port = ProbeSipPort(minimum > 0 && port > 0 ? port + 1 : minimum,
+                            has_maximum ? maximum : 0, stream_socket);
+        if (port <= 0 || (has_maximum && port > maximum)) {
+            TV_LOG(0, VRX_TRACE_DETAIL, "No SIP port free from %d to %d", minimum,
+                   has_maximum ? maximum : 65535);
+            return VRX_FAILED_TO_ALLOCATE_PORT_IN_RANGE;
+        }
+        TV_LOG(0, VRX_TRACE_DETAIL, "SIP port %d (%s)", port, transport_param());
+        err = m_sip.AddPort(static_cast<std::uint16_t>(port));
+        if (err) TV_LOG(0, VRX_TRACE_DETAIL, "SIP stack on port %d failed (%d)", port, err);
+    }
+    if (err) return err == EADDRINUSE ? VRX_FAILED_TO_ALLOCATE_PORT_IN_RANGE : VRX_FAILED;
     m_transports.clear();
     m_transports.push_back({static_cast<std::uint16_t>(port),
                             static_cast<std::uint16_t>(minimum > 0 ? minimum : port)});
-    TV_LOG(0, VRX_TRACE_DETAIL, "SIP port %d (%s)", port, transport_param());
-    const int err = m_sip.Create(m_dns_servers, transport, static_cast<std::uint16_t>(port), this,
-                                 &m_datagram_hooks, m_tls ? m_tls->tls() : nullptr);
-    if (err) {
-        // Someone took the port between the probe and the bind.
-        TV_LOG(0, VRX_TRACE_DETAIL, "SIP stack on port %d failed (%d)", port, err);
-        return err == EADDRINUSE ? VRX_FAILED_TO_ALLOCATE_PORT_IN_RANGE : VRX_FAILED;
-    }
     if (m_datagram_hooks.Wanted() && DatagramHooksMissing()) {
         // Scrambling, compact forms, the tunnel or a keep-alive time-to-live
         // was asked for: without the hooks SIP would go out plain and direct.

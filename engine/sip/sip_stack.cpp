@@ -69,8 +69,7 @@ SipStack::~SipStack() {
 }
 
 int SipStack::Create(const std::vector<in_addr>& dns_servers, Transport transport,
-                     std::uint16_t port, SipDatagramSink* sink, sip::DatagramHooks* hooks,
-                     struct tls* tls) {
+                     SipDatagramSink* sink, sip::DatagramHooks* hooks, struct tls* tls) {
     Destroy();
     m_sink = sink;
     m_hooks = hooks;
@@ -91,7 +90,6 @@ int SipStack::Create(const std::vector<in_addr>& dns_servers, Transport transpor
     }
     m_transport = transport;
     m_tls = tls;
-    if (!err) err = AddTransports(port);
     if (err) Destroy();
     return err;
 }

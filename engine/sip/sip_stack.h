@@ -29,18 +29,19 @@ class SipStack {
     SipStack(const SipStack&) = delete;
     SipStack& operator=(const SipStack&) = delete;
 
-    // 0, or an errno-style code from libre. `tls` (TLS only) is the client
-    // context every connection of the stack is made from. Every message is
-    // told to `sink`: a UDP transport's through `hooks` (put on each of its
+    // 0, or an errno-style code from libre. The stack has no port yet:
+    // AddPort gives it one. `tls` (TLS only) is the client context every
+    // connection of the stack is made from. Every message is told to
+    // `sink`: a UDP transport's through `hooks` (put on each of its
     // sockets), a connection's through the stack's own trace.
-    int Create(const std::vector<in_addr>& dns_servers, Transport transport, std::uint16_t port,
-               SipDatagramSink* sink, sip::DatagramHooks* hooks = nullptr,
-               struct tls* tls = nullptr);
+    int Create(const std::vector<in_addr>& dns_servers, Transport transport, SipDatagramSink* sink,
+               sip::DatagramHooks* hooks = nullptr, struct tls* tls = nullptr);
     void Destroy();
     // Registered after every other listener of the stack: takes what
     // nothing else took, so that libre never prints it.
     int CatchStrays() { return m_strays.Listen(m_sip); }
-    // Another local port for the same transport kind, on every address.
+    // A local port for the stack's transport kind, on every address; 0 when
+    // one address at least took it.
     int AddPort(std::uint16_t port);
 
     // The stack's own trace of a message (libre's trace handler).

@@ -1,5 +1,7 @@
 #include "engine_harness.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstring>
 #include <thread>
@@ -25,7 +27,7 @@ int SetText(int id, const std::string& text) {
                        static_cast<int>(text.size() + 1));
 }
 
-EngineUnderTest::EngineUnderTest() {
+EngineUnderTest::EngineUnderTest(Start start) {
     SetInt(8, 0);  // a system-chosen SIP port: parallel tests never collide
     SetInt(51, 0);
     m_listener.context = this;
@@ -33,6 +35,9 @@ EngineUnderTest::EngineUnderTest() {
     m_listener.OnBalanceQueryResult = &EngineUnderTest::OnBalance;
     ENGINE_CALL(api(), 83, &m_listener);
     m_init_result = ENGINE_CALL(api(), 2, &IgnoreNotify);
+    // A start that failed shows here with its code, not later as every
+    // operation answering "not initialised".
+    if (start == Start::kMustWork && m_init_result != 0) ADD_FAILURE() << "Init answered " << m_init_result;
 }
 
 EngineUnderTest::~EngineUnderTest() {

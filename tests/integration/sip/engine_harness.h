@@ -33,7 +33,9 @@ driver::EngineBinding& Library();
 // destruction.
 class EngineUnderTest {
   public:
-    EngineUnderTest();
+    // Whether a failed Init fails the test there and then.
+    enum class Start { kMustWork, kMayFail };
+    explicit EngineUnderTest(Start start = Start::kMustWork);
     ~EngineUnderTest();
     EngineUnderTest(const EngineUnderTest&) = delete;
     EngineUnderTest& operator=(const EngineUnderTest&) = delete;

@@ -2,6 +2,7 @@
 // back, and Terminate with a registrar that has gone.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include "engine_harness.h"
 #include "peers/kamailio.h"
 #include "peers/net.h"
+#include "peers/netns.h"
 #include "peers/service_stub.h"
 #include "peers/sip_probe.h"
 
@@ -436,6 +438,23 @@ TEST(Terminate, UnansweredSubscriptionLeavesNothingBehind) {
     EXPECT_TRUE(withdrawal) << "withdrawn at Terminate";
     EXPECT_FALSE(peers::UdpPortBound("127.0.0.1", engine_port)) << engine_port;
     EXPECT_EQ(OpenDescriptors(), descriptors_before);
+}
+
+// The SIP port the system chooses is probed free, then bound. With four
+// ports to choose from, the sockets the start opens on its own (the DNS
+// client's first) would often take the probed port before the bind.
+TEST(Init, SystemChosenSipPortIsOneItsOwnSocketsLeftFree) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root for a network namespace";
+    peers::TestNamespaces namespaces;
+    const std::string ns = namespaces.Add("ports");
+    ASSERT_FALSE(ns.empty());
+    ASSERT_TRUE(peers::TestNamespaces::Sysctl(ns, "net/ipv4/ip_local_port_range", "40000 40003"));
+    peers::InNamespace inside(ns);
+    ASSERT_TRUE(inside.entered());
+    for (int start = 0; start < 20; ++start) {
+        EngineUnderTest engine;
+        ASSERT_EQ(engine.init_result(), 0) << "start " << start;
+    }
 }
 
 }  // namespace

@@ -100,11 +100,12 @@ class SecureTransport : public testing::Test {
         dns = std::make_unique<peers::DnsServer>(options);
         SetText(kDnsServers, dns->ip());
     }
-    void StartEngine(bool stream, bool secure) {
+    void StartEngine(bool stream, bool secure,
+                     EngineUnderTest::Start start = EngineUnderTest::Start::kMustWork) {
         SetInt(kStreamTransport, stream ? 1 : 0, 1);
         SetInt(kSecureTransport, secure ? 1 : 0, 1);
         SetText(kTlsCaFile, TestCertificates().ca());
-        engine = std::make_unique<EngineUnderTest>();
+        engine = std::make_unique<EngineUnderTest>(start);
     }
     void TearDown() override {
         engine.reset();
@@ -333,7 +334,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<SecondNameCase>& info) { return info.param.name; });
 
 TEST_F(SecureTransport, DtlsAloneRefusesToStartInsteadOfSpeakingUdp) {
-    StartEngine(false, true);
+    StartEngine(false, true, EngineUnderTest::Start::kMayFail);
     EXPECT_EQ(engine->init_result(), VRX_ERR_NOT_SUPPORTED);
     engine.reset();
     // Nothing was left half started: the next Init works.
@@ -346,7 +347,7 @@ TEST_F(SecureTransport, UnreadableCaFileRefusesToStart) {
     SetInt(kStreamTransport, 1, 1);
     SetInt(kSecureTransport, 1, 1);
     SetText(kTlsCaFile, "/nonexistent/ca.pem");
-    engine = std::make_unique<EngineUnderTest>();
+    engine = std::make_unique<EngineUnderTest>(EngineUnderTest::Start::kMayFail);
     EXPECT_EQ(engine->init_result(), VRX_FAILED);
 }
 
