@@ -93,8 +93,8 @@ int Engine::ThreadStartUp() {
     int port = 0;
     int err = EADDRINUSE;
     for (int attempt = 0; attempt < kPortAttempts && err == EADDRINUSE; ++attempt) {
-        port = ProbeSipPort(minimum > 0 && port > 0 ? port + 1 : minimum,
-                            has_maximum ? maximum : 0, stream_socket);
+        port = ProbeSipPort(minimum > 0 && port > 0 ? port + 1 : minimum, has_maximum ? maximum : 0,
+                            stream_socket);
         if (port <= 0 || (has_maximum && port > maximum)) {
             TV_LOG(0, VRX_TRACE_DETAIL, "No SIP port free from %d to %d", minimum,
                    has_maximum ? maximum : 65535);

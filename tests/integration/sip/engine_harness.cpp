@@ -37,7 +37,8 @@ EngineUnderTest::EngineUnderTest(Start start) {
     m_init_result = ENGINE_CALL(api(), 2, &IgnoreNotify);
     // A start that failed shows here with its code, not later as every
     // operation answering "not initialised".
-    if (start == Start::kMustWork && m_init_result != 0) ADD_FAILURE() << "Init answered " << m_init_result;
+    if (start == Start::kMustWork && m_init_result != 0)
+        ADD_FAILURE() << "Init answered " << m_init_result;
 }
 
 EngineUnderTest::~EngineUnderTest() {
