@@ -74,8 +74,11 @@ bool WriteAllAt(int fd, off_t offset, const void* bytes, std::size_t length) {
     return WriteAllAt(fd, offset, &piece, 1);
 }
 
-Appended AppendWhole(int fd, off_t end, const iovec* pieces, int count) {
-    if (WriteAllAt(fd, end, pieces, count)) return Appended::kWhole;
+Appended AppendWhole(int fd, off_t& end, const iovec* pieces, int count) {
+    if (WriteAllAt(fd, end, pieces, count)) {
+        for (int i = 0; i < count; ++i) end += static_cast<off_t>(pieces[i].iov_len);
+        return Appended::kWhole;
+    }
     // Shortening a file needs no space and is never past the limit.
     return ftruncate(fd, end) == 0 ? Appended::kRolledBack : Appended::kCut;
 }

@@ -32,8 +32,8 @@ enum class Appended {
 };
 
 // Appends one record at `end`, the file's end: the records before it stay
-// readable whatever happens to this one. The caller moves its end on by the
-// record's length only for kWhole.
-Appended AppendWhole(int fd, off_t end, const iovec* pieces, int count);
+// readable whatever happens to this one. `end` moves on past the record
+// only for kWhole.
+Appended AppendWhole(int fd, off_t& end, const iovec* pieces, int count);
 
 }  // namespace telvane::base

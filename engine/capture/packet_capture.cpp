@@ -82,16 +82,7 @@ bool PacketCapture::WriteLocked(sockaddr_in source, sockaddr_in destination,
     // lost, never the call; what is left of it is cut off again, so that
     // readers find every later record where its header says. Only a cut
     // that cannot be undone ends the capture.
-    switch (base::AppendWhole(m_fd, m_end, pieces, length ? 2 : 1)) {
-        case base::Appended::kWhole:
-            m_end += static_cast<off_t>(header.size() + length);
-            return true;
-        case base::Appended::kRolledBack:
-            return true;
-        case base::Appended::kCut:
-            return false;
-    }
-    return false;
+    return base::AppendWhole(m_fd, m_end, pieces, length ? 2 : 1) != base::Appended::kCut;
 }
 
 }  // namespace telvane::capture

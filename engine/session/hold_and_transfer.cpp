@@ -15,6 +15,7 @@
 #include "requests/uri_text.h"
 #include "service/service_handlers.h"
 #include "session/call_sessions.h"
+#include "sip/granted_time.h"
 #include "sip/header_text.h"
 #include "sip/request_stack.h"
 #include "trace/trace.h"
@@ -28,13 +29,6 @@ constexpr std::int64_t kTransferWaitMs = 60000;
 // is not waited for.
 constexpr std::uint32_t kReinviteAttempts = 2;
 constexpr std::uint32_t kLongestRetryAfterSeconds = 10;
-
-// The seconds of a response's Retry-After, when it has one.
-std::optional<std::uint32_t> RetryAfter(const sip_msg& msg) {
-    const struct sip_hdr* header = sip_msg_hdr(&msg, SIP_HDR_RETRY_AFTER);
-    if (!header) return std::nullopt;
-    return pl_u32(&header->val);
-}
 
 // The address a redirection or blind transfer names: the destination at
 // the call's proxy.
@@ -205,9 +199,10 @@ void CallSessions::NoteReinviteRefusal(const std::string& call_id, const sip_msg
     // After a glare (491) or a 500 with a retry time the stack sends the
     // re-INVITE again, as often as the far end refuses it: only so often,
     // and only after a short wait, is that let be.
-    const bool retried = msg.scode == 491 || (msg.scode == 500 && RetryAfter(msg).has_value());
+    const std::optional<std::uint32_t> retry_after = sip::RetryAfterSeconds(msg);
+    const bool retried = msg.scode == 491 || (msg.scode == 500 && retry_after);
     const bool attempts_left = msg.cseq.num < call->reinvite_cseq + kReinviteAttempts - 1;
-    if (retried && attempts_left && RetryAfter(msg).value_or(0) <= kLongestRetryAfterSeconds) {
+    if (retried && attempts_left && retry_after.value_or(0) <= kLongestRetryAfterSeconds) {
         return;
     }
     call->reinvite_refusal = msg.scode;

@@ -40,4 +40,10 @@ std::optional<std::uint32_t> GrantedSeconds(const struct sip_msg* msg, const Con
     return std::nullopt;
 }
 
+std::optional<std::uint32_t> RetryAfterSeconds(const struct sip_msg& msg) {
+    const struct sip_hdr* header = sip_msg_hdr(&msg, SIP_HDR_RETRY_AFTER);
+    if (!header) return std::nullopt;
+    return pl_u32(&header->val);
+}
+
 }  // namespace telvane::sip

@@ -20,4 +20,7 @@ struct ContactBinding {
 // Expires header; nothing when the answer says neither.
 std::optional<std::uint32_t> GrantedSeconds(const struct sip_msg* msg, const ContactBinding& ours);
 
+// The seconds of a response's Retry-After, when it has one.
+std::optional<std::uint32_t> RetryAfterSeconds(const struct sip_msg& msg);
+
 }  // namespace telvane::sip

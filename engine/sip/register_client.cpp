@@ -15,12 +15,6 @@ constexpr const char* kContactParameters =
 constexpr std::uint64_t kRetryFloorMs = 1000;
 constexpr int kMostRetries = 3;
 
-std::uint32_t RetryAfterSeconds(const struct sip_msg* msg, bool* present) {
-    const struct sip_hdr* header = sip_msg_hdr(msg, SIP_HDR_RETRY_AFTER);
-    *present = header != nullptr;
-    return header ? pl_u32(&header->val) : 0;
-}
-
 }  // namespace
 
 RegisterClient::RegisterClient(RequestStack& stack, RegisterSetup setup, RegisterEvents events)
@@ -144,15 +138,14 @@ void RegisterClient::OnResponse(int err, const struct sip_msg* msg, void* arg) {
             if (self->Send(false) == 0) return;
         }
     }
-    bool has_retry_after = false;
-    const std::uint32_t retry_after = RetryAfterSeconds(msg, &has_retry_after);
+    const std::optional<std::uint32_t> retry_after = RetryAfterSeconds(*msg);
     self->m_registered = false;
     tmr_cancel(&self->m_keepalive_timer);
-    if (has_retry_after && !self->m_removing && self->m_retries < kMostRetries) {
+    if (retry_after && !self->m_removing && self->m_retries < kMostRetries) {
         // The server said when to come back: the stack retries by itself.
         ++self->m_retries;
         self->ScheduleRefresh(
-            std::max(static_cast<std::uint64_t>(retry_after) * 1000, kRetryFloorMs));
+            std::max(static_cast<std::uint64_t>(*retry_after) * 1000, kRetryFloorMs));
         self->m_events.retrying(msg);
         return;
     }

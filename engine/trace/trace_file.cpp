@@ -41,17 +41,8 @@ void TraceFile::Write(const char* text, std::size_t length) {
     const std::size_t bytes = FileBlock(text, length, block);
     m_cipher->EncryptBuffer(block, block, bytes, sizeof block);
     const iovec line{block, bytes};
-    switch (base::AppendWhole(m_fd, m_end, &line, 1)) {
-        case base::Appended::kWhole:
-            m_end += static_cast<off_t>(bytes);
-            break;
-        case base::Appended::kRolledBack:
-            break;
-        case base::Appended::kCut:
-            // Every later line would decipher out of step: stop here.
-            Close();
-            break;
-    }
+    // Every later line would decipher out of step after a cut one: stop here.
+    if (base::AppendWhole(m_fd, m_end, &line, 1) == base::Appended::kCut) Close();
 }
 
 }  // namespace telvane::trace

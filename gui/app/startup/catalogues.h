@@ -8,6 +8,6 @@
 // locales play no part: a system without the language's locale still shows
 // its texts. A catalogue is checked before the toolkit reads it: a damaged
 // one is logged and not loaded. True when both catalogues loaded; the
-// toolkit keeps them either way. The language's own copies of pictures and pages are used with its
-// catalogues, the common ones without.
+// toolkit keeps them either way. The language's own copies of pictures and
+// pages are used with its catalogues, the common ones without.
 bool UseCatalogues(const wxString& code, const wxString& folder);

@@ -75,12 +75,12 @@ class spHttpRequestBase {
 // the scheme, host and port it was sent to: the body holds an account and
 // PIN, and a redirect elsewhere fails the request; the redirects that turn
 // it into a GET (301, 302, 303) leave the body behind and are followed.
-// Past any of its limits a request fails. Status codes are not examined: an error page is delivered
-// as data and ends with OnDone like any other. With a proxy host the
-// request goes through "host:port"; without one the usual proxy variables of
-// the environment apply. A CA bundle named by SSL_CERT_FILE (or a folder by
-// SSL_CERT_DIR) is trusted instead of the system's, as OpenSSL's own tools
-// do.
+// Past any of its limits a request fails. Status codes are not examined: an
+// error page is delivered as data and ends with OnDone like any other. With
+// a proxy host the request goes through "host:port"; without one the usual
+// proxy variables of the environment apply. A CA bundle named by
+// SSL_CERT_FILE (or a folder by SSL_CERT_DIR) is trusted instead of the
+// system's, as OpenSSL's own tools do.
 //
 // The owner starts, cancels and deletes from one thread. A new start
 // cancels the running request first. Cancel wakes the worker and waits at
