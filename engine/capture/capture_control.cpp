@@ -1,18 +1,14 @@
 #include "capture/capture_control.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 
 namespace telvane::capture {
 namespace {
@@ -40,17 +36,43 @@ const char* RuntimeFolder() {
 constexpr std::string_view kSocketPrefix = "telvane-capture-";
 constexpr std::string_view kSocketSuffix = ".sock";
 
-// The pid in a control socket's file name, or none for any other name.
-std::optional<pid_t> PidOfSocketName(std::string_view name) {
-    if (!name.starts_with(kSocketPrefix) || !name.ends_with(kSocketSuffix)) return std::nullopt;
+bool UnixAddress(const std::string& path, sockaddr_un& address) {
+    address = sockaddr_un{};
+    address.sun_family = AF_UNIX;
+    if (path.empty() || path.size() >= sizeof address.sun_path) return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+bool IsControlSocketName(std::string_view name) {
+    if (name.size() <= kSocketPrefix.size() + kSocketSuffix.size() ||
+        !name.starts_with(kSocketPrefix) || !name.ends_with(kSocketSuffix)) {
+        return false;
+    }
     const std::string_view digits = name.substr(
         kSocketPrefix.size(), name.size() - kSocketPrefix.size() - kSocketSuffix.size());
-    pid_t pid = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
-    if (error != std::errc() || end != digits.data() + digits.size() || pid <= 0) {
-        return std::nullopt;
+    return digits.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// A socket file of this user's own that nobody listens on any more. The pid
+// in its name proves nothing: a process in a PID namespace of its own that
+// shares the runtime folder has a pid this namespace does not know, or
+// another process's. Only the kernel's refusal of a connection says that
+// the socket behind the file is gone.
+bool IsAbandonedSocket(const std::string& path) {
+    struct stat facts {};
+    if (lstat(path.c_str(), &facts) != 0 || !S_ISSOCK(facts.st_mode) || facts.st_uid != geteuid()) {
+        return false;
     }
-    return pid;
+    sockaddr_un address{};
+    if (!UnixAddress(path, address)) return false;
+    const int probe = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (probe < 0) return false;
+    const bool refused =
+        connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 &&
+        errno == ECONNREFUSED;
+    close(probe);
+    return refused;
 }
 
 }  // namespace
@@ -80,21 +102,12 @@ std::string ControlSocketPath() {
 void RemoveStaleControlSockets() {
     const char* runtime = RuntimeFolder();
     if (!runtime) return;
-    const int folder = open(runtime, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0) return;
-    DIR* listing = fdopendir(folder);
-    if (!listing) {
-        close(folder);
-        return;
-    }
+    DIR* listing = opendir(runtime);
+    if (!listing) return;
     while (const dirent* item = readdir(listing)) {
-        const std::optional<pid_t> pid = PidOfSocketName(item->d_name);
-        if (!pid || *pid == getpid() || kill(*pid, 0) == 0 || errno != ESRCH) continue;
-        struct stat facts {};
-        if (fstatat(folder, item->d_name, &facts, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISSOCK(facts.st_mode) && facts.st_uid == geteuid()) {
-            unlinkat(folder, item->d_name, 0);
-        }
+        if (!IsControlSocketName(item->d_name)) continue;
+        const std::string path = std::string(runtime) + "/" + item->d_name;
+        if (IsAbandonedSocket(path)) unlink(path.c_str());
     }
     closedir(listing);
 }
@@ -106,17 +119,14 @@ CaptureControl::~CaptureControl() {
 bool CaptureControl::Open(const std::string& path) {
     Close();
     sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.empty() || path.size() >= sizeof address.sun_path) return false;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    if (!UnixAddress(path, address)) return false;
     const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
+    // A live socket of the same name belongs to a process of another PID
+    // namespace with our pid: the bind then fails rather than take it.
+    if (IsAbandonedSocket(path)) unlink(path.c_str());
     // The kernel then tells each datagram's sender.
     const int on = 1;
-    struct stat facts {};
-    if (lstat(path.c_str(), &facts) == 0 && S_ISSOCK(facts.st_mode) && facts.st_uid == geteuid()) {
-        unlink(path.c_str());
-    }
     if (setsockopt(fd, SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0 ||
         bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         close(fd);

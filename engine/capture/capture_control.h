@@ -28,7 +28,8 @@ ControlRequest ParseControlRequest(std::string_view text);
 std::string ControlSocketPath();
 // Removes the control sockets that processes of this user left in the
 // runtime folder when they were killed: only sockets owned by this user
-// whose process is gone, never what a symbolic link points to.
+// that nothing listens on any more (a connection to them is refused),
+// whatever pid their name holds; never what a symbolic link points to.
 void RemoveStaleControlSockets();
 
 class CaptureControl {
@@ -38,8 +39,9 @@ class CaptureControl {
     CaptureControl(const CaptureControl&) = delete;
     CaptureControl& operator=(const CaptureControl&) = delete;
 
-    // Binds the socket at path with mode 0600 (a stale socket of the user's
-    // own there is replaced). False when it cannot be bound.
+    // Binds the socket at path with mode 0600 (a socket of the user's own
+    // there that nothing listens on is replaced; a live one is left to its
+    // owner). False when it cannot be bound.
     bool Open(const std::string& path);
     // Closes the socket and removes its file.
     void Close();

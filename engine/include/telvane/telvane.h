@@ -444,7 +444,9 @@ typedef void (*VrxMediaHook)(int call_id, int hook_kind, int16_t* samples, int s
    RemoveListener returns once a call of the listener running on another
    thread has ended; called from inside a listener or another engine
    callback it does not wait, and the host frees the listener only after
-   that callback has returned. */
+   that callback has returned. Call it without holding a lock of the host's
+   that the listener also takes: the listener's running call would wait for
+   that lock, and RemoveListener for the call, for ever. */
 typedef struct VrxCallListener {
     void* context;
     void (*OnIncomingCall)(void* context, int call_id, const VrxIncomingCallEvent* event);

@@ -131,10 +131,22 @@ TEST_F(CaptureControlSocket, RefusesARelativePathAndLeavesTheCaptureAsItWas) {
 TEST_F(CaptureControlSocket, IsClosedWithItsFile) {
     control.Close();
     EXPECT_FALSE(fs::exists(socket_path));
-    // A stale socket of the user's own at the path is replaced.
     ASSERT_TRUE(control.Open(socket_path));
+    // A live socket at the path stays its owner's.
     CaptureControl second;
-    EXPECT_TRUE(second.Open(socket_path));
+    EXPECT_FALSE(second.Open(socket_path));
+    // One whose owner was killed, its file left behind, is replaced.
+    control.Close();
+    const pid_t owner = fork();
+    if (owner == 0) {
+        CaptureControl killed;
+        _exit(killed.Open(socket_path) ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(owner, &status, 0), owner);
+    ASSERT_EQ(status, 0);
+    ASSERT_TRUE(fs::exists(socket_path));
+    ASSERT_TRUE(second.Open(socket_path));
     Client client(socket_path);
     ASSERT_TRUE(client.Send("query"));
     pollfd wait{second.fd(), POLLIN, 0};

@@ -13,6 +13,7 @@
 #include <future>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -440,25 +441,54 @@ std::string ControlSocketName(pid_t pid) {
     return "telvane-capture-" + std::to_string(pid) + ".sock";
 }
 
-void MakeSocketFile(const std::filesystem::path& path) {
+// A datagram socket bound at path, still open (someone listens on it), or
+// closed at once, leaving only its file (-1).
+int MakeSocketFile(const std::filesystem::path& path, bool listening = false) {
     const int fd = socket(AF_UNIX, SOCK_DGRAM, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << path;
+    EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << path;
+    if (listening) return fd;
     close(fd);
+    return -1;
 }
 
+class RuntimeFolder {
+  public:
+    RuntimeFolder() {
+        char folder[] = "/tmp/telvane-runtime-XXXXXX";
+        EXPECT_NE(mkdtemp(folder), nullptr);
+        m_path = folder;
+        const char* before = std::getenv("XDG_RUNTIME_DIR");
+        if (before) m_before = before;
+        setenv("XDG_RUNTIME_DIR", folder, 1);
+    }
+    ~RuntimeFolder() {
+        if (m_before) {
+            setenv("XDG_RUNTIME_DIR", m_before->c_str(), 1);
+        } else {
+            unsetenv("XDG_RUNTIME_DIR");
+        }
+        std::filesystem::remove_all(m_path);
+    }
+    const std::filesystem::path& path() const { return m_path; }
+
+  private:
+    std::filesystem::path m_path;
+    std::optional<std::string> m_before;
+};
+
 // A killed process leaves its capture control socket in the runtime folder:
-// Init removes those of this user's processes that are gone, and nothing
-// else.
-TEST_F(EngineTest, InitRemovesControlSocketsThatDeadProcessesLeft) {
-    char folder[] = "/tmp/telvane-runtime-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::filesystem::path runtime = folder;
-    const std::filesystem::path target = runtime / "target.sock";
+// Init removes those of this user's that nothing listens on any more, and
+// nothing else. A live one stays whatever pid its name holds: a process in a
+// PID namespace of its own that shares the folder has a pid this namespace
+// does not know.
+TEST_F(EngineTest, InitRemovesControlSocketsNothingListensOn) {
+    RuntimeFolder runtime;
+    const std::filesystem::path target = runtime.path() / "target.sock";
     MakeSocketFile(target);
-    enum class Kind { kSocket, kFile, kLink };
+    enum class Kind { kSocket, kListeningSocket, kFile, kLink };
     struct Case {
         std::string name;
         Kind kind;
@@ -467,16 +497,19 @@ TEST_F(EngineTest, InitRemovesControlSocketsThatDeadProcessesLeft) {
     };
     std::vector<Case> cases = {
         {ControlSocketName(DeadPid()), Kind::kSocket, false, true},
-        {ControlSocketName(getppid()), Kind::kSocket, false, false},
+        {ControlSocketName(getppid()), Kind::kSocket, false, true},
+        {ControlSocketName(DeadPid()), Kind::kListeningSocket, false, false},
         {ControlSocketName(DeadPid()), Kind::kLink, false, false},
         {ControlSocketName(DeadPid()), Kind::kFile, false, false},
         {"telvane-capture-" + std::to_string(DeadPid()) + "x.sock", Kind::kSocket, false, false},
     };
     if (geteuid() == 0) cases.push_back({ControlSocketName(DeadPid()), Kind::kSocket, true, false});
+    std::vector<int> listeners;
     for (const Case& c : cases) {
-        const std::filesystem::path path = runtime / c.name;
-        if (c.kind == Kind::kSocket) {
-            MakeSocketFile(path);
+        const std::filesystem::path path = runtime.path() / c.name;
+        if (c.kind == Kind::kSocket || c.kind == Kind::kListeningSocket) {
+            const int fd = MakeSocketFile(path, c.kind == Kind::kListeningSocket);
+            if (fd >= 0) listeners.push_back(fd);
         } else if (c.kind == Kind::kFile) {
             std::ofstream(path) << "x";
         } else {
@@ -486,24 +519,40 @@ TEST_F(EngineTest, InitRemovesControlSocketsThatDeadProcessesLeft) {
             ASSERT_EQ(lchown(path.c_str(), 65534, 65534), 0);
         }
     }
-    const char* before = std::getenv("XDG_RUNTIME_DIR");
-    const std::string kept = before ? before : "";
-    setenv("XDG_RUNTIME_DIR", folder, 1);
     ASSERT_EQ(Engine::Get().Init(nullptr), 0);
     for (const Case& c : cases) {
         const bool there =
-            std::filesystem::exists(std::filesystem::symlink_status(runtime / c.name));
+            std::filesystem::exists(std::filesystem::symlink_status(runtime.path() / c.name));
         EXPECT_EQ(there, !c.removed) << c.name;
     }
     EXPECT_TRUE(std::filesystem::exists(target));
-    EXPECT_TRUE(std::filesystem::exists(runtime / ControlSocketName(getpid())));
+    EXPECT_TRUE(std::filesystem::exists(runtime.path() / ControlSocketName(getpid())));
     Engine::Get().Terminate();
-    if (before) {
-        setenv("XDG_RUNTIME_DIR", kept.c_str(), 1);
-    } else {
-        unsetenv("XDG_RUNTIME_DIR");
-    }
-    std::filesystem::remove_all(runtime);
+    for (const int fd : listeners) close(fd);
+}
+
+// Our own socket's name already taken by a live socket (a process of
+// another PID namespace with our pid): it stays its owner's, and the engine
+// starts without capture control rather than take it.
+TEST_F(EngineTest, InitLeavesALiveSocketOfItsOwnNameToItsOwner) {
+    RuntimeFolder runtime;
+    const std::filesystem::path path = runtime.path() / ControlSocketName(getpid());
+    const int owner = MakeSocketFile(path, true);
+    ASSERT_GE(owner, 0);
+    ASSERT_EQ(Engine::Get().Init(nullptr), 0);
+    const int sender = socket(AF_UNIX, SOCK_DGRAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    EXPECT_EQ(sendto(sender, "query", 5, 0, reinterpret_cast<sockaddr*>(&address), sizeof address),
+              5);
+    char got[16] = {};
+    EXPECT_EQ(recv(owner, got, sizeof got, MSG_DONTWAIT), 5) << "the owner's socket was taken";
+    Engine::Get().Terminate();
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(path)))
+        << "the engine removed a socket it did not make";
+    close(sender);
+    close(owner);
 }
 
 }  // namespace
