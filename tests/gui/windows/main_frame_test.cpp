@@ -500,8 +500,8 @@ TEST_F(MainFrameTest, SharedComputerKeepsDialledNumbersOnlyUntilTheLogout) {
                  {"minimal", "false", true},
                  {"minimal", "false", false}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.style << " keypad " << c.keypad << " shared "
-                                          << c.shared);
+        SCOPED_TRACE(::testing::Message()
+                     << c.style << " keypad " << c.keypad << " shared " << c.shared);
         g_settings.SetBool(SID_SAVE_CALL_HISTORY, true);
         g_settings.SetBool(SID_COMPUTER_SHARED, c.shared);
         g_settings.SetString(SID_RECENT_NUMBER_FIRST, wxString(), false);
