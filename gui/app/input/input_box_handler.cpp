@@ -86,7 +86,8 @@ void spInputBoxHandler::Load() {
 }
 
 void spInputBoxHandler::Save() {
-    if (!SettingBool(SID_SAVE_CALL_HISTORY)) return;
+    // On a computer that other people use nothing dialled is written down.
+    if (!SettingBool(SID_SAVE_CALL_HISTORY) || SettingBool(SID_COMPUTER_SHARED)) return;
     const bool recent_calls = RecentCalls();
     for (int i = 0; i < ListSize(); ++i) {
         const spRecentEntry* entry = EntryAt(i);

@@ -228,8 +228,15 @@ void spLoginFrame::ReadSaveChoice() {
     m_computer_shared = SettingBool(SID_COMPUTER_SHARED);
     const bool save_user = SettingBool(SID_LOGIN_SAVE_USERNAME);
     const bool save_password = SettingBool(SID_LOGIN_SAVE_PASSWORD);
-    m_save_login = save_user && save_password && !m_computer_shared;
     m_save_both = save_user && save_password;
+    SetSaveLogin(save_user && save_password && !m_computer_shared);
+}
+
+// With nothing remembered there is nothing to log in with automatically:
+// the auto-login box shows the stored choice only while saving is chosen.
+void spLoginFrame::SetSaveLogin(bool save) {
+    m_save_login = save;
+    m_auto_login = save && SettingBool(SID_AUTO_LOGIN);
 }
 
 void spLoginFrame::ShowLoginScreen(bool clear, bool allow_auto_login, const wxString& notice) {
@@ -249,7 +256,6 @@ void spLoginFrame::ShowLoginScreen(bool clear, bool allow_auto_login, const wxSt
         m_save_radio->SetValue(m_save_login);
         m_not_save_radio->SetValue(!m_save_login);
     }
-    m_auto_login = SettingBool(SID_AUTO_LOGIN);
     ShowLoginPanel(true);
     if (!m_placement_restored) {
         RestorePlacement();

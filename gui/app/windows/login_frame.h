@@ -47,6 +47,7 @@ class spLoginFrame : public wxDialog, public sigc::trackable {
     void Cancel();
     void RestorePlacement();
     void ReadSaveChoice();
+    void SetSaveLogin(bool save);
     // Login steps after the fields were checked.
     void StartLogin();
     // False when the credentials cannot be kept as chosen (the user was

@@ -27,6 +27,12 @@ wxString AppName() {
     return GetGlobalSettings()->Get("APP_NAME");
 }
 
+// A text written only when it changes, so that a login that keeps nothing
+// adds no empty entries to a settings file that never held any.
+void StoreIfChanged(int id, const wxString& text) {
+    if (SettingText(id) != text) g_settings.SetString(id, text, true);
+}
+
 }  // namespace
 
 bool spLoginFrame::ShowMissingDataIfEmpty() {
@@ -93,16 +99,17 @@ bool spLoginFrame::StoreCredentials() {
         g_settings.SetString(SID_LOGIN_PASSWORD, stored, true);
         return true;
     }
+    // Saving not chosen: no PIN stays stored, whatever the flags say (the
+    // full style's box has already turned them off), and the account number
+    // only when the user chose to keep it alone.
     const bool save_user = SettingBool(SID_LOGIN_SAVE_USERNAME);
     const bool save_password = SettingBool(SID_LOGIN_SAVE_PASSWORD);
     if (save_user && save_password) {
         g_settings.SetBool(SID_LOGIN_SAVE_USERNAME, false);
         g_settings.SetBool(SID_LOGIN_SAVE_PASSWORD, false);
-        g_settings.SetString(SID_LOGIN_USERNAME, wxString(), true);
-        g_settings.SetString(SID_LOGIN_PASSWORD, wxString(), true);
-    } else if (save_user) {
-        g_settings.SetString(SID_LOGIN_USERNAME, m_username, true);
     }
+    StoreIfChanged(SID_LOGIN_USERNAME, save_user && !save_password ? m_username : wxString());
+    StoreIfChanged(SID_LOGIN_PASSWORD, wxString());
     return true;
 }
 
@@ -259,6 +266,12 @@ void spLoginFrame::OnUpdateLoginButton(wxUpdateUIEvent& event) {
 void spLoginFrame::OnUpdateAutoLogin(wxUpdateUIEvent& event) {
     if (!IsLoginPanelShown()) return;
     TransferDataFromWindow();
+    // The minimal style's radio buttons change the save choice without a
+    // handler of this window: the box follows them from here.
+    if (m_save_radio != nullptr && m_save_radio->GetValue() != m_save_login) {
+        SetSaveLogin(m_save_radio->GetValue());
+        event.Check(m_auto_login);
+    }
     event.Enable(m_save_login);
 }
 
@@ -272,7 +285,6 @@ void spLoginFrame::OnSaveCheckBox(wxCommandEvent& event) {
     g_settings.SetBool(SID_LOGIN_SAVE_USERNAME, event.IsChecked());
     g_settings.SetBool(SID_LOGIN_SAVE_PASSWORD, event.IsChecked());
     ReadSaveChoice();
-    m_auto_login = SettingBool(SID_AUTO_LOGIN);
     TransferDataToWindow();
 }
 
@@ -282,7 +294,6 @@ void spLoginFrame::OnSettingsApplied() {
     if (!voip.GetAccountNumber().empty()) m_username = voip.GetAccountNumber();
     if (!voip.GetPassword().empty()) m_password = voip.GetPassword();
     ReadSaveChoice();
-    m_auto_login = SettingBool(SID_AUTO_LOGIN);
     if (m_minimal && m_save_radio != nullptr) m_save_radio->SetValue(m_save_login);
     TransferDataToWindow();
 }

@@ -290,6 +290,14 @@ void spMainFrame::ClearAccountTexts() {
     if (m_minimal) SetText(m_account_number, wxString());
 }
 
+void spMainFrame::ForgetDialledNumbers() {
+    if (!m_minimal || m_keypad) {
+        m_main_window_calls->InputBox().ClearRecentNumbers();
+    } else {
+        m_main_window_calls->InputTextbox().Clear();
+    }
+}
+
 void spMainFrame::OnLogout() {
     ClearCallDetails();
     ClearAccountTexts();
@@ -303,6 +311,9 @@ void spMainFrame::OnLogout() {
     SavedCredentials(user_name, password);
     voip.SetAccountNumber(user_name);
     voip.SetPassword(password);
+    // Nor the numbers dialled: a shared computer keeps them only while the
+    // account that dialled them is logged in.
+    if (SettingBool(SID_COMPUTER_SHARED)) ForgetDialledNumbers();
     GetGuiSignals().m_sig_show_login(false, false, wxString());
     m_logged_out = true;
 }

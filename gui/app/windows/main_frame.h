@@ -62,6 +62,9 @@ class spMainFrame : public wxFrame, public sigc::trackable {
     void BindEvents();
     void ClearCallDetails();
     void ClearAccountTexts();
+    // Empties the recent numbers, listed and stored, or the plain number
+    // field of the style without them: for the next user of the window.
+    void ForgetDialledNumbers();
     void RestorePlacement();
     void ReleaseLoginFrame();
     void SavePlacement();

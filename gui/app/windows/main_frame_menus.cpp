@@ -71,11 +71,7 @@ void spMainFrame::OnMenuLogin(wxCommandEvent&) {
     ClearCallDetails();
     ClearAccountTexts();
     // The next account must not see the numbers this one dialled.
-    if (!m_minimal || m_keypad) {
-        m_main_window_calls->InputBox().ClearRecentNumbers();
-    } else {
-        m_main_window_calls->InputTextbox().Clear();
-    }
+    ForgetDialledNumbers();
     spVoipHandler& voip = GetVoipHandler();
     voip.SetLoggedIn(false);
     voip.SetAccountNumber(wxString());

@@ -436,3 +436,110 @@ TEST_F(MainFrameTest, LoginSavesWhatTheShownSaveControlSays) {
     EXPECT_FALSE(SettingBool(SID_LOGIN_SAVE_PASSWORD));
     EXPECT_EQ(SettingText(SID_LOGIN_PASSWORD), "");
 }
+
+// The auto-login box follows the save choice of the login window as the
+// user clicks it, in both styles: unticked and greyed while nothing is to be
+// remembered, with the stored choice again once saving is chosen. With
+// nothing remembered at start it shows unticked as well.
+TEST_F(MainFrameTest, AutoLoginBoxFollowsTheSaveChoiceAtOnce) {
+    const struct {
+        const char* style;
+        const char* save;
+        const char* not_save;  // the save box itself in the full style
+    } cases[] = {
+        {"full", "ID_CHECKBOX_LOGIN_SAVE_USERNAME_PASSWORD",
+         "ID_CHECKBOX_LOGIN_SAVE_USERNAME_PASSWORD"},
+        {"minimal", "ID_RADIOBUTTON_SAVE_LOGIN", "ID_RADIOBUTTON_NOT_SAVE_LOGIN"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.style);
+        g_settings.SetBool(SID_AUTO_LOGIN, true);
+        g_settings.SetBool(SID_LOGIN_SAVE_USERNAME, false);
+        g_settings.SetBool(SID_LOGIN_SAVE_PASSWORD, false);
+        Build({{"DIALER_TYPE", c.style}});
+        spLoginFrame* login = m_frame->GetLoginFrame();
+        ASSERT_NE(login, nullptr);
+        auto* auto_login = Find<wxCheckBox>(login, "ID_CHECKBOX_AUTO_LOGIN");
+        wxWindow* save = Find<wxWindow>(login, c.save);
+        wxWindow* not_save = Find<wxWindow>(login, c.not_save);
+        ASSERT_TRUE(auto_login && save && not_save);
+        const auto shows = [&](bool ticked_and_enabled) {
+            return PumpUntil([&] {
+                return auto_login->GetValue() == ticked_and_enabled &&
+                       auto_login->IsEnabled() == ticked_and_enabled;
+            });
+        };
+        const auto click = [](wxWindow* control) {
+            wxUIActionSimulator sim;
+            sim.MouseMove(control->GetScreenPosition() + wxPoint(8, control->GetSize().y / 2));
+            sim.MouseClick();
+        };
+        EXPECT_TRUE(shows(false)) << "nothing remembered";
+        click(save);
+        EXPECT_TRUE(shows(true)) << "remember chosen";
+        click(not_save);
+        EXPECT_TRUE(shows(false)) << "remember no longer chosen";
+        EXPECT_TRUE(SettingBool(SID_AUTO_LOGIN)) << "the stored choice stays until a login";
+        click(save);
+        EXPECT_TRUE(shows(true)) << "remember chosen again";
+    }
+}
+
+// On a computer that other people use, a dialled number goes into the
+// drop-down for the account that dialled it, never into the settings, and
+// the logout empties the drop-down, or the plain number field of the style
+// without it, for the next user. A computer of one user keeps both.
+TEST_F(MainFrameTest, SharedComputerKeepsDialledNumbersOnlyUntilTheLogout) {
+    const struct {
+        const char* style;
+        const char* keypad;
+        bool shared;
+    } cases[] = {{"full", "true", true},
+                 {"full", "true", false},
+                 {"minimal", "true", true},
+                 {"minimal", "false", true},
+                 {"minimal", "false", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << c.style << " keypad " << c.keypad << " shared " << c.shared);
+        g_settings.SetBool(SID_SAVE_CALL_HISTORY, true);
+        g_settings.SetBool(SID_COMPUTER_SHARED, c.shared);
+        g_settings.SetString(SID_RECENT_NUMBER_FIRST, wxString(), false);
+        Build({{"DIALER_TYPE", c.style}, {"KEYPAD", c.keypad}});
+        ASSERT_TRUE(GetVoipHandler().Init());
+        GetVoipHandler().SetAccountNumber("1001");
+        const bool plain = std::string(c.keypad) == "false";
+        auto* box = Find<wxComboBox>(m_frame, "ID_COMBOBOX_INPUT_BOX");
+        auto* field = Find<wxTextCtrl>(m_frame, "ID_TEXTCTRL_INPUT_BOX");
+        ASSERT_TRUE(plain ? field != nullptr : box != nullptr);
+        if (plain)
+            field->ChangeValue("5551234");
+        else
+            box->SetValue("5551234");
+        spCallControl& calls = m_frame->GetMainWindowCalls()->Calls();
+        calls.OnCallButton();
+        const int id = calls.GetCallId();
+        ASSERT_NE(id, -1);
+        m_engine->queued.push_back([=](VrxCallListener& listener) {
+            listener.OnCallStatus(listener.context, id, VRX_CALL_STAT_ENDED, 503, "", 0, nullptr,
+                                  nullptr);
+        });
+        m_engine->notify();
+        ASSERT_TRUE(PumpUntil([&] { return calls.GetCallId() == -1; }));
+        const auto number_shown = [&] {
+            return plain ? field->GetValue() == "5551234" : box->GetCount() == 1u;
+        };
+        EXPECT_TRUE(number_shown());
+        if (!plain) {
+            EXPECT_EQ(SettingText(SID_RECENT_NUMBER_FIRST).Contains("5551234"), !c.shared)
+                << SettingText(SID_RECENT_NUMBER_FIRST);
+        }
+
+        GetGuiSignals().m_sig_logout();
+        Pump();
+        EXPECT_EQ(number_shown(), !c.shared);
+        if (!plain) {
+            EXPECT_EQ(SettingText(SID_RECENT_NUMBER_FIRST).Contains("5551234"), !c.shared);
+        }
+    }
+}
