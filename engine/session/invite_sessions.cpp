@@ -1,6 +1,7 @@
 #include "session/invite_sessions.h"
 
 #include "base/libre.h"
+#include "sip/dialog_next_hop.h"
 #include "sip/notify_answer.h"
 #include "sip/reason_phrase.h"
 #include "sip/udp_sockets.h"
@@ -387,11 +388,17 @@ void InviteSessions::OnClose(int error, const sip_msg* msg, void* arg) {
 
 void InviteSessions::LeaveUnusableAnswer(Session& session, const sip_msg& answer) {
     struct sip_dialog* dialog = sipsess_dialog(session.sess);
-    if (!dialog || sip_dialog_established(dialog) || !answer.mb || !answer.ver.p) return;
-    // libre makes no dialog of a 2xx without a usable Contact and leaves it
-    // unacknowledged, the far end sending it again and keeping the call.
-    // The one target known is the one the INVITE went to: the dialog is
-    // made toward it, to acknowledge the answer and say goodbye at once.
+    if (!dialog || !answer.mb || !answer.ver.p) return;
+    // In a dialog that it made and can send in, libre has acknowledged the
+    // answer and said goodbye itself.
+    const bool made = sip_dialog_established(dialog);
+    if (made && sip::StackSendsInDialogOf(answer, session.target_uri)) return;
+    // libre makes no dialog of a 2xx without a readable Contact, and sends
+    // nothing in one whose Contact it cannot reach (another scheme, another
+    // transport): either way the answer stays unacknowledged, the far end
+    // sending it again and keeping the call. The one target known is the
+    // one the INVITE went to: the dialog is pointed at it, to acknowledge
+    // the answer and say goodbye at once.
     const char* start = answer.ver.p;
     const char* end = reinterpret_cast<const char*>(answer.mb->buf + answer.mb->end);
     const std::string text(start, static_cast<std::size_t>(end - start));
@@ -402,7 +409,9 @@ void InviteSessions::LeaveUnusableAnswer(Session& session, const sip_msg& answer
     struct mbuf* buffer = BodyBuffer(with_contact);
     struct sip_msg* patched = nullptr;
     int error = buffer ? sip_msg_decode(&patched, buffer) : ENOMEM;
-    if (!error) error = sip_dialog_create(dialog, patched);
+    if (!error) {
+        error = made ? sip_dialog_update(dialog, patched) : sip_dialog_create(dialog, patched);
+    }
     if (!error) {
         error = sip_drequestf(nullptr, m_stack, false, "ACK", dialog, answer.cseq.num, nullptr,
                               nullptr, nullptr, nullptr, "Content-Length: 0\r\n\r\n");

@@ -146,8 +146,8 @@ class InviteSessions {
     static void OnReferClose(int error, const sip_msg* msg, const struct sipevent_substate* state,
                              void* arg);
     static void NoteDialog(Session& session, const sip_msg& msg);
-    // Acknowledges a 2xx that libre could make no dialog of and ends the
-    // call it opened at the far end.
+    // Acknowledges a 2xx that libre could make no dialog of, or none it can
+    // send in, and ends the call it opened at the far end.
     void LeaveUnusableAnswer(Session& session, const sip_msg& answer);
 
     struct sip* m_stack = nullptr;

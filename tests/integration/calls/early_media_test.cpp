@@ -9,6 +9,7 @@
 #include "engine_call_fixture.h"
 #include "peers/baresip.h"
 #include "peers/kamailio.h"
+#include "peers/net.h"
 #include "peers/rtp_tone.h"
 #include "peers/sip_probe.h"
 
@@ -29,18 +30,19 @@ std::string Description(const std::string& ip, uint16_t port, const std::string&
 class EarlyMediaTest : public EngineCallTest {
   protected:
     // The engine's INVITE, taken and answered with 100 and a 183 carrying
-    // a PCMU description; the tone starts toward the engine's offer.
-    peers::ReceivedSip Progress(int id) {
+    // a PCMU description of the far end's address and `described_port`;
+    // `source` starts its tone toward the engine's offer.
+    peers::ReceivedSip Progress(int id, peers::RtpTone& source, uint16_t described_port) {
         std::optional<peers::ReceivedSip> invite = NextRequest(far);
         EXPECT_TRUE(invite);
         if (!invite) throw std::runtime_error("no INVITE");
         far.Answer(*invite, 100, "Trying");
         peers::AnswerParts early = Dialog();
         early.content_type = "application/sdp";
-        early.body = Description(far.ip(), tone.port(), "0");
+        early.body = Description(far.ip(), described_port, "0");
         far.Answer(*invite, 183, "Session Progress", early);
         const peers::SdpAudio ours = peers::SdpAudioOf(invite->msg.body);
-        tone.Start(ours.ip, ours.port);
+        source.Start(ours.ip, ours.port);
         EXPECT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_SESSION_PROGRESS); }, 3s));
         return *invite;
     }
@@ -87,7 +89,7 @@ class EarlyMediaFinalTest : public EarlyMediaTest,
 TEST_P(EarlyMediaFinalTest, FarEndsEarlyAudioIsHeardWithoutRingBackUntilTheFinalAnswer) {
     const FinalCase c = GetParam();
     const int id = Dial(far.ip(), far.port(), "1002");
-    const peers::ReceivedSip invite = Progress(id);
+    const peers::ReceivedSip invite = Progress(id, tone, tone.port());
     Pump([] { return false; }, 1500ms);
     EXPECT_EQ(LiveCalls(), 1);
 
@@ -137,6 +139,52 @@ INSTANTIATE_TEST_SUITE_P(Answers, EarlyMediaFinalTest,
                              return std::to_string(info.param.code) +
                                     (info.param.description ? "WithDescription" : "Bare");
                          });
+
+// Where the far end's audio comes from: any port of the address its
+// description gives is heard, early and once answered (a far end need not
+// send from the port it receives on); another address is not, even one of
+// this machine.
+struct SourceCase {
+    const char* name;
+    const char* ip;       // the tone's; the description gives 127.0.0.1
+    bool from_described;  // sent from the described port, or another
+    bool heard;
+};
+
+class EarlyMediaSourceTest : public EarlyMediaTest,
+                             public ::testing::WithParamInterface<SourceCase> {};
+
+TEST_P(EarlyMediaSourceTest, FarEndIsHeardFromAnyPortOfItsAddressOnly) {
+    const SourceCase c = GetParam();
+    peers::RtpTone source(c.ip, kAnnouncementHz);
+    const uint16_t described = c.from_described ? source.port() : peers::FreeUdpPort();
+    ASSERT_NE(described, 0);
+    const int id = Dial(far.ip(), far.port(), "1002");
+    const peers::ReceivedSip invite = Progress(id, source, described);
+    Pump([] { return false; }, 1500ms);
+    far.Answer(invite, 200, "OK", Dialog());
+    EXPECT_TRUE(Await("ACK"));
+    ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_ANSWERED); }, 3s));
+    Pump([] { return false; }, 1500ms);
+    EXPECT_EQ(Engine::Get().Hangup(id), 0);
+    EXPECT_TRUE(Await("BYE"));
+    ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_ENDED); }, 3s));
+
+    const std::optional<peers::WavData> heard = Heard();
+    ASSERT_TRUE(heard);
+    if (c.heard) {
+        EXPECT_GT(peers::SecondsOfTone(*heard, kAnnouncementHz), 2.3);
+    } else {
+        EXPECT_LT(peers::SecondsOfTone(*heard, kAnnouncementHz), 0.1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, EarlyMediaSourceTest,
+    ::testing::Values(SourceCase{"DescribedPort", "127.0.0.1", true, true},
+                      SourceCase{"AnotherPortOfTheAddress", "127.0.0.1", false, true},
+                      SourceCase{"AnotherAddressOfThisMachine", "127.0.0.2", true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EarlyMediaTest, UnusableEarlyDescriptionEndsTheCall) {
     const int id = Dial(far.ip(), far.port(), "1002");

@@ -60,16 +60,23 @@ class HostileFarEndTest : public ScriptedTransferTest {
         far.sip.Answer(invite, 200, "OK", parts);
     }
     // The ACK and then the BYE the far end receives after answering
-    // `invite`; the BYE is answered.
-    static void ExpectAckThenBye(ScriptedFarEnd& far, const peers::ReceivedSip& invite) {
+    // `invite`, both to `toward` when given; the BYE is answered.
+    static void ExpectAckThenBye(ScriptedFarEnd& far, const peers::ReceivedSip& invite,
+                                 const std::string& toward = "") {
         const std::optional<peers::ReceivedSip> ack = NextRequest(far.sip);
         ASSERT_TRUE(ack);
         EXPECT_EQ(ack->msg.method, "ACK");
+        if (!toward.empty()) {
+            EXPECT_EQ(ack->msg.uri, toward);
+        }
         EXPECT_EQ(CSeqNumber(ack->msg), CSeqNumber(invite.msg));
         EXPECT_EQ(ack->msg.Header("Call-ID"), invite.msg.Header("Call-ID"));
         const std::optional<peers::ReceivedSip> bye = Next(far, "BYE");
         ASSERT_TRUE(bye);
         EXPECT_GT(CSeqNumber(bye->msg), CSeqNumber(invite.msg));
+        if (!toward.empty()) {
+            EXPECT_EQ(bye->msg.uri, toward);
+        }
         EXPECT_EQ(peers::HeaderParam(bye->msg.Header("To"), "tag"), ScriptedFarEnd::kTag);
         far.sip.Answer(*bye, 200);
     }
@@ -115,20 +122,32 @@ TEST_F(HostileFarEndTest, RefusedHoldIsGivenUpAndToldWithItsCode) {
     }
 }
 
-// A 2xx without a usable Contact makes no dialog; the far end still has a
-// call until we acknowledge its answer and say goodbye.
+// A 2xx without a Contact we can send to (none, an unreadable one, or a
+// well-formed one that names no SIP address reachable over this call's
+// transport) makes no call here; the far end still has one until we
+// acknowledge its answer and say goodbye, toward where the INVITE went.
 TEST_F(HostileFarEndTest, AnswerWithoutContactIsAcknowledgedAndLeft) {
-    for (const char* contact : {"", "<no uri here"}) {
-        SCOPED_TRACE(std::string("Contact '") + contact + "'");
+    for (const std::string contact :
+         {"", "<no uri here", "<tel:+1234>", "<mailto:far@example.org>",
+          "<sips:1002@127.0.0.1:5061>", "<sip:1002@127.0.0.1:5062;transport=tcp>"}) {
+        SCOPED_TRACE("Contact '" + contact + "'");
         ScriptedFarEnd far;
         const int id = Dial(far.sip.ip(), far.sip.port(), "1002");
         const std::optional<peers::ReceivedSip> invite = Next(far, "INVITE");
         ASSERT_TRUE(invite);
         AnswerWith(far, *invite, far.AnswerTo(invite->msg.body), contact);
-        ExpectAckThenBye(far, *invite);
+        ExpectAckThenBye(far, *invite, invite->msg.uri);
         ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_ENDED); }, 2s));
         EXPECT_EQ(LiveCalls(), 0);
+        std::optional<peers::ReceivedSip> more;
+        Pump([&] { return (more = far.sip.NextRequest(10ms, 0)).has_value(); }, 300ms);
+        EXPECT_FALSE(more) << "then nothing, yet " << more->msg.method;
     }
+    // A Contact we can send to still makes the call.
+    ScriptedFarEnd far;
+    const int id = Connect(far);
+    EXPECT_TRUE(Hears(far));
+    HangUp(far, id);
 }
 
 // An answer naming an address or port the voice kit cannot send to ends the

@@ -13,6 +13,7 @@
 
 #include "kit_instance.h"
 #include "kit_test_support.h"
+#include "peers/wait.h"
 
 namespace voicekit::testing {
 namespace {
@@ -185,19 +186,19 @@ void SendPcmuFrom(const char* ip, int source_port, int port, std::uint32_t ssrc,
     close(fd);
 }
 
-// The far end named in the call is this machine: its packets count from any
-// of its addresses, as the network thread hands them over with their
-// source, but only from the port it negotiated: any program there shares
-// those addresses.
-TEST_F(TwoKits, FarEndOnThisMachineIsHeardFromAnyOfItsAddressesAtItsPort) {
+// The far end named in the call is this machine, at 127.0.0.1: its packets
+// count from any port of that address, as the network thread hands them
+// over with their source, not from another address of the machine.
+TEST_F(TwoKits, FarEndIsHeardFromAnyPortOfItsAddressOnly) {
     const int stranger_port = FreePortPair();
     const struct {
         const char* ip;
         int port;
         bool heard;
     } sources[] = {
-        {"127.0.0.2", b_port, true},
-        {"127.0.0.1", stranger_port, false},
+        {"127.0.0.1", b_port, true},
+        {"127.0.0.1", stranger_port, true},
+        {"127.0.0.2", b_port, false},
         {"127.0.0.3", stranger_port, false},
     };
     for (const auto& source : sources) {
@@ -205,11 +206,17 @@ TEST_F(TwoKits, FarEndOnThisMachineIsHeardFromAnyOfItsAddressesAtItsPort) {
         const int channel = OpenCall(a, a_port, b_port, "PCMU");
         ASSERT_GE(channel, 0);
         SendPcmuFrom(source.ip, source.port, a_port, 0x600DF00D, 10);
-        std::this_thread::sleep_for(100ms);
         CallStatistics statistics{};
-        ASSERT_EQ(a.rtp->GetRTCPStatistics(channel, statistics), 0);
-        std::uint32_t refused = 1;
-        ASSERT_EQ(a.rtp->GetRefusedPackets(channel, refused), 0);
+        std::uint32_t refused = 0;
+        // Every datagram is either taken (the first on probation, uncounted)
+        // or refused.
+        peers::WaitUntil(
+            [&] {
+                a.rtp->GetRTCPStatistics(channel, statistics);
+                a.rtp->GetRefusedPackets(channel, refused);
+                return statistics.packets_received >= 9 || refused >= 10;
+            },
+            2s);
         if (source.heard) {
             EXPECT_GE(statistics.packets_received, 8);
             EXPECT_EQ(refused, 0u);

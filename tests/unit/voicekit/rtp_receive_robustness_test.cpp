@@ -118,11 +118,11 @@ TEST_F(ReceivePath, SequenceJumpsAndWrapAroundKeepTheAudioFlowing) {
     EXPECT_GT(channel.PlayoutCounters().frames_played, 30u);
 }
 
-// A far end behind a NAT may send from another port; another host never
-// takes over the call's audio. A far end on this machine may send from any
-// of its addresses, but only from the ports it negotiated: another program
-// there shares those addresses.
-TEST_F(ReceivePath, OnlyTheFarEndsHostIsHeard) {
+// A far end is heard from the address its description gives, at any port:
+// one behind a NAT, or one that does not send from the port it receives on,
+// sends from another. Another address never takes over the call's audio,
+// on this machine or elsewhere.
+TEST_F(ReceivePath, OnlyTheFarEndsAddressIsHeard) {
     const struct {
         const char* far_end;
         const char* ip;
@@ -136,11 +136,11 @@ TEST_F(ReceivePath, OnlyTheFarEndsHostIsHeard) {
         {"10.1.2.3", "127.0.0.1", 4000, false, false},
         {"10.1.2.3", "10.9.9.9", 4001, true, false},
         {"10.1.2.3", "0.0.0.0", 4000, false, false},
-        {"127.0.0.1", "127.0.0.2", 4000, false, true},
+        {"127.0.0.1", "127.0.0.1", 31337, false, true},
         {"127.0.0.1", "127.0.0.1", 4001, true, true},
-        {"127.0.0.1", "127.0.0.2", 5000, false, false},
-        {"127.0.0.1", "127.0.0.1", 5000, false, false},
-        {"127.0.0.1", "127.0.0.9", 4002, true, false},
+        {"127.0.0.1", "127.0.0.1", 5001, true, true},
+        {"127.0.0.1", "127.0.0.2", 4000, false, false},
+        {"127.0.0.1", "127.0.0.9", 4001, true, false},
         {"127.0.0.1", "10.1.2.3", 4000, false, false},
     };
     std::uint16_t seq = 1;

@@ -14,8 +14,9 @@ class VERTP_RTCP : public VEInterface {
     // At most 255 characters.
     virtual int SetRTCP_CNAME(int channel, const char* cname) = 0;
     virtual int GetRTCPStatistics(int channel, CallStatistics& statistics) = 0;
-    // RTP and RTCP datagrams dropped because they came from another host
-    // than the far end the channel sends to (or before it had one).
+    // RTP and RTCP datagrams dropped because they came from another address
+    // than that of the far end the channel sends to, whatever their port
+    // (or before it had one).
     virtual int GetRefusedPackets(int channel, std::uint32_t& packets) = 0;
 };
 

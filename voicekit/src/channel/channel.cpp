@@ -1,13 +1,11 @@
 #include "channel/channel.h"
 
 #include <arpa/inet.h>
-#include <ifaddrs.h>
 #include <time.h>
 
 #include <algorithm>
 #include <cstring>
 #include <random>
-#include <vector>
 
 #include "audio/frame.h"
 #include "dsp/levels.h"
@@ -42,23 +40,6 @@ sockaddr_in MakeAddress(in_addr ip, int port) {
     address.sin_addr = ip;
     address.sin_port = htons(static_cast<std::uint16_t>(port));
     return address;
-}
-
-bool IsLoopback(in_addr address) {
-    return (ntohl(address.s_addr) >> 24) == 127;
-}
-
-// This machine's IPv4 addresses, loopback's whole block aside.
-std::vector<in_addr_t> LocalAddresses() {
-    std::vector<in_addr_t> addresses;
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0) return addresses;
-    for (const ifaddrs* entry = list; entry; entry = entry->ifa_next) {
-        if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET) continue;
-        addresses.push_back(reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr.s_addr);
-    }
-    freeifaddrs(list);
-    return addresses;
 }
 
 std::int64_t MonotonicUs() {
@@ -147,17 +128,10 @@ int Channel::SetSendDestination(int rtp_port, const char* ip, int rtcp_port) {
         inet_pton(AF_INET, ip, &address) != 1) {
         return kInvalidArgument;
     }
-    // A far end on this machine sends from whichever of its addresses routes
-    // to ours, not always from the one it names.
-    std::vector<in_addr_t> local = LocalAddresses();
-    const bool same_host =
-        IsLoopback(address) || std::find(local.begin(), local.end(), address.s_addr) != local.end();
     std::lock_guard lock(m_net_mutex);
     m_rtp_destination = MakeAddress(address, rtp_port);
     m_rtcp_destination = MakeAddress(address, rtcp_port);
     m_has_destination = true;
-    m_far_end_on_this_machine = same_host;
-    m_far_end_addresses = same_host ? std::move(local) : std::vector<in_addr_t>{};
     return kNoError;
 }
 
@@ -312,20 +286,8 @@ void Channel::Send(DatagramSocket& socket, bool rtcp, const std::uint8_t* data, 
 
 bool Channel::FromFarEnd(const sockaddr_in& source) const {
     std::lock_guard lock(m_net_mutex);
-    if (!m_has_destination || source.sin_family != AF_INET) return false;
-    if (!m_far_end_on_this_machine) {
-        return source.sin_addr.s_addr == m_rtp_destination.sin_addr.s_addr;
-    }
-    // Every program on this machine sends from these addresses: the far end
-    // is told apart by the ports it negotiated.
-    if (source.sin_port != m_rtp_destination.sin_port &&
-        source.sin_port != m_rtcp_destination.sin_port) {
-        return false;
-    }
-    return source.sin_addr.s_addr == m_rtp_destination.sin_addr.s_addr ||
-           IsLoopback(source.sin_addr) ||
-           std::find(m_far_end_addresses.begin(), m_far_end_addresses.end(),
-                     source.sin_addr.s_addr) != m_far_end_addresses.end();
+    return m_has_destination && source.sin_family == AF_INET &&
+           source.sin_addr.s_addr == m_rtp_destination.sin_addr.s_addr;
 }
 
 void Channel::ReceiveWaiting(DatagramSocket& socket, bool rtcp, DatagramSocket::Received* batch) {

@@ -8,7 +8,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <vector>
 
 #include "audio/frame.h"
 #include "audio/wav_source.h"
@@ -98,10 +97,11 @@ class Channel final : private PacketOutput {
     const std::int16_t* Received() const { return m_has_received ? m_received : nullptr; }
 
     // --- network thread (or the device's, for RTP) ---
-    // Media is taken only from the far end's address (any port of it: a far
-    // end behind a NAT sends from another), or from any address of this
-    // machine when the far end is on it; whatever else arrives is counted and
-    // dropped, as is everything before a destination is set.
+    // Media is taken only from the far end's address, at any port of it (a
+    // far end behind a NAT, or one that does not send from the port it
+    // receives on, sends from another), wherever the far end is, this
+    // machine included; whatever else arrives is counted and dropped, as is
+    // everything before a destination is set.
     // arrival_us: when it came, on the monotonic clock (now when negative).
     void OnDatagram(bool rtcp, const std::uint8_t* data, std::size_t length,
                     const sockaddr_in& source, std::int64_t arrival_us = -1);
@@ -138,9 +138,6 @@ class Channel final : private PacketOutput {
     sockaddr_in m_rtp_destination{};
     sockaddr_in m_rtcp_destination{};
     bool m_has_destination = false;
-    // When the far end is this machine: every address of it.
-    bool m_far_end_on_this_machine = false;
-    std::vector<in_addr_t> m_far_end_addresses;
     std::atomic<std::uint32_t> m_refused_packets{0};
 
     std::atomic<bool> m_listening{false};
