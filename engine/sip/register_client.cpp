@@ -14,6 +14,12 @@ constexpr const char* kContactParameters =
 // get REGISTERs as fast as it answers them.
 constexpr std::uint64_t kRetryFloorMs = 1000;
 constexpr int kMostRetries = 3;
+// A retry that the registrar asked for falls past our binding's end by less
+// than this: the binding is counted on until that retry has had this long
+// to be granted, so a refresh answered "come back in a second" a moment
+// before the end does not show the host a registration lost and found
+// again within the second.
+constexpr std::uint64_t kLapseGraceMs = 1000;
 
 }  // namespace
 
@@ -144,15 +150,20 @@ void RegisterClient::OnResponse(int err, const struct sip_msg* msg, void* arg) {
     if (retry_after && !self->m_removing && self->m_retries < kMostRetries) {
         // The server said when to come back: the stack retries by itself.
         ++self->m_retries;
-        self->ScheduleRefresh(
-            std::max(static_cast<std::uint64_t>(*retry_after) * 1000, kRetryFloorMs));
+        const std::uint64_t wait_ms =
+            std::max(static_cast<std::uint64_t>(*retry_after) * 1000, kRetryFloorMs);
+        self->ScheduleRefresh(wait_ms);
         // A refused refresh leaves the binding the registrar granted: it
         // holds until its time runs out, which the retry may well beat.
         const std::uint64_t now = tmr_jiffies();
         const bool bound = self->m_registered && now < self->m_binding_ends;
         if (bound) {
-            tmr_start(&self->m_lapse_timer, self->m_binding_ends - now,
-                      &RegisterClient::OnLapseTimer, self);
+            const std::uint64_t retry_at = now + wait_ms;
+            const std::uint64_t lapse_at =
+                retry_at <= self->m_binding_ends + kLapseGraceMs
+                    ? std::max(self->m_binding_ends, retry_at + kLapseGraceMs)
+                    : self->m_binding_ends;
+            tmr_start(&self->m_lapse_timer, lapse_at - now, &RegisterClient::OnLapseTimer, self);
         } else {
             self->NotRegistered();
         }

@@ -150,7 +150,8 @@ class RefusedRefresh : public testing::TestWithParam<RefusedRefreshCase> {};
 
 // A registrar that refuses a refresh with a Retry-After still keeps the
 // binding it granted: the program hears nothing of it unless the binding
-// runs out before a retry is granted, or the retries run out.
+// runs out before a retry is granted (a retry asked for within a second of
+// its end is given a second), or the retries run out.
 TEST_P(RefusedRefresh, IsToldOnlyWhenTheBindingOrTheRetriesRunOut) {
     const RefusedRefreshCase& c = GetParam();
     constexpr int kMostRefusals = 4;  // the refresh and three retries
@@ -215,9 +216,15 @@ INSTANTIATE_TEST_SUITE_P(
     Table, RefusedRefresh,
     testing::Values(
         RefusedRefreshCase{"RetriedWithinTheBinding", 60, "1", 1, {VRX_REGISTERED}},
-        RefusedRefreshCase{"BindingRunsOutBeforeTheRetry",
+        RefusedRefreshCase{"RetriedJustPastTheBindingsEnd", 4, "1", 1, {VRX_REGISTERED}},
+        RefusedRefreshCase{"RetriedPastTheBindingsEndAndRefusedAgain",
                            4,
                            "1",
+                           2,
+                           {VRX_REGISTERED, VRX_UNREGISTERED, VRX_REGISTERED}},
+        RefusedRefreshCase{"BindingRunsOutBeforeTheRetry",
+                           4,
+                           "3",
                            1,
                            {VRX_REGISTERED, VRX_UNREGISTERED, VRX_REGISTERED}},
         RefusedRefreshCase{
