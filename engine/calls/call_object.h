@@ -91,6 +91,9 @@ struct CallObject {
     // which the SIP stack passes over in silence (0 for none yet).
     std::uint32_t reinvite_cseq = 0;
     int reinvite_refusal = 0;
+    // The wait a refusal asked for before the re-INVITE goes again, for the
+    // engine thread to give the stack (0 for none).
+    std::uint32_t reinvite_retry_after_ms = 0;
     bool reoffer_forced = false;
     int reported_hold_flags = 0;
     // Transfer: the partner call's id (the call's own for a blind transfer,

@@ -445,7 +445,10 @@ bool Requests::SendRegister(CallObject& object) {
         OnRegistered(id, msg, authorized);
     };
     events.removed = [this, id](const struct sip_msg* msg) { OnRemoved(id, msg); };
-    events.retrying = [this, id](const struct sip_msg* msg) { OnRegisterRetrying(id, msg); };
+    events.retrying = [this, id](const struct sip_msg* msg, bool bound) {
+        OnRegisterRetrying(id, msg, bound);
+    };
+    events.lapsed = [this, id] { OnRegistrationLapsed(id); };
     events.failed = [this, id](int error, const struct sip_msg* msg, bool refused) {
         OnRegisterFailed(id, error, msg, refused);
     };
@@ -512,12 +515,22 @@ void Requests::OnRemoved(int id, const struct sip_msg*) {
     Release(*object);
 }
 
-void Requests::OnRegisterRetrying(int id, const struct sip_msg* msg) {
+void Requests::OnRegisterRetrying(int id, const struct sip_msg* msg, bool bound) {
     std::lock_guard guard(m_engine.lock());
     CallObject* object = Find(id);
     if (!object) return;
     TV_LOG(id, VRX_TRACE_DETAIL, "onFailure, sending again after Retry-After");
     RecordMessage(*object, msg);
+    // Still registered: the host hears of the refusal only if the binding
+    // runs out before a retry is granted, or when the retries do.
+    if (!bound) m_engine.SetStatus(*object, VRX_UNREGISTERED);
+}
+
+void Requests::OnRegistrationLapsed(int id) {
+    std::lock_guard guard(m_engine.lock());
+    CallObject* object = Find(id);
+    if (!object) return;
+    TV_LOG(id, VRX_TRACE_DETAIL, "binding ran out while the refresh waits for Retry-After");
     m_engine.SetStatus(*object, VRX_UNREGISTERED);
 }
 

@@ -138,7 +138,8 @@ class Requests {
     bool AllowChallenge(int id, const struct sip_msg* msg);
     void OnRegistered(int id, const struct sip_msg* msg, bool authorized);
     void OnRemoved(int id, const struct sip_msg* msg);
-    void OnRegisterRetrying(int id, const struct sip_msg* msg);
+    void OnRegisterRetrying(int id, const struct sip_msg* msg, bool bound);
+    void OnRegistrationLapsed(int id);
     void OnRegisterFailed(int id, int error, const struct sip_msg* msg, bool refused);
     sip::NotifyAnswer OnNotify(int id, const struct sip_msg* msg);
     void OnSubscriptionClosed(int id, int error, const struct sip_msg* msg);

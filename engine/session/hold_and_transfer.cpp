@@ -203,6 +203,13 @@ void CallSessions::NoteReinviteRefusal(const std::string& call_id, const sip_msg
     const bool retried = msg.scode == 491 || (msg.scode == 500 && retry_after);
     const bool attempts_left = msg.cseq.num < call->reinvite_cseq + kReinviteAttempts - 1;
     if (retried && attempts_left && retry_after.value_or(0) <= kLongestRetryAfterSeconds) {
+        if (msg.scode == 500 && *retry_after > 0) {
+            // The stack reads the retry time only when it is a bare number,
+            // and sends again at once otherwise: its wait is set anew once
+            // it has taken the response.
+            call->reinvite_retry_after_ms = *retry_after * 1000;
+            m_engine.ScheduleWork(*call);
+        }
         return;
     }
     call->reinvite_refusal = msg.scode;
@@ -377,6 +384,10 @@ void CallSessions::RunWork(CallObject& call) {
     if (call.reinvite_refusal != 0) {
         ReinviteRefused(call);
         return;
+    }
+    if (call.reinvite_retry_after_ms != 0) {
+        m_sessions.DelayReinviteRetry(call.id(), call.reinvite_retry_after_ms);
+        call.reinvite_retry_after_ms = 0;
     }
     const int outcome = call.transfer_outcome;
     if (outcome != 0 && call.transfer_partner != 0) {

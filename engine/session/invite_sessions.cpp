@@ -270,15 +270,24 @@ int InviteSessions::Modify(int id, const std::string& sdp_offer) {
     return error;
 }
 
-void InviteSessions::StopReinviteRetry(int id) {
+struct tmr* InviteSessions::ReinviteRetryTimer(int id) {
     Session* session = Find(id);
     // libre has no call for it. Its session opens with the hash element and
     // the timer that sends the re-INVITE again, in every release, but only
     // the one whose layout the engine knows is relied on.
-    if (!session || !session->sess || !sip::LayoutKnown()) return;
-    auto* timer =
-        reinterpret_cast<struct tmr*>(reinterpret_cast<char*>(session->sess) + sizeof(struct le));
-    tmr_cancel(timer);
+    if (!session || !session->sess || !sip::LayoutKnown()) return nullptr;
+    return reinterpret_cast<struct tmr*>(reinterpret_cast<char*>(session->sess) +
+                                         sizeof(struct le));
+}
+
+void InviteSessions::StopReinviteRetry(int id) {
+    if (struct tmr* timer = ReinviteRetryTimer(id)) tmr_cancel(timer);
+}
+
+void InviteSessions::DelayReinviteRetry(int id, std::uint64_t wait_ms) {
+    struct tmr* timer = ReinviteRetryTimer(id);
+    if (!timer || !tmr_isrunning(timer)) return;
+    tmr_start(timer, wait_ms, timer->th, timer->arg);
 }
 
 int InviteSessions::Refer(int id, struct sipevent_sock* events, const std::string& headers) {

@@ -15,6 +15,7 @@ struct sipsess;
 struct sipsess_sock;
 struct sipsub;
 struct sipevent_substate;
+struct tmr;
 
 namespace telvane::session {
 
@@ -95,6 +96,9 @@ class InviteSessions {
     // Gives up the re-INVITE that libre would send again after a glare or a
     // retry time; nothing when none waits.
     void StopReinviteRetry(int id);
+    // Sends that re-INVITE `wait_ms` from now instead; nothing when none
+    // waits.
+    void DelayReinviteRetry(int id, std::uint64_t wait_ms);
     // REFER in the session's dialog with the implicit subscription;
     // `headers` (Refer-To ...) end in CRLF. 0 or an errno code.
     int Refer(int id, struct sipevent_sock* events, const std::string& headers);
@@ -131,6 +135,8 @@ class InviteSessions {
     struct Session;
     Session* Find(int id);
     void Drop(int id);
+    // libre's timer that sends a refused re-INVITE again, or null.
+    struct tmr* ReinviteRetryTimer(int id);
     // Hands a held INVITE to a libre session with this response.
     int Accept(Session& session, int code, const char* reason, const std::string& sdp_answer);
     static void OnPendingCancel(void* arg);

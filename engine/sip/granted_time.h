@@ -17,10 +17,12 @@ struct ContactBinding {
 
 // How long the registrar keeps our binding, read from its 2xx as SIP says:
 // the expires parameter of the Contact that names our binding, else the
-// Expires header; nothing when the answer says neither.
+// Expires header; a value that is not a number is passed over. Nothing when
+// neither says it.
 std::optional<std::uint32_t> GrantedSeconds(const struct sip_msg* msg, const ContactBinding& ours);
 
-// The seconds of a response's Retry-After, when it has one.
+// The seconds a response's Retry-After starts with, when it has one (0 when
+// it does not start with a number).
 std::optional<std::uint32_t> RetryAfterSeconds(const struct sip_msg& msg);
 
 }  // namespace telvane::sip

@@ -14,6 +14,12 @@ constexpr const char* kContactParameters =
 // get REGISTERs as fast as it answers them.
 constexpr std::uint64_t kRetryFloorMs = 1000;
 constexpr int kMostRetries = 3;
+// A retry that the registrar asked for falls past our binding's end by less
+// than this: the binding is counted on until that retry has had this long
+// to be granted, so a refresh answered "come back in a second" a moment
+// before the end does not show the host a registration lost and found
+// again within the second.
+constexpr std::uint64_t kLapseGraceMs = 1000;
 
 }  // namespace
 
@@ -21,6 +27,7 @@ RegisterClient::RegisterClient(RequestStack& stack, RegisterSetup setup, Registe
     : m_stack(stack), m_setup(std::move(setup)), m_events(std::move(events)) {
     tmr_init(&m_refresh_timer);
     tmr_init(&m_keepalive_timer);
+    tmr_init(&m_lapse_timer);
 }
 
 std::unique_ptr<RegisterClient> RegisterClient::Start(RequestStack& stack, RegisterSetup setup,
@@ -46,6 +53,7 @@ std::unique_ptr<RegisterClient> RegisterClient::Start(RequestStack& stack, Regis
 RegisterClient::~RegisterClient() {
     tmr_cancel(&m_refresh_timer);
     tmr_cancel(&m_keepalive_timer);
+    tmr_cancel(&m_lapse_timer);
     // A request still on its way keeps running inside libre without us.
     m_request = static_cast<struct sip_request*>(mem_deref(m_request));
     m_auth = static_cast<struct sip_auth*>(mem_deref(m_auth));
@@ -86,15 +94,14 @@ void RegisterClient::OnResponse(int err, const struct sip_msg* msg, void* arg) {
     // libre keeps the request no longer than this call.
     self->m_request = nullptr;
     if (err) {
-        self->m_registered = false;
+        self->NotRegistered();
         self->m_events.failed(err, nullptr, false);
         return;
     }
     if (msg->scode < 300) {
         self->m_registrar = msg->src;
         if (self->m_removing) {
-            self->m_registered = false;
-            tmr_cancel(&self->m_keepalive_timer);
+            self->NotRegistered();
             self->m_events.removed(msg);
             return;
         }
@@ -103,12 +110,13 @@ void RegisterClient::OnResponse(int err, const struct sip_msg* msg, void* arg) {
                 .value_or(static_cast<std::uint32_t>(self->m_setup.expires));
         if (granted == 0) {
             // Accepted, but our binding is gone at once: not registered.
-            self->m_registered = false;
-            tmr_cancel(&self->m_keepalive_timer);
+            self->NotRegistered();
             self->m_events.failed(0, msg, false);
             return;
         }
         self->m_registered = true;
+        self->m_binding_ends = tmr_jiffies() + static_cast<std::uint64_t>(granted) * 1000;
+        tmr_cancel(&self->m_lapse_timer);
         self->m_retries = 0;
         if (self->m_refresh_pending) {
             self->m_refresh_pending = false;
@@ -123,7 +131,7 @@ void RegisterClient::OnResponse(int err, const struct sip_msg* msg, void* arg) {
     const bool looping = sip_request_loops(&self->m_loops, msg->scode);
     if (!looping && (msg->scode == 401 || msg->scode == 407)) {
         if (!self->m_events.allow_challenge(msg)) {
-            self->m_registered = false;
+            self->NotRegistered();
             self->m_events.failed(0, msg, true);
             return;
         }
@@ -139,17 +147,43 @@ void RegisterClient::OnResponse(int err, const struct sip_msg* msg, void* arg) {
         }
     }
     const std::optional<std::uint32_t> retry_after = RetryAfterSeconds(*msg);
-    self->m_registered = false;
-    tmr_cancel(&self->m_keepalive_timer);
     if (retry_after && !self->m_removing && self->m_retries < kMostRetries) {
         // The server said when to come back: the stack retries by itself.
         ++self->m_retries;
-        self->ScheduleRefresh(
-            std::max(static_cast<std::uint64_t>(*retry_after) * 1000, kRetryFloorMs));
-        self->m_events.retrying(msg);
+        const std::uint64_t wait_ms =
+            std::max(static_cast<std::uint64_t>(*retry_after) * 1000, kRetryFloorMs);
+        self->ScheduleRefresh(wait_ms);
+        // A refused refresh leaves the binding the registrar granted: it
+        // holds until its time runs out, which the retry may well beat.
+        const std::uint64_t now = tmr_jiffies();
+        const bool bound = self->m_registered && now < self->m_binding_ends;
+        if (bound) {
+            const std::uint64_t retry_at = now + wait_ms;
+            const std::uint64_t lapse_at =
+                retry_at <= self->m_binding_ends + kLapseGraceMs
+                    ? std::max(self->m_binding_ends, retry_at + kLapseGraceMs)
+                    : self->m_binding_ends;
+            tmr_start(&self->m_lapse_timer, lapse_at - now, &RegisterClient::OnLapseTimer, self);
+        } else {
+            self->NotRegistered();
+        }
+        self->m_events.retrying(msg, bound);
         return;
     }
+    self->NotRegistered();
     self->m_events.failed(0, msg, false);
+}
+
+void RegisterClient::NotRegistered() {
+    m_registered = false;
+    tmr_cancel(&m_keepalive_timer);
+    tmr_cancel(&m_lapse_timer);
+}
+
+void RegisterClient::OnLapseTimer(void* arg) {
+    auto* self = static_cast<RegisterClient*>(arg);
+    self->NotRegistered();
+    self->m_events.lapsed();
 }
 
 void RegisterClient::ScheduleRefresh(std::uint64_t wait_ms) {
@@ -190,6 +224,7 @@ int RegisterClient::RemoveBindings() {
     m_removing = true;
     tmr_cancel(&m_refresh_timer);
     tmr_cancel(&m_keepalive_timer);
+    tmr_cancel(&m_lapse_timer);
     if (m_request) {
         // The REGISTER on its way is overtaken by the removal.
         m_request = static_cast<struct sip_request*>(mem_deref(m_request));

@@ -34,8 +34,11 @@ struct RegisterEvents {
     // A 2xx to the REGISTER that removed the bindings.
     std::function<void(const struct sip_msg*)> removed;
     // A failure answer with Retry-After: the client sends again by itself
-    // when the wait is over.
-    std::function<void(const struct sip_msg*)> retrying;
+    // when the wait is over. `bound`: a refresh refused while our binding
+    // still holds; the client stays registered until it runs out.
+    std::function<void(const struct sip_msg*, bool bound)> retrying;
+    // The binding ran out while a refused refresh waits to be sent again.
+    std::function<void()> lapsed;
     // A final failure: libre's error (timeout ...), the failure answer, or a
     // 2xx that granted our binding no time.
     // `refused_challenge`: the answer was a challenge we would not answer.
@@ -44,8 +47,9 @@ struct RegisterEvents {
 
 // A REGISTER client on libre's dialog requests and digest authentication:
 // Contact override and parameters, refresh before expiry or at once, removal
-// of the bindings, Retry-After (a few times, never at once), and the server
-// check before a challenge is answered.
+// of the bindings, Retry-After (a few times, never at once; a refused
+// refresh keeps the binding until its time runs out), and the server check
+// before a challenge is answered.
 class RegisterClient {
   public:
     static std::unique_ptr<RegisterClient> Start(RequestStack& stack, RegisterSetup setup,
@@ -70,6 +74,9 @@ class RegisterClient {
     // A fresh REGISTER (new_request) or the same one again with credentials.
     int Send(bool new_request);
     void ScheduleRefresh(std::uint64_t wait_ms);
+    // Our binding is gone, or no longer counted on.
+    void NotRegistered();
+    static void OnLapseTimer(void* arg);
     void StartKeepAlive();
     static int OnSend(enum sip_transp tp, const struct sa* src, const struct sa* dst,
                       struct mbuf* buffer, void* arg);
@@ -87,6 +94,8 @@ class RegisterClient {
     struct sip_loopstate m_loops {};
     struct tmr m_refresh_timer {};
     struct tmr m_keepalive_timer {};
+    struct tmr m_lapse_timer {};       // runs while a refused refresh waits
+    std::uint64_t m_binding_ends = 0;  // in libre's jiffies
     struct sa m_registrar {};
     bool m_registered = false;
     bool m_removing = false;

@@ -84,24 +84,36 @@ class HostileFarEndTest : public ScriptedTransferTest {
 
 // A hold the far end will not take ends with the call as it was and its
 // status told again with the refusal's code. After a glare or with a short
-// retry time the re-INVITE goes once more, and no more than that.
+// retry time the re-INVITE goes once more, no sooner than the seconds the
+// retry time starts with, and no more than that.
 TEST_F(HostileFarEndTest, RefusedHoldIsGivenUpAndToldWithItsCode) {
     struct Case {
         int code;
         const char* retry_after;  // "" for none
         int reinvites;
+        std::chrono::milliseconds spacing{};  // at least, between the two
     };
     const Case cases[] = {
-        {491, "", 2}, {500, "0", 2}, {500, "3600", 1}, {500, "", 1}, {488, "", 1}, {503, "", 1},
+        {491, "", 2},
+        {500, "0", 2},
+        {500, "3600", 1},
+        {500, "", 1},
+        {488, "", 1},
+        {503, "", 1},
+        {500, "2 (maintenance)", 2, 1900ms},
+        {500, "3600 (maintenance)", 1},
+        {500, "3600;duration=60", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.code) + " Retry-After '" + c.retry_after + "'");
         ScriptedFarEnd far;
         const int id = Connect(far);
         int after = CSeqNumber(invites[&far]->msg);
+        std::vector<std::chrono::steady_clock::time_point> refused;
         const auto refuse = [&](const peers::ReceivedSip& invite) {
             peers::AnswerParts parts{.to_tag = ScriptedFarEnd::kTag};
             if (*c.retry_after) parts.headers.emplace_back("Retry-After", c.retry_after);
+            refused.push_back(std::chrono::steady_clock::now());
             far.sip.Answer(invite, c.code, "Refused", parts);
         };
         EXPECT_EQ(Engine::Get().Hold(id), 0);
@@ -111,10 +123,13 @@ TEST_F(HostileFarEndTest, RefusedHoldIsGivenUpAndToldWithItsCode) {
                 reinvites += AnswerInvites(far, after, refuse);
                 return CodesWith(id, VRX_CALL_STAT_ANSWERED).size() == 2;
             },
-            6s));
+            c.spacing + 6s));
         EXPECT_EQ(CodesWith(id, VRX_CALL_STAT_ANSWERED), (std::vector<int>{200, c.code}));
         Pump([&] { return (reinvites += AnswerInvites(far, after, refuse)) > c.reinvites; }, 700ms);
         EXPECT_EQ(reinvites, c.reinvites);
+        if (refused.size() == 2) {
+            EXPECT_GE(refused[1] - refused[0], c.spacing);
+        }
         EXPECT_TRUE(HoldFlags(id).empty());
         EXPECT_EQ(StatusesOf(id).back(), VRX_CALL_STAT_ANSWERED);
         EXPECT_TRUE(Hears(far)) << "not held after the refusal";
