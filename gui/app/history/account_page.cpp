@@ -1,6 +1,7 @@
 #include "history/account_page.h"
 
 #include <wx/app.h>
+#include <wx/cursor.h>
 #include <wx/utils.h>
 
 #include "brand/global_settings.h"
@@ -43,9 +44,11 @@ void spCallHistory::RequestAccountPage() {
     const spGlobalSettings& brand = *GetGlobalSettings();
     const std::string host(brand.Get("ACCOUNT_WEB_HOST").utf8_str());
     // The program stays usable meanwhile: the arrow stays, with the busy sign.
-    const wxCursor busy(wxCURSOR_ARROWWAIT);
-    wxBeginBusyCursor(&busy);
-    m_busy = true;
+    if (!m_busy) {
+        const wxCursor busy(wxCURSOR_ARROWWAIT);
+        wxBeginBusyCursor(&busy);
+        m_busy = true;
+    }
     // A start that fails reports OnFailed here, which ends this object too.
     m_request.Post(host,
                    AccountFormBody(brand.Get("ACCOUNT_WEB_ACCOUNT"), brand.Get("ACCOUNT_WEB_PIN")),

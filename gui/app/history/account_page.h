@@ -50,6 +50,7 @@ class spCallHistory : public wxEvtHandler, public spHttpListener {
     // the transfer, then handed over inside the event.
     std::string m_page;
     bool m_abandoned = false;
+    // This transfer holds one count of the program's busy pointer.
     bool m_busy = false;
 };
 
