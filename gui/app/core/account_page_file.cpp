@@ -20,6 +20,16 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
     }
 }
 
+// Text inside a double-quoted attribute.
+std::string AttributeText(const std::string& text) {
+    std::string out = text;
+    ReplaceAll(out, "&", "&amp;");
+    ReplaceAll(out, "\"", "&quot;");
+    ReplaceAll(out, "<", "&lt;");
+    ReplaceAll(out, ">", "&gt;");
+    return out;
+}
+
 bool WriteAll(int fd, const std::string& bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -46,6 +56,14 @@ std::string RewriteAccountPage(const std::string& page, const std::string& host)
     ReplaceAll(text, kFormAddress, "https://" + host + kFormAddress);
     ReplaceAll(text, kTimespan, kTimespanSubmits);
     return text;
+}
+
+// A refresh takes everything after "url=" as the address, semicolons and
+// quotes inside it included (the address starts with its scheme).
+std::string ForwardingPage(const std::string& address) {
+    return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">\n"
+           "<meta http-equiv=\"refresh\" content=\"0; url=" +
+           AttributeText(address) + "\">\n</head><body></body></html>\n";
 }
 
 wxString SaveAccountPage(const std::string& page, const wxString& path) {

@@ -1,6 +1,8 @@
 #include "history/account_page.h"
 
 #include <wx/app.h>
+#include <wx/cursor.h>
+#include <wx/utils.h>
 
 #include "brand/global_settings.h"
 #include "core/account_page_file.h"
@@ -33,6 +35,7 @@ spCallHistory::spCallHistory() {
 
 spCallHistory::~spCallHistory() {
     m_request.Cancel();
+    if (m_busy) wxEndBusyCursor();
 }
 
 // The form signs in with the brand's own account at the service's web site,
@@ -40,6 +43,12 @@ spCallHistory::~spCallHistory() {
 void spCallHistory::RequestAccountPage() {
     const spGlobalSettings& brand = *GetGlobalSettings();
     const std::string host(brand.Get("ACCOUNT_WEB_HOST").utf8_str());
+    // The program stays usable meanwhile: the arrow stays, with the busy sign.
+    if (!m_busy) {
+        const wxCursor busy(wxCURSOR_ARROWWAIT);
+        wxBeginBusyCursor(&busy);
+        m_busy = true;
+    }
     // A start that fails reports OnFailed here, which ends this object too.
     m_request.Post(host,
                    AccountFormBody(brand.Get("ACCOUNT_WEB_ACCOUNT"), brand.Get("ACCOUNT_WEB_PIN")),
@@ -108,6 +117,20 @@ void spCallHistory::OnDownloadFailed(wxThreadEvent&) {
 
 void spCallHistory::Finish() {
     m_request.Cancel();
+    if (m_busy) wxEndBusyCursor();
+    m_busy = false;
     if (wxTheApp != nullptr && !wxTheApp->IsScheduledForDestruction(this))
         wxTheApp->ScheduleForDestruction(this);
+}
+
+bool OpenAccountAddress(const wxString& address) {
+    if (ClassifyOpenTarget(address) != spOpenTargetKind::kWebLink) return false;
+    const wxString path =
+        SaveAccountPage(ForwardingPage(std::string(address.utf8_str())), SavedAccountPagePath());
+    if (path.empty()) {
+        trace_print(g_trace_log, TRACE_GUI, TRACE_LEVEL_NOTICE, "OpenAccountAddress, %s",
+                    "the page could not be saved");
+        return false;
+    }
+    return OpenInBrowser(nullptr, path);
 }

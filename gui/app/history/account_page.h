@@ -17,7 +17,9 @@
 // The worker thread only gathers the reply and posts the end of the
 // transfer to this object; the page is checked, rewritten, written and
 // opened on the GUI thread. The object deletes itself (at the next idle
-// time) once the transfer has ended or it has been abandoned.
+// time) once the transfer has ended or it has been abandoned. While the
+// transfer runs, which against a silent server takes until it gives up,
+// the pointer shows that the program is busy.
 class spCallHistory : public wxEvtHandler, public spHttpListener {
   public:
     // A reply larger than this is a failure: the transfer stops there.
@@ -48,7 +50,16 @@ class spCallHistory : public wxEvtHandler, public spHttpListener {
     // the transfer, then handed over inside the event.
     std::string m_page;
     bool m_abandoned = false;
+    // This transfer holds one count of the program's busy pointer.
+    bool m_busy = false;
 };
 
 // The form fields of the post, in order; account and PIN percent-encoded.
 std::string AccountFormBody(const wxString& account, const wxString& pin);
+
+// The account page of the GET kind: an http or https address that carries
+// the account number and PIN. The browser gets it inside a private page
+// saved in place of the posted kind's "index.htm", since its command line
+// is open to every user of the computer. False when the address is no web
+// address or the page could not be saved.
+bool OpenAccountAddress(const wxString& address);

@@ -265,7 +265,10 @@ void spMainFrame::OnLoggedIn() {
     ShowAccountInMenu();
 }
 
+// The account page asked for before a logout is no longer wanted: it ends
+// without a word, so that no notice or page of it meets the next user.
 void spMainFrame::OnLoggedOut() {
+    if (m_account_page) m_account_page->Abandon();
     SetTitle(GetStringResource().Get("ID_MAIN_FRAME_TITLE"));
     ShowAccountInMenu();
 }

@@ -14,7 +14,6 @@
 #include "history/account_page.h"
 #include "notices/message_box.h"
 #include "notices/open_or_tell.h"
-#include "skin/open_in_browser.h"
 #include "windows/login_frame.h"
 #include "windows/main_frame.h"
 
@@ -156,9 +155,9 @@ void spMainFrame::OnCallHistoryButton() {
     if (Brand("HTTP_TYPE") == "GET") {
         const spVoipHandler& voip = GetVoipHandler();
         // Its address carries the PIN: never shown in a message.
-        OpenInBrowser(this,
-                      FormatText(Brand("MY_ACCOUNT_URL"), {PercentEncode(voip.GetAccountNumber()),
-                                                           PercentEncode(voip.GetPassword())}));
+        OpenAccountAddress(FormatText(
+            Brand("MY_ACCOUNT_URL"),
+            {PercentEncode(voip.GetAccountNumber()), PercentEncode(voip.GetPassword())}));
         return;
     }
     // One fetch at a time: a newer request replaces one still running.

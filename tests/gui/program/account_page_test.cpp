@@ -9,6 +9,7 @@
 
 #include "desktop_tools.h"
 #include "peers/https_server.h"
+#include "pointer_shape.h"
 #include "program_fixture.h"
 
 namespace fs = std::filesystem;
@@ -23,11 +24,19 @@ constexpr char kNoticeTitle[] = "Varnistrale";
 constexpr char kFormBody[] =
     "WCI=login&mode=&p_appname=quenlio&p_nic=341&p_formlang=english&p_sa=470236815&p_pin=8397";
 
+// Spots where nothing but the window's own panel lies under the pointer: in
+// the minimal main window below the dial pad's left edge, in the login
+// window between the check box and the buttons.
+constexpr int kMainSpotX = 10;
+constexpr int kMainSpotY = 320;
+constexpr int kLoginSpotX = 160;
+constexpr int kLoginSpotY = 290;
+
 // The minimal dialer (whose Alt+C asks for the call history from the main
 // window), logged in to the service stub as 1001, with the account page on
 // an HTTPS server of the test and a stand-in for the desktop's opener that
-// records each thing it was asked to open. The program trusts the test CA
-// through SSL_CERT_FILE.
+// records the whole command line it was started with. The program trusts
+// the test CA through SSL_CERT_FILE.
 class AccountPageTest : public ProgramFixture {
   protected:
     AccountPageTest() : ProgramFixture("account_page") {}
@@ -35,7 +44,7 @@ class AccountPageTest : public ProgramFixture {
         const fs::path bin = m_home.path() / "bin";
         fs::create_directories(bin);
         peers::WriteFile(bin / "xdg-open",
-                         "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + Opened().string() + "'\n");
+                         "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" + Opened().string() + "'\n");
         fs::permissions(bin / "xdg-open", fs::perms::owner_all);
         m_old_path = getenv("PATH");
         setenv("PATH", (bin.string() + ":" + m_old_path).c_str(), 1);
@@ -62,6 +71,23 @@ class AccountPageTest : public ProgramFixture {
                              body_file.string() + "\", \"pieces\": \"" + pieces +
                              "\", \"gap_ms\": 150, \"stall_ms\": " + std::to_string(stall_ms) +
                              "}");
+    }
+
+    // A reply that comes only after the server has said nothing for a
+    // while: the page, or a failure (header lines without end).
+    void SetLateReply(bool fails) {
+        const fs::path body_file = m_home.path() / "reply.html";
+        peers::WriteFile(body_file, "<html><body>late</body></html>");
+        peers::WriteFile(ReplyConfig(),
+                         std::string("{\"delay_ms\": ") + std::to_string(kLateReplyMs) + ", " +
+                             (fails ? "\"endless\": \"headers\"}"
+                                    : "\"body_file\": \"" + body_file.string() + "\"}"));
+    }
+    static constexpr int kLateReplyMs = 3000;
+
+    // Waits for the program's request to reach the server.
+    bool WaitForRequests(std::size_t count) {
+        return WaitFor([&] { return m_web.Requests().size() >= count; }, 10s);
     }
 
     std::vector<std::string> OpenedTargets() const {
@@ -251,8 +277,8 @@ TEST_F(AccountPageTest, AnEndlessReplyFailsAndTheUserIsTold) {
 }
 
 // The brand keys choose: exactly "TRUE" the local list (closed in the
-// minimal layout by Escape, Enter and Alt+K), "GET" the account address in
-// the browser, anything else the posted page.
+// minimal layout by Escape, Enter and Alt+K), "GET" the account address
+// (by way of the saved page) in the browser, anything else the posted page.
 TEST_F(AccountPageTest, BrandKeysChooseTheLocalListTheAddressOrThePost) {
     SetReply("<html><body>Account</body></html>", 200);
     const std::string get_format =
@@ -266,8 +292,8 @@ TEST_F(AccountPageTest, BrandKeysChooseTheLocalListTheAddressOrThePost) {
         std::vector<std::string> opened;
     } cases[] = {
         {"TRUE", "TRUE", "POST", true, 0, {}},
-        {"true", "true", "GET", false, 0, {"https://127.0.0.1:9/account?sa=1001&pin=1234"}},
-        {"GET", "FALSE", "GET", false, 0, {"https://127.0.0.1:9/account?sa=1001&pin=1234"}},
+        {"true", "true", "GET", false, 0, {PagePath().string()}},
+        {"GET", "FALSE", "GET", false, 0, {PagePath().string()}},
         {"POST", "no", "post", false, 1, {}},
     };
     for (const Case& c : cases) {
@@ -333,4 +359,115 @@ TEST_F(AccountPageTest, ASecondRequestReplacesTheOneUnderWay) {
     const std::string trace = TraceText();
     EXPECT_EQ(Count(trace, "Callhistory: Inet download completed"), 1) << trace;
     EXPECT_EQ(Count(trace, "Callhistory: Inet download"), 1) << trace;
+}
+
+// The account address of the GET kind carries the PIN, and a program's
+// command line is open to every user of the computer: the browser is given
+// only a private page, which sends it on to the address and is gone once
+// the program has quit.
+TEST_F(AccountPageTest, TheAddressWithThePinReachesTheBrowserOnlyInsideAPrivatePage) {
+    peers::ChildProcess program;
+    const std::string main = StartAndLogIn(
+        program,
+        MinimalFolder({{"DISPLAY_LOCAL_CALL_HISTORY", "FALSE"},
+                       {"HTTP_TYPE", "GET"},
+                       {"MY_ACCOUNT_URL", "https://127.0.0.1:9/account?sa=%s&amp;pin=%s"}}));
+    ASSERT_FALSE(main.empty()) << program.Log();
+    desktop::Keys(main, "alt+c");
+    ASSERT_TRUE(WaitFor([&] { return !OpenedTargets().empty(); }, 10s));
+
+    EXPECT_EQ(OpenedTargets(), std::vector<std::string>{PagePath().string()});
+    for (const std::string& command_line : OpenedTargets())
+        EXPECT_FALSE(HoldsWord(command_line, "1234")) << command_line;
+    struct stat info {};
+    ASSERT_EQ(stat(PagePath().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    const std::string page = peers::ReadFile(PagePath());
+    const std::string refresh = "http-equiv=\"refresh\" content=\"0; url=";
+    const auto at = page.find(refresh);
+    ASSERT_NE(at, std::string::npos) << page;
+    std::string target = page.substr(at + refresh.size());
+    target = target.substr(0, target.find('"'));
+    for (auto amp = target.find("&amp;"); amp != std::string::npos; amp = target.find("&amp;"))
+        target.replace(amp, 5, "&");
+    EXPECT_EQ(target, "https://127.0.0.1:9/account?sa=1001&pin=1234") << page;
+    EXPECT_TRUE(m_web.Requests().empty());
+    EXPECT_TRUE(ExitedWith(program.Stop(10s), 0));
+    EXPECT_FALSE(fs::exists(PagePath()));
+}
+
+// While the page loads (against a server that says nothing for a while)
+// the pointer over the main window shows that the program is busy, until
+// the page opens or the notice of its failure shows.
+TEST_F(AccountPageTest, ThePointerShowsThePageLoadingUntilItOpensOrFails) {
+    peers::ChildProcess program;
+    const std::string main = StartAndLogIn(program, MinimalFolder({
+                                                        {"DISPLAY_LOCAL_CALL_HISTORY", "FALSE"},
+                                                        {"HTTP_TYPE", "POST"},
+                                                    }));
+    ASSERT_FALSE(main.empty()) << program.Log();
+    const auto shape = [&] { return desktop::PointerShape(main, kMainSpotX, kMainSpotY); };
+    const std::string idle = shape();
+    ASSERT_FALSE(idle.empty()) << "the display tells no pointer shape";
+
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "fails" : "opens");
+        SetLateReply(fails);
+        const std::size_t asked = m_web.Requests().size() + 1;
+        desktop::Keys(main, "alt+c");
+        ASSERT_TRUE(WaitForRequests(asked));
+        EXPECT_TRUE(WaitFor([&] { return shape() != idle; }, 2s)) << "no busy pointer";
+        if (fails) {
+            const std::string notice = desktop::WaitForWindow(kNoticeTitle, 20s);
+            ASSERT_FALSE(notice.empty());
+            desktop::Keys(notice, "Return");
+            EXPECT_TRUE(desktop::WaitForWindowGone(kNoticeTitle, 5s));
+        } else {
+            EXPECT_TRUE(WaitFor([&] { return !OpenedTargets().empty(); }, 20s));
+        }
+        EXPECT_TRUE(WaitFor([&] { return shape() == idle; }, 5s)) << "the busy pointer stays";
+    }
+    EXPECT_TRUE(ExitedWith(program.Stop(10s), 0));
+}
+
+// A logout while the page loads ends its fetch without a word: the page
+// that comes late is not opened, a failure that comes late tells the login
+// window nothing, and the pointer over the login window is not busy.
+TEST_F(AccountPageTest, ALogoutWhileThePageLoadsEndsItSilently) {
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "fails late" : "opens late");
+        fs::remove(Opened());
+        fs::remove_all(m_home.path() / "state");
+        SetLateReply(fails);
+        const std::size_t asked = m_web.Requests().size() + 1;
+        peers::ChildProcess program;
+        Start(program,
+              MinimalFolder({{"DISPLAY_LOCAL_CALL_HISTORY", "FALSE"}, {"HTTP_TYPE", "POST"}}));
+        const std::string login = desktop::WaitForWindow(kLoginTitle, 20s);
+        ASSERT_FALSE(login.empty()) << program.Log();
+        const std::string idle = desktop::PointerShape(login, kLoginSpotX, kLoginSpotY);
+        LogIn(login);
+        const std::string main = desktop::WaitForWindow(kMainTitle, 20s);
+        ASSERT_FALSE(main.empty()) << program.Log();
+
+        desktop::Keys(main, "alt+c");
+        ASSERT_TRUE(WaitForRequests(asked));
+        desktop::Keys(main, "alt+a o");
+        const std::string login_again = desktop::WaitForWindow(kLoginTitle, 5s);
+        ASSERT_FALSE(login_again.empty()) << program.Log();
+        const auto shape = [&] {
+            return desktop::PointerShape(login_again, kLoginSpotX, kLoginSpotY);
+        };
+        EXPECT_TRUE(WaitFor([&] { return shape() == idle; }, 1s))
+            << "the busy pointer stays after the logout";
+
+        // Past the late reply, with time to spare for its handling.
+        const auto past_the_reply = std::chrono::milliseconds(kLateReplyMs) + 4s;
+        EXPECT_TRUE(desktop::WaitForWindow(kNoticeTitle, past_the_reply).empty())
+            << "a notice shows over the login window";
+        EXPECT_TRUE(OpenedTargets().empty());
+        EXPECT_FALSE(fs::exists(PagePath()));
+        EXPECT_TRUE(ExitedWith(program.Stop(10s), 0));
+        EXPECT_EQ(Count(TraceText(), "Callhistory: Inet download"), 0) << TraceText();
+    }
 }

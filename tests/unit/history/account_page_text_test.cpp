@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iterator>
 
+#include <wx/html/htmlpars.h>
+
 #include "core/account_page_file.h"
 #include "history/account_page.h"
 
@@ -46,6 +48,33 @@ TEST(AccountPage, RewriteMakesTheFormAbsoluteAndTheTimespanSubmit) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(RewriteAccountPage(c.page, "web.test:8443"), c.rewritten) << c.page;
+}
+
+// Where the page's refresh sends the browser, its character references read
+// as a browser reads them; "" when there is no refresh.
+std::string RefreshTarget(const std::string& page) {
+    const std::string refresh = "<meta http-equiv=\"refresh\" content=\"0; url=";
+    const auto at = page.find(refresh);
+    if (at == std::string::npos) return {};
+    const auto from = at + refresh.size();
+    const std::string value = page.substr(from, page.find('"', from) - from);
+    wxHtmlEntitiesParser entities;
+    return std::string(entities.Parse(wxString::FromUTF8(value)).utf8_str());
+}
+
+// The address goes whole into the refresh, whatever markup characters the
+// brand's format put in it, and nothing of it escapes the attribute.
+TEST(AccountPage, ForwardingPageLeadsToTheAddressAsItStands) {
+    for (const char* address : {
+             "https://127.0.0.1:9/account?sa=1001&pin=1234",
+             "http://web.test/a;b?x=1&amp;y=%22",
+             "https://web.test/?q=\"><script>alert(1)</script>",
+             "https://web.test/?q='&lt;<>&",
+         }) {
+        const std::string page = ForwardingPage(address);
+        EXPECT_EQ(RefreshTarget(page), address) << page;
+        EXPECT_EQ(page.find("<script"), std::string::npos) << page;
+    }
 }
 
 TEST(AccountPage, SavedPrivatelyAndWholeOrNotAtAll) {
