@@ -428,16 +428,16 @@ TEST(SettingsConfig, SavesGoThroughASymbolicLinkToItsTarget) {
     }
 }
 
-// A save in a child process that the file-size limit kills in the middle
-// of writing its copy, as a kill between the write and the rename would.
+// A save in a child process that the file-size limit kills at its first
+// write, as a kill between the copy's creation and its rename would.
 bool KillASaveMidway(spSettings& store) {
     const pid_t child = fork();
     if (child == 0) {
         signal(SIGXFSZ, SIG_DFL);
         const rlimit no_core{0, 0};
         setrlimit(RLIMIT_CORE, &no_core);
-        const rlimit small{100, 100};
-        setrlimit(RLIMIT_FSIZE, &small);
+        const rlimit nothing{0, 0};
+        setrlimit(RLIMIT_FSIZE, &nothing);
         store.SetString(kText, wxString('x', 4096), false);
         _exit(0);
     }
