@@ -9,8 +9,8 @@
 
 #include <cctype>
 #include <cerrno>
-#include <cstring>
 #include <memory>
+#include <system_error>
 #include <utility>
 
 #include "paths/path_parts.h"
@@ -51,7 +51,7 @@ bool StillNamed(int fd, int folder, const char* name) {
 }
 
 spSaveProblem Problem(const char* step, int error) {
-    return {step, std::strerror(error)};
+    return {step, std::generic_category().message(error)};
 }
 
 bool WriteAll(int fd, const std::string& bytes) {
@@ -90,7 +90,7 @@ struct DirCloser {
 };
 
 // A new copy beside path, locked and still under its name; its name in
-// copy_path. Null with the problem when none could be made.
+// copy_path. None, with the problem, when it could not be made.
 OpenFile CreateLockedCopy(const std::string& path, std::string& copy_path, spSaveProblem& problem) {
     for (int attempt = 0; attempt < kCreateTries; ++attempt) {
         copy_path = FolderOf(path) + "/" + CopyPrefix(path) + "XXXXXX";
@@ -138,15 +138,20 @@ int RemoveLeftoverSaves(const std::string& path) {
     int removed = 0;
     while (const dirent* entry = readdir(dir.get())) {
         if (!IsCopyName(entry->d_name, prefix)) continue;
-        const int fd =
-            openat(folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) continue;
-        const OpenFile copy(fd);
+        // Only a regular file of this user is opened at all: opening a
+        // device may do something.
         struct stat info {};
-        if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid()) continue;
+        if (fstatat(folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(info.st_mode) || info.st_uid != geteuid())
+            continue;
+        const OpenFile copy(
+            openat(folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat opened {};
+        if (!copy || fstat(copy.get(), &opened) != 0 || !SameFile(opened, info)) continue;
         // Held by a save under way; taken, it stays ours until the copy is gone.
-        if (flock(fd, LOCK_EX | LOCK_NB) != 0) continue;
-        if (StillNamed(fd, folder, entry->d_name) && unlinkat(folder, entry->d_name, 0) == 0)
+        if (flock(copy.get(), LOCK_EX | LOCK_NB) != 0) continue;
+        if (StillNamed(copy.get(), folder, entry->d_name) &&
+            unlinkat(folder, entry->d_name, 0) == 0)
             ++removed;
     }
     return removed;
