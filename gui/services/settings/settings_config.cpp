@@ -7,8 +7,8 @@
 #include <wx/filename.h>
 #include <wx/mstream.h>
 
-#include <optional>
 #include <utility>
+#include <vector>
 
 #include "paths/private_directory.h"
 #include "paths/xdg_dirs.h"
@@ -23,8 +23,9 @@ bool g_config_ready = false;
 // where the saves go.
 std::string g_written_file;
 
-// A failed save not yet handed to a listener, and the listener.
-std::optional<spSettingsSaveFailure> g_failure;
+// Failed saves not yet handed to the listener (the first alone while there
+// is none), and the listener.
+std::vector<spSettingsSaveFailure> g_failures;
 std::function<void(const spSettingsSaveFailure&)> g_failure_listener;
 
 // The settings hold the remembered login: only the user may read them.
@@ -48,8 +49,8 @@ class spPrivateFileConfig : public wxFileConfig {
         if (text == m_saved) return true;
         const spSaveProblem problem = SaveFileContents(g_written_file, text);
         if (problem.failed()) {
-            if (!g_failure)
-                g_failure = spSettingsSaveFailure{g_written_file, problem.step, problem.reason};
+            if (g_failure_listener || g_failures.empty())
+                g_failures.push_back({g_written_file, problem.step, problem.reason});
             return false;
         }
         m_saved = std::move(text);
@@ -144,20 +145,20 @@ void SetSettingsSaveFailureListener(std::function<void(const spSettingsSaveFailu
 
 void DeliverSettingsSaveFailure() {
     std::function<void(const spSettingsSaveFailure&)> listener;
-    std::optional<spSettingsSaveFailure> failure;
+    std::vector<spSettingsSaveFailure> failures;
     {
         std::lock_guard<std::mutex> guard(SettingsLock());
-        if (!g_failure || !g_failure_listener) return;
+        if (g_failures.empty() || !g_failure_listener) return;
         listener = g_failure_listener;
-        failure.swap(g_failure);
+        failures.swap(g_failures);
     }
-    listener(*failure);
+    for (const spSettingsSaveFailure& failure : failures) listener(failure);
 }
 
 void DestroySettingsConfig() {
     std::lock_guard<std::mutex> guard(SettingsLock());
     g_config_ready = false;
-    g_failure.reset();
+    g_failures.clear();
     g_failure_listener = nullptr;
     delete wxConfigBase::Set(nullptr);
 }

@@ -48,7 +48,7 @@ struct spSettingsSaveFailure {
 // (the first one) is handed to the listener as it is set.
 void SetSettingsSaveFailureListener(std::function<void(const spSettingsSaveFailure&)> listener);
 
-// Hands a failure the last save recorded to the listener. Writers of the
+// Hands the failures saves recorded to the listener. Writers of the
 // configuration call it once they have released the settings lock.
 void DeliverSettingsSaveFailure();
 
