@@ -30,6 +30,9 @@ STRINGS = [
     ("ID_STR_UNENDED_CALLS_WARNING_MSG", "",
      "A call is still in progress. Quit anyway and end the call?",
      "Todavía hay una llamada en curso. ¿Desea salir de todos modos y terminar la llamada?"),
+    ("ID_STR_SETTINGS_NOT_SAVED_MSG", "ss",
+     "Your settings could not be saved in:\n%s\n(%s)\nWhat you change from now on, a remembered PIN too,\nwill be lost when the program closes.",
+     "No se pudo guardar su configuración en:\n%s\n(%s)\nLo que cambie a partir de ahora, incluido un PIN recordado,\nse perderá al cerrar el programa."),
     # Calls
     ("ID_STR_MSG_BOX_TITLE_CALLING", "", "Calling", "Llamada"),
     ("ID_STR_PHONE_NUMBER", "", "Phone number", "Número de teléfono"),

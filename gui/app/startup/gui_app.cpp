@@ -36,6 +36,7 @@
 #include "windows/closing_notice.h"
 #include "windows/main_frame.h"
 #include "windows/modeless_notice.h"
+#include "windows/settings_save_notice.h"
 #include "xml/xml_guard.h"
 #include "xrc/handlers.h"
 
@@ -158,6 +159,7 @@ bool GUI::OnInit() {
 
     ChooseLanguage();
     if (SettingBool(SID_ENABLE_TRACE)) g_trace_log.Enable(true);
+    TellWhenSettingsAreNotSaved();
     m_first_run = SettingBool(SID_FIRST_RUN);
 
     if (!GetStringResource().Load(Brand("STR_RESOURCE_FILENAME")))
@@ -171,8 +173,6 @@ bool GUI::OnInit() {
                             texts.Get("ID_STR_NO_SOUND_DEVICE_LISTED"));
 
     if (!ClaimSingleInstance()) return false;
-    // Only now is this the one process that saves the settings: another
-    // one's save under way is never taken for a leftover.
     if (const int removed = RemoveLeftoverSettingsSaves())
         trace_print(g_trace_log, TRACE_GUI, TRACE_LEVEL_ESSENTIAL,
                     "GUI::OnInit(), removed %d temporary settings file(s) of interrupted saves.",

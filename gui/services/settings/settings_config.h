@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <mutex>
+#include <string>
 
 #include <wx/string.h>
 
@@ -27,11 +29,28 @@ bool CreateSettingsConfig(const wxString& app_name, const wxString& vendor_name,
                           const spSettingsFiles& files);
 void DestroySettingsConfig();
 
-// Removes the temporary files of saves that were cut short (a kill between
-// writing and renaming) beside the user file and, when it is a link, beside
-// its target. To be called once this process is the only writer. How many
-// it removed.
+// Removes what saves that were cut short (a kill between writing a save's
+// copy and renaming it over the file) left beside the file the saves go to:
+// only the program's own copies, never one a save under way still holds,
+// in this process or another. How many it removed.
 int RemoveLeftoverSettingsSaves();
+
+// A save that did not reach the file: the file it was for (the link's
+// target where the user file is a link), the step that failed and why.
+struct spSettingsSaveFailure {
+    std::string file;
+    std::string step;
+    std::string reason;
+};
+
+// Hears of every save that fails from now on, on the thread that saved,
+// with the settings lock released. A failure before any listener was set
+// (the first one) is handed to the listener as it is set.
+void SetSettingsSaveFailureListener(std::function<void(const spSettingsSaveFailure&)> listener);
+
+// Hands the failures saves recorded to the listener. Writers of the
+// configuration call it once they have released the settings lock.
+void DeliverSettingsSaveFailure();
 
 bool IsSettingsConfigReady();
 

@@ -1,6 +1,6 @@
 #pragma once
-// The user's settings file on disk: where its writes land, who may read it
-// and what an interrupted write leaves behind.
+// The user's settings file on disk: where its writes land and who may read
+// it.
 #include <string>
 
 // The file a path stands for: the path itself, or, when it is a symbolic
@@ -9,16 +9,10 @@
 // yet is still followed. A loop or an unreadable link gives the path as is.
 std::string FollowLinks(const std::string& path);
 
-// Mode 0600 for the file when it is a regular file of this user. Writes copy
-// the mode of the file they replace, so this keeps every later copy private.
+// Mode 0600 for the file when it is a regular file of this user: a file
+// that came with group or world access, and that a save cannot replace,
+// is private all the same.
 void MakeFilePrivate(const std::string& path);
 
 // Mode 0700 for the folder when it is a folder of this user.
 void MakeFolderPrivate(const std::string& path);
-
-// A save writes a temporary file beside the settings file (named like it
-// without its extension, followed by six letters or digits) and renames it
-// over the file; a kill between the two leaves it behind, with the
-// remembered login in it. Removes such files beside path: regular files of
-// this user only. How many it removed.
-int RemoveLeftoverSaves(const std::string& path);

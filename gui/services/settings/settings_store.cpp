@@ -51,13 +51,17 @@ wxConfigBase* LockedConfig() {
 }
 
 // Writes reach the file at once, so a crash loses nothing that was set.
+// A save that failed is told once the lock is free.
 template <typename Value>
 void WriteLocked(const char* key, const Value& value) {
-    std::lock_guard<std::mutex> guard(SettingsLock());
-    if (wxConfigBase* config = LockedConfig()) {
-        config->Write(key, value);
-        config->Flush();
+    {
+        std::lock_guard<std::mutex> guard(SettingsLock());
+        if (wxConfigBase* config = LockedConfig()) {
+            config->Write(key, value);
+            config->Flush();
+        }
     }
+    DeliverSettingsSaveFailure();
 }
 
 template <typename Value>

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "desktop_tools.h"
+#include "peers/private_mounts.h"
 #include "program_fixture.h"
 
 namespace fs = std::filesystem;
@@ -77,10 +78,11 @@ TEST_F(ProgramFilesTest, ProductNameBeyondAsciiStartsUnderTheCLocale) {
     }
 }
 
-// The settings file holds the remembered PIN. Kept elsewhere behind a link,
-// with a mode that lets others read it and beside the temporary files of
-// saves a kill cut short: the program's first save goes to the link's
-// target, leaves it 0600 in a 0700 folder, and the leftovers are gone.
+// The settings file holds the remembered PIN. Kept elsewhere behind a
+// relative link, with a mode that lets others read it: the program's first
+// save goes to the link's target and leaves it 0600 in a 0700 folder. What a
+// save cut short left beside it is gone at the start; the user's own files
+// named like the settings file, beside the link or its target, all stay.
 TEST_F(ProgramFilesTest, SettingsFileStaysLinkedPrivateAndFreeOfLeftoverSaves) {
     const fs::path folder = m_home.path() / "config/Varnistrale";
     const fs::path link = folder / "Varnistrale.conf";
@@ -90,12 +92,13 @@ TEST_F(ProgramFilesTest, SettingsFileStaysLinkedPrivateAndFreeOfLeftoverSaves) {
     peers::WriteFile(target, "[Settings]\nLanguage=\n");  // start stores the brand's
     fs::permissions(target, fs::perms(0644));
     fs::permissions(folder, fs::perms(0755));
-    fs::create_symlink(target, link);
-    const fs::path leftovers[] = {folder / "VarnistraleAb12Cd",
-                                  target.parent_path() / "phoneZz9Yx8"};
-    for (const fs::path& leftover : leftovers) peers::WriteFile(leftover, "Password=0123\n");
-    const fs::path kept = folder / "Varnistrale.conf.old";
-    peers::WriteFile(kept, "mine");
+    fs::create_symlink("../../dotfiles/phone.conf", link);
+    const fs::path leftover = target.parent_path() / ".phone.conf.saving-Zz9Yx8";
+    peers::WriteFile(leftover, "Password=0123\n");
+    const fs::path kept[] = {folder / "Varnistrale.conf.old", folder / "VarnistraleBackup",
+                             folder / "Varnistrale123456", target.parent_path() / "phone202401",
+                             target.parent_path() / "phoneXXXXXX"};
+    for (const fs::path& path : kept) peers::WriteFile(path, "mine");
 
     peers::ChildProcess program;
     Start(program);
@@ -105,7 +108,51 @@ TEST_F(ProgramFilesTest, SettingsFileStaysLinkedPrivateAndFreeOfLeftoverSaves) {
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(ModeOf(target), 0600);
     EXPECT_EQ(ModeOf(folder), 0700);
-    for (const fs::path& leftover : leftovers) EXPECT_FALSE(fs::exists(leftover)) << leftover;
-    EXPECT_EQ(peers::ReadFile(kept), "mine");
+    EXPECT_FALSE(fs::exists(leftover));
+    for (const fs::path& path : kept) EXPECT_EQ(peers::ReadFile(path), "mine") << path;
     EXPECT_TRUE(ExitedWith(program.Stop(10s), 0));
+}
+
+// Saves the settings folder does not take (read-only here, as a full disk
+// would refuse them): the user is told at the first, at start, that what is
+// changed from then on is lost, and is not told again at every later save,
+// the login's remembered account and PIN among them. Each failure is in the
+// trace; the file stays as it was.
+TEST_F(ProgramFilesTest, SettingsThatCannotBeSavedAreToldOnce) {
+    peers::ServiceStub service(DemoService());
+    PointAt(service, "EnableTrace=1\n[Settings]\nLanguage=en\n");
+    const std::string before = Settings();
+    const peers::ReadOnlyFolder read_only(m_home.path() / "config/Varnistrale");
+
+    peers::ChildProcess program;
+    Start(program);
+    const std::string login = desktop::WaitForWindow(kLoginTitle, 20s);
+    ASSERT_FALSE(login.empty()) << program.Log();
+    const std::string notice = desktop::WaitForWindow("Varnistrale", 10s);
+    ASSERT_FALSE(notice.empty()) << "a failed save is not told";
+    desktop::Screenshot("settings_not_saved");
+    desktop::Keys(notice, "Return");
+    EXPECT_TRUE(desktop::WaitForWindowGone("Varnistrale", 5s));
+
+    desktop::Type(login, "1001");
+    desktop::Keys(login, "Tab");
+    desktop::Type(login, "1234");
+    desktop::Keys(login, "Tab space");  // remember the account number and PIN
+    desktop::Keys(login, "Return");
+    const std::string main = desktop::WaitForWindow(kMainTitle, 20s);
+    ASSERT_FALSE(main.empty()) << program.Log();
+    desktop::Keys(main, "alt+a o");
+    ASSERT_FALSE(desktop::WaitForWindow(kLoginTitle, 5s).empty());
+    EXPECT_TRUE(desktop::WaitForWindow("Varnistrale", 1s).empty()) << "told again";
+    EXPECT_TRUE(ExitedWith(program.Stop(10s), 0));
+
+    const std::string line = "spSettings, the settings were not saved to \"" +
+                             (m_home.path() / "config/Varnistrale/Varnistrale.conf").string() +
+                             "\": creating its new copy failed: ";
+    const std::string trace = TraceText();
+    std::size_t lines = 0;
+    for (auto at = trace.find(line); at != std::string::npos; at = trace.find(line, at + 1))
+        ++lines;
+    EXPECT_GE(lines, 3u) << trace;
+    EXPECT_EQ(Settings(), before);
 }

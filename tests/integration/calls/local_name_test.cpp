@@ -4,15 +4,14 @@
 // that looks at that file alone), so the machine's resolver is never asked.
 
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <sys/mount.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <string>
 
 #include "engine_call_fixture.h"
+#include "peers/private_mounts.h"
 #include "peers/sip_probe.h"
 #include "peers/temp_dir.h"
 #include "proxy_script.h"
@@ -27,12 +26,7 @@ using testsupport::ProxyScript;
 // why it cannot be (for a skip).
 std::string UseOwnHostsFile() {
     static const std::string result = []() -> std::string {
-        if (geteuid() != 0) return "a mount namespace needs root";
-        if (unshare(CLONE_NEWNS) != 0)
-            return std::string("cannot create a mount namespace: ") + std::strerror(errno);
-        // Before any mount: nothing mounted here may reach the machine's tree.
-        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-            return std::string("cannot make the mounts private: ") + std::strerror(errno);
+        if (std::string why = peers::EnterPrivateMounts(); !why.empty()) return why;
         static peers::TempDir files("hosts");
         peers::WriteFile(files / "hosts", "127.0.0.1 pbx.local\n");
         peers::WriteFile(files / "nsswitch.conf", "hosts: files\n");

@@ -1,14 +1,20 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <wx/fileconf.h>
 
 #include <array>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "peers/file_squeeze.h"
 #include "settings/settings_config.h"
 #include "settings/settings_store.h"
 #include "temp_home.h"
@@ -422,50 +428,144 @@ TEST(SettingsConfig, SavesGoThroughASymbolicLinkToItsTarget) {
     }
 }
 
-// What a kill between a save's write and its rename leaves behind is gone
-// at the next start, beside the file and beside a link's target; nothing
-// that is not surely such a leftover is touched.
-TEST(SettingsConfig, LeftoverSavesAreRemovedAndNothingElse) {
-    TempHome home;
-    const std::filesystem::path user_file(home.Files().user_file.utf8_string());
-    const std::filesystem::path folder = user_file.parent_path();
-    const std::filesystem::path target_folder = std::filesystem::path(home.path()) / "elsewhere";
-    std::filesystem::create_directories(folder);
-    std::filesystem::create_directories(target_folder);
-    home.WriteFile((target_folder / "real.conf").string(), "NumberLogfiles=5\n");
-    std::filesystem::create_symlink(target_folder / "real.conf", user_file);
+// A save in a child process that the file-size limit kills at its first
+// write, as a kill between the copy's creation and its rename would.
+bool KillASaveMidway(spSettings& store) {
+    const pid_t child = fork();
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_DFL);
+        const rlimit no_core{0, 0};
+        setrlimit(RLIMIT_CORE, &no_core);
+        const rlimit nothing{0, 0};
+        setrlimit(RLIMIT_FSIZE, &nothing);
+        store.SetString(kText, wxString('x', 4096), false);
+        _exit(0);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFSIGNALED(status) &&
+           WTERMSIG(status) == SIGXFSZ;
+}
 
-    const std::vector<std::filesystem::path> removed = {
-        folder / "Test PhoneAb12Cd", folder / "Test Phone000000", target_folder / "realzZ9yY8"};
-    const std::vector<std::filesystem::path> kept = {
-        folder / "Test PhoneAb12C",      folder / "Test PhoneAb12Cde",
-        folder / "Test PhoneAb-2Cd",     folder / "Test Phone.conf~",
-        folder / "Other PhoneAb12Cd",    target_folder / "realAb12Cd.conf",
-        folder / "Test PhoneAb12Cd.conf"};
-    for (const auto& path : removed) home.WriteFile(path.string(), "NumberLogfiles=1\n");
-    for (const auto& path : kept) home.WriteFile(path.string(), "mine");
-    const auto folder_named_like_one = folder / "Test PhoneFolder";
-    const auto link_named_like_one = folder / "Test PhoneLink12";
-    std::filesystem::create_directories(folder_named_like_one);
-    std::filesystem::create_symlink(folder / "Test PhoneAb12C", link_named_like_one);
-    std::filesystem::path strangers;
+std::vector<std::string> CopiesOfSaves(const std::filesystem::path& folder,
+                                       const std::string& file_name) {
+    std::vector<std::string> copies;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("." + file_name + ".saving-", 0) == 0) copies.push_back(name);
+    }
+    return copies;
+}
+
+// What a kill in the middle of a save leaves behind is gone at the next
+// start. Nothing the program did not make is touched: the user's files
+// named like the settings file (beside it and beside its link's target),
+// things that only look like a copy of a save, and the copy of a save that
+// another running copy of the program has under way.
+TEST(SettingsConfig, SweepRemovesOnlyTheLeftoversOfItsOwnSaves) {
+    namespace fs = std::filesystem;
+    TempHome home;
+    const fs::path user_file(home.Files().user_file.utf8_string());
+    const fs::path folder = user_file.parent_path();
+    const fs::path dotfiles = fs::path(home.path()) / "dotfiles";
+    fs::create_directories(folder);
+    fs::create_directories(dotfiles);
+    home.WriteFile((dotfiles / "phone.conf").string(), "NumberLogfiles=5\n");
+    fs::create_symlink("../../dotfiles/phone.conf", user_file);
+
+    ASSERT_TRUE(CreateSettingsConfig("Test Phone", "Test Vendor", home.Files()));
+    auto table = SmallSchema();
+    spSettings store;
+    ASSERT_TRUE(store.Init(table.data()));
+    ASSERT_TRUE(KillASaveMidway(store));
+    const std::vector<std::string> leftovers = CopiesOfSaves(dotfiles, "phone.conf");
+    EXPECT_EQ(leftovers.size(), 1u);
+
+    const std::vector<fs::path> users = {dotfiles / "phone202401",
+                                         dotfiles / "phoneXXXXXX",
+                                         folder / "Test PhoneBackup",
+                                         folder / "Test Phone123456",
+                                         dotfiles / ".phone.conf.saving-",
+                                         dotfiles / ".phone.conf.saving-Ab12Cde",
+                                         dotfiles / "phone.conf.saving-Ab12Cd"};
+    for (const auto& path : users) home.WriteFile(path.string(), "mine");
+    const fs::path folder_named_like_one = dotfiles / ".phone.conf.saving-Folder";
+    const fs::path link_named_like_one = dotfiles / ".phone.conf.saving-Link12";
+    fs::create_directories(folder_named_like_one);
+    fs::create_symlink(dotfiles / "phone202401", link_named_like_one);
+    // Another copy of the program, with a lock of its own, in the middle of
+    // a save: it holds its copy locked until the rename.
+    const fs::path busy = dotfiles / ".phone.conf.saving-Busy12";
+    home.WriteFile(busy.string(), "NumberLogfiles=6\n");
+    const int busy_fd = open(busy.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(busy_fd, LOCK_EX), 0);
+    fs::path strangers;
     if (geteuid() == 0) {
-        strangers = folder / "Test PhoneOther1";
+        strangers = dotfiles / ".phone.conf.saving-Other1";
         home.WriteFile(strangers.string(), "another user's");
         ASSERT_EQ(chown(strangers.c_str(), 1, 1), 0);
     }
 
-    ASSERT_TRUE(CreateSettingsConfig("Test Phone", "Test Vendor", home.Files()));
-    EXPECT_EQ(RemoveLeftoverSettingsSaves(), 3);
+    EXPECT_EQ(RemoveLeftoverSettingsSaves(), 1);
+    close(busy_fd);
+    store.Reset();
     DestroySettingsConfig();
-    for (const auto& path : removed) EXPECT_FALSE(std::filesystem::exists(path)) << path;
-    for (const auto& path : kept) EXPECT_EQ(ReadWholeFile(path.string()), "mine") << path;
-    EXPECT_TRUE(std::filesystem::is_directory(folder_named_like_one));
-    EXPECT_TRUE(std::filesystem::is_symlink(link_named_like_one));
+    for (const auto& name : leftovers) EXPECT_FALSE(fs::exists(dotfiles / name)) << name;
+    for (const auto& path : users) EXPECT_EQ(ReadWholeFile(path.string()), "mine") << path;
+    EXPECT_TRUE(fs::is_directory(folder_named_like_one));
+    EXPECT_TRUE(fs::is_symlink(link_named_like_one));
+    EXPECT_EQ(ReadWholeFile(busy.string()), "NumberLogfiles=6\n");
     if (!strangers.empty()) {
-        EXPECT_TRUE(std::filesystem::exists(strangers));
+        EXPECT_TRUE(fs::exists(strangers));
     }
-    EXPECT_EQ(ReadWholeFile((target_folder / "real.conf").string()), "NumberLogfiles=5\n");
+    EXPECT_TRUE(fs::is_symlink(user_file));
+    EXPECT_EQ(ReadWholeFile((dotfiles / "phone.conf").string()), "NumberLogfiles=5\n");
+}
+
+// A save the file cannot take (its disk full, the file-size limit reached)
+// leaves the file as it was and no copy beside it, and the listener hears
+// of it; one set after a failure hears of that one as it is set. Once the
+// file takes writes again, the next save holds everything set meanwhile.
+TEST(SettingsConfig, FailedSaveLeavesTheFileAsItWasAndIsHeardOf) {
+    const auto signal_before = signal(SIGXFSZ, SIG_IGN);
+    for (const auto kind : peers::FileSqueeze::AvailableKinds()) {
+        SCOPED_TRACE(peers::FileSqueeze::Name(kind));
+        TempHome home;
+        peers::FileSqueeze squeeze(kind, "Test Phone.conf");
+        home.WriteFile(squeeze.file().string(), "NumberLogfiles=5\n");
+        spSettingsFiles files = home.Files();
+        files.user_file = wxString::FromUTF8(squeeze.file().string());
+        ASSERT_TRUE(CreateSettingsConfig("Test Phone", "Test Vendor", files));
+        auto table = SmallSchema();
+        spSettings store;
+        ASSERT_TRUE(store.Init(table.data()));
+
+        squeeze.Squeeze();
+        const wxString long_text('x', 8 * 1024);
+        store.SetString(kText, long_text, false);
+        std::vector<spSettingsSaveFailure> heard;
+        SetSettingsSaveFailureListener(
+            [&heard](const spSettingsSaveFailure& failure) { heard.push_back(failure); });
+        EXPECT_EQ(heard.size(), 1u);
+        store.SetInt(kLogFiles, 7);
+        ASSERT_EQ(heard.size(), 2u);
+        for (const spSettingsSaveFailure& failure : heard) {
+            EXPECT_EQ(failure.file, squeeze.file().string());
+            EXPECT_FALSE(failure.step.empty());
+            EXPECT_FALSE(failure.reason.empty());
+        }
+        EXPECT_EQ(ReadWholeFile(squeeze.file().string()), "NumberLogfiles=5\n");
+        EXPECT_TRUE(CopiesOfSaves(squeeze.file().parent_path(), "Test Phone.conf").empty());
+
+        squeeze.Release();
+        store.SetInt(kLogFiles, 8);
+        EXPECT_EQ(heard.size(), 2u);
+        store.Reset();
+        DestroySettingsConfig();
+        const std::string saved = ReadWholeFile(squeeze.file().string());
+        EXPECT_NE(saved.find("NumberLogfiles=8\n"), std::string::npos);
+        EXPECT_NE(saved.find(long_text.utf8_string()), std::string::npos);
+    }
+    signal(SIGXFSZ, signal_before);
 }
 
 TEST(SettingsConfig, InitFailsBeforeTheConfigurationExists) {

@@ -1,7 +1,6 @@
 #include "peers/file_squeeze.h"
 
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -11,25 +10,14 @@
 #include <stdexcept>
 #include <vector>
 
+#include "peers/private_mounts.h"
+
 namespace peers {
 namespace {
 
 constexpr const char* kFiller = "filler";
 constexpr std::size_t kDiskBytes = 64 * 1024;
 constexpr std::uintmax_t kLimitSlackBytes = 1500;
-
-std::string PrivateMounts() {
-    static const std::string reason = []() -> std::string {
-        if (geteuid() != 0) return "a mount namespace needs root";
-        if (unshare(CLONE_NEWNS) != 0)
-            return std::string("cannot create a mount namespace: ") + std::strerror(errno);
-        // Before any mount: nothing mounted here may reach the machine's tree.
-        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-            return std::string("cannot make the mounts private: ") + std::strerror(errno);
-        return {};
-    }();
-    return reason;
-}
 
 }  // namespace
 
@@ -38,7 +26,7 @@ const char* FileSqueeze::Name(Kind kind) {
 }
 
 std::string FileSqueeze::Unavailable(Kind kind) {
-    return kind == kDiskFull ? PrivateMounts() : std::string();
+    return kind == kDiskFull ? EnterPrivateMounts() : std::string();
 }
 
 std::vector<FileSqueeze::Kind> FileSqueeze::AvailableKinds() {
