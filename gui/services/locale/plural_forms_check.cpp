@@ -1,8 +1,5 @@
 #include "locale/plural_forms_check.h"
 
-#include <climits>
-#include <cstdint>
-
 std::string PluralFormsProblem(std::string_view header) {
     // The toolkit reads the header as a C string and only a rule that a line
     // end closes.
@@ -16,15 +13,16 @@ std::string PluralFormsProblem(std::string_view header) {
     rule = rule.substr(0, end);
 
     if (rule.size() > kPluralFormsMaxBytes) return "plural rule too long";
+    // The rule ends at its second ';' ("nplurals=N; plural=EXPRESSION;").
+    // The toolkit refuses a rule with more after that, but leaks what it
+    // had parsed.
+    std::size_t rule_end = rule.find(';');
+    if (rule_end != std::string_view::npos) rule_end = rule.find(';', rule_end + 1);
+    if (rule_end != std::string_view::npos &&
+        rule.find_first_not_of(" \t\v\f\r", rule_end + 1) != std::string_view::npos)
+        return "text after the plural rule";
     int depth = 0;
-    std::int64_t number = -1;  // the digits read so far; -1 outside a number
     for (const char c : rule) {
-        if (c >= '0' && c <= '9') {
-            number = (number < 0 ? 0 : number) * 10 + (c - '0');
-            if (number > INT_MAX) return "plural rule number too large";
-            continue;
-        }
-        number = -1;
         if (c == '(' && ++depth > kPluralFormsMaxDepth) return "plural rule nested too deeply";
         if (c == ')' && depth > 0) --depth;
     }

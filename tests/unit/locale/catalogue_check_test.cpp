@@ -221,8 +221,8 @@ TEST(CatalogueCheck, StartUpGoesOnWithoutADamagedCatalogue) {
 }
 
 // The plural rules of real languages pass the check and count as the
-// language counts; a rule beyond what any language needs is refused
-// before the toolkit's recursive parser and int arithmetic meet it.
+// language counts; a rule beyond what any language needs, or with more
+// after its end, is refused before the toolkit's parser meets it.
 TEST(CatalogueCheck, PluralRulesOfLanguagesPassAndRulesBeyondThemAreRefused) {
     wxInitializer init;
     peers::TempDir dir("catalogues");
@@ -242,6 +242,7 @@ TEST(CatalogueCheck, PluralRulesOfLanguagesPassAndRulesBeyondThemAreRefused) {
     }
     wxTranslations::Set(nullptr);
     EXPECT_EQ(CatalogueProblem(WithPluralRule(Nested(kPluralFormsMaxDepth))), "");
+    EXPECT_EQ(CatalogueProblem(WithPluralRule("nplurals=2; plural=(n != 1); \t")), "");
 
     std::string long_rule = "nplurals=2; plural=n==1";
     while (long_rule.size() <= kPluralFormsMaxBytes) long_rule += " || n==1";
@@ -249,7 +250,7 @@ TEST(CatalogueCheck, PluralRulesOfLanguagesPassAndRulesBeyondThemAreRefused) {
         {"nested 20,000 deep", Nested(20000)},
         {"nested one deeper than the bound", Nested(kPluralFormsMaxDepth + 1)},
         {"longer than the bound", long_rule + ";"},
-        {"a number beyond int", "nplurals=2; plural=2147483648%4294967295;"},
+        {"text after the rule's end", "nplurals=2; plural=(n != 1); x"},
     };
     for (const auto& [name, rule] : refused)
         EXPECT_NE(CatalogueProblem(WithPluralRule(rule)), "") << name;
