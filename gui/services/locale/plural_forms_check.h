@@ -15,9 +15,9 @@
 constexpr std::size_t kPluralFormsMaxBytes = 1024;
 constexpr int kPluralFormsMaxDepth = 32;
 
-// Why the plural rule of this header is not safe to hand to the toolkit:
-// "" when the header has none the toolkit would read, or one within the
-// bounds above and nothing after its end; else a short reason for a log
-// line. The rule is what the
-// toolkit reads: from the first "Plural-Forms:" to the line's end.
+// Why the plural rule of this header is not safe to hand to the toolkit: ""
+// when the header has none the toolkit would read, or one within the bounds
+// above and nothing after its end; else a short reason for a log line. The
+// rule is what the toolkit reads: from the first "Plural-Forms:" to the
+// line's end.
 std::string PluralFormsProblem(std::string_view header);
