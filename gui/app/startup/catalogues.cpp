@@ -3,27 +3,28 @@
 #include <cstring>
 #include <string>
 
-#include <wx/dir.h>
 #include <wx/ffile.h>
-#include <wx/filename.h>
 #include <wx/translation.h>
 
 #include "core/language_folders.h"
 #include "locale/catalogue_check.h"
+#include "locale/catalogue_search.h"
 #include "trace/trace_log.h"
 
 namespace {
 
-// Reads <folder>/<lang>/<domain>.mo and hands it to the toolkit only once
-// it has passed the check: a damaged catalogue is logged and left out, and
-// the program runs untranslated instead of crashing in the toolkit's reader.
+// Finds a catalogue where the toolkit's own loader would and hands it to
+// the toolkit only once it has passed the check: a damaged catalogue is
+// logged and left out, and the program runs untranslated instead of
+// crashing in the toolkit's reader.
 class spCheckedCatalogueLoader : public wxTranslationsLoader {
   public:
-    explicit spCheckedCatalogueLoader(const wxString& folder) : m_folder(folder) {}
+    explicit spCheckedCatalogueLoader(const wxString& folder)
+        : m_prefixes(CatalogueSearchPrefixes(folder)) {}
 
     wxMsgCatalog* LoadCatalog(const wxString& domain, const wxString& lang) override {
-        const wxString path = CataloguePath(domain, lang);
-        if (!wxFileName::FileExists(path)) return nullptr;
+        const wxString path = FindCatalogue(m_prefixes, lang, domain);
+        if (path.empty()) return nullptr;
         std::string bytes;
         std::string problem = Read(path, bytes);
         if (problem.empty()) problem = CatalogueProblem(bytes);
@@ -40,22 +41,10 @@ class spCheckedCatalogueLoader : public wxTranslationsLoader {
     }
 
     wxArrayString GetAvailableTranslations(const wxString& domain) const override {
-        wxArrayString languages;
-        wxDir folder(m_folder);
-        if (!folder.IsOpened()) return languages;
-        wxString lang;
-        for (bool more = folder.GetFirst(&lang, wxString(), wxDIR_DIRS); more;
-             more = folder.GetNext(&lang)) {
-            if (wxFileName::FileExists(CataloguePath(domain, lang))) languages.push_back(lang);
-        }
-        return languages;
+        return CatalogueLanguages(m_prefixes, domain);
     }
 
   private:
-    wxString CataloguePath(const wxString& domain, const wxString& lang) const {
-        return m_folder + wxFILE_SEP_PATH + lang + wxFILE_SEP_PATH + domain + ".mo";
-    }
-
     static std::string Read(const wxString& path, std::string& bytes) {
         wxFFile file(path, "rb");
         if (!file.IsOpened()) return "unreadable";
@@ -67,7 +56,7 @@ class spCheckedCatalogueLoader : public wxTranslationsLoader {
         return {};
     }
 
-    wxString m_folder;
+    wxArrayString m_prefixes;
 };
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "locale/plural_forms_check.h"
+
 namespace {
 
 constexpr std::uint32_t kMagic = 0x950412de;
@@ -79,6 +81,14 @@ std::string CatalogueProblem(std::string_view bytes) {
     if (std::string problem = reader.TableProblem(translations, count, "translation");
         !problem.empty())
         return problem;
+
+    // With an empty first original, the first translation is the header,
+    // whose plural rule the toolkit parses.
+    if (bytes[reader.Word(originals + 4)] == '\0') {
+        const std::string_view header =
+            bytes.substr(reader.Word(translations + 4), reader.Word(translations));
+        if (std::string problem = PluralFormsProblem(header); !problem.empty()) return problem;
+    }
 
     // Hash entries name a string by its index plus one (0: empty slot); a
     // major revision 1 catalogue may also name its system-dependent

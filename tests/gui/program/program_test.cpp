@@ -443,3 +443,19 @@ TEST_F(ProgramTest, SpanishShowsWithoutTheSystemsSpanishLocale) {
     desktop::Screenshot("es_login_window_no_locale");
     EXPECT_TRUE(ExitedWith(program.Stop(10s), 0));
 }
+
+// Catalogues laid out as the toolkit lays them out,
+// <LOCALE_DIR>/es/LC_MESSAGES/, show the program in Spanish too.
+TEST_F(ProgramTest, SpanishShowsFromCataloguesInTheStandardLayout) {
+    const fs::path folder = ProgramFolder({}, {"locale"});
+    const fs::path catalogues = folder / "locale/es/LC_MESSAGES";
+    fs::create_directories(catalogues);
+    for (const char* name : {"es.mo", "messages.mo"})
+        fs::copy_file(fs::path(PROGRAM_DIR) / "locale/es" / name, catalogues / name);
+    WriteSettings("[Settings]\nLanguage=es\n");
+    peers::ChildProcess program;
+    Start(program, folder);
+    const std::string login = desktop::WaitForWindow("Varnistrale - Iniciar sesión", 20s);
+    ASSERT_FALSE(login.empty()) << program.Log();
+    EXPECT_TRUE(ExitedWith(program.Stop(10s), 0));
+}

@@ -73,6 +73,39 @@ TEST_F(StyleTest, DemoStyleSwitchesTheStyleWithItsLayout) {
     EXPECT_NE(DemoStyle(folder, "compact"), 0);
 }
 
+// The style step leaves a brand file without both of its values as it is
+// and fails, saying so; a brand file that is a symbolic link stays one,
+// and its target gets the style.
+TEST_F(StyleTest, DemoStyleRefusesABrandWithoutItsValuesAndEditsALinksTarget) {
+    const std::string shipped = peers::ReadFile(SHIPPED_BRAND);
+    for (const std::string key : {"DIALER_TYPE", "GUI_RESOURCE_FILENAME"}) {
+        SCOPED_TRACE(key);
+        std::string text = shipped;
+        const auto at = text.find("name=\"" + key + "\"");
+        ASSERT_NE(at, std::string::npos);
+        const auto line = text.rfind('\n', at) + 1;
+        text.erase(line, text.find('\n', at) + 1 - line);
+        const fs::path folder = m_home / ("without_" + key);
+        fs::create_directories(folder);
+        peers::WriteFile(folder / "Settings.xrc", text);
+        EXPECT_NE(DemoStyle(folder, "minimal"), 0);
+        EXPECT_TRUE(peers::ReadFile(folder / "Settings.xrc") == text) << "the file changed";
+    }
+
+    const fs::path target = m_home / "brands" / "Settings.xrc";
+    fs::create_directories(target.parent_path());
+    peers::WriteFile(target, shipped);
+    const fs::path linked = m_home / "linked";
+    fs::create_directories(linked);
+    fs::create_symlink(target, linked / "Settings.xrc");
+    const fs::path minimal_brand =
+        ProgramFolder({{"DIALER_TYPE", "minimal"}, {"GUI_RESOURCE_FILENAME", "skin_minimal.xrc"}});
+    ASSERT_EQ(DemoStyle(linked, "minimal"), 0);
+    EXPECT_TRUE(fs::is_symlink(linked / "Settings.xrc")) << "the link became a file";
+    EXPECT_TRUE(peers::ReadFile(target) == peers::ReadFile(minimal_brand / "Settings.xrc"))
+        << "the link's target is not the minimal style with its layout";
+}
+
 // A brand file whose style is minimal over the full layout runs the full
 // style whole and says so: its save box shows what is remembered, and
 // unticked, nothing of the PIN is kept.

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <wx/init.h>
 #include <wx/translation.h>
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "locale/catalogue_check.h"
+#include "locale/plural_forms_check.h"
 #include "peers/temp_dir.h"
 #include "startup/catalogues.h"
 
@@ -71,6 +73,59 @@ const std::vector<std::pair<std::string, std::string>> kEntries = {
     {"Call failed", "Llamada fallida"},
     {"Connected", "Conectado"},
 };
+
+// A messages catalogue whose header carries this plural rule, with one
+// plural entry: "%d call" has the forms "form 0" to "form 5".
+std::string WithPluralRule(const std::string& rule) {
+    using namespace std::string_literals;
+    return MakeCatalogue(
+        {{"", "Content-Type: text/plain; charset=UTF-8\nPlural-Forms: " + rule + "\n"},
+         {"Call failed", "Llamada fallida"},
+         {"%d call\0%d calls"s, "form 0\0form 1\0form 2\0form 3\0form 4\0form 5"s}},
+        false, 0);
+}
+
+// Plural rules as languages write them (Breton's as CLDR writes it, the
+// longest in use), with the form some counts take.
+struct RealRule {
+    const char* language;
+    const char* rule;
+    std::vector<std::pair<unsigned, int>> forms;
+};
+const RealRule kRealRules[] = {
+    {"English", "nplurals=2; plural=(n != 1);", {{1, 0}, {0, 1}, {2, 1}}},
+    {"Arabic",
+     "nplurals=6; plural=(n==0 ? 0 : n==1 ? 1 : n==2 ? 2 : n%100>=3 && n%100<=10 ? 3 : "
+     "n%100>=11 ? 4 : 5);",
+     {{0, 0}, {1, 1}, {2, 2}, {105, 3}, {11, 4}, {100, 5}}},
+    {"Russian",
+     "nplurals=3; plural=(n%10==1 && n%100!=11 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 || "
+     "n%100>=20) ? 1 : 2);",
+     {{21, 0}, {3, 1}, {11, 2}, {25, 2}}},
+    {"Czech", "nplurals=3; plural=(n==1) ? 0 : (n>=2 && n<=4) ? 1 : 2;", {{1, 0}, {4, 1}, {5, 2}}},
+    {"Polish",
+     "nplurals=3; plural=(n==1 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 || n%100>=20) ? 1 : 2);",
+     {{1, 0}, {22, 1}, {12, 2}}},
+    {"Slovenian",
+     "nplurals=4; plural=(n%100==1 ? 0 : n%100==2 ? 1 : n%100==3 || n%100==4 ? 2 : 3);",
+     {{101, 0}, {2, 1}, {4, 2}, {5, 3}}},
+    {"Breton",
+     "nplurals=5; plural=(n % 10 == 1 && n % 100 != 11 && n % 100 != 71 && n % 100 != 91) ? 0 "
+     ": ((n % 10 == 2 && n % 100 != 12 && n % 100 != 72 && n % 100 != 92) ? 1 : ((((n % 10 == "
+     "3 || n % 10 == 9) && (n % 100 < 10 || n % 100 > 19)) && (n % 100 < 70 || n % 100 > 79)) "
+     "&& (n % 100 < 90 || n % 100 > 99)) ? 2 : ((n != 0 && n % 1000000 == 0) ? 3 : 4));",
+     {{1, 0}, {2, 1}, {3, 2}, {1000000, 3}, {5, 4}, {11, 4}}},
+};
+
+std::string Nested(int depth) {
+    return "nplurals=2; plural=" + std::string(depth, '(') + "n != 1" + std::string(depth, ')') +
+           ";";
+}
+
+void Write(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
 
 }  // namespace
 
@@ -134,7 +189,6 @@ TEST(CatalogueCheck, StartUpGoesOnWithoutADamagedCatalogue) {
     wxInitializer init;
     peers::TempDir dir("catalogues");
     const fs::path folder = dir / "locale";
-    fs::create_directories(folder / "es");
     const std::string good = Shipped("es/messages.mo");
     std::string wrapped = good;
     PutWord(wrapped, Word(good, 12) + 8 * 5, 0x20);
@@ -150,19 +204,94 @@ TEST(CatalogueCheck, StartUpGoesOnWithoutADamagedCatalogue) {
         {"cut to a third", good.substr(0, good.size() / 3)},
         {"offset and length that wrap", wrapped},
         {"no entries", std::string(reinterpret_cast<const char*>(empty), sizeof empty)},
+        // Overflowed the stack in the toolkit's plural parser.
+        {"plural rule nested 20,000 deep", WithPluralRule(Nested(20000))},
     };
-    const auto write = [](const fs::path& path, const std::string& bytes) {
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-    };
-    write(folder / "es" / "es.mo", Shipped("es/es.mo"));
+    Write(folder / "es" / "es.mo", Shipped("es/es.mo"));
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);
-        write(folder / "es" / "messages.mo", bytes);
+        Write(folder / "es" / "messages.mo", bytes);
         EXPECT_FALSE(UseCatalogues("es", folder.string()));
         EXPECT_EQ(wxGetTranslation("Call failed", "messages"), "Call failed");
     }
-    write(folder / "es" / "messages.mo", good);
+    Write(folder / "es" / "messages.mo", good);
     EXPECT_TRUE(UseCatalogues("es", folder.string()));
     EXPECT_EQ(wxGetTranslation("Call failed", "messages"), "Llamada fallida");
+    wxTranslations::Set(nullptr);
+}
+
+// The plural rules of real languages pass the check and count as the
+// language counts; a rule beyond what any language needs, or with more
+// after its end, is refused before the toolkit's parser meets it.
+TEST(CatalogueCheck, PluralRulesOfLanguagesPassAndRulesBeyondThemAreRefused) {
+    wxInitializer init;
+    peers::TempDir dir("catalogues");
+    const fs::path folder = dir / "locale";
+    Write(folder / "es" / "es.mo", Shipped("es/es.mo"));
+    for (const RealRule& real : kRealRules) {
+        SCOPED_TRACE(real.language);
+        const std::string bytes = WithPluralRule(real.rule);
+        EXPECT_EQ(CatalogueProblem(bytes), "");
+        Write(folder / "es" / "messages.mo", bytes);
+        ASSERT_TRUE(UseCatalogues("es", folder.string()));
+        for (const auto& [count, form] : real.forms) {
+            EXPECT_EQ(wxGetTranslation("%d call", "%d calls", count, "messages").ToStdString(),
+                      "form " + std::to_string(form))
+                << count;
+        }
+    }
+    wxTranslations::Set(nullptr);
+    EXPECT_EQ(CatalogueProblem(WithPluralRule(Nested(kPluralFormsMaxDepth))), "");
+    EXPECT_EQ(CatalogueProblem(WithPluralRule("nplurals=2; plural=(n != 1); \t")), "");
+
+    std::string long_rule = "nplurals=2; plural=n==1";
+    while (long_rule.size() <= kPluralFormsMaxBytes) long_rule += " || n==1";
+    const std::pair<const char*, std::string> refused[] = {
+        {"nested 20,000 deep", Nested(20000)},
+        {"nested one deeper than the bound", Nested(kPluralFormsMaxDepth + 1)},
+        {"longer than the bound", long_rule + ";"},
+        {"text after the rule's end", "nplurals=2; plural=(n != 1); x"},
+    };
+    for (const auto& [name, rule] : refused)
+        EXPECT_NE(CatalogueProblem(WithPluralRule(rule)), "") << name;
+}
+
+// The catalogue step looks where the toolkit's own search looks: in the
+// program's layout (<folder>/es/), in the standard one
+// (<folder>/es/LC_MESSAGES/, first when both hold a catalogue) and under
+// the toolkit's other prefixes ($LC_PATH here).
+TEST(CatalogueCheck, StartUpFindsCataloguesWhereTheToolkitLooks) {
+    wxInitializer init;
+    const std::string es = Shipped("es/es.mo");
+    const std::string messages = Shipped("es/messages.mo");
+    const std::string cut = messages.substr(0, messages.size() / 3);
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files;  // under the prefix
+        bool under_lc_path;
+    } cases[] = {
+        {"the program's layout", {{"es/es.mo", es}, {"es/messages.mo", messages}}, false},
+        {"the standard layout",
+         {{"es/LC_MESSAGES/es.mo", es}, {"es/LC_MESSAGES/messages.mo", messages}},
+         false},
+        {"both layouts",
+         {{"es/es.mo", es}, {"es/LC_MESSAGES/messages.mo", messages}, {"es/messages.mo", cut}},
+         false},
+        {"the standard layout under $LC_PATH",
+         {{"es/LC_MESSAGES/es.mo", es}, {"es/LC_MESSAGES/messages.mo", messages}},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        peers::TempDir dir("catalogues");
+        const fs::path folder = dir / "locale";
+        const fs::path prefix = c.under_lc_path ? dir / "lc_path" : folder;
+        fs::create_directories(folder);
+        for (const auto& [name, bytes] : c.files) Write(prefix / name, bytes);
+        if (c.under_lc_path) setenv("LC_PATH", prefix.c_str(), 1);
+        EXPECT_TRUE(UseCatalogues("es", folder.string()));
+        unsetenv("LC_PATH");
+        EXPECT_EQ(wxGetTranslation("Call failed", "messages"), "Llamada fallida");
+    }
     wxTranslations::Set(nullptr);
 }
