@@ -298,7 +298,7 @@ struct SecondNameCase {
 
 // The proxy is reached through a relay that can hold its answers back, and
 // the engine's trace tells when a request has been handed over.
-class SecondName : public SecureTransport, public testing::WithParamInterface<SecondNameCase> {
+class HeldHandshake : public SecureTransport {
   protected:
     void SetUp() override {
         SecureTransport::SetUp();
@@ -349,6 +349,8 @@ class SecondName : public SecureTransport, public testing::WithParamInterface<Se
     peers::TempDir folder{"tls-trace"};
     std::string trace_path = (folder.path() / "engine.vrx").string();
 };
+
+class SecondName : public HeldHandshake, public testing::WithParamInterface<SecondNameCase> {};
 
 // Two proxy names with one address: the connection verified for one name
 // carries the other name's requests only when its certificate names that
@@ -441,6 +443,25 @@ INSTANTIATE_TEST_SUITE_P(
                     SecondNameCase{"BothNamesDuring", "both_names", kProxyName, kOtherName,
                                    Moment::kDuringHandshake, true, true}),
     [](const testing::TestParamInfo<SecondNameCase>& info) { return info.param.name; });
+
+// A proxy that never finishes the handshake: the second name's request
+// waits no longer than the first's, which the stack gives up on.
+TEST_F(HeldHandshake, ASecondNameWaitsNoLongerThanARequestIsGiven) {
+    peers::KamailioOptions options = StreamProxy("both_names");
+    options.users.emplace("1002", "secret-1002");
+    peers::Kamailio kamailio{options};
+    peers::HeldRelay relay("127.0.0.1", kamailio.options().tls_port);
+    StartEngine(true, true);
+    ASSERT_EQ(engine->init_result(), 0);
+    const int first = RegisterAs(kProxyName, "1001", relay.port());
+    ASSERT_TRUE(WaitHandedOver(kProxyName));
+    const int second = RegisterAs(kOtherName, "1002", relay.port());
+    ASSERT_TRUE(WaitHandedOver(kOtherName));
+    for (const int id : {first, second}) {
+        ASSERT_TRUE(engine->WaitStatus(id, VRX_CALL_STAT_ENDED, 50s)) << id;
+        EXPECT_EQ(engine->Events(id).back().code, 408) << StatusText(id);
+    }
+}
 
 TEST_F(SecureTransport, DtlsAloneRefusesToStartInsteadOfSpeakingUdp) {
     StartEngine(false, true, EngineUnderTest::Start::kMayFail);
