@@ -28,6 +28,9 @@ namespace {
 constexpr std::size_t kProxyBufferSize = 256;
 constexpr int kDefaultProxyPort = 5060;
 constexpr const char* kAccountSummaryEvent = "x-account-summary";
+// How long a request waits for another name's TLS handshake to the same
+// address: as long as the stack gives a request its answer.
+constexpr std::int64_t kHandshakeWaitMs = 32000;
 
 std::string LocalHostName() {
     char name[256] = {};
@@ -66,6 +69,7 @@ struct Requests::Slot {
     std::shared_ptr<sip::SubscriptionClient> subscription;
     std::shared_ptr<sip::OptionsRequest> check;
     bool refused_challenge = false;
+    bool awaiting_handshake = false;  // in kSend, for a connection's certificate
 
     bool HasRequest() const { return registration || subscription || check; }
 };
@@ -73,6 +77,7 @@ struct Requests::Slot {
 Requests::Requests(ObjectOwner& engine, service::ServiceHandlers& service)
     : m_engine(engine), m_service(service), m_slots(CallTable::kSlots) {
     tmr_init(&m_reap_timer);
+    tmr_init(&m_handshake_timer);
     for (int index = 0; index < CallTable::kSlots; ++index) {
         m_auth_targets[static_cast<std::size_t>(index)] = {this, index};
     }
@@ -84,6 +89,10 @@ Requests::~Requests() {
 
 int Requests::Open(struct sip* stack, struct dnsc* dns, sip::SipTls* tls) {
     m_tls = tls;
+    if (m_tls) {
+        m_tls->SetSettledHandler(
+            [this] { tmr_start(&m_handshake_timer, 0, &Requests::OnHandshakeSettled, this); });
+    }
     int error = 0;
     const std::string transport = Transport();
     const enum sip_transp kind = transport == "tls"   ? SIP_TRANSP_TLS
@@ -99,7 +108,9 @@ int Requests::Open(struct sip* stack, struct dnsc* dns, sip::SipTls* tls) {
 }
 
 void Requests::Close() {
+    if (m_tls) m_tls->SetSettledHandler(nullptr);
     m_tls = nullptr;
+    tmr_cancel(&m_handshake_timer);
     if (m_routes) m_routes->Clear();
     for (Slot& slot : m_slots) slot = Slot{};
     tmr_cancel(&m_reap_timer);
@@ -344,12 +355,18 @@ bool Requests::Send(CallObject& object) {
     // the proxy the callback named, not merely for the address it resolved
     // to. One that cannot is refused as the stack refuses a request.
     if (m_tls) {
-        const std::string refusal = m_tls->ExpectServer(object.proxy_host, SlotOf(object).target);
-        if (!refusal.empty()) {
-            RecordError(object, EPROTO);
-            NoteRefusal(object, refusal);
-            Release(object);
-            return false;
+        std::string refusal;
+        switch (m_tls->ExpectServer(object.proxy_host, SlotOf(object).target, &refusal)) {
+            case sip::SipTls::Admission::kRefused:
+                RecordError(object, EPROTO);
+                NoteRefusal(object, refusal);
+                Release(object);
+                return false;
+            case sip::SipTls::Admission::kWait:
+                AwaitHandshake(object);
+                return false;
+            case sip::SipTls::Admission::kGo:
+                break;
         }
     }
     const bool going = SendOfKind(object);
@@ -396,7 +413,40 @@ void Requests::RetryTimerFired(CallObject& object) {
         Release(object);
         return;
     }
+    Slot& slot = SlotOf(object);
+    if (slot.awaiting_handshake) {
+        // The connection never finished its handshake: the request fails
+        // as one the stack gave up on would.
+        slot.awaiting_handshake = false;
+        RecordError(object, ETIMEDOUT);
+        Run(object, kAfterFailure);
+        return;
+    }
     Run(object, kResolve);
+}
+
+void Requests::AwaitHandshake(CallObject& object) {
+    SlotOf(object).awaiting_handshake = true;
+    m_engine.StartTimer(object, kHandshakeWaitMs, TimerPurpose::kRetry);
+}
+
+void Requests::OnHandshakeSettled(void* arg) {
+    auto* self = static_cast<Requests*>(arg);
+    std::lock_guard guard(self->m_engine.lock());
+    std::vector<int> waiting;
+    for (int index = 0; index < CallTable::kSlots; ++index) {
+        Slot& slot = self->m_slots[static_cast<std::size_t>(index)];
+        CallObject& object = self->m_engine.calls().slot(index);
+        if (!slot.awaiting_handshake || !object.in_use) continue;
+        slot.awaiting_handshake = false;
+        self->m_engine.calls().StopTimer(object);
+        waiting.push_back(object.id());
+    }
+    // Each asks again in turn: the first may open a connection that the
+    // next ones then wait for.
+    for (const int id : waiting) {
+        if (CallObject* object = self->Find(id)) self->Run(*object, kSend);
+    }
 }
 
 void Requests::RecordFailure(CallObject& object, int error) {

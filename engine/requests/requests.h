@@ -123,6 +123,11 @@ class Requests {
     bool Resolve(CallObject& object);
     bool Send(CallObject& object);
     bool SendOfKind(CallObject& object);
+    // The request stays in kSend until the TLS connection to its address,
+    // made for another name, has ended its handshake; the retry timer
+    // bounds the wait.
+    void AwaitHandshake(CallObject& object);
+    static void OnHandshakeSettled(void* arg);
     // The server's certificate was refused: why, as the object's last
     // failure's reason.
     void NoteRefusal(CallObject& object, const std::string& refusal);
@@ -166,6 +171,7 @@ class Requests {
     std::array<AuthTarget, 64> m_auth_targets{};
     std::vector<std::shared_ptr<void>> m_graveyard;
     struct tmr m_reap_timer {};
+    struct tmr m_handshake_timer {};
 };
 
 }  // namespace telvane

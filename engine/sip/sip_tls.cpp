@@ -96,28 +96,32 @@ SipTls::~SipTls() {
     mem_deref(m_tls);
 }
 
-std::string SipTls::ExpectServer(const std::string& host, const struct sa& address) {
+SipTls::Admission SipTls::ExpectServer(const std::string& host, const struct sa& address,
+                                       std::string* refusal) {
     m_expected.reset();
     for (auto& [ssl, connection] : m_connections) {
         if (!sa_cmp(&connection.address, &address, SA_ALL)) continue;
         std::vector<std::string>& names = connection.names;
-        if (std::find(names.begin(), names.end(), host) != names.end()) return {};
-        if (X509* certificate = SSL_get0_peer_certificate(ssl)) {
-            if (!Carries(certificate, host)) {
-                const std::string reason = MismatchText(host);
-                m_refusals[host] = reason;
-                TV_LOG(0, VRX_TRACE_ESSENTIAL, "TLS: connection for %s not used for %s (%s)",
-                       names.front().c_str(), host.c_str(), reason.c_str());
-                return reason;
-            }
-        } else {
-            m_refusals.erase(host);
+        if (std::find(names.begin(), names.end(), host) != names.end()) return Admission::kGo;
+        X509* certificate = SSL_get0_peer_certificate(ssl);
+        if (!connection.handshake_done || !certificate) {
+            TV_LOG(0, VRX_TRACE_DETAIL, "TLS: %s waits for the handshake of the connection for %s",
+                   host.c_str(), names.front().c_str());
+            return Admission::kWait;
         }
+        if (!Carries(certificate, host)) {
+            *refusal = MismatchText(host);
+            m_refusals[host] = *refusal;
+            TV_LOG(0, VRX_TRACE_ESSENTIAL, "TLS: connection for %s not used for %s (%s)",
+                   names.front().c_str(), host.c_str(), refusal->c_str());
+            return Admission::kRefused;
+        }
+        m_refusals.erase(host);
         names.push_back(host);
-        return {};
+        return Admission::kGo;
     }
     SSL_CTX* context = tls_openssl_context(m_tls);
-    if (!context) return {};
+    if (!context) return Admission::kGo;
     X509_VERIFY_PARAM* param = SSL_CTX_get0_param(context);
     X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
     if (IsAddress(host)) {
@@ -128,11 +132,19 @@ std::string SipTls::ExpectServer(const std::string& host, const struct sa& addre
         X509_VERIFY_PARAM_set1_host(param, host.c_str(), host.size());
     }
     m_expected = Expected{host, address};
-    return {};
+    return Admission::kGo;
 }
 
 void SipTls::Sent() {
     m_expected.reset();
+}
+
+void SipTls::SetSettledHandler(std::function<void()> handler) {
+    m_settled = std::move(handler);
+}
+
+void SipTls::NoteSettled() {
+    if (m_settled) m_settled();
 }
 
 void SipTls::OnConnectionMade(void* ssl, void*, CRYPTO_EX_DATA*, int, long, void*) {
@@ -145,7 +157,7 @@ void SipTls::OnConnectionMade(void* ssl, void*, CRYPTO_EX_DATA*, int, long, void
 
 void SipTls::OnConnectionFreed(void* ssl, void*, CRYPTO_EX_DATA*, int, long, void*) {
     if (SipTls* self = OwnerOf(static_cast<const SSL*>(ssl))) {
-        self->m_connections.erase(static_cast<const SSL*>(ssl));
+        if (self->m_connections.erase(static_cast<const SSL*>(ssl)) != 0) self->NoteSettled();
     }
 }
 
@@ -155,44 +167,30 @@ std::string SipTls::RefusalFor(const std::string& host) const {
 }
 
 void SipTls::OnHandshakeState(const SSL* ssl, int where, int) {
+    SipTls* self = OwnerOf(ssl);
+    if (!self) return;
     // A new handshake with the host: an earlier refusal no longer speaks
     // for it.
-    if (!(where & SSL_CB_HANDSHAKE_START)) return;
-    if (SipTls* self = OwnerOf(ssl))
+    if (where & SSL_CB_HANDSHAKE_START) {
         self->m_refusals.erase(ExpectedName(SSL_get0_param(const_cast<SSL*>(ssl))));
+    }
+    if (where & SSL_CB_HANDSHAKE_DONE) {
+        const auto found = self->m_connections.find(ssl);
+        if (found == self->m_connections.end() || found->second.handshake_done) return;
+        found->second.handshake_done = true;
+        self->NoteSettled();
+    }
 }
 
 int SipTls::OnVerify(int preverified, X509_STORE_CTX* store) {
+    if (preverified) return 1;
+    const int code = X509_STORE_CTX_get_error(store);
+    const char* text = X509_verify_cert_error_string(code);
+    const std::string reason = text ? text : "certificate refused";
     auto* ssl =
         static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
-    SipTls* self = OwnerOf(ssl);
-    const Connection* connection = nullptr;
-    if (self) {
-        const auto found = self->m_connections.find(ssl);
-        if (found != self->m_connections.end()) connection = &found->second;
-    }
-    std::string reason;
-    if (preverified) {
-        // Names whose requests joined the connection before its certificate
-        // came.
-        if (!connection || X509_STORE_CTX_get_error_depth(store) != 0) return 1;
-        X509* certificate = X509_STORE_CTX_get_current_cert(store);
-        for (const std::string& name : connection->names) {
-            if (Carries(certificate, name)) continue;
-            reason = MismatchText(name);
-            self->m_refusals[name] = reason;
-        }
-        if (reason.empty()) return 1;
-    } else {
-        const int code = X509_STORE_CTX_get_error(store);
-        const char* text = X509_verify_cert_error_string(code);
-        reason = text ? text : "certificate refused";
-        if (self) {
-            self->m_refusals[ExpectedName(X509_STORE_CTX_get0_param(store))] = reason;
-            if (connection) {
-                for (const std::string& name : connection->names) self->m_refusals[name] = reason;
-            }
-        }
+    if (SipTls* self = OwnerOf(ssl)) {
+        self->m_refusals[ExpectedName(X509_STORE_CTX_get0_param(store))] = reason;
     }
     TV_LOG(0, VRX_TRACE_ESSENTIAL, "TLS: server certificate refused (%s)", reason.c_str());
     return 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -33,16 +34,29 @@ class SipTls {
         return m_tls;
     }
 
+    enum class Admission {
+        kGo,       // hand the request to libre now
+        kWait,     // ask again when the settled handler is called
+        kRefused,  // the connection's certificate does not carry the name
+    };
     // The name (or dotted address) a request is for and the address it
     // goes to, just before libre takes the request: a connection libre opens
     // for it must show a certificate for that name. libre sends over any
     // connection it holds to that address, so one made for another name
-    // takes the request only when its certificate carries this name too
-    // (checked now, or with its handshake when that is still under way).
-    // Empty when the request may go, else why not, as OpenSSL says it.
-    std::string ExpectServer(const std::string& host, const struct sa& address);
+    // takes the request only when its certificate carries this name too.
+    // While that connection's handshake is under way its certificate is not
+    // known yet, and a request queued on it could no longer be held back:
+    // the request waits, so that a name the certificate lacks fails only its
+    // own requests, never the handshake of the names it carries. `refusal`
+    // is why not, as OpenSSL says it.
+    Admission ExpectServer(const std::string& host, const struct sa& address, std::string* refusal);
     // The request of the last ExpectServer has been handed over.
     void Sent();
+    // Called when a connection's handshake has ended either way or the
+    // connection has gone, so that requests told to wait ask again. It runs
+    // inside OpenSSL's and libre's callbacks: it may only arrange for work
+    // later on the engine thread.
+    void SetSettledHandler(std::function<void()> handler);
 
     // Why the latest handshake with `host` refused its certificate, as
     // OpenSSL says it ("certificate has expired"); empty when it did not.
@@ -51,10 +65,12 @@ class SipTls {
 
   private:
     // A connection libre made for a request, the names whose requests it
-    // carries, the first the one it was opened for.
+    // carries: the first the one it was opened for, the others joined once
+    // its handshake was done.
     struct Connection {
         struct sa address {};
         std::vector<std::string> names;
+        bool handshake_done = false;
     };
     struct Expected {
         std::string host;
@@ -66,11 +82,13 @@ class SipTls {
     static void OnHandshakeState(const ::ssl_st* ssl, int where, int value);
     static void OnConnectionMade(void* ssl, void*, ::crypto_ex_data_st*, int, long, void*);
     static void OnConnectionFreed(void* ssl, void*, ::crypto_ex_data_st*, int, long, void*);
+    void NoteSettled();
 
     struct tls* m_tls = nullptr;
     std::map<std::string, std::string> m_refusals;
     std::map<const ::ssl_st*, Connection> m_connections;
     std::optional<Expected> m_expected;  // between ExpectServer and Sent
+    std::function<void()> m_settled;
 };
 
 }  // namespace telvane::sip

@@ -9,14 +9,18 @@
 
 #include <cstdlib>
 #include <memory>
+#include <sstream>
 
 #include "engine_harness.h"
 #include "peers/dns_server.h"
+#include "peers/held_relay.h"
 #include "peers/kamailio.h"
 #include "peers/loopback_capture.h"
 #include "peers/net.h"
 #include "peers/service_stub.h"
 #include "peers/temp_dir.h"
+#include "peers/wait.h"
+#include "trace_file.h"
 
 namespace siptest {
 namespace {
@@ -274,64 +278,190 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedCase{"OtherHost", "other_host", "hostname mismatch"}),
     [](const testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
 
+// When the second name's request comes, measured against the handshake of
+// the connection the first name's request opened.
+enum class Moment {
+    kBeforeHandshake,  // the first request handed over, the proxy not yet heard
+    kDuringHandshake,  // the proxy's answer to the client's hello held back
+    kAfterHandshake,   // the first request's handshake over, its end known
+};
+
 struct SecondNameCase {
     const char* name;
     const char* certificate;
-    bool at_once;  // the second REGISTER before the first connection is up
-    bool carried;  // the second name's REGISTER goes over the first connection
+    const char* first;  // opens the connection
+    const char* second;
+    Moment moment;
+    bool first_carried;  // the certificate names it
+    bool second_carried;
 };
 
-class SecondName : public SecureTransport, public testing::WithParamInterface<SecondNameCase> {};
+// The proxy is reached through a relay that can hold its answers back, and
+// the engine's trace tells when a request has been handed over.
+class HeldHandshake : public SecureTransport {
+  protected:
+    void SetUp() override {
+        SecureTransport::SetUp();
+        SetInt(VRX_PARAM_TRACE_FILE_ON, 1, 1);
+        SetText(VRX_PARAM_TRACE_FILE_PATH, trace_path);
+        SetInt(VRX_PARAM_TRACE_FILE_MASK, VRX_TRACE_ESSENTIAL);
+    }
+    void TearDown() override {
+        SecureTransport::TearDown();
+        SetInt(VRX_PARAM_TRACE_FILE_ON, 0, 1);
+    }
+    int RegisterAs(const char* proxy_name, const std::string& user, std::uint16_t port) {
+        const std::string password = "secret-" + user;
+        return ENGINE_CALL(engine->api(), 87, proxy_name, static_cast<int>(port), user.c_str(),
+                           password.c_str(), 60, static_cast<const char*>(nullptr),
+                           static_cast<const char* const*>(nullptr),
+                           static_cast<const char*>(nullptr), static_cast<const char*>(nullptr), 0);
+    }
+    // The request for `proxy_name` has its address; the engine hands it
+    // over in the same turn of its thread, before it reads the connection
+    // again.
+    bool WaitHandedOver(const char* proxy_name) {
+        const std::string ending = std::string(" for ") + proxy_name;
+        return peers::WaitUntil(
+            [&] {
+                std::istringstream trace(test_trace::DecipherFile(trace_path));
+                for (std::string line; std::getline(trace, line);) {
+                    // Lines are padded to whole cipher blocks.
+                    line.erase(line.find_last_not_of(" \r") + 1);
+                    if (line.find("DNS returns ") != std::string::npos && line.ends_with(ending))
+                        return true;
+                }
+                return false;
+            },
+            10s);
+    }
 
-// Two proxy names with one address: the connection verified for the first
-// name carries the second name's requests only when its certificate names
-// that one too.
-TEST_P(SecondName, SharesAConnectionOnlyWithANameItsCertificateCarries) {
+    // The object's status events, for a failure's message.
+    std::string StatusText(int id) {
+        std::string text;
+        for (const StatusEvent& e : engine->Events(id)) {
+            text += " status " + std::to_string(e.status) + " " + std::to_string(e.code) + " " +
+                    e.reason + ";";
+        }
+        return text;
+    }
+
+    peers::TempDir folder{"tls-trace"};
+    std::string trace_path = (folder.path() / "engine.vrx").string();
+};
+
+class SecondName : public HeldHandshake, public testing::WithParamInterface<SecondNameCase> {};
+
+// Two proxy names with one address: the connection verified for one name
+// carries the other name's requests only when its certificate names that
+// one too. A name it does not carry fails its own requests alone, whichever
+// name came first and whenever the second came.
+TEST_P(SecondName, ANameTheCertificateLacksFailsOnlyItsOwnRequests) {
     const SecondNameCase& c = GetParam();
     peers::KamailioOptions options = StreamProxy(c.certificate);
     options.users.emplace("1002", "secret-1002");
     peers::Kamailio kamailio{options};
+    peers::HeldRelay relay("127.0.0.1", kamailio.options().tls_port,
+                           c.moment != Moment::kAfterHandshake);
     StartEngine(true, true);
     ASSERT_EQ(engine->init_result(), 0);
     peers::LoopbackCapture capture;
     ASSERT_TRUE(capture.ok());
-    const std::uint16_t port = kamailio.options().tls_port;
-    const int first = Register(kamailio, port);
-    if (!c.at_once) {
-        ASSERT_TRUE(engine->WaitStatus(first, VRX_REGISTERED));
+
+    const int first = RegisterAs(c.first, "1001", relay.port());
+    ASSERT_GT(first, 0);
+    switch (c.moment) {
+        case Moment::kBeforeHandshake:
+            ASSERT_TRUE(WaitHandedOver(c.first));
+            break;
+        case Moment::kDuringHandshake:
+            ASSERT_TRUE(peers::WaitUntil([&] { return relay.HeldBytes() > 0; }, 10s));
+            break;
+        case Moment::kAfterHandshake:
+            ASSERT_TRUE(engine->WaitStatus(
+                first, c.first_carried ? VRX_REGISTERED : VRX_CALL_STAT_ENDED, 10s));
+            break;
     }
-    const int second =
-        ENGINE_CALL(engine->api(), 87, kOtherName, static_cast<int>(port), "1002", "secret-1002",
-                    60, static_cast<const char*>(nullptr), static_cast<const char* const*>(nullptr),
-                    static_cast<const char*>(nullptr), static_cast<const char*>(nullptr), 0);
+    const int second = RegisterAs(c.second, "1002", relay.port());
     ASSERT_GT(second, 0);
-    if (c.carried) {
-        ASSERT_TRUE(engine->WaitStatus(second, VRX_REGISTERED));
-        EXPECT_EQ(capture.TcpPeersOf(port).size(), 1u);
-        EXPECT_EQ(kamailio.Contacts("1002").size(), 1u);
-    } else {
-        ASSERT_TRUE(engine->WaitStatus(second, VRX_CALL_STAT_ENDED));
-        const auto events = engine->Events(second);
+    if (c.moment != Moment::kAfterHandshake) {
+        ASSERT_TRUE(WaitHandedOver(c.second));
+        relay.Release();
+    }
+
+    struct Request {
+        const char* proxy_name;
+        int id;
+        const char* user;
+        bool carried;
+    };
+    for (const Request& r : {Request{c.first, first, "1001", c.first_carried},
+                             Request{c.second, second, "1002", c.second_carried}}) {
+        SCOPED_TRACE(r.proxy_name);
+        if (r.carried) {
+            ASSERT_TRUE(engine->WaitStatus(r.id, VRX_REGISTERED, 10s)) << StatusText(r.id);
+            EXPECT_EQ(kamailio.Contacts(r.user).size(), 1u);
+            continue;
+        }
+        ASSERT_TRUE(engine->WaitStatus(r.id, VRX_CALL_STAT_ENDED, 10s));
+        const auto events = engine->Events(r.id);
         for (const StatusEvent& event : events) EXPECT_NE(event.status, VRX_REGISTERED);
         EXPECT_EQ(events.back().code, 503);
         EXPECT_EQ(events.back().reason,
                   std::string(VRX_REASON_CERTIFICATE_REFUSED) + ": hostname mismatch");
-        EXPECT_TRUE(kamailio.Contacts("1002").empty());
+        EXPECT_TRUE(kamailio.Contacts(r.user).empty());
     }
-    // A connection still being made when the second name joined it is
-    // given up whole when its certificate does not carry both.
-    if (!c.at_once) {
-        EXPECT_EQ(ENGINE_CALL(engine->api(), 53, first), VRX_REGISTERED);
+    // The names the certificate carries share one connection; a refused
+    // first name's connection was given up and a carried name opened its own.
+    EXPECT_EQ(capture.TcpPeersOf(relay.port()).size(), c.first_carried ? 1u : 2u);
+    for (const Request& r : {Request{c.first, first, "1001", c.first_carried},
+                             Request{c.second, second, "1002", c.second_carried}}) {
+        if (r.carried) {
+            EXPECT_EQ(ENGINE_CALL(engine->api(), 53, r.id), VRX_REGISTERED) << r.user;
+        }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SecondName,
-    testing::Values(SecondNameCase{"CertificateForOneName", "server", false, false},
-                    SecondNameCase{"CertificateForOneNameAtOnce", "server", true, false},
-                    SecondNameCase{"CertificateForBoth", "both_names", false, true},
-                    SecondNameCase{"CertificateForBothAtOnce", "both_names", true, true}),
+    testing::Values(SecondNameCase{"OneNameAfter", "server", kProxyName, kOtherName,
+                                   Moment::kAfterHandshake, true, false},
+                    SecondNameCase{"OneNameBefore", "server", kProxyName, kOtherName,
+                                   Moment::kBeforeHandshake, true, false},
+                    SecondNameCase{"OneNameDuring", "server", kProxyName, kOtherName,
+                                   Moment::kDuringHandshake, true, false},
+                    SecondNameCase{"UncarriedFirstAfter", "server", kOtherName, kProxyName,
+                                   Moment::kAfterHandshake, false, true},
+                    SecondNameCase{"UncarriedFirstBefore", "server", kOtherName, kProxyName,
+                                   Moment::kBeforeHandshake, false, true},
+                    SecondNameCase{"UncarriedFirstDuring", "server", kOtherName, kProxyName,
+                                   Moment::kDuringHandshake, false, true},
+                    SecondNameCase{"BothNamesAfter", "both_names", kProxyName, kOtherName,
+                                   Moment::kAfterHandshake, true, true},
+                    SecondNameCase{"BothNamesBefore", "both_names", kProxyName, kOtherName,
+                                   Moment::kBeforeHandshake, true, true},
+                    SecondNameCase{"BothNamesDuring", "both_names", kProxyName, kOtherName,
+                                   Moment::kDuringHandshake, true, true}),
     [](const testing::TestParamInfo<SecondNameCase>& info) { return info.param.name; });
+
+// A proxy that never finishes the handshake: the second name's request
+// waits no longer than the first's, which the stack gives up on.
+TEST_F(HeldHandshake, ASecondNameWaitsNoLongerThanARequestIsGiven) {
+    peers::KamailioOptions options = StreamProxy("both_names");
+    options.users.emplace("1002", "secret-1002");
+    peers::Kamailio kamailio{options};
+    peers::HeldRelay relay("127.0.0.1", kamailio.options().tls_port);
+    StartEngine(true, true);
+    ASSERT_EQ(engine->init_result(), 0);
+    const int first = RegisterAs(kProxyName, "1001", relay.port());
+    ASSERT_TRUE(WaitHandedOver(kProxyName));
+    const int second = RegisterAs(kOtherName, "1002", relay.port());
+    ASSERT_TRUE(WaitHandedOver(kOtherName));
+    for (const int id : {first, second}) {
+        ASSERT_TRUE(engine->WaitStatus(id, VRX_CALL_STAT_ENDED, 50s)) << id;
+        EXPECT_EQ(engine->Events(id).back().code, 408) << StatusText(id);
+    }
+}
 
 TEST_F(SecureTransport, DtlsAloneRefusesToStartInsteadOfSpeakingUdp) {
     StartEngine(false, true, EngineUnderTest::Start::kMayFail);
