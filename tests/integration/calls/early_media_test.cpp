@@ -142,8 +142,8 @@ INSTANTIATE_TEST_SUITE_P(Answers, EarlyMediaFinalTest,
 
 // Where the far end's audio comes from: any port of the address its
 // description gives is heard, early and once answered (a far end need not
-// send from the port it receives on); another address is not, even one of
-// this machine.
+// send from the port it receives on); another address of this machine only
+// from the port described (the kernel picks the source address).
 struct SourceCase {
     const char* name;
     const char* ip;       // the tone's; the description gives 127.0.0.1
@@ -183,7 +183,8 @@ INSTANTIATE_TEST_SUITE_P(
     Sources, EarlyMediaSourceTest,
     ::testing::Values(SourceCase{"DescribedPort", "127.0.0.1", true, true},
                       SourceCase{"AnotherPortOfTheAddress", "127.0.0.1", false, true},
-                      SourceCase{"AnotherAddressOfThisMachine", "127.0.0.2", true, false}),
+                      SourceCase{"AnotherAddressOfThisMachineAtItsPort", "127.0.0.2", true, true},
+                      SourceCase{"AnotherAddressOfThisMachine", "127.0.0.2", false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EarlyMediaTest, UnusableEarlyDescriptionEndsTheCall) {

@@ -188,8 +188,9 @@ void SendPcmuFrom(const char* ip, int source_port, int port, std::uint32_t ssrc,
 
 // The far end named in the call is this machine, at 127.0.0.1: its packets
 // count from any port of that address, as the network thread hands them
-// over with their source, not from another address of the machine.
-TEST_F(TwoKits, FarEndIsHeardFromAnyPortOfItsAddressOnly) {
+// over with their source, and from the machine's other addresses only at
+// the port it negotiated.
+TEST_F(TwoKits, FarEndIsHeardFromAnyPortOfItsAddressOrItsPortOfThisMachine) {
     const int stranger_port = FreePortPair();
     const struct {
         const char* ip;
@@ -198,7 +199,7 @@ TEST_F(TwoKits, FarEndIsHeardFromAnyPortOfItsAddressOnly) {
     } sources[] = {
         {"127.0.0.1", b_port, true},
         {"127.0.0.1", stranger_port, true},
-        {"127.0.0.2", b_port, false},
+        {"127.0.0.2", b_port, true},
         {"127.0.0.3", stranger_port, false},
     };
     for (const auto& source : sources) {

@@ -120,8 +120,9 @@ TEST_F(ReceivePath, SequenceJumpsAndWrapAroundKeepTheAudioFlowing) {
 
 // A far end is heard from the address its description gives, at any port:
 // one behind a NAT, or one that does not send from the port it receives on,
-// sends from another. Another address never takes over the call's audio,
-// on this machine or elsewhere.
+// sends from another. Another host never takes over the call's audio; a far
+// end on this machine is heard from the machine's other addresses only at
+// the ports it negotiated (the kernel picks the source address).
 TEST_F(ReceivePath, OnlyTheFarEndsAddressIsHeard) {
     const struct {
         const char* far_end;
@@ -139,8 +140,10 @@ TEST_F(ReceivePath, OnlyTheFarEndsAddressIsHeard) {
         {"127.0.0.1", "127.0.0.1", 31337, false, true},
         {"127.0.0.1", "127.0.0.1", 4001, true, true},
         {"127.0.0.1", "127.0.0.1", 5001, true, true},
-        {"127.0.0.1", "127.0.0.2", 4000, false, false},
-        {"127.0.0.1", "127.0.0.9", 4001, true, false},
+        {"127.0.0.1", "127.0.0.2", 4000, false, true},
+        {"127.0.0.1", "127.0.0.9", 4001, true, true},
+        {"127.0.0.1", "127.0.0.2", 31337, false, false},
+        {"127.0.0.1", "127.0.0.9", 5001, true, false},
         {"127.0.0.1", "10.1.2.3", 4000, false, false},
     };
     std::uint16_t seq = 1;

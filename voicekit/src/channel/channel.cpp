@@ -1,11 +1,13 @@
 #include "channel/channel.h"
 
 #include <arpa/inet.h>
+#include <ifaddrs.h>
 #include <time.h>
 
 #include <algorithm>
 #include <cstring>
 #include <random>
+#include <vector>
 
 #include "audio/frame.h"
 #include "dsp/levels.h"
@@ -40,6 +42,23 @@ sockaddr_in MakeAddress(in_addr ip, int port) {
     address.sin_addr = ip;
     address.sin_port = htons(static_cast<std::uint16_t>(port));
     return address;
+}
+
+bool IsLoopback(in_addr address) {
+    return (ntohl(address.s_addr) >> 24) == 127;
+}
+
+// This machine's IPv4 addresses, loopback's whole block aside.
+std::vector<in_addr_t> LocalAddresses() {
+    std::vector<in_addr_t> addresses;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return addresses;
+    for (const ifaddrs* entry = list; entry; entry = entry->ifa_next) {
+        if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET) continue;
+        addresses.push_back(reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr.s_addr);
+    }
+    freeifaddrs(list);
+    return addresses;
 }
 
 std::int64_t MonotonicUs() {
@@ -128,10 +147,15 @@ int Channel::SetSendDestination(int rtp_port, const char* ip, int rtcp_port) {
         inet_pton(AF_INET, ip, &address) != 1) {
         return kInvalidArgument;
     }
+    std::vector<in_addr_t> local = LocalAddresses();
+    const bool same_host =
+        IsLoopback(address) || std::find(local.begin(), local.end(), address.s_addr) != local.end();
     std::lock_guard lock(m_net_mutex);
     m_rtp_destination = MakeAddress(address, rtp_port);
     m_rtcp_destination = MakeAddress(address, rtcp_port);
     m_has_destination = true;
+    m_far_end_on_this_machine = same_host;
+    m_far_end_addresses = same_host ? std::move(local) : std::vector<in_addr_t>{};
     return kNoError;
 }
 
@@ -286,8 +310,16 @@ void Channel::Send(DatagramSocket& socket, bool rtcp, const std::uint8_t* data, 
 
 bool Channel::FromFarEnd(const sockaddr_in& source) const {
     std::lock_guard lock(m_net_mutex);
-    return m_has_destination && source.sin_family == AF_INET &&
-           source.sin_addr.s_addr == m_rtp_destination.sin_addr.s_addr;
+    if (!m_has_destination || source.sin_family != AF_INET) return false;
+    if (source.sin_addr.s_addr == m_rtp_destination.sin_addr.s_addr) return true;
+    if (!m_far_end_on_this_machine) return false;
+    if (source.sin_port != m_rtp_destination.sin_port &&
+        source.sin_port != m_rtcp_destination.sin_port) {
+        return false;
+    }
+    return IsLoopback(source.sin_addr) ||
+           std::find(m_far_end_addresses.begin(), m_far_end_addresses.end(),
+                     source.sin_addr.s_addr) != m_far_end_addresses.end();
 }
 
 void Channel::ReceiveWaiting(DatagramSocket& socket, bool rtcp, DatagramSocket::Received* batch) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "audio/frame.h"
 #include "audio/wav_source.h"
@@ -97,10 +98,13 @@ class Channel final : private PacketOutput {
     const std::int16_t* Received() const { return m_has_received ? m_received : nullptr; }
 
     // --- network thread (or the device's, for RTP) ---
-    // Media is taken only from the far end's address, at any port of it (a
-    // far end behind a NAT, or one that does not send from the port it
-    // receives on, sends from another), wherever the far end is, this
-    // machine included; whatever else arrives is counted and dropped, as is
+    // Media is taken from the far end's address, at any port of it (a far
+    // end behind a NAT, or one that does not send from the port it receives
+    // on, sends from another), wherever the far end is. A far end on this
+    // machine is also taken from the machine's other addresses, but only
+    // from the ports it negotiated: the kernel, not the far end, picks the
+    // source address by the route toward ours, and any program here shares
+    // those addresses. Whatever else arrives is counted and dropped, as is
     // everything before a destination is set.
     // arrival_us: when it came, on the monotonic clock (now when negative).
     void OnDatagram(bool rtcp, const std::uint8_t* data, std::size_t length,
@@ -138,6 +142,9 @@ class Channel final : private PacketOutput {
     sockaddr_in m_rtp_destination{};
     sockaddr_in m_rtcp_destination{};
     bool m_has_destination = false;
+    // When the far end is this machine: every address of it.
+    bool m_far_end_on_this_machine = false;
+    std::vector<in_addr_t> m_far_end_addresses;
     std::atomic<std::uint32_t> m_refused_packets{0};
 
     std::atomic<bool> m_listening{false};
