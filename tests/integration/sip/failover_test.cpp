@@ -178,7 +178,8 @@ TEST(ProxyCallback, RetryLaterWaitsDoublingUpToTheLargestWait) {
             const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
                 asked[static_cast<std::size_t>(i + 2)].at -
                 asked[static_cast<std::size_t>(i + 1)].at);
-            EXPECT_GE(waited.count(), expected_ms[i]) << "wait " << i;
+            // libre's timers count whole milliseconds from a truncated now.
+            EXPECT_GE(waited.count(), expected_ms[i] - 1) << "wait " << i;
             EXPECT_LT(waited.count(), expected_ms[i] + 100) << "wait " << i;
             EXPECT_EQ(asked[static_cast<std::size_t>(i + 1)].last_code, 500);
         }
