@@ -14,13 +14,13 @@ spCDRFileWriter::~spCDRFileWriter() {
     if (m_thread.joinable()) m_thread.join();
 }
 
-void spCDRFileWriter::Replace(const std::string& path, std::string bytes) {
+void spCDRFileWriter::Replace(const std::string& path, spCDRSnapshot records) {
     {
         std::lock_guard lock(m_lock);
         if (!m_jobs.empty() && m_jobs.back().path == path) {
-            m_jobs.back().bytes = std::move(bytes);
+            m_jobs.back().records = std::move(records);
         } else {
-            m_jobs.push_back({path, std::move(bytes)});
+            m_jobs.push_back({path, std::move(records)});
         }
         if (!m_thread.joinable()) m_thread = std::thread(&spCDRFileWriter::Run, this);
     }
@@ -37,16 +37,25 @@ void spCDRFileWriter::Run() {
     for (;;) {
         m_changed.wait(lock, [this] { return !m_jobs.empty() || m_stopping; });
         if (m_jobs.empty()) return;
-        const Job job = std::move(m_jobs.front());
-        m_jobs.pop_front();
-        m_writing = true;
-        lock.unlock();
-        if (!ReplaceFileContents(job.path, job.bytes)) {
-            trace_print(g_trace_log, TRACE_GUI, TRACE_LEVEL_ESSENTIAL,
-                        "spCDRListHandler::save_local_list, cannot write \"%s\"", job.path.c_str());
+        {
+            const Job job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+            m_writing = true;
+            lock.unlock();
+            Write(job);
         }
         lock.lock();
         m_writing = false;
         m_changed.notify_all();
+    }
+}
+
+void spCDRFileWriter::Write(const Job& job) {
+    std::vector<const spCDR*> records;
+    records.reserve(job.records.size());
+    for (const auto& record : job.records) records.push_back(record.get());
+    if (!ReplaceFileContents(job.path, CDRDocumentText(records))) {
+        trace_print(g_trace_log, TRACE_GUI, TRACE_LEVEL_ESSENTIAL,
+                    "spCDRListHandler::save_local_list, cannot write \"%s\"", job.path.c_str());
     }
 }

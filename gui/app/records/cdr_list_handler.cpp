@@ -70,7 +70,7 @@ bool spCDRListHandler::OnQuit(bool /*force*/) {
 
 const spCDR* spCDRListHandler::GetCDRByNumber(int key) const {
     const auto it = m_records.find(key);
-    return it == m_records.end() ? nullptr : &it->second.record;
+    return it == m_records.end() ? nullptr : it->second.record.get();
 }
 
 void spCDRListHandler::Clear() {
@@ -80,7 +80,7 @@ void spCDRListHandler::Clear() {
 void spCDRListHandler::Append(spCDR record, std::optional<std::time_t> date) {
     const int key = GetCount() + 1;
     record.number = wxString::Format("%d", key);
-    m_records[key] = Kept{std::move(record), date};
+    m_records[key] = Kept{std::make_shared<const spCDR>(std::move(record)), date};
 }
 
 void spCDRListHandler::load_local_list() {
@@ -132,11 +132,12 @@ void spCDRListHandler::QueueSave() {
     if (m_file_path.empty() || m_keep_file) return;
     const long days = SettingInt(SID_DAYS_TO_KEEP);
     const std::time_t now = std::time(nullptr);
-    std::vector<const spCDR*> kept;
+    spCDRSnapshot kept;
+    kept.reserve(m_records.size());
     for (const auto& [key, entry] : m_records) {
-        if (::IsWithinDaysToKeep(entry.date, days, now)) kept.push_back(&entry.record);
+        if (::IsWithinDaysToKeep(entry.date, days, now)) kept.push_back(entry.record);
     }
-    m_writer.Replace(m_file_path.utf8_string(), CDRDocumentText(kept));
+    m_writer.Replace(m_file_path.utf8_string(), std::move(kept));
 }
 
 void spCDRListHandler::AddCDR(const wxString& date, const wxString& location,

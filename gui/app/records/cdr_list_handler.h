@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <map>
+#include <memory>
 #include <optional>
 
 #include <sigc++/sigc++.h>
@@ -56,19 +57,20 @@ class spCDRListHandler : public wxEvtHandler, public sigc::trackable {
     static bool IsWithinDaysToKeep(const wxString& time, const wxString& year);
 
   private:
-    // A record and the point in time of its date, read once when the record
-    // joins the list (none when its fields form no date): each added call
-    // writes the whole list, and reading every date again took longer than
-    // the write itself.
+    // A record, never changed once the list holds it (the writer's thread
+    // reads it), and the point in time of its date, read once when the
+    // record joins the list (none when its fields form no date): each added
+    // call writes the whole list, and reading every date again took longer
+    // than the write itself.
     struct Kept {
-        spCDR record;
+        std::shared_ptr<const spCDR> record;
         std::optional<std::time_t> date;
     };
 
     void Clear();
     // Gives the record the next key and keeps it with its date.
     void Append(spCDR record, std::optional<std::time_t> date);
-    // Hands the file's new bytes to the writer.
+    // Hands the records the file is to hold now to the writer.
     void QueueSave();
 
     wxWindow* m_owner = nullptr;
