@@ -15,6 +15,9 @@
 
 namespace {
 
+// Rows above and below the view whose texts are kept for the next scroll.
+constexpr int kRowsKeptAround = 100;
+
 // The record's date in the interface language; a date that does not read
 // is shown as the file holds it.
 wxString ShownTime(const spCDR& record) {
@@ -60,7 +63,6 @@ spHistoryRows::spHistoryRows(wxScrolledWindow* panel, wxFlexGridSizer* grid, int
     } else {
         m_count = 0;
     }
-    m_shown.resize(static_cast<std::size_t>(m_count));
     panel->Bind(wxEVT_PAINT, [this](wxPaintEvent& event) { OnPaint(event); });
 }
 
@@ -103,9 +105,10 @@ void spHistoryRows::OnPaint(wxPaintEvent&) {
     dc.SetFont(m_font.IsOk() ? m_font : m_panel->GetFont());
     dc.SetTextForeground(m_colour.IsOk() ? m_colour : m_panel->GetForegroundColour());
     for (int row = first; row <= last; ++row) {
-        ShownRow& shown = m_shown[static_cast<std::size_t>(row)];
         const spCDR* record = GetCDRListHandler().GetCDRByNumber(m_count - row);
-        if (shown.record != record) {
+        auto [at, added] = m_shown.try_emplace(row);
+        ShownRow& shown = at->second;
+        if (added || shown.record != record) {
             shown.record = record;
             for (int column = 0; column < kColumns; ++column)
                 shown.cells[column] = wxControl::Ellipsize(
@@ -116,4 +119,12 @@ void spHistoryRows::OnPaint(wxPaintEvent&) {
                          wxALIGN_LEFT | wxALIGN_CENTER_VERTICAL);
     }
     m_drawn = {first, last};
+    ForgetRowsOutOfReach(top, pitch);
+}
+
+void spHistoryRows::ForgetRowsOutOfReach(int top, int pitch) {
+    const int first_in_view = -top / pitch;
+    const int last_in_view = (m_panel->GetClientSize().y - top) / pitch;
+    m_shown.erase(m_shown.begin(), m_shown.lower_bound(first_in_view - kRowsKeptAround));
+    m_shown.erase(m_shown.upper_bound(last_in_view + kRowsKeptAround), m_shown.end());
 }

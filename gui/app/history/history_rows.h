@@ -6,8 +6,8 @@
 #include <wx/gdicmn.h>
 #include <wx/string.h>
 
+#include <map>
 #include <utility>
-#include <vector>
 
 class wxFlexGridSizer;
 class wxPaintEvent;
@@ -30,9 +30,9 @@ struct spCDR;
 // when a row is first painted and kept, shortened to their cells, for the
 // paints that follow as the panel scrolls (reading and shortening them at
 // every paint cost scrolling three times the processor time that a window
-// per cell did); only the rows the paint asks for are drawn. A record gone
-// since the screen opened leaves its row empty. The panel owns the rows
-// (its client object).
+// per cell did), while the row is in view or near it; only the rows the
+// paint asks for are drawn. A record gone since the screen opened leaves its
+// row empty. The panel owns the rows (its client object).
 class spHistoryRows : public wxClientData {
   public:
     static constexpr int kColumns = 6;
@@ -66,11 +66,13 @@ class spHistoryRows : public wxClientData {
     void OnPaint(wxPaintEvent& event);
 
     // A row's texts as last drawn, shortened to their cells, and the record
-    // they were read from (none before the row's first paint).
+    // they were read from.
     struct ShownRow {
         const spCDR* record = nullptr;
         wxString cells[kColumns];
     };
+    // Lets go of the texts of rows more than a few pages away from the view.
+    void ForgetRowsOutOfReach(int top, int pitch);
 
     wxScrolledWindow* m_panel;
     wxFlexGridSizer* m_grid;
@@ -81,6 +83,6 @@ class spHistoryRows : public wxClientData {
     int m_count;
     wxFont m_font;
     wxColour m_colour;
-    std::vector<ShownRow> m_shown;
+    std::map<int, ShownRow> m_shown;
     std::pair<int, int> m_drawn{-1, -1};
 };
