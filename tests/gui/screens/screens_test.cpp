@@ -177,23 +177,31 @@ class ScreensTest : public ::testing::TestWithParam<Look> {
         EXPECT_TRUE(strip.empty()) << name << ": " << strip;
     }
 
-    // Shows a modal screen through the hub, checks it (and lets inspect
-    // look at it), and closes it.
-    void CheckModal(const std::string& screen, const std::function<void()>& show,
-                    const std::function<void(wxWindow&)>& inspect = {}) {
+    // Shows a modal screen through the hub, lets look see it, and closes it.
+    static void WhileModal(const std::string& screen, const std::function<void()>& show,
+                           const std::function<void(wxDialog&)>& look) {
         bool seen = false;
         wxTheApp->CallAfter([&] {
             for (wxWindow* window : wxTopLevelWindows) {
                 auto* dialog = dynamic_cast<wxDialog*>(window);
                 if (dialog == nullptr || !dialog->IsModal()) continue;
                 seen = true;
-                Check(*dialog, screen);
-                if (inspect) inspect(*dialog);
+                look(*dialog);
                 dialog->EndModal(wxID_CANCEL);
             }
         });
         show();
         EXPECT_TRUE(seen) << screen;
+    }
+
+    // Shows a modal screen through the hub, checks it (and lets inspect
+    // look at it), and closes it.
+    void CheckModal(const std::string& screen, const std::function<void()>& show,
+                    const std::function<void(wxWindow&)>& inspect = {}) {
+        WhileModal(screen, show, [&](wxDialog& dialog) {
+            Check(dialog, screen);
+            if (inspect) inspect(dialog);
+        });
     }
 
     wxString Text(const char* id) const {
@@ -433,26 +441,17 @@ TEST_P(ScreensTest, HistoryAndCountryCodesOpenCentredOnTheMainWindow) {
     };
     for (const auto& [name, show] : screens) {
         for (int opening = 1; opening <= 3; ++opening) {
-            SCOPED_TRACE(std::string(name) + ", opening " + std::to_string(opening));
-            bool seen = false;
-            wxTheApp->CallAfter([&] {
-                for (wxWindow* window : wxTopLevelWindows) {
-                    auto* dialog = dynamic_cast<wxDialog*>(window);
-                    if (dialog == nullptr || !dialog->IsModal()) continue;
-                    seen = true;
-                    // The frame comes from the window manager a moment
-                    // after the window shows.
-                    Pump(std::chrono::milliseconds(400));
-                    for (int wait = 0; wait < 40 && off_centre(*dialog) != wxPoint(); ++wait)
-                        Pump(std::chrono::milliseconds(50));
-                    const wxPoint apart = off_centre(*dialog);
-                    EXPECT_EQ(apart, wxPoint()) << "its centre lies " << apart.x << ", " << apart.y
-                                                << " px from the main window's";
-                    dialog->EndModal(wxID_CANCEL);
-                }
+            const std::string screen = std::string(name) + ", opening " + std::to_string(opening);
+            WhileModal(screen, show, [&](wxDialog& dialog) {
+                // The frame comes from the window manager a moment after the
+                // window shows.
+                Pump(std::chrono::milliseconds(400));
+                for (int wait = 0; wait < 40 && off_centre(dialog) != wxPoint(); ++wait)
+                    Pump(std::chrono::milliseconds(50));
+                const wxPoint apart = off_centre(dialog);
+                EXPECT_EQ(apart, wxPoint()) << screen << ": its centre lies " << apart.x << ", "
+                                            << apart.y << " px from the main window's";
             });
-            show();
-            EXPECT_TRUE(seen);
             Pump(std::chrono::milliseconds(200));
         }
     }
