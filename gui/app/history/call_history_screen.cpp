@@ -72,14 +72,29 @@ void spCallHistoryScreenHandler::Show(wxWindow* parent) {
     }
 
     spDragMoveHandler* drag = nullptr;
+    wxEvtHandler* focus = nullptr;
     if (panel != nullptr) {
         drag = new spDragMoveHandler(dialog);
         panel->PushEventHandler(drag);
+        // The list takes the keyboard, as a list does, when the screen opens
+        // and when it is clicked: its keys scroll it (arrows, Page Up and
+        // Down, Home, End). Pushed after the drag handler, which keeps the
+        // click to itself, so that it sees the click first.
+        focus = new wxEvtHandler;
+        focus->Bind(wxEVT_LEFT_DOWN, [panel](wxMouseEvent& event) {
+            panel->SetFocus();
+            event.Skip();
+        });
+        panel->PushEventHandler(focus);
         panel->FitInside();
         panel->Layout();
+        panel->SetFocus();
     }
+    CentreOnParentOnceFramed(*dialog);
     dialog->ShowModal();
     if (panel != nullptr) {
+        panel->RemoveEventHandler(focus);
+        delete focus;
         panel->RemoveEventHandler(drag);
         delete drag;
     }

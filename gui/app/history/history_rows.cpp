@@ -15,6 +15,9 @@
 
 namespace {
 
+// Rows above and below the view whose texts are kept for the next scroll.
+constexpr int kRowsKeptAround = 100;
+
 // The record's date in the interface language; a date that does not read
 // is shown as the file holds it.
 wxString ShownTime(const spCDR& record) {
@@ -90,21 +93,38 @@ wxString spHistoryRows::GetText(int row, int column) const {
 void spHistoryRows::OnPaint(wxPaintEvent&) {
     wxPaintDC dc(m_panel);
     if (m_count == 0) return;
+    // The rows that the area asked for crosses, within the panel.
     const int top = RowsTop();
     const int pitch = RowPitch();
-    const int height = m_panel->GetClientSize().y;
-    const int first = std::max(0, -top / pitch);
-    const int last = std::min(m_count - 1, (height - top) / pitch);
-    if (height - top < 0 || first > last) return;
+    const wxRect asked = m_panel->GetUpdateRegion().GetBox().Intersect(
+        wxRect(wxPoint(0, 0), m_panel->GetClientSize()));
+    if (asked.IsEmpty() || asked.GetBottom() < top) return;
+    const int first = std::max(0, (asked.y - top) / pitch);
+    const int last = std::min(m_count - 1, (asked.GetBottom() - top) / pitch);
+    if (first > last) return;
     dc.SetFont(m_font.IsOk() ? m_font : m_panel->GetFont());
     dc.SetTextForeground(m_colour.IsOk() ? m_colour : m_panel->GetForegroundColour());
     for (int row = first; row <= last; ++row) {
-        for (int column = 0; column < kColumns; ++column) {
-            const wxRect cell = GetCellRect(row, column);
-            const wxString text =
-                wxControl::Ellipsize(GetText(row, column), dc, wxELLIPSIZE_END, cell.width);
-            dc.DrawLabel(text, cell, wxALIGN_LEFT | wxALIGN_CENTER_VERTICAL);
+        const spCDR* record = GetCDRListHandler().GetCDRByNumber(m_count - row);
+        auto [at, added] = m_shown.try_emplace(row);
+        ShownRow& shown = at->second;
+        if (added || shown.record != record) {
+            shown.record = record;
+            for (int column = 0; column < kColumns; ++column)
+                shown.cells[column] = wxControl::Ellipsize(
+                    GetText(row, column), dc, wxELLIPSIZE_END, kColumnTable[column].width);
         }
+        for (int column = 0; column < kColumns; ++column)
+            dc.DrawLabel(shown.cells[column], GetCellRect(row, column),
+                         wxALIGN_LEFT | wxALIGN_CENTER_VERTICAL);
     }
     m_drawn = {first, last};
+    ForgetRowsOutOfReach(top, pitch);
+}
+
+void spHistoryRows::ForgetRowsOutOfReach(int top, int pitch) {
+    const int first_in_view = -top / pitch;
+    const int last_in_view = (m_panel->GetClientSize().y - top) / pitch;
+    m_shown.erase(m_shown.begin(), m_shown.lower_bound(first_in_view - kRowsKeptAround));
+    m_shown.erase(m_shown.upper_bound(last_in_view + kRowsKeptAround), m_shown.end());
 }

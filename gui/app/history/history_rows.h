@@ -6,6 +6,7 @@
 #include <wx/gdicmn.h>
 #include <wx/string.h>
 
+#include <map>
 #include <utility>
 
 class wxFlexGridSizer;
@@ -13,6 +14,7 @@ class wxPaintEvent;
 class wxScrolledWindow;
 class wxSizerItem;
 class wxWindow;
+struct spCDR;
 
 // The rows of the call-history screen: one per call record, newest first
 // (keys count ... 1), in six columns (number, time, location, phone number,
@@ -25,8 +27,12 @@ class wxWindow;
 // The header's grid keeps their room: a second grid row of one spacer per
 // column, as tall as all the rows, so the columns line up with the header
 // as cells of these widths did. The texts are read from the call records
-// when painted; a record gone since the screen opened leaves its row empty.
-// The panel owns the rows (its client object).
+// when a row is first painted and kept, shortened to their cells, for the
+// paints that follow as the panel scrolls (reading and shortening them at
+// every paint cost scrolling three times the processor time that a window
+// per cell did), while the row is in view or near it; only the rows the
+// paint asks for are drawn. A record gone since the screen opened leaves its
+// row empty. The panel owns the rows (its client object).
 class spHistoryRows : public wxClientData {
   public:
     static constexpr int kColumns = 6;
@@ -46,8 +52,8 @@ class spHistoryRows : public wxClientData {
     wxString GetText(int row, int column) const;
     // The cell's place in the panel's client area now.
     wxRect GetCellRect(int row, int column) const;
-    // The first and last row that the panel's latest paint drew; -1, -1
-    // before any.
+    // The first and last row that the panel's latest paint drew (only those
+    // whose area it asked for); -1, -1 before any.
     std::pair<int, int> GetDrawnRows() const { return m_drawn; }
 
   private:
@@ -59,6 +65,15 @@ class spHistoryRows : public wxClientData {
     int RowPitch() const;
     void OnPaint(wxPaintEvent& event);
 
+    // A row's texts as last drawn, shortened to their cells, and the record
+    // they were read from.
+    struct ShownRow {
+        const spCDR* record = nullptr;
+        wxString cells[kColumns];
+    };
+    // Lets go of the texts of rows more than a few pages away from the view.
+    void ForgetRowsOutOfReach(int top, int pitch);
+
     wxScrolledWindow* m_panel;
     wxFlexGridSizer* m_grid;
     // The number column's header label, which the rows follow as the panel
@@ -68,5 +83,6 @@ class spHistoryRows : public wxClientData {
     int m_count;
     wxFont m_font;
     wxColour m_colour;
+    std::map<int, ShownRow> m_shown;
     std::pair<int, int> m_drawn{-1, -1};
 };

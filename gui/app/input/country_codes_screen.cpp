@@ -56,6 +56,7 @@ void spCountryCodesScreenHandler::Show(wxWindow* parent, spCountryCodeSelector* 
         drag = new spDragMoveHandler(dialog);
         panel->PushEventHandler(drag);
     }
+    CentreOnParentOnceFramed(*dialog);
     dialog->ShowModal();
     if (panel) {
         panel->RemoveEventHandler(drag);

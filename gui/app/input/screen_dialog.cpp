@@ -4,6 +4,8 @@
 #include <wx/icon.h>
 #include <wx/xrc/xmlres.h>
 
+#include <memory>
+
 #include "brand/global_settings.h"
 
 wxDialog* LoadScreenDialog(wxWindow* parent, const char* resource, const char* window_name) {
@@ -16,4 +18,15 @@ wxDialog* LoadScreenDialog(wxWindow* parent, const char* resource, const char* w
     }
     dialog->SetName(window_name);
     return dialog;
+}
+
+void CentreOnParentOnceFramed(wxDialog& dialog) {
+    dialog.Centre(wxBOTH);
+    auto centred_size = std::make_shared<wxSize>(dialog.GetSize());
+    dialog.Bind(wxEVT_SIZE, [&dialog, centred_size](wxSizeEvent& event) {
+        event.Skip();
+        if (!dialog.IsShown() || event.GetSize() == *centred_size) return;
+        *centred_size = event.GetSize();
+        dialog.Centre(wxBOTH);
+    });
 }

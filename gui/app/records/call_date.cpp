@@ -155,8 +155,11 @@ std::optional<std::time_t> ParseRecordDate(const wxString& time, const wxString&
 
 bool IsWithinDaysToKeep(const wxString& time, const wxString& year, long days_to_keep,
                         std::time_t now) {
-    const auto when = ParseRecordDate(time, year);
-    if (!when) return true;
+    return IsWithinDaysToKeep(ParseRecordDate(time, year), days_to_keep, now);
+}
+
+bool IsWithinDaysToKeep(std::optional<std::time_t> date, long days_to_keep, std::time_t now) {
+    if (!date) return true;
     // Whatever the setting holds, the limit is computed without overflow: a
     // wrapped limit would count every record as expired. A count below none
     // (a damaged settings file) is no count at all, and drops nothing.
@@ -164,5 +167,5 @@ bool IsWithinDaysToKeep(const wxString& time, const wxString& year, long days_to
     const std::int64_t days =
         std::min<long>(days_to_keep, std::numeric_limits<std::int32_t>::max());
     const std::int64_t limit = static_cast<std::int64_t>(now) - days * 24 * 60 * 60;
-    return static_cast<std::int64_t>(*when) > limit;
+    return static_cast<std::int64_t>(*date) > limit;
 }

@@ -36,3 +36,5 @@ std::optional<std::time_t> ParseRecordDate(const wxString& time, const wxString&
 // more than the 32-bit range count as its end.
 bool IsWithinDaysToKeep(const wxString& time, const wxString& year, long days_to_keep,
                         std::time_t now);
+// The same for a record's date already read (ParseRecordDate).
+bool IsWithinDaysToKeep(std::optional<std::time_t> date, long days_to_keep, std::time_t now);

@@ -133,8 +133,7 @@ std::string CDRDocumentText(const std::vector<const spCDR*>& records) {
     return out;
 }
 
-bool ReplaceFileContents(const wxString& path, const std::string& bytes) {
-    const std::string target = path.utf8_string();
+bool ReplaceFileContents(const std::string& target, const std::string& bytes) {
     std::string temporary = target + ".XXXXXX";
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0) return false;

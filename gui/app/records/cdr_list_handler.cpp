@@ -1,5 +1,7 @@
 #include "records/cdr_list_handler.h"
 
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include <wx/filename.h>
@@ -68,11 +70,17 @@ bool spCDRListHandler::OnQuit(bool /*force*/) {
 
 const spCDR* spCDRListHandler::GetCDRByNumber(int key) const {
     const auto it = m_records.find(key);
-    return it == m_records.end() ? nullptr : it->second.get();
+    return it == m_records.end() ? nullptr : it->second.record.get();
 }
 
 void spCDRListHandler::Clear() {
     m_records.clear();
+}
+
+void spCDRListHandler::Append(spCDR record, std::optional<std::time_t> date) {
+    const int key = GetCount() + 1;
+    record.number = wxString::Format("%d", key);
+    m_records[key] = Kept{std::make_shared<const spCDR>(std::move(record)), date};
 }
 
 void spCDRListHandler::load_local_list() {
@@ -105,39 +113,44 @@ void spCDRListHandler::load_local_list() {
         case spCDRReadResult::kRead:
             break;
     }
+    const long days = SettingInt(SID_DAYS_TO_KEEP);
+    const std::time_t now = std::time(nullptr);
     for (spCDR& record : stored) {
-        if (!IsWithinDaysToKeep(record.time, record.year)) continue;
-        const int key = GetCount() + 1;
-        record.number = wxString::Format("%d", key);
-        m_records[key] = std::make_unique<spCDR>(std::move(record));
+        const auto date = ParseRecordDate(record.time, record.year);
+        if (::IsWithinDaysToKeep(date, days, now)) Append(std::move(record), date);
     }
 }
 
 void spCDRListHandler::save_local_list() {
+    QueueSave();
+    m_writer.Wait();
+}
+
+void spCDRListHandler::QueueSave() {
     trace_print(g_trace_log, TRACE_GUI, TRACE_LEVEL_DETAIL,
                 "spContactListHandler::save_local_list");
     if (m_file_path.empty() || m_keep_file) return;
-    std::vector<const spCDR*> kept;
-    for (const auto& [key, record] : m_records) {
-        if (IsWithinDaysToKeep(record->time, record->year)) kept.push_back(record.get());
+    const long days = SettingInt(SID_DAYS_TO_KEEP);
+    const std::time_t now = std::time(nullptr);
+    spCDRSnapshot kept;
+    kept.reserve(m_records.size());
+    for (const auto& [key, entry] : m_records) {
+        if (::IsWithinDaysToKeep(entry.date, days, now)) kept.push_back(entry.record);
     }
-    if (!ReplaceFileContents(m_file_path, CDRDocumentText(kept))) {
-        trace_print(g_trace_log, TRACE_GUI, TRACE_LEVEL_ESSENTIAL,
-                    "spCDRListHandler::save_local_list, cannot write \"%s\"", Text(m_file_path));
-    }
+    m_writer.Replace(m_file_path.utf8_string(), std::move(kept));
 }
 
 void spCDRListHandler::AddCDR(const wxString& date, const wxString& location,
                               const wxString& number, const wxString& amount,
                               const wxString& duration) {
-    const int key = GetCount() + 1;
-    auto record = std::make_unique<spCDR>(FormatCallDate(date, std::time(nullptr)));
-    record->number = wxString::Format("%d", key);
-    record->location = location;
-    record->tel_number = number;
-    record->amount = amount;
-    record->duration = duration;
-    m_records[key] = std::move(record);
+    spCDR record = FormatCallDate(date, std::time(nullptr));
+    record.location = location;
+    record.tel_number = number;
+    record.amount = amount;
+    record.duration = duration;
+    const auto when = ParseRecordDate(record.time, record.year);
+    Append(std::move(record), when);
+    QueueSave();
 }
 
 spCDR spCDRListHandler::FormatCallDate(const wxString& date, std::time_t now) {

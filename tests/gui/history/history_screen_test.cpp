@@ -6,6 +6,7 @@
 #include <wx/image.h>
 #include <wx/scrolwin.h>
 #include <wx/sizer.h>
+#include <wx/uiaction.h>
 #include <wx/xrc/xmlres.h>
 
 #include <array>
@@ -299,6 +300,68 @@ TEST_F(HistoryScreenTest, ThousandsOfRecordsOpenAtOnceAndScrollToTheOldest) {
     });
     EXPECT_TRUE(seen);
     EXPECT_LT(up - asked, std::chrono::seconds(3)) << "on screen at once, whatever the count";
+}
+
+// The list takes the keyboard when the screen opens and when a row is
+// clicked, and its keys scroll it as a list's do: End to the oldest call at
+// the foot, Home back to the newest, Page Down and Up by a page, the arrows
+// a step. It used to leave the keyboard to the Close button and ignore them.
+TEST_F(HistoryScreenTest, TheListTakesTheKeyboardAndItsKeysScrollIt) {
+    for (int k = 1; k <= 200; ++k) {
+        GetCDRListHandler().AddCDR(ServiceDate(k * 10), "Chile", wxString::Format("5622%06d", k),
+                                   "0.10", "00:12");
+    }
+    const bool seen = WhileOpen([&](wxDialog& dialog) {
+        wxScrolledWindow* panel = Panel(dialog);
+        ASSERT_NE(panel, nullptr);
+        const spHistoryRows* rows = spHistoryRows::Of(*panel);
+        ASSERT_NE(rows, nullptr);
+        EXPECT_EQ(wxWindow::FindFocus(), panel) << "on opening";
+        const auto top = [panel] {
+            int units = 0;
+            panel->GetViewStart(nullptr, &units);
+            return units;
+        };
+        const auto oldest_in_view = [&] {
+            const wxRect cell = rows->GetCellRect(rows->GetCount() - 1, 0);
+            return cell.y >= 0 && cell.GetBottom() <= panel->GetClientSize().y;
+        };
+        const auto settles = [](const std::function<bool()>& done) {
+            for (int k = 0; k < 100 && !done(); ++k) Pump();
+            return done();
+        };
+        wxUIActionSimulator keys;
+        // Without a window manager the keys go to the window under the pointer.
+        keys.MouseMove(panel->ClientToScreen(wxPoint(20, panel->GetClientSize().y - 10)));
+        Pump(std::chrono::milliseconds(100));
+
+        keys.Char(WXK_END);
+        EXPECT_TRUE(settles(oldest_in_view)) << "End";
+        keys.Char(WXK_HOME);
+        EXPECT_TRUE(settles([&] { return top() == 0; })) << "Home";
+        keys.Char(WXK_PAGEDOWN);
+        EXPECT_TRUE(settles([&] { return top() * 20 >= panel->GetClientSize().y / 2; }))
+            << "Page Down: " << top();
+        const int page = top();
+        keys.Char(WXK_DOWN);
+        EXPECT_TRUE(settles([&] { return top() > page; })) << "Down";
+        keys.Char(WXK_UP);
+        EXPECT_TRUE(settles([&] { return top() == page; })) << "Up";
+        keys.Char(WXK_PAGEUP);
+        EXPECT_TRUE(settles([&] { return top() == 0; })) << "Page Up";
+
+        // With the keyboard elsewhere, a click on a row gives it back.
+        dialog.FindWindow(wxID_OK)->SetFocus();
+        ASSERT_TRUE(settles([&] { return wxWindow::FindFocus() != panel; }));
+        keys.MouseMove(panel->ClientToScreen(rows->GetCellRect(2, 2).GetPosition()) +
+                       wxPoint(10, 9));
+        keys.MouseClick();
+        EXPECT_TRUE(settles([&] { return wxWindow::FindFocus() == panel; })) << "on a click";
+        keys.Char(WXK_END);
+        EXPECT_TRUE(settles(oldest_in_view)) << "End after the click";
+        Close();
+    });
+    EXPECT_TRUE(seen);
 }
 
 TEST_F(HistoryScreenTest, OpeningTwiceBuildsTwoIndependentDialogs) {

@@ -3,6 +3,7 @@
 // mouse under Xvfb. Screenshots of every state land in the artefact folder.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -221,4 +222,43 @@ TEST_F(CallsTest, MissingSoundDeviceIsToldOnceAndTheCallsGoAhead) {
     EXPECT_FALSE(busy.empty()) << TraceText();
     if (!busy.empty()) desktop::Keys(busy, "Return");
     EXPECT_TRUE(ExitedWith(program.Stop(10s), 0));
+}
+
+// A call's record used to be written only at logout and quit: a crash, a
+// power cut or a kill lost every call since the login. It is in the file as
+// soon as the service has reported it, and the file reads back whole.
+TEST_F(CallsTest, ACallsRecordOutlivesAKilledProgram) {
+    WriteCallSettings();
+    peers::ChildProcess program;
+    const std::string main = StartAndLogIn(program);
+    ASSERT_FALSE(main.empty()) << program.Log();
+    const std::string before = CallRecords();
+
+    desktop::Type(main, "1002");
+    desktop::Click(main, kDialButton.x, kDialButton.y);
+    DismissSoundNotice();
+    ASSERT_TRUE(m_far.WaitEvent("CALL_INCOMING", 15s)) << TraceText() << program.Log();
+    m_far.Accept();
+    EXPECT_TRUE(TraceShows("(VRX_CALL_STAT_ANSWERED)")) << TraceText();
+    desktop::Click(main, kDialButton.x, kDialButton.y);
+    EXPECT_TRUE(m_far.WaitEvent("CALL_CLOSED", 10s));
+    ASSERT_TRUE(TraceShows("Call Detail(type=0)")) << TraceText();
+
+    const auto recorded = [&] {
+        return CallRecords().find("<tel_number value=\"11002\"/>") != std::string::npos;
+    };
+    EXPECT_TRUE(WaitFor(recorded, 10s)) << "before the kill:\n" << CallRecords();
+    ASSERT_EQ(kill(program.pid(), SIGKILL), 0);
+    EXPECT_TRUE(WaitFor([&] { return !program.Running(); }, 10s));
+    const std::string records = CallRecords();
+    EXPECT_TRUE(recorded()) << "after the kill:\n" << records;
+    EXPECT_NE(records, before);
+    EXPECT_EQ(records.substr(records.size() - std::min<std::size_t>(records.size(), 8)),
+              "</list>\n");
+
+    // The next start reads it as its own and keeps it.
+    const std::string again = StartAndLogIn(program);
+    ASSERT_FALSE(again.empty()) << program.Log();
+    EXPECT_TRUE(ExitedWith(program.Stop(10s), 0));
+    EXPECT_TRUE(recorded()) << CallRecords();
 }

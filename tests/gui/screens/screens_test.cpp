@@ -177,23 +177,31 @@ class ScreensTest : public ::testing::TestWithParam<Look> {
         EXPECT_TRUE(strip.empty()) << name << ": " << strip;
     }
 
-    // Shows a modal screen through the hub, checks it (and lets inspect
-    // look at it), and closes it.
-    void CheckModal(const std::string& screen, const std::function<void()>& show,
-                    const std::function<void(wxWindow&)>& inspect = {}) {
+    // Shows a modal screen through the hub, lets look see it, and closes it.
+    static void WhileModal(const std::string& screen, const std::function<void()>& show,
+                           const std::function<void(wxDialog&)>& look) {
         bool seen = false;
         wxTheApp->CallAfter([&] {
             for (wxWindow* window : wxTopLevelWindows) {
                 auto* dialog = dynamic_cast<wxDialog*>(window);
                 if (dialog == nullptr || !dialog->IsModal()) continue;
                 seen = true;
-                Check(*dialog, screen);
-                if (inspect) inspect(*dialog);
+                look(*dialog);
                 dialog->EndModal(wxID_CANCEL);
             }
         });
         show();
         EXPECT_TRUE(seen) << screen;
+    }
+
+    // Shows a modal screen through the hub, checks it (and lets inspect
+    // look at it), and closes it.
+    void CheckModal(const std::string& screen, const std::function<void()>& show,
+                    const std::function<void(wxWindow&)>& inspect = {}) {
+        WhileModal(screen, show, [&](wxDialog& dialog) {
+            Check(dialog, screen);
+            if (inspect) inspect(dialog);
+        });
     }
 
     wxString Text(const char* id) const {
@@ -401,6 +409,52 @@ TEST_P(ScreensTest, EveryScreenFitsItsTextsAndTheyCanBeRead) {
             m_frame->ProcessWindowEvent(menu);
         },
         {{GTK_RESPONSE_OK, "ID_STR_OK_BUTTON_LABEL"}}, GTK_RESPONSE_OK);
+}
+
+// Under the window manager, which tells the frame it puts around a window
+// only once the window shows: the call history and the country codes open
+// centred on the main window, every time, as the settings window does. They
+// used to open 20 px below its centre, by the height of the title bar.
+TEST_P(ScreensTest, HistoryAndCountryCodesOpenCentredOnTheMainWindow) {
+    if (std::string(GetParam().language) != "en") GTEST_SKIP() << "placed alike in every language";
+    spLoginFrame* login = m_frame->GetLoginFrame();
+    ASSERT_NE(login, nullptr);
+    login->OnLoginSucceeded();
+    GetVoipHandler().SetAccountNumber("1001");
+    GetGuiSignals().m_sig_logged_in.emit();
+    Pump(std::chrono::milliseconds(300));
+    ASSERT_TRUE(m_frame->IsShown());
+    const auto centre = [](const wxRect& rect) {
+        return rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2);
+    };
+    const auto off_centre = [&](const wxWindow& screen) {
+        const wxPoint apart = centre(FramedRect(screen)) - centre(FramedRect(*m_frame));
+        return std::abs(apart.x) > 2 || std::abs(apart.y) > 2 ? apart : wxPoint();
+    };
+    const std::pair<const char*, std::function<void()>> screens[] = {
+        {"call history", [&] { GetGuiSignals().m_sig_show_call_history.emit(m_frame); }},
+        {"country codes",
+         [&] {
+             GetGuiSignals().m_sig_show_country_codes.emit(
+                 m_frame, &m_frame->GetMainWindowCalls()->Selector());
+         }},
+    };
+    for (const auto& [name, show] : screens) {
+        for (int opening = 1; opening <= 3; ++opening) {
+            const std::string screen = std::string(name) + ", opening " + std::to_string(opening);
+            WhileModal(screen, show, [&](wxDialog& dialog) {
+                // The frame comes from the window manager a moment after the
+                // window shows.
+                Pump(std::chrono::milliseconds(400));
+                for (int wait = 0; wait < 40 && off_centre(dialog) != wxPoint(); ++wait)
+                    Pump(std::chrono::milliseconds(50));
+                const wxPoint apart = off_centre(dialog);
+                EXPECT_EQ(apart, wxPoint()) << screen << ": its centre lies " << apart.x << ", "
+                                            << apart.y << " px from the main window's";
+            });
+            Pump(std::chrono::milliseconds(200));
+        }
+    }
 }
 
 namespace {

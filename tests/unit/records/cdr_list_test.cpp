@@ -3,6 +3,8 @@
 #include <climits>
 #include <filesystem>
 
+#include "peers/file_squeeze.h"
+#include "peers/wait.h"
 #include "records/cdr_file.h"
 #include "records/records_path.h"
 #include "records_fixture.h"
@@ -11,6 +13,24 @@ namespace {
 
 std::string FolderOf(const wxString& file) {
     return std::filesystem::path(file.utf8_string()).parent_path().string();
+}
+
+std::vector<std::string> FilesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    return names;
+}
+
+// Whether the file, read as the next login reads it, holds exactly these
+// locations in this order.
+bool HoldsLocations(const wxString& file, const std::vector<wxString>& locations) {
+    std::vector<spCDR> stored;
+    if (ReadCDRFile(file, stored) != spCDRReadResult::kRead || stored.size() != locations.size())
+        return false;
+    for (std::size_t k = 0; k < stored.size(); ++k)
+        if (stored[k].location != locations[k]) return false;
+    return true;
 }
 
 }  // namespace
@@ -66,6 +86,59 @@ TEST_F(RecordsTest, AddedRecordsSurviveLogoutAndLoginAgain) {
     EXPECT_EQ(m_list.GetCDRByNumber(2)->location, "Chile");
     // A service date that cannot be read dates the record now.
     EXPECT_EQ(m_list.GetCDRByNumber(2)->year, first.year);
+}
+
+// A call's record used to reach the file only at logout or quit: a crash or
+// a kill lost every call since the login. Each is written as it is added,
+// the file replaced whole, and stays private.
+TEST_F(RecordsTest, EachAddedRecordReachesTheFileAtOnce) {
+    g_settings.SetInt(SID_DAYS_TO_KEEP, 1000000);
+    m_list.LoginAs("1001");
+    const wxString file = AccountFile("1001");
+    std::vector<wxString> added;
+    for (const char* location : {"Chile", "Zambia", "Japan"}) {
+        m_list.AddCDR("Sat, 05 Mar 2011 19:30:00 GMT", location, "4420", "$0.10", "00:07");
+        added.push_back(location);
+        EXPECT_TRUE(
+            peers::WaitUntil([&] { return HoldsLocations(file, added); }, std::chrono::seconds(10)))
+            << ReadWholeFile(file);
+    }
+    EXPECT_EQ(FileMode(file), 0600);
+    EXPECT_EQ(FilesIn(FolderOf(file)), std::vector<std::string>{"cdr_list.xml"});
+}
+
+// A write the disk cannot take leaves the file as it was, and the next one
+// writes every record again, the refused one too.
+TEST_F(RecordsTest, AnAddedRecordTheDiskRefusesLeavesTheFileWhole) {
+    const auto kind = peers::FileSqueeze::kDiskFull;
+    const std::string why = peers::FileSqueeze::Unavailable(kind);
+    if (!why.empty()) GTEST_SKIP() << why;
+    peers::FileSqueeze squeeze(kind, "cdr_list.xml");
+    g_settings.SetInt(SID_DAYS_TO_KEEP, 1000000);
+    g_settings.SetString(SID_CDR_LIST_FILE, wxString::FromUTF8(squeeze.file().string()), false);
+    m_list.LoginAs("1001");
+    const wxString file = wxString::FromUTF8(squeeze.file().string());
+    m_list.AddCDR("Sat, 05 Mar 2011 19:30:00 GMT", "Chile", "562", "", "");
+    ASSERT_TRUE(peers::WaitUntil([&] { return HoldsLocations(file, {"Chile"}); },
+                                 std::chrono::seconds(10)));
+    const std::string before = ReadWholeFile(file);
+
+    squeeze.Squeeze();
+    // More than the squeezed disk takes, less than it holds twice over.
+    const wxString long_text(wxUniChar('x'), 16000);
+    m_list.AddCDR("Sat, 05 Mar 2011 19:30:00 GMT", long_text, "4420", "", "");
+    m_list.OnQuit(false);  // returns once the writes have ended
+    EXPECT_EQ(ReadWholeFile(file), before);
+    for (const std::string& name : FilesIn(squeeze.file().parent_path().string()))
+        EXPECT_EQ(name.rfind("cdr_list.xml.", 0), std::string::npos) << "left behind: " << name;
+
+    squeeze.Release();
+    m_list.AddCDR("Sat, 05 Mar 2011 19:30:00 GMT", "Zambia", "260", "", "");
+    EXPECT_TRUE(peers::WaitUntil(
+        [&] {
+            return HoldsLocations(file, {"Chile", long_text, "Zambia"});
+        },
+        std::chrono::seconds(10)));
 }
 
 TEST_F(RecordsTest, QuitSavesAndKeepsTheListWhileOtherAccountsHaveTheirOwnFile) {
