@@ -1,5 +1,7 @@
 #include "peers/held_relay.h"
 
+#include "peers/net.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -13,15 +15,6 @@
 
 namespace peers {
 namespace {
-
-sockaddr_in LoopbackAddress(const std::string& ip, std::uint16_t port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    if (inet_pton(AF_INET, ip.c_str(), &address.sin_addr) != 1)
-        throw std::invalid_argument("not an IPv4 literal: " + ip);
-    return address;
-}
 
 bool SendAll(int fd, const char* bytes, std::size_t size) {
     while (size > 0) {
@@ -38,7 +31,7 @@ bool SendAll(int fd, const char* bytes, std::size_t size) {
 HeldRelay::HeldRelay(std::string peer_ip, std::uint16_t peer_port, bool held)
     : m_peer_ip(std::move(peer_ip)), m_peer_port(peer_port), m_released(!held) {
     m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address = LoopbackAddress("127.0.0.1", 0);
+    sockaddr_in address = Ipv4Address("127.0.0.1", 0);
     socklen_t length = sizeof address;
     if (m_listener < 0 || bind(m_listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
         listen(m_listener, 8) != 0 ||
@@ -114,7 +107,7 @@ void HeldRelay::Accept() {
     const int client = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
     if (client < 0) return;
     const int peer = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const sockaddr_in address = LoopbackAddress(m_peer_ip, m_peer_port);
+    const sockaddr_in address = Ipv4Address(m_peer_ip, m_peer_port);
     if (peer < 0 ||
         connect(peer, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         if (peer >= 0) close(peer);

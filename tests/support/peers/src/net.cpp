@@ -14,20 +14,11 @@
 namespace peers {
 namespace {
 
-sockaddr_in Address(const std::string& ip, uint16_t port) {
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(port);
-    if (inet_pton(AF_INET, ip.c_str(), &sa.sin_addr) != 1)
-        throw std::invalid_argument("not an IPv4 literal: " + ip);
-    return sa;
-}
-
 // Binds a socket of `type` to ip:port; returns the fd or -1.
 int BindSocket(int type, const std::string& ip, uint16_t port) {
     int fd = socket(AF_INET, type | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
-    sockaddr_in sa = Address(ip, port);
+    sockaddr_in sa = Ipv4Address(ip, port);
     if (bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
         close(fd);
         return -1;
@@ -76,6 +67,15 @@ uint16_t AnyFree(int type, const std::string& ip) {
 }
 
 }  // namespace
+
+sockaddr_in Ipv4Address(const std::string& ip, uint16_t port) {
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(port);
+    if (inet_pton(AF_INET, ip.c_str(), &sa.sin_addr) != 1)
+        throw std::invalid_argument("not an IPv4 literal: " + ip);
+    return sa;
+}
 
 uint16_t FreeUdpPort(const std::string& ip) {
     return AnyFree(SOCK_DGRAM, ip);
@@ -133,7 +133,7 @@ bool UdpPortBound(const std::string& ip, uint16_t port) {
 bool TcpPortOpen(const std::string& ip, uint16_t port) {
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
-    sockaddr_in sa = Address(ip, port);
+    sockaddr_in sa = Ipv4Address(ip, port);
     bool ok = connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
     close(fd);
     return ok;

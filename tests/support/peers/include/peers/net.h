@@ -3,11 +3,16 @@
 // ephemeral range, checked free by binding, so that neither parallel test
 // programs nor sockets bound to port 0 take them before the peer binds.
 
+#include <netinet/in.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace peers {
+
+// The socket address of an IPv4 literal and port; throws for anything else.
+sockaddr_in Ipv4Address(const std::string& ip, uint16_t port);
 
 // A UDP port on `ip` that nothing is bound to now.
 uint16_t FreeUdpPort(const std::string& ip = "127.0.0.1");
