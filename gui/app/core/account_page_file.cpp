@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "brand/global_settings.h"
+#include "paths/whole_write.h"
 
 namespace {
 
@@ -28,16 +29,6 @@ std::string AttributeText(const std::string& text) {
     ReplaceAll(out, "<", "&lt;");
     ReplaceAll(out, ">", "&gt;");
     return out;
-}
-
-bool WriteAll(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 }  // namespace
@@ -71,7 +62,7 @@ wxString SaveAccountPage(const std::string& page, const wxString& path) {
     std::string temporary = target + ".XXXXXX";
     const int fd = mkstemp(temporary.data());  // mode 0600
     if (fd < 0) return wxString();
-    const bool written = WriteAll(fd, page);
+    const bool written = WriteWhole(fd, page);
     const bool closed = close(fd) == 0;
     if (!written || !closed || std::rename(temporary.c_str(), target.c_str()) != 0) {
         unlink(temporary.c_str());

@@ -8,6 +8,7 @@
 
 #include <wx/xml/xml.h>
 
+#include "paths/whole_write.h"
 #include "xml/xml_guard.h"
 
 namespace {
@@ -75,17 +76,6 @@ void AppendEscaped(std::string& out, const wxString& text) {
     }
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 }  // namespace
 
 spCDRReadResult ReadCDRFile(const wxString& path, std::vector<spCDR>& records) {
@@ -137,7 +127,7 @@ bool ReplaceFileContents(const std::string& target, const std::string& bytes) {
     std::string temporary = target + ".XXXXXX";
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0) return false;
-    const bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    const bool written = WriteWhole(fd, bytes) && ::fsync(fd) == 0;
     const bool closed = ::close(fd) == 0;
     if (!written || !closed || ::rename(temporary.c_str(), target.c_str()) != 0) {
         ::unlink(temporary.c_str());

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "paths/path_parts.h"
+#include "paths/whole_write.h"
 
 namespace {
 
@@ -52,17 +53,6 @@ bool StillNamed(int fd, int folder, const char* name) {
 
 spSaveProblem Problem(const char* step, int error) {
     return {step, std::generic_category().message(error)};
-}
-
-bool WriteAll(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        done += static_cast<std::size_t>(written);
-    }
-    return true;
 }
 
 // An open file descriptor, closed when it goes unless closed before.
@@ -120,7 +110,7 @@ spSaveProblem SaveFileContents(const std::string& path, const std::string& bytes
     if (!copy) return problem;
     // The lock stays held until the copy has the file's name: closing the
     // copy is the last step.
-    if (!WriteAll(copy.get(), bytes)) {
+    if (!WriteWhole(copy.get(), bytes)) {
         problem = Problem("writing its new copy", errno);
     } else if (rename(copy_path.c_str(), path.c_str()) != 0) {
         problem = Problem("putting its new copy in its place", errno);
