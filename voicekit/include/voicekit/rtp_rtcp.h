@@ -15,8 +15,9 @@ class VERTP_RTCP : public VEInterface {
     virtual int SetRTCP_CNAME(int channel, const char* cname) = 0;
     virtual int GetRTCPStatistics(int channel, CallStatistics& statistics) = 0;
     // RTP and RTCP datagrams dropped because they came from another address
-    // than that of the far end the channel sends to, whatever their port
-    // (or before it had one).
+    // than that of the far end the channel sends to (for a far end on this
+    // machine, from another of its addresses at a port the far end did not
+    // negotiate), or before it had one.
     virtual int GetRefusedPackets(int channel, std::uint32_t& packets) = 0;
 };
 
