@@ -70,6 +70,7 @@ struct Requests::Slot {
     std::shared_ptr<sip::OptionsRequest> check;
     bool refused_challenge = false;
     bool awaiting_handshake = false;  // in kSend, for a connection's certificate
+    bool unsent_failure = false;      // `last` holds a failure still to be told
 
     bool HasRequest() const { return registration || subscription || check; }
 };
@@ -358,14 +359,16 @@ bool Requests::Send(CallObject& object) {
         std::string refusal;
         switch (m_tls->ExpectServer(object.proxy_host, SlotOf(object).target, &refusal)) {
             case sip::SipTls::Admission::kRefused:
+                EndHandshakeWait(object);
                 RecordError(object, EPROTO);
                 NoteRefusal(object, refusal);
-                Release(object);
+                FailUnsentLater(object);
                 return false;
             case sip::SipTls::Admission::kWait:
                 AwaitHandshake(object);
                 return false;
             case sip::SipTls::Admission::kGo:
+                EndHandshakeWait(object);
                 break;
         }
     }
@@ -419,15 +422,31 @@ void Requests::RetryTimerFired(CallObject& object) {
         // as one the stack gave up on would.
         slot.awaiting_handshake = false;
         RecordError(object, ETIMEDOUT);
-        Run(object, kAfterFailure);
+        TellUnsentFailure(object);
+        return;
+    }
+    if (slot.unsent_failure) {
+        slot.unsent_failure = false;
+        TellUnsentFailure(object);
         return;
     }
     Run(object, kResolve);
 }
 
 void Requests::AwaitHandshake(CallObject& object) {
-    SlotOf(object).awaiting_handshake = true;
+    Slot& slot = SlotOf(object);
+    // The wait runs from when it began, however many handshakes end
+    // elsewhere and hand the request over again meanwhile.
+    if (slot.awaiting_handshake) return;
+    slot.awaiting_handshake = true;
     m_engine.StartTimer(object, kHandshakeWaitMs, TimerPurpose::kRetry);
+}
+
+void Requests::EndHandshakeWait(CallObject& object) {
+    Slot& slot = SlotOf(object);
+    if (!slot.awaiting_handshake) return;
+    slot.awaiting_handshake = false;
+    m_engine.calls().StopTimer(object);
 }
 
 void Requests::OnHandshakeSettled(void* arg) {
@@ -435,17 +454,50 @@ void Requests::OnHandshakeSettled(void* arg) {
     std::lock_guard guard(self->m_engine.lock());
     std::vector<int> waiting;
     for (int index = 0; index < CallTable::kSlots; ++index) {
-        Slot& slot = self->m_slots[static_cast<std::size_t>(index)];
-        CallObject& object = self->m_engine.calls().slot(index);
-        if (!slot.awaiting_handshake || !object.in_use) continue;
-        slot.awaiting_handshake = false;
-        self->m_engine.calls().StopTimer(object);
-        waiting.push_back(object.id());
+        const Slot& slot = self->m_slots[static_cast<std::size_t>(index)];
+        const CallObject& object = self->m_engine.calls().slot(index);
+        if (slot.awaiting_handshake && object.in_use) waiting.push_back(object.id());
     }
     // Each asks again in turn: the first may open a connection that the
     // next ones then wait for.
     for (const int id : waiting) {
         if (CallObject* object = self->Find(id)) self->Run(*object, kSend);
+    }
+}
+
+void Requests::FailUnsentLater(CallObject& object) {
+    // Told on a later turn of the engine thread, as the stack tells the
+    // failures of what it sent: a proxy callback that offers the same
+    // proxy again is not asked from inside its own answer.
+    SlotOf(object).unsent_failure = true;
+    m_engine.StartTimer(object, 0, TimerPurpose::kRetry);
+}
+
+void Requests::TellUnsentFailure(CallObject& object) {
+    switch (object.kind) {
+        case VRX_KIND_REGISTRATION:
+            RegisterFailed(object);
+            return;
+        case VRX_KIND_SUBSCRIPTION:
+            SubscriptionClosed(object);
+            return;
+        case VRX_KIND_NETWORK_CHECK:
+            m_engine.SetStatus(object, VRX_CALL_STAT_FAILED);
+            Release(object);
+            return;
+        case VRX_KIND_OUTGOING_CALL:
+            // As a call the stack ended before any answer: another address
+            // or another proxy may still take it.
+            m_engine.SetStatus(object, VRX_CALL_STAT_FAILED);
+            if (object.proxy_callback) {
+                Run(object, kAfterFailure);
+            } else {
+                Release(object);
+            }
+            return;
+        default:
+            Release(object);
+            return;
     }
 }
 
@@ -602,16 +654,21 @@ void Requests::OnRegisterFailed(int id, int error, const struct sip_msg* msg, bo
         object->last.code = 403;
         object->last.reason = "Bad realm/server";
     }
+    RegisterFailed(*object);
+}
+
+void Requests::RegisterFailed(CallObject& object) {
+    Slot& slot = SlotOf(object);
     if (slot.registration) Bury(std::move(slot.registration));
-    object->request_sent = false;
-    m_engine.SetStatus(*object, VRX_UNREGISTERED);
-    if (object->end_in_progress) {
-        Release(*object);
-    } else if (object->proxy_callback) {
-        Run(*object, kAfterFailure);
+    object.request_sent = false;
+    m_engine.SetStatus(object, VRX_UNREGISTERED);
+    if (object.end_in_progress) {
+        Release(object);
+    } else if (object.proxy_callback) {
+        Run(object, kAfterFailure);
     } else {
-        m_engine.SetStatus(*object, VRX_REGISTRATION_FAILED);
-        Release(*object);
+        m_engine.SetStatus(object, VRX_REGISTRATION_FAILED);
+        Release(object);
     }
 }
 
@@ -697,12 +754,17 @@ void Requests::OnSubscriptionClosed(int id, int error, const struct sip_msg* msg
         object->last.code = 403;
         object->last.reason = "Bad realm/server";
     }
+    SubscriptionClosed(*object);
+}
+
+void Requests::SubscriptionClosed(CallObject& object) {
+    Slot& slot = SlotOf(object);
     if (slot.subscription) Bury(std::move(slot.subscription));
-    object->request_sent = false;
-    if (object->proxy_callback) {
-        Run(*object, kAfterFailure);
+    object.request_sent = false;
+    if (object.proxy_callback) {
+        Run(object, kAfterFailure);
     } else {
-        Release(*object);
+        Release(object);
     }
 }
 

@@ -125,9 +125,15 @@ class Requests {
     bool SendOfKind(CallObject& object);
     // The request stays in kSend until the TLS connection to its address,
     // made for another name, has ended its handshake; the retry timer
-    // bounds the wait.
+    // bounds the wait from when it began.
     void AwaitHandshake(CallObject& object);
+    // The request goes, or is refused: it no longer waits.
+    void EndHandshakeWait(CallObject& object);
     static void OnHandshakeSettled(void* arg);
+    // A request that never reached the stack (`last` says why) fails as
+    // the stack's failure of its kind is told.
+    void FailUnsentLater(CallObject& object);
+    void TellUnsentFailure(CallObject& object);
     // The server's certificate was refused: why, as the object's last
     // failure's reason.
     void NoteRefusal(CallObject& object, const std::string& refusal);
@@ -146,8 +152,12 @@ class Requests {
     void OnRegisterRetrying(int id, const struct sip_msg* msg, bool bound);
     void OnRegistrationLapsed(int id);
     void OnRegisterFailed(int id, int error, const struct sip_msg* msg, bool refused);
+    // What follows a failed REGISTER once `last` holds its failure.
+    void RegisterFailed(CallObject& object);
     sip::NotifyAnswer OnNotify(int id, const struct sip_msg* msg);
     void OnSubscriptionClosed(int id, int error, const struct sip_msg* msg);
+    // What follows the end of a subscription once `last` holds its answer.
+    void SubscriptionClosed(CallObject& object);
     void OnCheckDone(int id, int error, const struct sip_msg* msg);
 
     static int Credentials(char** user, char** password, const char* realm, void* arg);

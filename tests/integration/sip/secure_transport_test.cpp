@@ -7,9 +7,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <sstream>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "engine_harness.h"
 #include "peers/dns_server.h"
@@ -125,6 +129,30 @@ class SecureTransport : public testing::Test {
                            "secret-1001", 60, static_cast<const char*>(nullptr),
                            static_cast<const char* const*>(nullptr),
                            static_cast<const char*>(nullptr), static_cast<const char*>(nullptr), 0);
+    }
+
+    int RegisterAs(const char* proxy_name, const std::string& user, std::uint16_t port) {
+        const std::string password = "secret-" + user;
+        return ENGINE_CALL(engine->api(), 87, proxy_name, static_cast<int>(port), user.c_str(),
+                           password.c_str(), 60, static_cast<const char*>(nullptr),
+                           static_cast<const char* const*>(nullptr),
+                           static_cast<const char*>(nullptr), static_cast<const char*>(nullptr), 0);
+    }
+    // A request that failed is told as the stack tells a failure of its
+    // kind: `failure` (none for a balance query) with the code and reason,
+    // then the end with them.
+    void ExpectFailureTold(int id, int failure, int code, const std::string& reason) {
+        const auto events = engine->Events(id);
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.back().status, VRX_CALL_STAT_ENDED);
+        EXPECT_EQ(events.back().code, code);
+        EXPECT_EQ(events.back().reason, reason);
+        if (failure == 0) return;
+        ASSERT_GE(events.size(), 2u);
+        const StatusEvent& told = events[events.size() - 2];
+        EXPECT_EQ(told.status, failure);
+        EXPECT_EQ(told.code, code);
+        EXPECT_EQ(told.reason, reason);
     }
 
     std::unique_ptr<peers::DnsServer> dns;
@@ -252,16 +280,7 @@ TEST_P(RefusedCertificate, FailsEveryRequestAndSendsNothingInTheClear) {
         SCOPED_TRACE(r.name);
         ASSERT_GT(r.id, 0);
         ASSERT_TRUE(engine->WaitStatus(r.id, VRX_CALL_STAT_ENDED, 10s));
-        const auto events = engine->Events(r.id);
-        EXPECT_EQ(events.back().code, 503);
-        EXPECT_EQ(events.back().reason, reason);
-        if (r.failure) {
-            ASSERT_GE(events.size(), 2u);
-            const StatusEvent& failure = events[events.size() - 2];
-            EXPECT_EQ(failure.status, r.failure);
-            EXPECT_EQ(failure.code, 503);
-            EXPECT_EQ(failure.reason, reason);
-        }
+        ExpectFailureTold(r.id, r.failure, 503, reason);
     }
     EXPECT_TRUE(kamailio.Contacts("1001").empty());
     // The handshake happened, but no SIP on any port: no fallback.
@@ -309,13 +328,6 @@ class HeldHandshake : public SecureTransport {
     void TearDown() override {
         SecureTransport::TearDown();
         SetInt(VRX_PARAM_TRACE_FILE_ON, 0, 1);
-    }
-    int RegisterAs(const char* proxy_name, const std::string& user, std::uint16_t port) {
-        const std::string password = "secret-" + user;
-        return ENGINE_CALL(engine->api(), 87, proxy_name, static_cast<int>(port), user.c_str(),
-                           password.c_str(), 60, static_cast<const char*>(nullptr),
-                           static_cast<const char* const*>(nullptr),
-                           static_cast<const char*>(nullptr), static_cast<const char*>(nullptr), 0);
     }
     // The request for `proxy_name` has its address; the engine hands it
     // over in the same turn of its thread, before it reads the connection
@@ -404,11 +416,11 @@ TEST_P(SecondName, ANameTheCertificateLacksFailsOnlyItsOwnRequests) {
             continue;
         }
         ASSERT_TRUE(engine->WaitStatus(r.id, VRX_CALL_STAT_ENDED, 10s));
-        const auto events = engine->Events(r.id);
-        for (const StatusEvent& event : events) EXPECT_NE(event.status, VRX_REGISTERED);
-        EXPECT_EQ(events.back().code, 503);
-        EXPECT_EQ(events.back().reason,
-                  std::string(VRX_REASON_CERTIFICATE_REFUSED) + ": hostname mismatch");
+        for (const StatusEvent& event : engine->Events(r.id)) {
+            EXPECT_NE(event.status, VRX_REGISTERED);
+        }
+        ExpectFailureTold(r.id, VRX_UNREGISTERED, 503,
+                          std::string(VRX_REASON_CERTIFICATE_REFUSED) + ": hostname mismatch");
         EXPECT_TRUE(kamailio.Contacts(r.user).empty());
     }
     // The names the certificate carries share one connection; a refused
@@ -445,22 +457,82 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<SecondNameCase>& info) { return info.param.name; });
 
 // A proxy that never finishes the handshake: the second name's request
-// waits no longer than the first's, which the stack gives up on.
+// waits no longer than the first's, which the stack gives up on, however
+// many handshakes with other proxies end meanwhile; both are told as a
+// registration the stack gave up on.
 TEST_F(HeldHandshake, ASecondNameWaitsNoLongerThanARequestIsGiven) {
     peers::KamailioOptions options = StreamProxy("both_names");
-    options.users.emplace("1002", "secret-1002");
+    for (const char* user : {"1002", "1003", "1004"}) {
+        options.users.emplace(user, std::string("secret-") + user);
+    }
     peers::Kamailio kamailio{options};
     peers::HeldRelay relay("127.0.0.1", kamailio.options().tls_port);
     StartEngine(true, true);
     ASSERT_EQ(engine->init_result(), 0);
     const int first = RegisterAs(kProxyName, "1001", relay.port());
     ASSERT_TRUE(WaitHandedOver(kProxyName));
+    const auto began = std::chrono::steady_clock::now();
     const int second = RegisterAs(kOtherName, "1002", relay.port());
     ASSERT_TRUE(WaitHandedOver(kOtherName));
-    for (const int id : {first, second}) {
-        ASSERT_TRUE(engine->WaitStatus(id, VRX_CALL_STAT_ENDED, 50s)) << id;
-        EXPECT_EQ(engine->Events(id).back().code, 408) << StatusText(id);
+    // Other accounts, each through a relay of its own that holds nothing
+    // back: each handshake that ends hands the waiting request over again.
+    std::vector<std::unique_ptr<peers::HeldRelay>> open;
+    for (const auto& [at, user] : {std::pair{10s, "1003"}, std::pair{25s, "1004"}}) {
+        std::this_thread::sleep_until(began + at);
+        open.push_back(
+            std::make_unique<peers::HeldRelay>("127.0.0.1", kamailio.options().tls_port, false));
+        const int other = RegisterAs(kProxyName, user, open.back()->port());
+        ASSERT_TRUE(engine->WaitStatus(other, VRX_REGISTERED, 5s)) << user;
     }
+    for (const int id : {first, second}) {
+        const auto left = began + 60s - std::chrono::steady_clock::now();
+        ASSERT_TRUE(engine->WaitStatus(id, VRX_CALL_STAT_ENDED,
+                                       std::chrono::duration_cast<std::chrono::milliseconds>(left)))
+            << id << StatusText(id);
+        const auto waited = std::chrono::steady_clock::now() - began;
+        EXPECT_GE(waited, 31s) << id;
+        EXPECT_LE(waited, 36s) << id;
+        ExpectFailureTold(id, VRX_UNREGISTERED, 408, "Request Timeout");
+    }
+}
+
+// A connection verified for one name, then each kind of request for a name
+// its certificate lacks: refused before a byte of it goes, and told as the
+// stack's failure of that kind is told.
+TEST_F(SecureTransport, EachRequestForANameTheConnectionLacksIsToldAsRefused) {
+    peers::KamailioOptions options = StreamProxy("server");
+    options.users.emplace("1002", "secret-1002");
+    peers::Kamailio kamailio{options};
+    StartEngine(true, true);
+    ASSERT_EQ(engine->init_result(), 0);
+    const int port = kamailio.options().tls_port;
+    const int first = RegisterAs(kProxyName, "1001", static_cast<std::uint16_t>(port));
+    ASSERT_TRUE(engine->WaitStatus(first, VRX_REGISTERED, 10s));
+
+    const int registration = RegisterAs(kOtherName, "1002", static_cast<std::uint16_t>(port));
+    const int query =
+        ENGINE_CALL(engine->api(), 91, kOtherName, port, "1002", "secret-1002", 0, -1);
+    const int call =
+        ENGINE_CALL(engine->api(), 80, "1001", kOtherName, port, "1002", "secret-1002",
+                    static_cast<const char*>(nullptr), static_cast<const char* const*>(nullptr));
+    const int check = ENGINE_CALL(engine->api(), 89, kOtherName, port);
+    const std::string reason = std::string(VRX_REASON_CERTIFICATE_REFUSED) + ": hostname mismatch";
+    struct Request {
+        const char* name;
+        int id;
+        int failure;  // the status that reports the failure before the end
+    };
+    for (const Request& r :
+         {Request{"register", registration, VRX_UNREGISTERED}, Request{"balance", query, 0},
+          Request{"call", call, VRX_CALL_STAT_FAILED},
+          Request{"check", check, VRX_CALL_STAT_FAILED}}) {
+        SCOPED_TRACE(r.name);
+        ASSERT_GT(r.id, 0);
+        ASSERT_TRUE(engine->WaitStatus(r.id, VRX_CALL_STAT_ENDED, 10s));
+        ExpectFailureTold(r.id, r.failure, 503, reason);
+    }
+    EXPECT_TRUE(kamailio.Contacts("1002").empty());
+    EXPECT_EQ(ENGINE_CALL(engine->api(), 53, first), VRX_REGISTERED);
 }
 
 TEST_F(SecureTransport, DtlsAloneRefusesToStartInsteadOfSpeakingUdp) {
