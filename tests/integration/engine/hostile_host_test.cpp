@@ -291,7 +291,8 @@ TEST(HostileHost, UnreadableRequestsLeaveTheirLineInTheTraceNotOnStderr) {
     }
     ASSERT_TRUE(WIFEXITED(run.status)) << run.output << run.errors;
     EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output << run.errors;
-    EXPECT_EQ(run.errors, "");
+    EXPECT_TRUE(run.errors.empty()) << run.errors.size() << " bytes, starting\n"
+                                    << run.errors.substr(0, 300);
     const std::string trace = test_trace::DecipherFile((dir / "trace.vrx").string());
     EXPECT_NE(trace.find("libre: sip: msg decode err: No such file or directory"),
               std::string::npos)
