@@ -240,10 +240,7 @@ int Engine::Reject(int id, int sip_code) {
             if (sip_code < 300 || sip_code > 699) return VRX_FAILED;
             o.taken = true;
             o.last.Clear();
-            if (m_call_sessions && m_call_sessions->Reject(o, sip_code) == VRX_SUCCESS) {
-                return VRX_SUCCESS;
-            }
-            return VRX_ERR_INVALID_CALL_ID;
+            return m_call_sessions ? m_call_sessions->Reject(o, sip_code) : VRX_ERR_INVALID_CALL_ID;
         },
         "Reject(%d,%d)", id, sip_code);
 }

@@ -18,6 +18,7 @@
 #include "service/service_handlers.h"
 #include "session/apply_peer_media.h"
 #include "sip/header_text.h"
+#include "sip/reason_phrase.h"
 #include "sip/request_stack.h"
 #include "trace/trace.h"
 
@@ -505,12 +506,21 @@ bool CallSessions::EndAsBusy(CallObject& call) {
     return true;
 }
 
+int CallSessions::EndUnanswered(CallObject& call, int error) {
+    TV_LOG(call.id(), VRX_TRACE_DETAIL, "answer not sent (%d): refused with 500", error);
+    call.last.Clear();
+    call.last.code = 500;
+    call.last.reason = sip::ReasonPhrase(500);
+    m_engine.EndAndFree(call);
+    return VRX_FAILED;
+}
+
 int CallSessions::Ring(CallObject& call) {
     if (call.kind != VRX_KIND_INCOMING_CALL || !m_sessions.Has(call.id())) {
         return VRX_ERR_INVALID_CALL_ID;
     }
-    m_sessions.Ring(call.id());
-    return VRX_SUCCESS;
+    const int error = m_sessions.Ring(call.id());
+    return error ? EndUnanswered(call, error) : VRX_SUCCESS;
 }
 
 int CallSessions::Answer(CallObject& call) {
@@ -519,9 +529,10 @@ int CallSessions::Answer(CallObject& call) {
         return VRX_ERR_INVALID_CALL_ID;
     }
     call.last.Clear();
+    const int error = m_sessions.Answer(call.id(), state->local_sdp);
+    if (error) return EndUnanswered(call, error);
     // Connected: the microphone opens unless the program wants it muted.
     m_engine.SetStatus(call, VRX_CALL_STAT_CONNECTED);
-    m_sessions.Answer(call.id(), state->local_sdp);
     return VRX_SUCCESS;
 }
 
@@ -529,7 +540,8 @@ int CallSessions::Reject(CallObject& call, int code) {
     if (call.kind != VRX_KIND_INCOMING_CALL || !m_sessions.Has(call.id())) {
         return VRX_ERR_INVALID_CALL_ID;
     }
-    m_sessions.Reject(call.id(), code);
+    const int error = m_sessions.Reject(call.id(), code);
+    if (error) return EndUnanswered(call, error);
     call.last.code = code;
     m_engine.EndAndFree(call);
     return VRX_SUCCESS;

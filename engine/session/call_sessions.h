@@ -78,7 +78,9 @@ class CallSessions final : public CallSender, private InviteEvents {
     // CallSender
     void SetUserAgent(const std::string& text) override { m_sessions.SetUserAgent(text); }
 
-    // VRX_ERR_INVALID_CALL_ID without a live incoming session.
+    // VRX_ERR_INVALID_CALL_ID without a live incoming session. VRX_FAILED
+    // when the stack would not send the answer: the caller had 500 instead
+    // and the call has ended with it.
     int Ring(CallObject& call);
     int Answer(CallObject& call);
     int Reject(CallObject& call, int code);
@@ -177,6 +179,9 @@ class CallSessions final : public CallSender, private InviteEvents {
     // Ends a call whose far end answered with a description that cannot
     // be used.
     void EndRefusedAnswer(CallObject& call);
+    // Ends an incoming call whose answer the stack would not send (`error`):
+    // the caller had 500 in its place. VRX_FAILED.
+    int EndUnanswered(CallObject& call, int error);
     // The end of a cancelled INVITE: `msg` its final response, or none.
     void EndCancelled(CallObject& call, const sip_msg* msg);
 

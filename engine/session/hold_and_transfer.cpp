@@ -4,6 +4,7 @@
 
 #include <strings.h>
 
+#include <cerrno>
 #include <cstring>
 #include <optional>
 
@@ -333,9 +334,9 @@ int CallSessions::Redirect(CallObject& call, const std::string& destination) {
         return VRX_ERR_NOT_SUPPORTED;
     }
     call.taken = true;
-    if (m_sessions.Redirect(call.id(), AtProxy(destination, call)) != 0) {
-        return VRX_ERR_NOT_SUPPORTED;
-    }
+    const int error = m_sessions.Redirect(call.id(), AtProxy(destination, call));
+    if (error == EALREADY) return VRX_ERR_NOT_SUPPORTED;
+    if (error) return EndUnanswered(call, error);
     call.last.Clear();
     call.last.code = 302;
     call.last.reason = "Moved Temporarily";

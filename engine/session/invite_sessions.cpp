@@ -28,6 +28,9 @@ struct InviteSessions::Session {
     // 100 Trying by its own transaction until then.
     struct sip_msg* pending = nullptr;
     struct sip_strans* pending_transaction = nullptr;
+    // A call taken keeps its INVITE: when libre's session fails to answer
+    // it, a final response still goes out on a transaction of our own.
+    struct sip_msg* invite = nullptr;
 };
 
 namespace {
@@ -119,6 +122,7 @@ void InviteSessions::Drop(int id) {
         sip_treply(&session->pending_transaction, m_stack, session->pending, 486, "Busy Here");
     }
     mem_deref(session->pending);
+    mem_deref(session->invite);
     mem_deref(session->sess);
     delete session;
 }
@@ -196,6 +200,7 @@ int InviteSessions::Take(int id, const sip_msg& msg) {
         return error;
     }
     session->pending = static_cast<struct sip_msg*>(mem_ref(const_cast<sip_msg*>(&msg)));
+    session->invite = static_cast<struct sip_msg*>(mem_ref(const_cast<sip_msg*>(&msg)));
     m_sessions[id] = session;
     return 0;
 }
@@ -205,17 +210,37 @@ int InviteSessions::Refuse(const sip_msg& msg, int code, const char* reason) {
                    : ENOTCONN;
 }
 
+int InviteSessions::AnswerFailed(int id, int error) {
+    Session* session = Find(id);
+    if (!session) return error;
+    // Through libre's transaction while it has one, else on a new one of
+    // ours; the ACK of a failure is the transaction's to take.
+    const char* reason = sip::ReasonPhrase(500);
+    const bool sent =
+        session->sess && sipsess_reject(session->sess, 500, reason, "%sContent-Length: 0\r\n\r\n",
+                                        m_user_agent_line.c_str()) == 0;
+    if (!sent && session->invite) {
+        sip_treplyf(&session->pending_transaction, nullptr, m_stack, session->invite, false, 500,
+                    reason, "%sContent-Length: 0\r\n\r\n", m_user_agent_line.c_str());
+    }
+    Drop(id);
+    return error;
+}
+
 int InviteSessions::Ring(int id) {
     Session* session = Find(id);
     if (!session) return ENOENT;
-    if (session->pending) return Accept(*session, 180, "Ringing", {});
-    return sipsess_progress(session->sess, 180, "Ringing", nullptr, "%s",
-                            m_user_agent_line.c_str());
+    if (session->answered) return 0;
+    const int error = session->pending ? Accept(*session, 180, "Ringing", {})
+                                       : sipsess_progress(session->sess, 180, "Ringing", nullptr,
+                                                          "%s", m_user_agent_line.c_str());
+    return error ? AnswerFailed(id, error) : 0;
 }
 
 int InviteSessions::Answer(int id, const std::string& sdp_answer) {
     Session* session = Find(id);
     if (!session) return ENOENT;
+    if (session->answered) return 0;
     int error = 0;
     if (session->pending) {
         error = Accept(*session, 200, "OK", sdp_answer);
@@ -224,13 +249,19 @@ int InviteSessions::Answer(int id, const std::string& sdp_answer) {
         error = sipsess_answer(session->sess, 200, "OK", answer, "%s", m_user_agent_line.c_str());
         mem_deref(answer);
     }
-    if (!error) session->answered = true;
-    return error;
+    if (error) return AnswerFailed(id, error);
+    session->answered = true;
+    return 0;
 }
 
 int InviteSessions::Reject(int id, int code) {
     Session* session = Find(id);
     if (!session) return ENOENT;
+    // Answered already: the session ends with a BYE.
+    if (session->answered) {
+        Drop(id);
+        return 0;
+    }
     // With header lines of ours the message's end is ours to write too.
     const int error =
         session->pending
@@ -239,8 +270,9 @@ int InviteSessions::Reject(int id, int code) {
                           "%sContent-Length: 0\r\n\r\n", m_user_agent_line.c_str())
             : sipsess_reject(session->sess, static_cast<uint16_t>(code), sip::ReasonPhrase(code),
                              "%sContent-Length: 0\r\n\r\n", m_user_agent_line.c_str());
+    if (error) return AnswerFailed(id, error);
     Drop(id);
-    return error;
+    return 0;
 }
 
 int InviteSessions::Redirect(int id, const std::string& contact_uri) {
@@ -256,8 +288,9 @@ int InviteSessions::Redirect(int id, const std::string& contact_uri) {
             : sipsess_reject(session->sess, 302, "Moved Temporarily",
                              "Contact: <%s>\r\n%sContent-Length: 0\r\n\r\n", contact_uri.c_str(),
                              m_user_agent_line.c_str());
-    if (!error) Drop(id);
-    return error;
+    if (error) return AnswerFailed(id, error);
+    Drop(id);
+    return 0;
 }
 
 int InviteSessions::Modify(int id, const std::string& sdp_offer) {
@@ -355,6 +388,13 @@ std::string InviteSessions::CallId(int id) const {
 
 void InviteSessions::OnConnect(const sip_msg* msg, void* arg) {
     auto* self = static_cast<InviteSessions*>(arg);
+    // libre's sessions make no dialog with a caller whose From has no tag,
+    // as an RFC 2543 peer sends it: such a call could never be answered, so
+    // it is turned down before anyone hears of it.
+    if (!pl_isset(&msg->from.tag)) {
+        self->Refuse(*msg, 400, sip::ReasonPhrase(400));
+        return;
+    }
     if (self->m_events) self->m_events->OnIncoming(*msg);
 }
 

@@ -85,6 +85,10 @@ class InviteSessions {
     int Take(int id, const sip_msg& msg);
     // Refuses a new INVITE that no session was taken for.
     int Refuse(const sip_msg& msg, int code, const char* reason);
+    // Ring, Answer, Reject and Redirect answer the INVITE of a call taken.
+    // When libre will not send that answer, the caller gets 500 instead,
+    // the session goes, and the errno code comes back. Ring and Answer of a
+    // call answered already send nothing and succeed.
     int Ring(int id);
     int Answer(int id, const std::string& sdp_answer);
     int Reject(int id, int code);
@@ -139,6 +143,9 @@ class InviteSessions {
     struct tmr* ReinviteRetryTimer(int id);
     // Hands a held INVITE to a libre session with this response.
     int Accept(Session& session, int code, const char* reason, const std::string& sdp_answer);
+    // libre did not send the answer asked for (`error`): 500 goes out in its
+    // place and the session goes. Returns `error`.
+    int AnswerFailed(int id, int error);
     static void OnPendingCancel(void* arg);
 
     static void OnConnect(const sip_msg* msg, void* arg);

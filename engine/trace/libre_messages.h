@@ -40,6 +40,8 @@ void TracePeerText(std::string_view text);
 
 // Installs the trace as libre's message handler (libre then writes nothing
 // to stderr), and takes it away again before the engine library unloads.
+// One line libre prints past its handler, for a SIP datagram it cannot
+// read; the SIP datagram hooks drop such a datagram before libre sees it.
 void RouteLibreMessages();
 void UnrouteLibreMessages();
 

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "peers/baresip.h"
 #include "peers/kamailio.h"
 #include "peers/net.h"
+#include "peers/shared_list.h"
 #include "peers/sip_probe.h"
 #include "peers/temp_dir.h"
 #include "peers/wav.h"
@@ -68,6 +71,45 @@ class EngineIncomingTest : public EngineCallTest {
             "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
             "m=audio 40000 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\n";
         return invite;
+    }
+
+    // An INVITE written by hand, from `probe` to us, offering PCMU: `from` is
+    // the whole From value, `contact` the Contact value (none when empty).
+    std::string HandInvite(const peers::SipProbe& probe, const std::string& from,
+                           const std::string& contact, const std::string& call_id) const {
+        const std::string body = OfferFrom("").body;
+        return "INVITE sip:1001@127.0.0.1:" + std::to_string(sip_port) +
+               " SIP/2.0\r\n"
+               "Via: SIP/2.0/UDP 127.0.0.1:" +
+               std::to_string(probe.port()) + ";branch=z9hG4bK-" + call_id +
+               "\r\n"
+               "Max-Forwards: 70\r\n"
+               "From: " +
+               from +
+               "\r\n"
+               "To: <sip:1001@127.0.0.1>\r\n"
+               "Call-ID: " +
+               call_id +
+               "\r\n"
+               "CSeq: 1 INVITE\r\n" +
+               (contact.empty() ? "" : "Contact: " + contact + "\r\n") +
+               "Content-Type: application/sdp\r\n"
+               "Content-Length: " +
+               std::to_string(body.size()) + "\r\n\r\n" + body;
+    }
+
+    // The codes of the responses `probe` receives, up to the first final one.
+    static std::vector<int> ResponsesUpToFinal(peers::SipProbe& probe) {
+        std::vector<int> codes;
+        Pump(
+            [&] {
+                if (std::optional<peers::ReceivedSip> in = probe.Receive(10ms);
+                    in && !in->msg.is_request)
+                    codes.push_back(in->msg.code);
+                return !codes.empty() && codes.back() >= 200;
+            },
+            3s);
+        return codes;
     }
 
     int sip_port = 0;
@@ -242,6 +284,89 @@ TEST_F(EngineIncomingTest, HangupOfAnAnsweredCallEndsItOnBothSides) {
     ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_ENDED); }, 2s));
     EXPECT_EQ(LiveCalls(), 0);
     EXPECT_EQ(Engine::Get().Answer(id), VRX_ERR_INVALID_CALL_ID);
+}
+
+// libre makes no dialog with a caller whose From has no tag (an RFC 2543
+// peer): such a call is turned down with 400 at once, and the program
+// never hears of it.
+TEST_F(EngineIncomingTest, InviteWithoutFromTagIsRefusedBeforeTheProgramHearsOfIt) {
+    answer = true;
+    int n = 0;
+    for (const std::string from :
+         {"<sip:2020@127.0.0.1>", "sip:2020@127.0.0.1", "<sip:2020@127.0.0.1>;tag="}) {
+        SCOPED_TRACE(from);
+        peers::SipProbe probe;
+        probe.SendRaw(
+            HandInvite(probe, from, "<sip:2020@127.0.0.1:" + std::to_string(probe.port()) + ">",
+                       "notag-" + std::to_string(++n)),
+            "127.0.0.1", sip_port);
+        EXPECT_EQ(ResponsesUpToFinal(probe), std::vector<int>{400});
+        EXPECT_EQ(LiveCalls(), 0);
+    }
+    Pump([] { return false; }, 100ms);
+    EXPECT_TRUE(offered.Empty());
+    EXPECT_TRUE(statuses.Empty());
+}
+
+// An INVITE the stack will not answer, here one whose Contact names no
+// address: the operation that answers it says so, the caller gets 500
+// rather than nothing after 100 Trying, and the program hears that the call
+// ended with it, never that it was answered. What the stack sends (a
+// refusal) still goes out.
+TEST_F(EngineIncomingTest, AnswerTheStackWillNotSendEndsTheCallWith500) {
+    static std::atomic<int> step{0};
+    static peers::SharedList<int> results;
+    {
+        // The running engine reads its listeners under its lock.
+        std::lock_guard guard(Engine::Get().lock());
+        listener.OnIncomingCall = [](void*, int id, const VrxIncomingCallEvent*) {
+            offered.Add({id, "", 0});
+            switch (step.load()) {
+                case 0:
+                    results.Add(Engine::Get().Ring(id));
+                    results.Add(Engine::Get().Answer(id));
+                    results.Add(Engine::Get().Reject(id, 486));
+                    break;
+                case 1:
+                    results.Add(Engine::Get().Answer(id));
+                    break;
+                default:
+                    results.Add(Engine::Get().Reject(id, 603));
+                    break;
+            }
+        };
+    }
+    struct Case {
+        const char* what;
+        std::vector<int> results;
+        std::vector<int> responses;
+        int ended_with;
+    };
+    const Case cases[] = {
+        {"ring, answer, reject",
+         {VRX_FAILED, VRX_ERR_INVALID_CALL_ID, VRX_ERR_INVALID_CALL_ID},
+         {100, 500},
+         500},
+        {"answer", {VRX_FAILED}, {100, 500}, 500},
+        {"reject", {0}, {100, 603}, 603},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        step = static_cast<int>(&c - cases);
+        results.Clear();
+        offered.Clear();
+        statuses.Clear();
+        peers::SipProbe probe;
+        probe.SendRaw(HandInvite(probe, "<sip:2021@127.0.0.1>;tag=t" + std::to_string(step), "*",
+                                 "nocontact-" + std::to_string(step)),
+                      "127.0.0.1", sip_port);
+        EXPECT_EQ(ResponsesUpToFinal(probe), c.responses);
+        ASSERT_TRUE(Pump([] { return LiveCalls() == 0 && !offered.Empty(); }, 2s));
+        EXPECT_EQ(results.Items(), c.results);
+        const int id = offered.Items().front().id;
+        EXPECT_EQ(CodeWith(id, VRX_CALL_STAT_ENDED), c.ended_with);
+        EXPECT_FALSE(HasStatus(id, VRX_CALL_STAT_CONNECTED));
+    }
 }
 
 }  // namespace
