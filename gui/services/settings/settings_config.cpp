@@ -14,6 +14,7 @@
 #include "paths/xdg_dirs.h"
 #include "settings/settings_file.h"
 #include "settings/settings_save.h"
+#include "settings/settings_text.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ class spPrivateFileConfig : public wxFileConfig {
 
   private:
     // Every line as the toolkit would write it, in UTF-8, whatever the
-    // encoding the file was read in.
+    // encoding each line was read in.
     std::string Text() {
         wxMemoryOutputStream stream;
         Save(stream, wxConvUTF8);
@@ -116,9 +117,9 @@ bool CreateSettingsConfig(const wxString& app_name, const wxString& vendor_name,
     CreatePrivateDirectories(folder);
     MakeFolderPrivate(folder);
     g_written_file = FollowLinks(files.user_file.utf8_string());
-    auto* config = new spPrivateFileConfig(app_name, vendor_name,
-                                           wxString::FromUTF8(g_written_file), files.global_file,
-                                           wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_GLOBAL_FILE);
+    auto* config = new spPrivateFileConfig(
+        app_name, vendor_name, wxString::FromUTF8(g_written_file), files.global_file,
+        wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_GLOBAL_FILE, spSettingsTextConv());
     config->SetUmask(kSettingsFileUmask);
     config->SetExpandEnvVars(false);
     config->SetRecordDefaults(false);

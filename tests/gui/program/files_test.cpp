@@ -113,6 +113,21 @@ TEST_F(ProgramFilesTest, SettingsFileStaysLinkedPrivateAndFreeOfLeftoverSaves) {
     EXPECT_TRUE(ExitedWith(program.Stop(10s), 0));
 }
 
+// The program's settings in UTF-8 and a line the user added by hand in
+// Latin-1: the saves of a login and a quit change neither value, the name
+// of the recording device among them.
+TEST_F(ProgramFilesTest, SettingsLinesInTwoEncodingsKeepTheirCharacters) {
+    peers::ServiceStub service(DemoService());
+    const std::string device = "Micr\u00f3fono Se\u00f1al";
+    PointAt(service, "[Audio]\nRecordDev=" + device + "\n[Notas]\nNota=A\xF1o\n");
+    peers::ChildProcess program;
+    ASSERT_FALSE(StartAndLogIn(program).empty()) << program.Log();
+    EXPECT_TRUE(ExitedWith(program.Stop(10s), 0));
+    const std::string settings = Settings();
+    EXPECT_NE(settings.find("\nRecordDev=" + device + "\n"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("\nNota=A\xC3\xB1o\n"), std::string::npos) << settings;
+}
+
 // Saves the settings folder does not take (read-only here, as a full disk
 // would refuse them): the user is told at the first, at start, that what is
 // changed from then on is lost, and is not told again at every later save,

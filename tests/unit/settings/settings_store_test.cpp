@@ -428,6 +428,74 @@ TEST(SettingsConfig, SavesGoThroughASymbolicLinkToItsTarget) {
     }
 }
 
+std::string Latin1(const std::string& utf8) {
+    return std::string(wxString::FromUTF8(utf8).mb_str(wxConvISO8859_1));
+}
+
+// Text in UTF-16, little-endian, after its byte order mark.
+std::string Utf16WithMark(const std::string& utf8) {
+    std::string bytes = "\xFF\xFE";
+    for (const wxUniChar c : wxString::FromUTF8(utf8)) {
+        bytes += static_cast<char>(c.GetValue() & 0xFF);
+        bytes += static_cast<char>(c.GetValue() >> 8);
+    }
+    return bytes;
+}
+
+// The program writes UTF-8; a line the user added by hand, or a whole file
+// an older program or an editor wrote, may be Latin-1. Each line reads with
+// its own characters, whatever the others are in, and a save of another
+// value writes them all back with those characters, in UTF-8.
+TEST(SettingsConfig, EveryLineKeepsItsCharactersThroughASave) {
+    const std::string device = "Micr\u00f3fono Se\u00f1al";
+    const std::string note = "A\u00f1o";
+    const auto file = [](const std::string& record_device, const std::string& text,
+                         const char* end) {
+        return std::string("[Audio]") + end + "RecordDev=" + record_device + end + "[Notas]" + end +
+               "Nota=" + text + end;
+    };
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"one line in Latin-1", file(device, Latin1(note), "\n")},
+        {"wholly UTF-8", file(device, note, "\n")},
+        {"wholly Latin-1", file(Latin1(device), Latin1(note), "\n")},
+        {"one line in Latin-1, Windows line ends", file(device, Latin1(note), "\r\n")},
+        {"one line in Latin-1 after a byte order mark",
+         "\xEF\xBB\xBF" + file(device, Latin1(note), "\n")},
+        {"UTF-16", Utf16WithMark(file(device, note, "\n"))},
+    };
+    enum { kCount, kDevice, kNote };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome home;
+        home.WriteFile(home.Files().user_file, c.text);
+        std::array<spSettingDef, 4> table = {{
+            {kCount, "/NumberLogfiles", SETTING_INT, 10, nullptr},
+            {kDevice, "/Audio/RecordDev", SETTING_STRING, 0, ""},
+            {kNote, "/Notas/Nota", SETTING_STRING, 0, ""},
+            {-1, nullptr, SETTING_INT, 0, nullptr},
+        }};
+        for (const char* read : {"as found", "after the save"}) {
+            SCOPED_TRACE(read);
+            ASSERT_TRUE(CreateSettingsConfig("Test Phone", "Test Vendor", home.Files()));
+            spSettings store;
+            ASSERT_TRUE(store.Init(table.data()));
+            wxString text;
+            store.GetString(kDevice, text, false);
+            EXPECT_EQ(text.utf8_string(), device);
+            store.GetString(kNote, text, false);
+            EXPECT_EQ(text.utf8_string(), note);
+            store.SetInt(kCount, 3);
+            store.Reset();
+            DestroySettingsConfig();
+            EXPECT_EQ(ReadWholeFile(home.Files().user_file),
+                      "NumberLogfiles=3\n" + file(device, note, "\n"));
+        }
+    }
+}
+
 // A save in a child process that the file-size limit kills at its first
 // write, as a kill between the copy's creation and its rename would.
 bool KillASaveMidway(spSettings& store) {
