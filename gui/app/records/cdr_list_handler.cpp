@@ -168,8 +168,8 @@ bool spCDRListHandler::IsWithinDaysToKeep(const wxString& time, const wxString& 
 
 int RemoveLeftoverRecordsSaves() {
     int removed = 0;
-    for (const std::string& path : AccountRecordsPaths(SettingText(SID_CDR_LIST_FILE),
-                                                       GetGlobalSettings()->m_data_directory))
+    for (const std::string& path :
+         AccountRecordsPaths(SettingText(SID_CDR_LIST_FILE), GetGlobalSettings()->m_data_directory))
         removed += RemoveLeftoverSaves(path);
     return removed;
 }

@@ -103,8 +103,7 @@ OpenFile CreateLockedCopy(const std::string& path, std::string& copy_path, spSav
 
 }  // namespace
 
-spSaveProblem SaveFileContents(const std::string& path, const std::string& bytes,
-                               spSaveSync sync) {
+spSaveProblem SaveFileContents(const std::string& path, const std::string& bytes, spSaveSync sync) {
     spSaveProblem problem;
     std::string copy_path;
     OpenFile copy = CreateLockedCopy(path, copy_path, problem);

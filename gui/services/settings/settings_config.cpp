@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include "paths/locked_save.h"
 #include "paths/private_directory.h"
 #include "paths/xdg_dirs.h"
 #include "settings/settings_file.h"
-#include "paths/locked_save.h"
 
 namespace {
 

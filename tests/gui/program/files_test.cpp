@@ -128,8 +128,9 @@ TEST_F(ProgramFilesTest, CallRecordsLeftoversOfCutWritesGoAtTheStart) {
     const std::string records =
         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<list>\n  <CDR_list/>\n</list>\n";
     peers::WriteFile(folder / "cdr_list.xml", records);
-    const fs::path leftovers[] = {folder / ".cdr_list.xml.saving-Zz9Yx8",
-                                  m_home.path() / "data/Varnistrale/1002/.cdr_list.xml.saving-a1B2c3"};
+    const fs::path leftovers[] = {
+        folder / ".cdr_list.xml.saving-Zz9Yx8",
+        m_home.path() / "data/Varnistrale/1002/.cdr_list.xml.saving-a1B2c3"};
     for (const fs::path& path : leftovers) {
         fs::create_directories(path.parent_path());
         peers::WriteFile(path, records.substr(0, 50));
