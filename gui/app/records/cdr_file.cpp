@@ -1,6 +1,5 @@
 #include "records/cdr_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,7 +7,6 @@
 
 #include <wx/xml/xml.h>
 
-#include "paths/whole_write.h"
 #include "xml/xml_guard.h"
 
 namespace {
@@ -121,19 +119,6 @@ std::string CDRDocumentText(const std::vector<const spCDR*>& records) {
     }
     out += "</list>\n";
     return out;
-}
-
-bool ReplaceFileContents(const std::string& target, const std::string& bytes) {
-    std::string temporary = target + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) return false;
-    const bool written = WriteWhole(fd, bytes) && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(temporary.c_str(), target.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    return true;
 }
 
 wxString SetFileAside(const wxString& path) {

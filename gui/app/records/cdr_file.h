@@ -20,12 +20,6 @@ spCDRReadResult ReadCDRFile(const wxString& path, std::vector<spCDR>& records);
 // The file's bytes for these records.
 std::string CDRDocumentText(const std::vector<const spCDR*>& records);
 
-// Replaces the file (path in UTF-8) with these bytes through a private
-// temporary file in the same folder ("<name>.XXXXXX"), so a failed write
-// leaves the old file whole. False on failure. Touches no toolkit object:
-// the records' own writing thread calls it.
-bool ReplaceFileContents(const std::string& path, const std::string& bytes);
-
 // Moves an unreadable file out of the way to "<path>.unreadable", or
 // "<path>.unreadable-2" and on when that is taken, never replacing one.
 // The new name, or "" when the file could not be moved.

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "paths/locked_save.h"
 #include "records/cdr_file.h"
 #include "trace/trace_log.h"
 
@@ -54,8 +55,13 @@ void spCDRFileWriter::Write(const Job& job) {
     std::vector<const spCDR*> records;
     records.reserve(job.records.size());
     for (const auto& record : job.records) records.push_back(record.get());
-    if (!ReplaceFileContents(job.path, CDRDocumentText(records))) {
+    // On the disk before it takes the file's name: a record that reached
+    // the file survives a power cut too.
+    const spSaveProblem problem =
+        SaveFileContents(job.path, CDRDocumentText(records), spSaveSync::kBeforeRename);
+    if (problem.failed()) {
         trace_print(g_trace_log, TRACE_GUI, TRACE_LEVEL_ESSENTIAL,
-                    "spCDRListHandler::save_local_list, cannot write \"%s\"", job.path.c_str());
+                    "spCDRListHandler::save_local_list, cannot write \"%s\": %s failed: %s",
+                    job.path.c_str(), problem.step.c_str(), problem.reason.c_str());
     }
 }

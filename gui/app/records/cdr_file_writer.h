@@ -17,11 +17,12 @@ using spCDRSnapshot = std::vector<std::shared_ptr<const spCDR>>;
 
 // Writes the call records file on a thread of its own, so that a call's
 // record reaches the disk at once without the window waiting: the thread
-// builds the file's text and replaces the file whole or not at all
-// (ReplaceFileContents). Writes land in the order they were asked for; one
-// asked for while an earlier one of the same file still waits takes its
-// place, as the newer records hold all that the older did. A failed write
-// is traced; the next one writes everything again.
+// builds the file's text and replaces the file whole or not at all, through
+// a locked copy beside it (paths/locked_save.h) that the next start removes
+// should the program be killed in the middle. Writes land in the order they
+// were asked for; one asked for while an earlier one of the same file still
+// waits takes its place, as the newer records hold all that the older did.
+// A failed write is traced; the next one writes everything again.
 //
 // Replace and Wait are called from one thread (the GUI thread); the writing
 // thread touches only the queue, under the lock, and the snapshot it took

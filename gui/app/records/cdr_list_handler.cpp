@@ -10,6 +10,7 @@
 #include "core/gui_signals.h"
 #include "core/settings_access.h"
 #include "core/voip_handler.h"
+#include "paths/locked_save.h"
 #include "paths/private_directory.h"
 #include "records/call_date.h"
 #include "records/cdr_file.h"
@@ -163,6 +164,14 @@ spCDR spCDRListHandler::FormatCallDate(const wxString& date, std::time_t now) {
 
 bool spCDRListHandler::IsWithinDaysToKeep(const wxString& time, const wxString& year) {
     return ::IsWithinDaysToKeep(time, year, SettingInt(SID_DAYS_TO_KEEP), std::time(nullptr));
+}
+
+int RemoveLeftoverRecordsSaves() {
+    int removed = 0;
+    for (const std::string& path :
+         AccountRecordsPaths(SettingText(SID_CDR_LIST_FILE), GetGlobalSettings()->m_data_directory))
+        removed += RemoveLeftoverSaves(path);
+    return removed;
 }
 
 spCDRListHandler& GetCDRListHandler() {

@@ -83,6 +83,13 @@ class spCDRListHandler : public wxEvtHandler, public sigc::trackable {
     spCDRFileWriter m_writer;
 };
 
+// Removes the copies that writes of the records files cut short left beside
+// them (paths/locked_save.h), for every account with a folder in the data
+// folder; how many it removed. Copies that earlier versions named
+// "cdr_list.xml.XXXXXX" stay: by their name alone they cannot be told from
+// a user's own files.
+int RemoveLeftoverRecordsSaves();
+
 // The one list, created on first use.
 spCDRListHandler& GetCDRListHandler();
 // Destroys it at shut-down, after the engine has stopped.

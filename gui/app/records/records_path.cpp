@@ -1,5 +1,8 @@
 #include "records/records_path.h"
 
+#include <filesystem>
+#include <set>
+
 #include "paths/folder_name.h"
 
 bool IsSafeAccountName(const wxString& account) {
@@ -27,4 +30,20 @@ wxString FillRecordsPath(const wxString& format, const wxString& data_directory,
         path += format[i];
     }
     return path;
+}
+
+std::vector<std::string> AccountRecordsPaths(const wxString& format,
+                                             const wxString& data_directory) {
+    namespace fs = std::filesystem;
+    std::set<std::string> paths;
+    std::error_code error;
+    for (fs::directory_iterator it(data_directory.utf8_string(), error), end; !error && it != end;
+         it.increment(error)) {
+        // A name that is not UTF-8 gives "", which names no account.
+        const wxString name = wxString::FromUTF8(it->path().filename().string());
+        std::error_code kind_error;
+        if (IsSafeAccountName(name) && it->is_directory(kind_error))
+            paths.insert(FillRecordsPath(format, data_directory, name).utf8_string());
+    }
+    return {paths.begin(), paths.end()};
 }

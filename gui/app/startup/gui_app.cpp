@@ -177,6 +177,11 @@ bool GUI::OnInit() {
         trace_print(g_trace_log, TRACE_GUI, TRACE_LEVEL_ESSENTIAL,
                     "GUI::OnInit(), removed %d temporary settings file(s) of interrupted saves.",
                     removed);
+    if (const int removed = RemoveLeftoverRecordsSaves())
+        trace_print(g_trace_log, TRACE_GUI, TRACE_LEVEL_ESSENTIAL,
+                    "GUI::OnInit(), removed %d temporary call records file(s) of interrupted "
+                    "writes.",
+                    removed);
 
     wxImage::AddHandler(new wxICOHandler);
     wxImage::AddHandler(new wxPNGHandler);

@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include "paths/locked_save.h"
 #include "paths/private_directory.h"
 #include "paths/xdg_dirs.h"
 #include "settings/settings_file.h"
-#include "settings/settings_save.h"
 #include "settings/settings_text.h"
 
 namespace {
@@ -32,7 +32,7 @@ std::function<void(const spSettingsSaveFailure&)> g_failure_listener;
 // The settings hold the remembered login: only the user may read them.
 constexpr int kSettingsFileUmask = 0077;
 
-// Saves through a copy of the program's own (settings/settings_save.h)
+// Saves through a copy of the program's own (paths/locked_save.h)
 // rather than the toolkit's temporary file, whose name any file of the user
 // may have, so that what a save cut short leaves can be told from the
 // user's files. A save of the text the last save wrote (or the read found)

@@ -1,6 +1,9 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -126,6 +129,45 @@ TEST_F(ProgramFilesTest, SettingsLinesInTwoEncodingsKeepTheirCharacters) {
     const std::string settings = Settings();
     EXPECT_NE(settings.find("\nRecordDev=" + device + "\n"), std::string::npos) << settings;
     EXPECT_NE(settings.find("\nNota=A\xC3\xB1o\n"), std::string::npos) << settings;
+}
+
+// With a write of the call records at every call, a kill in the middle of
+// one leaves a copy of the history beside the account's file. The start
+// removes what is the program's own: a copy with its name whose lock is
+// free. A copy whose write is under way (its lock held), the user's files
+// named like the records file and what earlier versions left, which no name
+// tells from a user's file, all stay.
+TEST_F(ProgramFilesTest, CallRecordsLeftoversOfCutWritesGoAtTheStart) {
+    const fs::path folder = m_home.path() / "data/Varnistrale/1001";
+    fs::create_directories(folder);
+    const std::string records =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<list>\n  <CDR_list/>\n</list>\n";
+    peers::WriteFile(folder / "cdr_list.xml", records);
+    const fs::path leftovers[] = {
+        folder / ".cdr_list.xml.saving-Zz9Yx8",
+        m_home.path() / "data/Varnistrale/1002/.cdr_list.xml.saving-a1B2c3"};
+    for (const fs::path& path : leftovers) {
+        fs::create_directories(path.parent_path());
+        peers::WriteFile(path, records.substr(0, 50));
+    }
+    const fs::path kept[] = {folder / "cdr_list.xml.bak", folder / "cdr_list.xml.Ab12Cd",
+                             folder / ".cdr_list.xml.saving-Ab12Cde",
+                             m_home.path() / "data/Varnistrale/.cdr_list.xml.saving-Zz9Yx8"};
+    for (const fs::path& path : kept) peers::WriteFile(path, "mine");
+    const fs::path busy = folder / ".cdr_list.xml.saving-Busy12";
+    peers::WriteFile(busy, records);
+    const int busy_fd = open(busy.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(busy_fd, LOCK_EX), 0);
+
+    peers::ChildProcess program;
+    Start(program);
+    ASSERT_FALSE(desktop::WaitForWindow(kLoginTitle, 20s).empty()) << program.Log();
+    for (const fs::path& path : leftovers) EXPECT_FALSE(fs::exists(path)) << path;
+    for (const fs::path& path : kept) EXPECT_EQ(peers::ReadFile(path), "mine") << path;
+    EXPECT_EQ(peers::ReadFile(busy), records);
+    EXPECT_EQ(peers::ReadFile(folder / "cdr_list.xml"), records);
+    close(busy_fd);
+    EXPECT_TRUE(ExitedWith(program.Stop(10s), 0));
 }
 
 // Saves the settings folder does not take (read-only here, as a full disk

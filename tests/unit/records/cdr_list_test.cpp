@@ -1,6 +1,13 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <climits>
+#include <csignal>
 #include <filesystem>
 
 #include "peers/file_squeeze.h"
@@ -31,6 +38,32 @@ bool HoldsLocations(const wxString& file, const std::vector<wxString>& locations
     for (std::size_t k = 0; k < stored.size(); ++k)
         if (stored[k].location != locations[k]) return false;
     return true;
+}
+
+// A call's record written in a child process that the file-size limit kills
+// when the copy holds 100 bytes, as a kill in the middle of a write would.
+bool KillARecordsWriteMidway(const char* account) {
+    const pid_t child = fork();
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_DFL);
+        const rlimit no_core{0, 0};
+        setrlimit(RLIMIT_CORE, &no_core);
+        const rlimit hundred_bytes{100, 100};
+        setrlimit(RLIMIT_FSIZE, &hundred_bytes);
+        spCDRListHandler list;
+        list.LoginAs(account);
+        list.AddCDR("Sat, 05 Mar 2011 19:30:00 GMT", "Chile", "562", "$0.10", "00:07");
+        list.OnQuit(false);
+        _exit(0);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFSIGNALED(status) &&
+           WTERMSIG(status) == SIGXFSZ;
+}
+
+bool IsOwnCopyName(const std::string& name) {
+    const std::string prefix = ".cdr_list.xml.saving-";
+    return name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0;
 }
 
 }  // namespace
@@ -130,7 +163,7 @@ TEST_F(RecordsTest, AnAddedRecordTheDiskRefusesLeavesTheFileWhole) {
     m_list.OnQuit(false);  // returns once the writes have ended
     EXPECT_EQ(ReadWholeFile(file), before);
     for (const std::string& name : FilesIn(squeeze.file().parent_path().string()))
-        EXPECT_EQ(name.rfind("cdr_list.xml.", 0), std::string::npos) << "left behind: " << name;
+        EXPECT_EQ(name.find("cdr_list.xml."), std::string::npos) << "left behind: " << name;
 
     squeeze.Release();
     m_list.AddCDR("Sat, 05 Mar 2011 19:30:00 GMT", "Zambia", "260", "", "");
@@ -139,6 +172,60 @@ TEST_F(RecordsTest, AnAddedRecordTheDiskRefusesLeavesTheFileWhole) {
             return HoldsLocations(file, {"Chile", long_text, "Zambia"});
         },
         std::chrono::seconds(10)));
+}
+
+// With a write at every call, a kill in the middle of one is no rarity: it
+// used to leave a whole copy of the history beside the file for good, named
+// as any file of the user may be. What it leaves now has a name and a lock
+// of the program's own, and the start removes it: in every account's
+// folder, and nothing else. A copy whose lock is held (a write under way in
+// another copy of the program), the user's files named like the records
+// file and the copies of earlier versions all stay.
+TEST_F(RecordsTest, AWriteKilledMidwayLeavesACopyOfItsOwnThatTheStartRemoves) {
+    namespace fs = std::filesystem;
+    g_settings.SetInt(SID_DAYS_TO_KEEP, 1000000);
+    const fs::path folder = FolderOf(AccountFile("1001"));
+    const std::string before = Golden("empty.xml");
+    m_home.WriteFile(AccountFile("1001"), before);
+    m_home.WriteFile(AccountFile("1002"), before);
+    ASSERT_TRUE(KillARecordsWriteMidway("1001"));
+    ASSERT_TRUE(KillARecordsWriteMidway("1002"));
+
+    std::vector<std::string> names = FilesIn(folder);
+    ASSERT_EQ(names.size(), 2u) << ::testing::PrintToString(names);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names[1], "cdr_list.xml");
+    EXPECT_TRUE(IsOwnCopyName(names[0])) << names[0];
+    const fs::path leftover = folder / names[0];
+    EXPECT_EQ(fs::file_size(leftover), 100u);
+    EXPECT_EQ(FileMode(leftover.string()), 0600);
+    EXPECT_EQ(ReadWholeFile(AccountFile("1001")), before);
+
+    const std::vector<fs::path> users = {folder / "cdr_list.xml.bak",
+                                         folder / "cdr_list.xml.Ab12Cd",
+                                         folder / "cdr_list.xml.saving-Ab12Cd",
+                                         folder / ".cdr_list.xml.saving-",
+                                         folder / ".cdr_list.xml.saving-Ab12Cde",
+                                         folder / ".cdr_list.xml.saving-Ab.2Cd",
+                                         folder.parent_path() / ".cdr_list.xml.saving-Ab12Cd"};
+    for (const fs::path& path : users) m_home.WriteFile(path.string(), "mine");
+    fs::create_directories(folder / ".cdr_list.xml.saving-Folder");
+    fs::create_symlink(folder / "cdr_list.xml.bak", folder / ".cdr_list.xml.saving-Link12");
+    const fs::path busy = folder / ".cdr_list.xml.saving-Busy12";
+    m_home.WriteFile(busy.string(), "written now");
+    const int busy_fd = open(busy.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(busy_fd, LOCK_EX), 0);
+
+    EXPECT_EQ(RemoveLeftoverRecordsSaves(), 2);
+    close(busy_fd);
+    EXPECT_FALSE(fs::exists(leftover));
+    for (const std::string& name : FilesIn(FolderOf(AccountFile("1002"))))
+        EXPECT_FALSE(IsOwnCopyName(name)) << name;
+    for (const fs::path& path : users) EXPECT_EQ(ReadWholeFile(path.string()), "mine") << path;
+    EXPECT_TRUE(fs::is_directory(folder / ".cdr_list.xml.saving-Folder"));
+    EXPECT_TRUE(fs::is_symlink(folder / ".cdr_list.xml.saving-Link12"));
+    EXPECT_EQ(ReadWholeFile(busy.string()), "written now");
+    EXPECT_EQ(ReadWholeFile(AccountFile("1001")), before);
 }
 
 TEST_F(RecordsTest, QuitSavesAndKeepsTheListWhileOtherAccountsHaveTheirOwnFile) {

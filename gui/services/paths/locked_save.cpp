@@ -1,4 +1,4 @@
-#include "settings/settings_save.h"
+#include "paths/locked_save.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -103,7 +103,7 @@ OpenFile CreateLockedCopy(const std::string& path, std::string& copy_path, spSav
 
 }  // namespace
 
-spSaveProblem SaveFileContents(const std::string& path, const std::string& bytes) {
+spSaveProblem SaveFileContents(const std::string& path, const std::string& bytes, spSaveSync sync) {
     spSaveProblem problem;
     std::string copy_path;
     OpenFile copy = CreateLockedCopy(path, copy_path, problem);
@@ -112,6 +112,8 @@ spSaveProblem SaveFileContents(const std::string& path, const std::string& bytes
     // copy is the last step.
     if (!WriteWhole(copy.get(), bytes)) {
         problem = Problem("writing its new copy", errno);
+    } else if (sync == spSaveSync::kBeforeRename && fsync(copy.get()) != 0) {
+        problem = Problem("writing its new copy to the disk", errno);
     } else if (rename(copy_path.c_str(), path.c_str()) != 0) {
         problem = Problem("putting its new copy in its place", errno);
     }

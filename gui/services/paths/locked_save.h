@@ -1,5 +1,6 @@
 #pragma once
-// How a save replaces the settings file, and what a save cut short leaves.
+// How the program replaces a file of its own (the settings, the call
+// records), and what a save cut short leaves.
 //
 // A save writes the whole text to a copy beside the file, named "." + the
 // file's name + ".saving-" + six letters or digits, and renames it over the
@@ -18,10 +19,16 @@ struct spSaveProblem {
     bool failed() const { return !step.empty(); }
 };
 
+// Whether a save waits for the copy to reach the disk before it takes the
+// file's name, so that a crash of the whole machine finds the old file or
+// the new one, whole.
+enum class spSaveSync { kLeaveToSystem, kBeforeRename };
+
 // Replaces the file at path (not a symbolic link: the caller follows those)
 // by bytes, as above. The copy gets mode 0600. On failure the file is as it
 // was and no copy is left.
-spSaveProblem SaveFileContents(const std::string& path, const std::string& bytes);
+spSaveProblem SaveFileContents(const std::string& path, const std::string& bytes,
+                               spSaveSync sync = spSaveSync::kLeaveToSystem);
 
 // Removes the leftover copies of saves of path, beside it: regular files of
 // this user with a copy's name whose lock is free. How many it removed.
