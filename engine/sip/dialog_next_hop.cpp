@@ -2,10 +2,6 @@
 
 #include <cerrno>
 
-// Every libre release has them; the headers of the older ones leave them out.
-extern "C" const struct uri* sip_dialog_route(const struct sip_dialog* dlg);
-extern "C" const char* sip_dialog_uri(const struct sip_dialog* dlg);
-
 namespace telvane::sip {
 
 namespace {

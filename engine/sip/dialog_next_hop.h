@@ -5,6 +5,10 @@
 
 #include "base/libre.h"
 
+// Every libre release has them; the headers of the older ones leave them out.
+extern "C" const struct uri* sip_dialog_route(const struct sip_dialog* dlg);
+extern "C" const char* sip_dialog_uri(const struct sip_dialog* dlg);
+
 namespace telvane::sip {
 
 // Whether the stack can send the requests of `dialog`, made of a 2xx to our
