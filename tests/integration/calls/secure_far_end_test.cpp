@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "peers/https_server.h"
+#include "peers/net.h"
 #include "peers/tls_sip_peer.h"
 #include "scripted_far_end.h"
 
@@ -175,27 +176,30 @@ TEST_F(SecureFarEndTest, SipsAddressCarriesTheWholeCallOverTls) {
 }
 
 // A sips: address the engine cannot reach over TLS (its certificate lacks
-// the address or comes from no CA the engine trusts, or it names a host
-// that would have to be looked up first): the answer is acknowledged and
-// the call left at the INVITE's target, at once, and nothing of SIP reaches
-// the far end's own address.
+// the address or comes from no CA the engine trusts, nothing listens there,
+// or it names a host that would have to be looked up first): the answer is
+// acknowledged and the call left at the INVITE's target, at once, and
+// nothing of SIP reaches the far end's own address.
 TEST_F(SecureFarEndTest, SipsAddressNotReachedEndsTheCallAtTheTarget) {
     struct Case {
-        const char* certificate;  // the far end's own listener's
+        const char* certificate;  // the far end's own listener's; "" for none
         const char* host;         // in its Contact
         int refused_handshakes;
     };
     peers::TlsSipPeer target = Listener("server");
     for (const Case& c : {Case{"elsewhere", "127.0.0.1", 1}, Case{"stranger", "127.0.0.1", 1},
-                          Case{"server", "far.example", 0}}) {
+                          Case{"", "127.0.0.1", 0}, Case{"server", "far.example", 0}}) {
         SCOPED_TRACE(std::string(c.certificate) + " at " + c.host);
-        peers::TlsSipPeer own = Listener(c.certificate);
+        std::optional<peers::TlsSipPeer> own;
+        if (*c.certificate)
+            own.emplace(Certificates().cert(c.certificate), Certificates().key(c.certificate));
+        const std::string own_port = own ? Port(*own) : std::to_string(peers::FreeTcpPort());
         ScriptedFarEnd far;
         const int id = Dial(target.ip(), target.port(), "1002");
         const std::optional<peers::TlsSipRequest> invite = NextOf(target, "INVITE");
         ASSERT_TRUE(invite);
         AnswerWith(target, *invite, far,
-                   {{"Contact", "<sips:1002@" + std::string(c.host) + ":" + Port(own) + ">"}});
+                   {{"Contact", "<sips:1002@" + std::string(c.host) + ":" + own_port + ">"}});
         const std::optional<peers::TlsSipRequest> ack = NextOf(target, "ACK");
         ASSERT_TRUE(ack) << "no ACK at the INVITE's target";
         EXPECT_EQ(ack->msg.uri, invite->msg.uri);
@@ -208,9 +212,11 @@ TEST_F(SecureFarEndTest, SipsAddressNotReachedEndsTheCallAtTheTarget) {
         ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_ENDED); }, 3s));
         EXPECT_EQ(LiveCalls(), 0);
         EXPECT_TRUE(MethodsWithin(target, 300ms).empty()) << "then nothing";
-        EXPECT_EQ(own.Handshakes(), 0);
-        EXPECT_EQ(own.FailedHandshakes(), c.refused_handshakes);
-        EXPECT_TRUE(MethodsWithin(own, 0ms).empty());
+        if (own) {
+            EXPECT_EQ(own->Handshakes(), 0);
+            EXPECT_EQ(own->FailedHandshakes(), c.refused_handshakes);
+            EXPECT_TRUE(MethodsWithin(*own, 0ms).empty());
+        }
     }
 }
 
