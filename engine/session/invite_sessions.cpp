@@ -118,8 +118,8 @@ void InviteSessions::Drop(int id) {
     Session* session = found->second;
     m_sessions.erase(found);
     m_hops.Forget(id);
-    // The far end's own address that can no longer be reached leaves the
-    // INVITE's target for the goodbye.
+    // A far end's own address that can no longer be reached: the goodbye
+    // goes where the INVITE went.
     if (!Admit(*session) && session->secure_answer) {
         (void)PointAtTarget(*session, *session->secure_answer);
     }
