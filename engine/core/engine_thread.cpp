@@ -116,7 +116,7 @@ int Engine::ThreadStartUp() {
                sys_libre_version_get(), transport_param());
         return VRX_ERR_NOT_SUPPORTED;
     }
-    if (m_call_sessions && m_call_sessions->Open(m_sip.sip()) != 0) return VRX_FAILED;
+    if (m_call_sessions && m_call_sessions->Open(m_sip.sip(), m_tls.get()) != 0) return VRX_FAILED;
     // Before any subscription listener: that one answers every NOTIFY.
     if (m_service->Listen(m_sip.sip()) != 0) return VRX_FAILED;
     if (m_requests->Open(m_sip.sip(), m_sip.dns(), m_tls.get()) != 0) return VRX_FAILED;

@@ -63,8 +63,8 @@ CallSessions::~CallSessions() {
     Close();
 }
 
-int CallSessions::Open(struct sip* stack) {
-    return m_sessions.Open(stack, this);
+int CallSessions::Open(struct sip* stack, sip::SipTls* tls) {
+    return m_sessions.Open(stack, this, tls);
 }
 
 void CallSessions::Close() {

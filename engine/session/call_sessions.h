@@ -65,7 +65,8 @@ class CallSessions final : public CallSender, private InviteEvents {
     CallSessions(const CallSessions&) = delete;
     CallSessions& operator=(const CallSessions&) = delete;
 
-    int Open(struct sip* stack);
+    // `tls` for a stack on TLS.
+    int Open(struct sip* stack, sip::SipTls* tls = nullptr);
     void Close();
 
     // The outgoing call's channel, made when the call is created: 0,

@@ -20,6 +20,9 @@ struct InviteSessions::Session {
     bool outgoing = false;
     std::string target_uri;  // an outgoing INVITE's request URI
     bool answered = false;   // a new INVITE of ours answered 200
+    // The last 2xx to an INVITE of ours acknowledged over TLS at the far
+    // end's own address, while that connection may still fail.
+    struct sip_msg* secure_answer = nullptr;
     struct sipsub* refer = nullptr;
     bool refer_lapsed = false;  // the engine is done with it: see LapseRefer
     // The dialog as the far end names it, for Replaces.
@@ -73,10 +76,11 @@ InviteSessions::~InviteSessions() {
     Close();
 }
 
-int InviteSessions::Open(struct sip* stack, InviteEvents* events) {
+int InviteSessions::Open(struct sip* stack, InviteEvents* events, sip::SipTls* tls) {
     Close();
     m_stack = stack;
     m_events = events;
+    m_hops.Open(tls, [this](int id) { OnHopLost(id); });
     return sipsess_listen(&m_socket, stack, 32, &InviteSessions::OnConnect, this);
 }
 
@@ -86,6 +90,7 @@ void InviteSessions::Close() {
         sipsess_close_all(m_socket);
         m_socket = static_cast<struct sipsess_sock*>(mem_deref(m_socket));
     }
+    m_hops.Close();
     m_stack = nullptr;
 }
 
@@ -115,6 +120,12 @@ void InviteSessions::Drop(int id) {
     if (found == m_sessions.end()) return;
     Session* session = found->second;
     m_sessions.erase(found);
+    m_hops.Forget(id);
+    // A far end's own address that can no longer be reached: the goodbye
+    // goes where the INVITE went.
+    if (!Admit(*session) && session->secure_answer) {
+        (void)PointAtTarget(*session, *session->secure_answer);
+    }
     mem_deref(session->refer);
     // Dropping the session sends the BYE or CANCEL its state calls for; an
     // INVITE still held is turned down as libre turns down an untaken one.
@@ -123,7 +134,9 @@ void InviteSessions::Drop(int id) {
     }
     mem_deref(session->pending);
     mem_deref(session->invite);
+    mem_deref(session->secure_answer);
     mem_deref(session->sess);
+    m_hops.Sent();
     delete session;
 }
 
@@ -298,7 +311,9 @@ int InviteSessions::Modify(int id, const std::string& sdp_offer) {
     if (!session || !session->sess) return ENOENT;
     struct mbuf* offer = BodyBuffer(sdp_offer);
     if (!offer) return ENOMEM;
+    Admit(*session);
     const int error = sipsess_modify(session->sess, offer);
+    m_hops.Sent();
     mem_deref(offer);
     return error;
 }
@@ -329,9 +344,13 @@ int InviteSessions::Refer(int id, struct sipevent_sock* events, const std::strin
     if (!dialog || !events) return ENOENT;
     session->refer = static_cast<struct sipsub*>(mem_deref(session->refer));
     session->refer_lapsed = false;
-    return sipevent_drefer(&session->refer, events, dialog, "engine", &InviteSessions::OnAuth,
-                           session, false, &InviteSessions::OnReferNotify,
-                           &InviteSessions::OnReferClose, session, "%s", headers.c_str());
+    Admit(*session);
+    const int error =
+        sipevent_drefer(&session->refer, events, dialog, "engine", &InviteSessions::OnAuth, session,
+                        false, &InviteSessions::OnReferNotify, &InviteSessions::OnReferClose,
+                        session, "%s", headers.c_str());
+    m_hops.Sent();
+    return error;
 }
 
 void InviteSessions::LapseRefer(int id) {
@@ -401,6 +420,7 @@ void InviteSessions::OnConnect(const sip_msg* msg, void* arg) {
 int InviteSessions::OnOffer(struct mbuf** description, const sip_msg* msg, void* arg) {
     auto* session = static_cast<Session*>(arg);
     InviteSessions* self = session->owner;
+    self->NoteAnswer(*session, *msg);
     if (!self->m_events->OnPeerDescription(session->id, Body(*msg), true)) return EPROTO;
     *description = BodyBuffer(self->m_events->LocalDescription(session->id));
     return *description ? 0 : ENOMEM;
@@ -408,6 +428,7 @@ int InviteSessions::OnOffer(struct mbuf** description, const sip_msg* msg, void*
 
 int InviteSessions::OnAnswer(const sip_msg* msg, void* arg) {
     auto* session = static_cast<Session*>(arg);
+    session->owner->NoteAnswer(*session, *msg);
     return session->owner->m_events->OnPeerDescription(session->id, Body(*msg), false) ? 0 : EPROTO;
 }
 
@@ -420,6 +441,7 @@ void InviteSessions::OnProgress(const sip_msg* msg, void* arg) {
 
 void InviteSessions::OnEstablished(const sip_msg* msg, void* arg) {
     auto* session = static_cast<Session*>(arg);
+    session->owner->m_hops.Sent();
     NoteDialog(*session, *msg);
     session->owner->m_events->OnEstablished(session->id, *msg);
 }
@@ -428,6 +450,7 @@ void InviteSessions::OnClose(int error, const sip_msg* msg, void* arg) {
     auto* session = static_cast<Session*>(arg);
     InviteSessions* self = session->owner;
     const int id = session->id;
+    self->m_hops.Sent();
     if (session->outgoing && msg && msg->scode >= 200 && msg->scode < 300) {
         self->LeaveUnusableAnswer(*session, *msg);
     }
@@ -435,42 +458,86 @@ void InviteSessions::OnClose(int error, const sip_msg* msg, void* arg) {
     self->m_events->OnClosed(id, error, msg);
 }
 
+void InviteSessions::NoteAnswer(Session& session, const sip_msg& msg) {
+    if (!session.outgoing || msg.req || msg.scode < 200 || msg.scode >= 300) return;
+    struct sip_dialog* dialog = sipsess_dialog(session.sess);
+    if (!dialog || !sip::SecureHopOf(*dialog)) return;
+    // A far end's own sips: address: the stack is pointed at it over TLS
+    // or, where it cannot be, left to fail the ACK, which ends the call.
+    if (!m_hops.Admit(*dialog)) return;
+    mem_deref(session.secure_answer);
+    session.secure_answer = static_cast<struct sip_msg*>(mem_ref(const_cast<sip_msg*>(&msg)));
+    m_hops.Watch(session.id, *dialog);
+}
+
+bool InviteSessions::Admit(Session& session) {
+    struct sip_dialog* dialog = session.sess ? sipsess_dialog(session.sess) : nullptr;
+    if (!session.outgoing || !dialog || !sip_dialog_established(dialog)) return true;
+    return m_hops.Admit(*dialog);
+}
+
 void InviteSessions::LeaveUnusableAnswer(Session& session, const sip_msg& answer) {
     struct sip_dialog* dialog = sipsess_dialog(session.sess);
-    if (!dialog || !answer.mb || !answer.ver.p) return;
+    if (!dialog) return;
     // In a dialog that it made and can send in, libre has acknowledged the
     // answer and said goodbye itself.
-    const bool made = sip_dialog_established(dialog);
-    if (made && sip::StackSendsInDialogOf(answer, session.target_uri)) return;
+    if (sip_dialog_established(dialog) && sip::StackSendsInDialog(*dialog, session.target_uri) &&
+        m_hops.Reached(*dialog)) {
+        return;
+    }
     // libre makes no dialog of a 2xx without a readable Contact, and sends
-    // nothing in one whose Contact it cannot reach (another scheme, another
+    // nothing in one whose next hop it cannot reach (another scheme, another
     // transport): either way the answer stays unacknowledged, the far end
     // sending it again and keeping the call. The one target known is the
     // one the INVITE went to: the dialog is pointed at it, to acknowledge
     // the answer and say goodbye at once.
+    int error = PointAtTarget(session, answer);
+    if (!error) error = Acknowledge(*dialog, answer);
+    if (!error) {
+        (void)sip_drequestf(nullptr, m_stack, true, "BYE", dialog, 0, nullptr, nullptr, nullptr,
+                            nullptr, "%sContent-Length: 0\r\n\r\n", m_user_agent_line.c_str());
+    }
+}
+
+int InviteSessions::PointAtTarget(Session& session, const sip_msg& answer) {
+    struct sip_dialog* dialog = sipsess_dialog(session.sess);
+    if (!dialog || !answer.mb || !answer.ver.p) return EINVAL;
     const char* start = answer.ver.p;
     const char* end = reinterpret_cast<const char*>(answer.mb->buf + answer.mb->end);
     const std::string text(start, static_cast<std::size_t>(end - start));
     const std::size_t line_end = text.find("\r\n");
-    if (line_end == std::string::npos) return;
+    if (line_end == std::string::npos) return EBADMSG;
     const std::string with_contact = text.substr(0, line_end + 2) + "Contact: <" +
                                      session.target_uri + ">\r\n" + text.substr(line_end + 2);
     struct mbuf* buffer = BodyBuffer(with_contact);
     struct sip_msg* patched = nullptr;
     int error = buffer ? sip_msg_decode(&patched, buffer) : ENOMEM;
     if (!error) {
-        error = made ? sip_dialog_update(dialog, patched) : sip_dialog_create(dialog, patched);
+        error = sip_dialog_established(dialog) ? sip_dialog_update(dialog, patched)
+                                               : sip_dialog_create(dialog, patched);
     }
-    if (!error) {
-        error = sip_drequestf(nullptr, m_stack, false, "ACK", dialog, answer.cseq.num, nullptr,
-                              nullptr, nullptr, nullptr, "Content-Length: 0\r\n\r\n");
-    }
-    if (!error) {
-        error = sip_drequestf(nullptr, m_stack, true, "BYE", dialog, 0, nullptr, nullptr, nullptr,
-                              nullptr, "%sContent-Length: 0\r\n\r\n", m_user_agent_line.c_str());
-    }
+    // A Record-Route would still lead elsewhere.
+    if (!error) error = sip::RouteToRemoteTarget(*dialog);
     mem_deref(patched);
     mem_deref(buffer);
+    return error;
+}
+
+int InviteSessions::Acknowledge(struct sip_dialog& dialog, const sip_msg& answer) {
+    return sip_drequestf(nullptr, m_stack, false, "ACK", &dialog, answer.cseq.num, nullptr, nullptr,
+                         nullptr, nullptr, "Content-Length: 0\r\n\r\n");
+}
+
+void InviteSessions::OnHopLost(int id) {
+    Session* session = Find(id);
+    if (!session || !session->secure_answer) return;
+    // As for an answer whose Contact the stack cannot send to; the session
+    // goes with its goodbye, which now takes the same way.
+    if (PointAtTarget(*session, *session->secure_answer) == 0) {
+        (void)Acknowledge(*sipsess_dialog(session->sess), *session->secure_answer);
+    }
+    Drop(id);
+    m_events->OnClosed(id, ENOTCONN, nullptr);
 }
 
 int InviteSessions::OnAuth(char** user, char** password, const char* realm, void* arg) {

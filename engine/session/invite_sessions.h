@@ -6,16 +6,23 @@
 #include <string>
 #include <vector>
 
+#include "session/secure_hops.h"
+
 struct mbuf;
 struct sa;
 struct sip;
 struct sip_msg;
 struct sipevent_sock;
+struct sip_dialog;
 struct sipsess;
 struct sipsess_sock;
 struct sipsub;
 struct sipevent_substate;
 struct tmr;
+
+namespace telvane::sip {
+class SipTls;
+}
 
 namespace telvane::session {
 
@@ -75,7 +82,9 @@ class InviteSessions {
     InviteSessions(const InviteSessions&) = delete;
     InviteSessions& operator=(const InviteSessions&) = delete;
 
-    int Open(struct sip* stack, InviteEvents* events);
+    // `tls` for a stack on TLS: a far end's own sips: address is then
+    // reached over a connection of ours.
+    int Open(struct sip* stack, InviteEvents* events, sip::SipTls* tls = nullptr);
     void Close();
 
     // Sends the INVITE; 0 or an errno code.
@@ -159,15 +168,29 @@ class InviteSessions {
     static void OnReferClose(int error, const sip_msg* msg, const struct sipevent_substate* state,
                              void* arg);
     static void NoteDialog(Session& session, const sip_msg& msg);
+    // A 2xx to an INVITE of ours, its dialog made or its target taken, just
+    // before libre acknowledges it.
+    void NoteAnswer(Session& session, const sip_msg& msg);
+    // Just before a request of ours in the session's dialog: see
+    // SecureHops::Admit.
+    bool Admit(Session& session);
     // Acknowledges a 2xx that libre could make no dialog of, or none it can
     // send in, and ends the call it opened at the far end.
     void LeaveUnusableAnswer(Session& session, const sip_msg& answer);
+    // Points the session's dialog, made of `answer` or not yet, at the
+    // INVITE's target.
+    int PointAtTarget(Session& session, const sip_msg& answer);
+    int Acknowledge(struct sip_dialog& dialog, const sip_msg& answer);
+    // The far end's own address was not reached over TLS: the call ends as
+    // for an answer the stack cannot send to.
+    void OnHopLost(int id);
 
     struct sip* m_stack = nullptr;
     struct sipsess_sock* m_socket = nullptr;
     InviteEvents* m_events = nullptr;
     std::map<int, Session*> m_sessions;
     std::string m_user_agent_line;
+    SecureHops m_hops;
 };
 
 }  // namespace telvane::session

@@ -143,8 +143,25 @@ void SipTls::SetSettledHandler(std::function<void()> handler) {
     m_settled = std::move(handler);
 }
 
+void SipTls::SetCallsSettledHandler(std::function<void()> handler) {
+    m_calls_settled = std::move(handler);
+}
+
 void SipTls::NoteSettled() {
     if (m_settled) m_settled();
+    if (m_calls_settled) m_calls_settled();
+}
+
+SipTls::Reach SipTls::ReachOf(const std::string& host, const struct sa& address) const {
+    for (const auto& [ssl, connection] : m_connections) {
+        const std::vector<std::string>& names = connection.names;
+        if (!sa_cmp(&connection.address, &address, SA_ALL) ||
+            std::find(names.begin(), names.end(), host) == names.end()) {
+            continue;
+        }
+        return connection.handshake_done ? Reach::kReady : Reach::kHandshaking;
+    }
+    return Reach::kNone;
 }
 
 void SipTls::OnConnectionMade(void* ssl, void*, CRYPTO_EX_DATA*, int, long, void*) {

@@ -57,6 +57,18 @@ class SipTls {
     // inside OpenSSL's and libre's callbacks: it may only arrange for work
     // later on the engine thread.
     void SetSettledHandler(std::function<void()> handler);
+    // Another handler called at the same moments, for the calls whose
+    // requests go to a far end's own address over a connection of theirs.
+    void SetCallsSettledHandler(std::function<void()> handler);
+
+    enum class Reach {
+        kNone,         // no connection to the address carries the name
+        kHandshaking,  // one does, its handshake under way
+        kReady,        // one does, its certificate shown and checked
+    };
+    // How far a connection libre made to `address` for `host`'s requests
+    // (or that took them on) has come.
+    Reach ReachOf(const std::string& host, const struct sa& address) const;
 
     // Why the latest handshake with `host` refused its certificate, as
     // OpenSSL says it ("certificate has expired"); empty when it did not.
@@ -89,6 +101,7 @@ class SipTls {
     std::map<const ::ssl_st*, Connection> m_connections;
     std::optional<Expected> m_expected;  // between ExpectServer and Sent
     std::function<void()> m_settled;
+    std::function<void()> m_calls_settled;
 };
 
 }  // namespace telvane::sip

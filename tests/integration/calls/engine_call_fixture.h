@@ -79,6 +79,13 @@ class EngineCallTest : public ::testing::Test {
     virtual void BeforeInit() {}
 
     static void SetInt(int id, int value) { Engine::Get().SetConfig(id, &value, 4); }
+    static void SetFlag(int id, bool on) {
+        const char value = on ? 1 : 0;
+        Engine::Get().SetConfig(id, &value, 1);
+    }
+    static void SetText(int id, const std::string& text) {
+        Engine::Get().SetConfig(id, text.c_str(), static_cast<int>(text.size()));
+    }
     static bool Pump(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
         return peers::WaitUntil(
             [&] {

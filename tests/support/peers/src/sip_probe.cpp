@@ -194,7 +194,11 @@ void SipProbe::Answer(const ReceivedSip& request, int code, const std::string& r
 
 void SipProbe::Answer(const ReceivedSip& request, int code, const std::string& reason,
                       const AnswerParts& parts) {
-    const SipMessage& m = request.msg;
+    SendRaw(AnswerText(request.msg, code, reason, parts), request.ip, request.port);
+}
+
+std::string AnswerText(const SipMessage& m, int code, const std::string& reason,
+                       const AnswerParts& parts) {
     std::string text =
         "SIP/2.0 " + std::to_string(code) + " " + (reason.empty() ? Reason(code) : reason) + "\r\n";
     for (const auto& via : m.Headers("Via")) text += "Via: " + via + "\r\n";
@@ -207,7 +211,7 @@ void SipProbe::Answer(const ReceivedSip& request, int code, const std::string& r
     for (const auto& [name, value] : parts.headers) text += name + ": " + value + "\r\n";
     if (!parts.body.empty()) text += "Content-Type: " + parts.content_type + "\r\n";
     text += "Content-Length: " + std::to_string(parts.body.size()) + "\r\n\r\n" + parts.body;
-    SendRaw(text, request.ip, request.port);
+    return text;
 }
 
 std::optional<ReceivedSip> SipProbe::NextRequest(std::chrono::milliseconds timeout,

@@ -37,6 +37,11 @@ struct AnswerParts {
     std::string body{};
 };
 
+// The text of a response to `request` (its Via, From, To with a tag,
+// Call-ID and CSeq, then `parts`); the reason is the usual one when empty.
+std::string AnswerText(const SipMessage& request, int code, const std::string& reason,
+                       const AnswerParts& parts);
+
 struct ReceivedSip {
     SipMessage msg;
     std::string ip;
