@@ -1,12 +1,9 @@
 #include "core/account_page_file.h"
 
-#include <stdlib.h>
 #include <unistd.h>
 
-#include <cstdio>
-
 #include "brand/global_settings.h"
-#include "paths/whole_write.h"
+#include "paths/locked_save.h"
 
 namespace {
 
@@ -38,8 +35,12 @@ wxString SavedAccountPagePath() {
 }
 
 void DeleteSavedAccountPage() {
-    // Nothing to tell anyone when there was no page (or it cannot go).
-    ::unlink(SavedAccountPagePath().utf8_str());
+    // Nothing to tell anyone when there was no page (or it cannot go). A
+    // save cut short leaves its copy beside the page, as private as the
+    // page itself: it goes with it.
+    const std::string path(SavedAccountPagePath().utf8_str());
+    ::unlink(path.c_str());
+    RemoveLeftoverSaves(path);
 }
 
 std::string RewriteAccountPage(const std::string& page, const std::string& host) {
@@ -58,15 +59,6 @@ std::string ForwardingPage(const std::string& address) {
 }
 
 wxString SaveAccountPage(const std::string& page, const wxString& path) {
-    const std::string target(path.utf8_str());
-    std::string temporary = target + ".XXXXXX";
-    const int fd = mkstemp(temporary.data());  // mode 0600
-    if (fd < 0) return wxString();
-    const bool written = WriteWhole(fd, page);
-    const bool closed = close(fd) == 0;
-    if (!written || !closed || std::rename(temporary.c_str(), target.c_str()) != 0) {
-        unlink(temporary.c_str());
-        return wxString();
-    }
+    if (SaveFileContents(std::string(path.utf8_str()), page).failed()) return wxString();
     return path;
 }

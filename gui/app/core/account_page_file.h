@@ -11,7 +11,8 @@
 
 // The folder's "index.htm".
 wxString SavedAccountPagePath();
-// Deletes the saved page when there is one.
+// Deletes the saved page when there is one, and what saves of it cut short
+// left beside it.
 void DeleteSavedAccountPage();
 
 // The reply with its form's relative address made absolute on host and the
@@ -23,6 +24,6 @@ std::string RewriteAccountPage(const std::string& page, const std::string& host)
 // command line, which every user of the computer can read.
 std::string ForwardingPage(const std::string& address);
 
-// Writes the page to a private temporary file beside path and renames it to
-// path; the page's path, "" when it could not be written.
+// Writes the page to a private copy beside path and renames it to path
+// (paths/locked_save.h); the page's path, "" when it could not be written.
 wxString SaveAccountPage(const std::string& page, const wxString& path);

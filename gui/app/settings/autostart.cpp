@@ -1,16 +1,12 @@
 #include "settings/autostart.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/stdpaths.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
+#include "paths/locked_save.h"
 #include "paths/private_directory.h"
 #include "paths/xdg_dirs.h"
 
@@ -60,21 +56,13 @@ bool WriteAutoStartEntry(const wxString& app_name, const wxString& command) {
                                "\nExec=" + command + "\nX-GNOME-Autostart-enabled=true\n")
                                   .utf8_string();
     // A reader never sees half an entry: the whole text goes to a private
-    // file beside it, which then takes the entry's name.
-    std::string temporary = path.utf8_string() + ".XXXXXX";
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0) return false;
-    bool written = fchmod(fd, 0600) == 0;
-    for (std::size_t done = 0; written && done < entry.size();) {
-        const ssize_t n = write(fd, entry.data() + done, entry.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        written = n > 0;
-        if (written) done += static_cast<std::size_t>(n);
-    }
-    written = close(fd) == 0 && written;
-    if (written && rename(temporary.c_str(), path.utf8_string().c_str()) == 0) return true;
-    unlink(temporary.c_str());
-    return false;
+    // copy beside it, which then takes the entry's name.
+    return !SaveFileContents(path.utf8_string(), entry).failed();
+}
+
+int RemoveLeftoverAutoStartSaves(const wxString& app_name) {
+    const wxString path = AutoStartEntryPath(app_name);
+    return path.empty() ? 0 : RemoveLeftoverSaves(path.utf8_string());
 }
 
 bool RemoveAutoStartEntry(const wxString& app_name) {

@@ -18,3 +18,7 @@ wxString AutoStartEntryPath(const wxString& app_name);
 // when the file cannot be written or removed.
 bool WriteAutoStartEntry(const wxString& app_name, const wxString& command);
 bool RemoveAutoStartEntry(const wxString& app_name);
+
+// Removes what writes of the entry cut short left beside it
+// (paths/locked_save.h); how many.
+int RemoveLeftoverAutoStartSaves(const wxString& app_name);

@@ -25,6 +25,7 @@
 #include "notices/message_box.h"
 #include "paths/folder_name.h"
 #include "records/cdr_list_handler.h"
+#include "settings/autostart.h"
 #include "settings/setting_schema.h"
 #include "settings/settings_config.h"
 #include "sliders/volume_slider_messages.h"
@@ -180,6 +181,11 @@ bool GUI::OnInit() {
     if (const int removed = RemoveLeftoverRecordsSaves())
         trace_print(g_trace_log, TRACE_GUI, TRACE_LEVEL_ESSENTIAL,
                     "GUI::OnInit(), removed %d temporary call records file(s) of interrupted "
+                    "writes.",
+                    removed);
+    if (const int removed = RemoveLeftoverAutoStartSaves(Brand("APP_NAME")))
+        trace_print(g_trace_log, TRACE_GUI, TRACE_LEVEL_ESSENTIAL,
+                    "GUI::OnInit(), removed %d temporary log-on entry file(s) of interrupted "
                     "writes.",
                     removed);
 

@@ -143,14 +143,21 @@ TEST_F(ProgramFilesTest, CallRecordsLeftoversOfCutWritesGoAtTheStart) {
     const std::string records =
         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<list>\n  <CDR_list/>\n</list>\n";
     peers::WriteFile(folder / "cdr_list.xml", records);
+    // The account page and the log-on entry are written the same way: their
+    // cut copies (the page's may hold the PIN in its address) go too.
     const fs::path leftovers[] = {
         folder / ".cdr_list.xml.saving-Zz9Yx8",
-        m_home.path() / "data/Varnistrale/1002/.cdr_list.xml.saving-a1B2c3"};
+        m_home.path() / "data/Varnistrale/1002/.cdr_list.xml.saving-a1B2c3",
+        m_home.path() / "data/Varnistrale/.index.htm.saving-Qw3Er4",
+        m_home.path() / "config/autostart/.Varnistrale.desktop.saving-Ty5Ui6"};
     for (const fs::path& path : leftovers) {
         fs::create_directories(path.parent_path());
         peers::WriteFile(path, records.substr(0, 50));
     }
-    const fs::path kept[] = {folder / "cdr_list.xml.bak", folder / "cdr_list.xml.Ab12Cd",
+    const fs::path kept[] = {folder / "cdr_list.xml.bak",
+                             folder / "cdr_list.xml.Ab12Cd",
+                             m_home.path() / "data/Varnistrale/index.htm.Ab12Cd",
+                             m_home.path() / "config/autostart/other.desktop",
                              folder / ".cdr_list.xml.saving-Ab12Cde",
                              m_home.path() / "data/Varnistrale/.cdr_list.xml.saving-Zz9Yx8"};
     for (const fs::path& path : kept) peers::WriteFile(path, "mine");
