@@ -13,8 +13,7 @@ const wxWindow* ProgramWindow(::Window xid) {
     for (const wxWindow* window : wxTopLevelWindows) {
         auto* widget = static_cast<GtkWidget*>(window->GetHandle());
         GdkWindow* native = widget != nullptr ? gtk_widget_get_window(widget) : nullptr;
-        if (native != nullptr && GDK_IS_X11_WINDOW(native) &&
-            gdk_x11_window_get_xid(native) == xid)
+        if (native != nullptr && GDK_IS_X11_WINDOW(native) && gdk_x11_window_get_xid(native) == xid)
             return window;
     }
     return nullptr;

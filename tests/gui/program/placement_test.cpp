@@ -118,7 +118,8 @@ class PlacementTest : public ProgramFixture, public ::testing::WithParamInterfac
         ExpectCentred(main, "settings " + when, [&] { desktop::Keys(main, "alt+a s"); });
         ExpectCentred(main, "call history " + when, [&] { desktop::Keys(main, "alt+c h"); });
         const desktop::Point globe = GetParam().country_codes;
-        ExpectCentred(main, "country codes " + when, [&] { desktop::Click(main, globe.x, globe.y); });
+        ExpectCentred(main, "country codes " + when,
+                      [&] { desktop::Click(main, globe.x, globe.y); });
     }
 };
 
@@ -162,7 +163,8 @@ TEST_P(PlacementTest, ScreensAndNoticesOpenCentredOnTheMainWindowBeforeAndAfterC
 // The main window used to open over the notice and hide its text; the notice
 // now comes over it, centred on it, and stays there.
 TEST_P(PlacementTest, NoticeOfTheLoginsFailedSaveShowsOverTheMainWindow) {
-    const std::string why = peers::EnterPrivateMounts();  // before the program: it shares the mounts
+    const std::string why =
+        peers::EnterPrivateMounts();  // before the program: it shares the mounts
     if (!why.empty()) GTEST_SKIP() << why;
     peers::ServiceStub service(DemoService());
     // The login keeps the account number and PIN: it has a save to make.
