@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
@@ -163,8 +162,8 @@ TEST_P(PlacementTest, ScreensAndNoticesOpenCentredOnTheMainWindowBeforeAndAfterC
 // The main window used to open over the notice and hide its text; the notice
 // now comes over it, centred on it, and stays there.
 TEST_P(PlacementTest, NoticeOfTheLoginsFailedSaveShowsOverTheMainWindow) {
-    const std::string why =
-        peers::EnterPrivateMounts();  // before the program: it shares the mounts
+    // Before the program starts, so that it shares the read-only mount.
+    const std::string why = peers::EnterPrivateMounts();
     if (!why.empty()) GTEST_SKIP() << why;
     peers::ServiceStub service(DemoService());
     // The login keeps the account number and PIN: it has a save to make.
