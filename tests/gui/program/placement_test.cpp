@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -35,6 +36,10 @@ struct Style {
     // The globe button that opens the country codes, in the main window.
     desktop::Point country_codes;
 };
+
+void PrintTo(const Style& style, std::ostream* out) {
+    *out << style.name;
+}
 
 const Style kStyles[] = {
     {"full", {}, {131, 129}},
@@ -128,8 +133,9 @@ class PlacementTest : public ProgramFixture, public ::testing::WithParamInterfac
 // window manager put the frame's corner there); after it, the screens did
 // too in some runs: closing a screen, the window manager writes an empty
 // frame on it, which the toolkit took for every window's and then read the
-// main window's next move with, holding it a title bar lower than it stood.
-// Two calls: each ends with a message box, the second the busy one.
+// main window's next move with, holding it a title bar lower than it stood
+// (and saving that place for the next start). Two calls: each ends with a message box, the second
+// the busy one.
 TEST_P(PlacementTest, ScreensAndNoticesOpenCentredOnTheMainWindowBeforeAndAfterCalls) {
     CallPeers peers(DemoService(), m_home.path() / "far.wav");
     PointAt(peers.stub);
@@ -154,7 +160,17 @@ TEST_P(PlacementTest, ScreensAndNoticesOpenCentredOnTheMainWindowBeforeAndAfterC
     ExpectCentred(
         main, "the busy notice", [&] { peers.far.Hangup(); }, "Return");
     ExpectScreensCentred(main, "after a busy call");
+    // The place kept for the next start is where the window stands, not a
+    // title bar lower each time.
+    const desktop::Rect stands = desktop::Frame(main);
     EXPECT_TRUE(ExitedWith(program.Stop(10s), 0));
+    const std::string settings = Settings();
+    EXPECT_NE(settings.find("MainX=" + std::to_string(stands.x) + "\n"), std::string::npos)
+        << "it stands at x " << stands.x << "\n"
+        << settings;
+    EXPECT_NE(settings.find("MainY=" + std::to_string(stands.y) + "\n"), std::string::npos)
+        << "it stands at y " << stands.y << "\n"
+        << settings;
 }
 
 // A save of the login that fails (the settings folder turned read-only, as a
