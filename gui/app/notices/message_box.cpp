@@ -1,5 +1,6 @@
 #include "notices/message_box.h"
 
+#include <gtk/gtk.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 
@@ -48,4 +49,26 @@ void LabelMessageBoxButtons() {
         return true;
     }();
     (void)registered;
+}
+
+namespace {
+
+// Realised, a window has not yet asked for its place: that comes as it
+// shows, with the gravity set here.
+gboolean PlaceByClientArea(GSignalInvocationHint*, guint, const GValue* values, gpointer) {
+    auto* instance = static_cast<GObject*>(g_value_get_object(&values[0]));
+    if (GTK_IS_MESSAGE_DIALOG(instance))
+        gtk_window_set_gravity(GTK_WINDOW(instance), GDK_GRAVITY_STATIC);
+    return TRUE;
+}
+
+}  // namespace
+
+void CentreMessageBoxesOnTheirParents() {
+    static const bool added = [] {
+        g_signal_add_emission_hook(g_signal_lookup("realize", GTK_TYPE_WIDGET), 0,
+                                   PlaceByClientArea, nullptr, nullptr);
+        return true;
+    }();
+    (void)added;
 }

@@ -21,3 +21,10 @@ int ShowMessageBox(const wxString& message, const wxString& caption, long style,
 // rather than the toolkit's, which follow the system's language. Once per
 // process; later calls do nothing.
 void LabelMessageBoxButtons();
+
+// From here on a message box stands centred on the window it belongs to,
+// frame and all. GTK centres the box's client area on its parent's but asks
+// the window manager to put the corner of the box's frame there, which left
+// the box a title bar's height below the middle; the place now stands for
+// the client area. Once per process.
+void CentreMessageBoxesOnTheirParents();

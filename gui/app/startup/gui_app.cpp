@@ -32,6 +32,7 @@
 #include "startup/catalogues.h"
 #include "startup/layout_style.h"
 #include "startup/theme_marks.h"
+#include "startup/window_frames.h"
 #include "trace/log_directory.h"
 #include "trace/trace_log.h"
 #include "windows/closing_notice.h"
@@ -168,6 +169,8 @@ bool GUI::OnInit() {
 
     const spStringResource& texts = GetStringResource();
     LabelMessageBoxButtons();
+    CentreMessageBoxesOnTheirParents();
+    IgnoreFramesOfHiddenWindows();
     SetVolumeSliderMessages(texts.Get("ID_STR_AUDIO_VOLUME_MSG_BOX_TITLE"),
                             texts.Get("ID_STR_AUDIO_IN_VOLUME_DISABLED_MSG"),
                             texts.Get("ID_STR_AUDIO_OUT_VOLUME_DISABLED_MSG"),
