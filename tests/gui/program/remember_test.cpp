@@ -310,10 +310,11 @@ TEST_F(RememberTest, AutoLoginBoxLooksDisabledWhileSavingIsNotChosen) {
     peers::ServiceStub service(DemoService());
     const struct {
         const char* style;
-        const char* save;  // from the account field: to the choice, save
+        const char* to_choice;  // from the account field
+        const char* save;
     } styles[] = {
-        {"full", "Tab Tab space"},
-        {"minimal", "Tab Tab Up"},
+        {"full", "Tab Tab", "space"},
+        {"minimal", "Tab Tab", "Up"},
     };
     constexpr int kIndicator = 22;  // the box's indicator and the gap after it
     constexpr int kRow = 18;        // the height of the label's row
@@ -324,11 +325,10 @@ TEST_F(RememberTest, AutoLoginBoxLooksDisabledWhileSavingIsNotChosen) {
         Start(program, StyleFolder(c.style));
         const std::string login = desktop::WaitForWindow(kLoginTitle, 20s);
         ASSERT_FALSE(login.empty()) << program.Log();
-        const std::string keys = c.save;
-        desktop::Keys(login, keys.substr(0, keys.rfind(' ')));
+        desktop::Keys(login, c.to_choice);
         const std::string off = std::string("login_auto_off_") + c.style;
         desktop::Screenshot(off);
-        desktop::Keys(login, keys.substr(keys.rfind(' ') + 1));
+        desktop::Keys(login, c.save);
         const std::string on = std::string("login_auto_on_") + c.style;
         desktop::Screenshot(on);
         const desktop::Point at = desktop::Position(login);
