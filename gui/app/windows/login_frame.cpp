@@ -126,6 +126,8 @@ spLoginFrame::spLoginFrame() {
             m_save_radio->Bind(wxEVT_LEFT_DOWN, &spLoginFrame::OnSaveRadioClick, this);
             m_save_radio->Bind(wxEVT_SET_FOCUS, &spLoginFrame::OnSaveRadioFocus, this);
         }
+        if (m_not_save_radio != nullptr)
+            m_not_save_radio->Bind(wxEVT_RADIOBUTTON, &spLoginFrame::OnNotSaveRadio, this);
     }
     if (auto* auto_login = Find<wxCheckBox>(m_login_panel, xrc_id::kCheckBoxAutoLogin)) {
         auto_login->SetLabel(FormatString("ID_STR_SETTINGS_AUTO_LOGIN", {Brand("APP_NAME")}));

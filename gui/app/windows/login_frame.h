@@ -53,6 +53,9 @@ class spLoginFrame : public wxDialog, public sigc::trackable {
     // False when the credentials cannot be kept as chosen (the user was
     // told); the login does not start then.
     bool StoreCredentials();
+    // Takes a remembered login out of the settings as far as the save
+    // choice no longer keeps it; true when the account number alone is kept.
+    bool ForgetSavedLogin();
     bool ShowMissingDataIfEmpty();
     void SetButtonImages(const wxBitmap& pressed, const wxBitmap& normal);
     // Puts a status or error text into its fixed-size label, wrapped to the
@@ -70,6 +73,7 @@ class spLoginFrame : public wxDialog, public sigc::trackable {
     void OnSaveCheckBox(wxCommandEvent& event);
     void OnSaveRadioClick(wxMouseEvent& event);
     void OnSaveRadioFocus(wxFocusEvent& event);
+    void OnNotSaveRadio(wxCommandEvent& event);
     // Enter leaves the error panel as its button does, wherever the focus is.
     void OnErrorPanelKey(wxKeyEvent& event);
 

@@ -53,6 +53,10 @@ void spLoginFrame::OnLogin(wxCommandEvent&) {
 }
 
 void spLoginFrame::StartLogin() {
+    // The auto-login box is kept as it shows, in either style: a choice the
+    // user made in the window must hold at the next start.
+    TransferDataFromWindow();
+    g_settings.SetBool(SID_AUTO_LOGIN, m_auto_login);
     if (m_minimal) {
         // The choice to save is the one the window shows: a layout without
         // the save radio button has its check box, or nothing that says save.
@@ -61,9 +65,6 @@ void spLoginFrame::StartLogin() {
         m_save_login = m_save_radio != nullptr ? m_save_radio->GetValue()
                        : box != nullptr        ? box->GetValue()
                                                : false;
-    } else {
-        TransferDataFromWindow();
-        g_settings.SetBool(SID_AUTO_LOGIN, m_auto_login);
     }
     if (!StoreCredentials()) return;
     spVoipHandler& voip = GetVoipHandler();
@@ -99,18 +100,24 @@ bool spLoginFrame::StoreCredentials() {
         g_settings.SetString(SID_LOGIN_PASSWORD, stored, true);
         return true;
     }
-    // Saving not chosen: no PIN stays stored, whatever the flags say (the
-    // full style's box has already turned them off), and the account number
-    // only when the user chose to keep it alone.
+    if (ForgetSavedLogin()) StoreIfChanged(SID_LOGIN_USERNAME, m_username);
+    return true;
+}
+
+// Saving not chosen: no PIN stays stored, whatever the flags say (the full
+// style's box has already turned them off), and the account number only
+// when the user chose to keep it alone; true then.
+bool spLoginFrame::ForgetSavedLogin() {
     const bool save_user = SettingBool(SID_LOGIN_SAVE_USERNAME);
     const bool save_password = SettingBool(SID_LOGIN_SAVE_PASSWORD);
     if (save_user && save_password) {
         g_settings.SetBool(SID_LOGIN_SAVE_USERNAME, false);
         g_settings.SetBool(SID_LOGIN_SAVE_PASSWORD, false);
     }
-    StoreIfChanged(SID_LOGIN_USERNAME, save_user && !save_password ? m_username : wxString());
+    const bool keep_user = save_user && !save_password;
+    if (!keep_user) StoreIfChanged(SID_LOGIN_USERNAME, wxString());
     StoreIfChanged(SID_LOGIN_PASSWORD, wxString());
-    return true;
+    return keep_user;
 }
 
 void spLoginFrame::OnEnterKey(wxKeyEvent& event) {
@@ -252,6 +259,13 @@ void spLoginFrame::OnSaveRadioClick(wxMouseEvent&) {
     m_save_radio->SetFocus();
 }
 
+// "Do not remember me" chosen by the user (the window's own settings of the
+// buttons send no event): what was remembered goes at once, as with the
+// full style's box.
+void spLoginFrame::OnNotSaveRadio(wxCommandEvent&) {
+    ForgetSavedLogin();
+}
+
 void spLoginFrame::OnSaveRadioFocus(wxFocusEvent& event) {
     event.Skip();
     if (m_not_save_radio != nullptr && m_not_save_radio->GetValue()) m_not_save_radio->SetFocus();
@@ -281,9 +295,12 @@ void spLoginFrame::OnUpdateSaveCheckBox(wxUpdateUIEvent& event) {
     event.Enable(!m_computer_shared);
 }
 
+// The choice is stored at once, so a remembered PIN goes at once too: the
+// user who unticks the box and quits leaves nothing behind.
 void spLoginFrame::OnSaveCheckBox(wxCommandEvent& event) {
     g_settings.SetBool(SID_LOGIN_SAVE_USERNAME, event.IsChecked());
     g_settings.SetBool(SID_LOGIN_SAVE_PASSWORD, event.IsChecked());
+    if (!event.IsChecked()) ForgetSavedLogin();
     ReadSaveChoice();
     TransferDataToWindow();
 }

@@ -1,5 +1,6 @@
 #include "buttons/bitmap_button.h"
 #include "buttons/bitmap_toggle_button.h"
+#include "buttons/check_buttons.h"
 #include "xrc/handlers.h"
 
 #include <wx/filesys.h>
@@ -92,4 +93,17 @@ wxObject* wxBitmapToggleButtonXmlHandler::DoCreateResource() {
     button->SetValue(GetBool("value", 0));
     SetupWindow(button);
     return button;
+}
+
+wxIMPLEMENT_DYNAMIC_CLASS(spCheckBoxXmlHandler, wxCheckBoxXmlHandler);
+wxIMPLEMENT_DYNAMIC_CLASS(spRadioButtonXmlHandler, wxRadioButtonXmlHandler);
+
+wxObject* spCheckBoxXmlHandler::DoCreateResource() {
+    if (m_instance == nullptr) m_instance = new spCheckBox;
+    return wxCheckBoxXmlHandler::DoCreateResource();
+}
+
+wxObject* spRadioButtonXmlHandler::DoCreateResource() {
+    if (m_instance == nullptr) m_instance = new spRadioButton;
+    return wxRadioButtonXmlHandler::DoCreateResource();
 }

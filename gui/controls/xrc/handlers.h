@@ -1,8 +1,10 @@
 #pragma once
 // XRC handlers of the program's own controls, and its versions of the
-// toolkit's panel and slider handlers (for layouts that say "wxPanel" and
-// "wxSlider").
+// toolkit's panel, slider, check box and radio button handlers (for layouts
+// that say "wxPanel", "wxSlider", "wxCheckBox" and "wxRadioButton").
 #include <wx/xml/xml.h>
+#include <wx/xrc/xh_chckb.h>
+#include <wx/xrc/xh_radbt.h>
 #include <wx/xrc/xmlres.h>
 
 class spImageListBox;
@@ -34,6 +36,24 @@ SP_DECLARE_XRC_HANDLER(spPanelXmlHandler);
 SP_DECLARE_XRC_HANDLER(spSliderXmlHandler);
 
 #undef SP_DECLARE_XRC_HANDLER
+
+// The toolkit's own handlers, creating the program's check box and radio
+// button (buttons/check_buttons.h) unless the layout names a subclass.
+class spCheckBoxXmlHandler : public wxCheckBoxXmlHandler {
+  public:
+    wxObject* DoCreateResource() override;
+
+  private:
+    wxDECLARE_DYNAMIC_CLASS(spCheckBoxXmlHandler);
+};
+
+class spRadioButtonXmlHandler : public wxRadioButtonXmlHandler {
+  public:
+    wxObject* DoCreateResource() override;
+
+  private:
+    wxDECLARE_DYNAMIC_CLASS(spRadioButtonXmlHandler);
+};
 
 // Creates list boxes and, while it fills one, the "item" elements of its
 // content.

@@ -25,14 +25,14 @@ void InitAllHandlers() {
     res->AddHandler(new wxChoiceXmlHandler);
     res->AddHandler(new spSliderXmlHandler);
     res->AddHandler(new wxGaugeXmlHandler);
-    res->AddHandler(new wxCheckBoxXmlHandler);
+    res->AddHandler(new spCheckBoxXmlHandler);
     res->AddHandler(new wxToggleButtonXmlHandler);
     res->AddHandler(new wxHtmlWindowXmlHandler);
     res->AddHandler(new wxSpinButtonXmlHandler);
     res->AddHandler(new wxSpinCtrlXmlHandler);
     res->AddHandler(new wxScrollBarXmlHandler);
     res->AddHandler(new wxRadioBoxXmlHandler);
-    res->AddHandler(new wxRadioButtonXmlHandler);
+    res->AddHandler(new spRadioButtonXmlHandler);
     res->AddHandler(new wxComboBoxXmlHandler);
     res->AddHandler(new wxNotebookXmlHandler);
     res->AddHandler(new wxListbookXmlHandler);

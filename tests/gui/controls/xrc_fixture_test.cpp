@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
+#include <wx/checkbox.h>
 #include <wx/fontenum.h>
 #include <wx/frame.h>
+#include <wx/radiobut.h>
 #include <wx/slider.h>
 #include <wx/stattext.h>
 #include <wx/xrc/xmlres.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
+#include <functional>
 
 #include "buttons/bitmap_toggle_button.h"
 #include "fake_mixer_backend.h"
@@ -24,6 +29,37 @@
 using gui_test::Solid;
 
 namespace {
+
+// What the X server shows of a window now: the toolkit's screen context can
+// hand back a picture from before the last change.
+wxImage ServerPicture(const wxWindow& window) {
+    const wxRect rect = window.GetScreenRect();
+    const std::string file = gui_test::WorkDir() + "/server_picture.png";
+    const std::string command = "import -window root -crop " + std::to_string(rect.width) + "x" +
+                                std::to_string(rect.height) + "+" + std::to_string(rect.x) + "+" +
+                                std::to_string(rect.y) + " +repage '" + file + "'";
+    if (std::system(command.c_str()) != 0) return wxImage();
+    return wxImage(file, wxBITMAP_TYPE_PNG);
+}
+
+// The darkest grey level of the label part of a check box or radio button
+// on screen (the label is drawn right of the indicator); 256 when the
+// screen cannot be read.
+int DarkestLabelLevel(const wxWindow& control) {
+    const wxImage shot = ServerPicture(control);
+    if (!shot.IsOk()) return 256;
+    const int label = control.GetTextExtent(control.GetLabel()).x;
+    int darkest = 255;
+    for (int x = std::max(0, shot.GetWidth() - label); x < shot.GetWidth(); ++x) {
+        for (int y = 0; y < shot.GetHeight(); ++y) {
+            const int level =
+                (shot.GetRed(x, y) * 299 + shot.GetGreen(x, y) * 587 + shot.GetBlue(x, y) * 114) /
+                1000;
+            darkest = std::min(darkest, level);
+        }
+    }
+    return darkest;
+}
 
 const char kFixture[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <resource xmlns="http://www.wxwidgets.org/wxxrc" version="2.5.3.0">
@@ -100,6 +136,24 @@ const char kFixture[] = R"(<?xml version="1.0" encoding="UTF-8"?>
    </object>
    <object class="wxHtmlWindow" name="ID_HTML" subclass="spExtLinkHtmlWindow">
     <pos>120,200</pos><size>100,80</size><htmlcode>&lt;b&gt;hi&lt;/b&gt;</htmlcode>
+   </object>
+  </object>
+ </object>
+ <object class="wxFrame" name="ID_CHECKS_FIXTURE">
+  <pos>460,20</pos><size>300,200</size><style>wxBORDER_NONE</style>
+  <object class="wxPanel" name="ID_CHECKS_PANEL">
+   <size>300,200</size><bg>#F3F5F9</bg>
+   <object class="wxCheckBox" name="ID_SKIN_BOX">
+    <pos>10,10</pos><label>Log in automatically</label><fg>#1F2937</fg>
+   </object>
+   <object class="wxRadioButton" name="ID_SKIN_RADIO">
+    <pos>10,40</pos><label>Do not remember me</label><style>wxRB_GROUP</style><fg>#1F2937</fg>
+   </object>
+   <object class="wxCheckBox" name="ID_SKIN_BOX_OFF">
+    <pos>10,70</pos><label>Log in automatically</label><fg>#1F2937</fg><enabled>0</enabled>
+   </object>
+   <object class="wxCheckBox" name="ID_PLAIN_BOX_OFF">
+    <pos>10,100</pos><label>Log in automatically</label><enabled>0</enabled>
    </object>
   </object>
  </object>
@@ -305,4 +359,56 @@ TEST_F(XrcFixtureTest, SkinShowsOnScreen) {
     EXPECT_EQ(gui_test::PixelAt(shot, 95, 50), *wxWHITE);
     // A button over the skin: its image.
     EXPECT_EQ(gui_test::PixelAt(shot, 12, 12), *wxBLUE);
+}
+
+// A check box or radio button whose label colour comes from the skin looks
+// disabled while it is: its label is drawn as light as the toolkit draws a
+// disabled one of its own, and in the skin's colour again once enabled.
+TEST_F(XrcFixtureTest, SkinColouredChoicesLookDisabledWhileDisabled) {
+    wxFrame* checks = wxXmlResource::Get()->LoadFrame(nullptr, "ID_CHECKS_FIXTURE");
+    ASSERT_TRUE(checks);
+    checks->Show();
+    checks->Raise();
+    // Let the toolkit draw a frame or two between looks at the screen.
+    auto drawn_when = [](const std::function<bool()>& done) {
+        for (int step = 0; step < 60; ++step) {
+            gui_test::Pump(std::chrono::milliseconds(50));
+            if (done()) return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(drawn_when([&] {
+        const wxImage shot = ServerPicture(*checks);
+        return shot.IsOk() && wxColour(shot.GetRed(290, 190), shot.GetGreen(290, 190),
+                                       shot.GetBlue(290, 190)) == wxColour(0xF3, 0xF5, 0xF9);
+    }));
+    auto find = [&](const char* name) { return checks->FindWindow(XRCID(name)); };
+    wxWindow* plain_off = find("ID_PLAIN_BOX_OFF");
+    ASSERT_TRUE(plain_off);
+    const int toolkit_disabled = DarkestLabelLevel(*plain_off);
+
+    wxWindow* layout_off = find("ID_SKIN_BOX_OFF");
+    ASSERT_TRUE(layout_off);
+    EXPECT_NEAR(DarkestLabelLevel(*layout_off), toolkit_disabled, 25) << "disabled in the layout";
+
+    for (const char* name : {"ID_SKIN_BOX", "ID_SKIN_RADIO"}) {
+        SCOPED_TRACE(name);
+        wxWindow* control = find(name);
+        ASSERT_TRUE(control);
+        const int enabled = DarkestLabelLevel(*control);
+        EXPECT_LT(enabled, toolkit_disabled - 40) << "the skin's dark label";
+        // Drawing follows the state a moment later.
+        auto near = [&](int level, int tolerance) {
+            drawn_when([&] { return std::abs(DarkestLabelLevel(*control) - level) <= tolerance; });
+            return DarkestLabelLevel(*control);
+        };
+        control->Disable();
+        EXPECT_NEAR(near(toolkit_disabled, 25), toolkit_disabled, 25);
+        control->Enable();
+        EXPECT_NEAR(near(enabled, 10), enabled, 10);
+    }
+    ServerPicture(*checks).SaveFile(gui_test::ArtefactDir() + "/skin_checks.png",
+                                    wxBITMAP_TYPE_PNG);
+    checks->Destroy();
+    gui_test::Pump(std::chrono::milliseconds(5));
 }

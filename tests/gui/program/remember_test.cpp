@@ -3,10 +3,12 @@
 // computer that other people use, no dialled number.
 
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <stdlib.h>
 
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "desktop_tools.h"
 #include "program_fixture.h"
@@ -22,6 +24,45 @@ bool Holds(const std::string& settings, const std::string& key) {
     return at != std::string::npos && settings.compare(at + key.size() + 2, 1, "\n") != 0;
 }
 
+// A screen area, as ImageMagick writes it: "WxH+X+Y".
+struct Area {
+    int w = 0, h = 0, x = 0, y = 0;
+    std::string Text() const {
+        return std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(x) + "+" +
+               std::to_string(y);
+    }
+};
+
+// A screenshot's area, as ImageMagick reads it.
+std::string Shot(const std::string& name, const Area& area) {
+    return std::string("'") + ARTEFACT_DIR + "/" + name + ".png[" + area.Text() + "]'";
+}
+
+// The bounds of what differs between two screenshots within area, in the
+// screen's coordinates; empty when nothing does.
+Area Changed(const std::string& first, const std::string& second, const Area& area) {
+    const std::string out = desktop::Run("convert " + Shot(first, area) + " " + Shot(second, area) +
+                                         " -compose difference -composite -threshold 0 "
+                                         "-format '%@' info: 2>/dev/null");
+    Area changed;
+    if (std::sscanf(out.c_str(), "%dx%d+%d+%d", &changed.w, &changed.h, &changed.x, &changed.y) !=
+            4 ||
+        changed.w <= 1)
+        return {};
+    changed.x += area.x;
+    changed.y += area.y;
+    return changed;
+}
+
+// The darkest grey level of a screenshot's area, in percent; -1 when it
+// cannot be read.
+int DarkestLevel(const std::string& shot, const Area& area) {
+    const std::string out =
+        desktop::Run("convert " + Shot(shot, area) +
+                     " -colorspace Gray -format '%[fx:round(100*minima)]' info: 2>/dev/null");
+    return out.empty() ? -1 : std::atoi(out.c_str());
+}
+
 class RememberTest : public ProgramFixture {
   protected:
     RememberTest() : ProgramFixture("remember_gui") {
@@ -35,13 +76,19 @@ class RememberTest : public ProgramFixture {
             {{"DIALER_TYPE", "minimal"}, {"GUI_RESOURCE_FILENAME", "skin_minimal.xrc"}});
     }
 
-    // Types the account number and PIN, presses keys (the save choice and
-    // the login) and waits for the main window.
-    static std::string LogInWith(const std::string& login, const std::string& keys) {
+    // Types the account number and PIN, over what the fields hold; the PIN
+    // field keeps the focus.
+    static void TypeAccount(const std::string& login) {
         desktop::Keys(login, "ctrl+a");
         desktop::Type(login, "1001");
         desktop::Keys(login, "Tab ctrl+a");
         desktop::Type(login, "1234");
+    }
+
+    // Types the account number and PIN, presses keys (the save choice and
+    // the login) and waits for the main window.
+    static std::string LogInWith(const std::string& login, const std::string& keys) {
+        TypeAccount(login);
         desktop::Keys(login, keys);
         return desktop::WaitForWindow(kMainTitle, 20s);
     }
@@ -131,6 +178,174 @@ TEST_F(RememberTest, LoginNotRememberedTakesAStoredPinAway) {
             EXPECT_EQ(Holds(settings, "LoginUsername"), choice.username_kept) << settings;
             EXPECT_FALSE(Holds(settings, "LoginPassword")) << settings;
         }
+    }
+}
+
+// Choosing in the login window not to be remembered takes the remembered
+// PIN (and the account number, unless the choice to keep it alone is on) out
+// of the settings file at once: the user who then quits without logging in
+// leaves none of it behind.
+TEST_F(RememberTest, ForgettingInTheLoginWindowTakesThePinAwayAtOnce) {
+    peers::ServiceStub service(DemoService());
+    const struct {
+        const char* style;
+        const char* remember;  // from the PIN field, logging in: be remembered
+        const char* forget;    // from the account field after the log out
+    } logins[] = {
+        {"full", "Tab space", "Tab Tab space"},
+        {"minimal", "Tab Up", "Tab Tab Down"},
+    };
+    for (const auto& c : logins) {
+        SCOPED_TRACE(c.style);
+        PointAt(service);
+        peers::ChildProcess program;
+        Start(program, StyleFolder(c.style), std::string(c.style) + ".log");
+        const std::string login = desktop::WaitForWindow(kLoginTitle, 20s);
+        ASSERT_FALSE(login.empty()) << program.Log();
+        const std::string main = LogInWith(login, c.remember + std::string(" Return"));
+        ASSERT_FALSE(main.empty()) << program.Log();
+        ASSERT_TRUE(Holds(Settings(), "LoginPassword")) << Settings();
+
+        desktop::Keys(main, "alt+a o");
+        const std::string again = desktop::WaitForWindow(kLoginTitle, 10s);
+        ASSERT_FALSE(again.empty()) << "log out shows the login";
+        desktop::Keys(again, c.forget);
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                const std::string now = Settings();
+                return !Holds(now, "LoginPassword") && !Holds(now, "LoginUsername");
+            },
+            5s))
+            << Settings();
+        EXPECT_TRUE(ExitedWith(program.Stop(10s), 0));
+        const std::string settings = Settings();
+        EXPECT_NE(settings.find("SaveUsername=0"), std::string::npos) << settings;
+        EXPECT_NE(settings.find("SavePassword=0"), std::string::npos) << settings;
+        EXPECT_FALSE(Holds(settings, "LoginUsername")) << settings;
+        EXPECT_FALSE(Holds(settings, "LoginPassword")) << settings;
+    }
+
+    // The account number kept alone (the settings window's choice) stays
+    // when the minimal style's choice goes from remembering to not; a PIN
+    // left from an earlier version goes.
+    SCOPED_TRACE("account number alone");
+    PointAt(service,
+            "[Login]\nSaveUsername=1\nSavePassword=0\nLoginUsername=1001\n"
+            "LoginPassword=00112233445566778899aabbccddeeff\n");
+    peers::ChildProcess program;
+    Start(program, StyleFolder("minimal"));
+    const std::string login = desktop::WaitForWindow(kLoginTitle, 20s);
+    ASSERT_FALSE(login.empty()) << program.Log();
+    // The PIN field has the focus: on to the choice, remember, then not.
+    desktop::Keys(login, "Tab Up Down");
+    EXPECT_TRUE(WaitFor([&] { return !Holds(Settings(), "LoginPassword"); }, 5s)) << Settings();
+    EXPECT_TRUE(ExitedWith(program.Stop(10s), 0));
+    const std::string settings = Settings();
+    EXPECT_NE(settings.find("LoginUsername=1001"), std::string::npos) << settings;
+    EXPECT_FALSE(Holds(settings, "LoginPassword")) << settings;
+}
+
+// The auto-login box is stored as the user left it at login, in both
+// styles, and the next start keeps to it: ticked, it logs in by itself;
+// unticked, the login window waits (the setting's default is on, so a box
+// not stored would log in).
+TEST_F(RememberTest, AutoLoginBoxIsKeptAtLogin) {
+    peers::ServiceStub service(DemoService());
+    const struct {
+        const char* style;
+        const char* remember;  // from the PIN field
+    } styles[] = {
+        {"full", "Tab space"},
+        {"minimal", "Tab Up"},
+    };
+    const struct {
+        const char* before;  // the settings' auto-login: the box shows it
+        const char* stored;
+        bool logs_in_by_itself;
+    } boxes[] = {
+        {"[Login]\nAutoLogin=0\n", "AutoLogin=1", true},
+        {"", "AutoLogin=0", false},
+    };
+    for (const auto& style : styles) {
+        const fs::path folder = StyleFolder(style.style);
+        for (const auto& box : boxes) {
+            SCOPED_TRACE(std::string(style.style) + " " + box.stored);
+            PointAt(service, box.before);
+            {
+                peers::ChildProcess program;
+                Start(program, folder);
+                const std::string login = desktop::WaitForWindow(kLoginTitle, 20s);
+                ASSERT_FALSE(login.empty()) << program.Log();
+                TypeAccount(login);
+                desktop::Keys(login, style.remember);
+                // The box follows the choice when the window is next idle.
+                std::this_thread::sleep_for(500ms);
+                desktop::Keys(login, "Tab space Return");
+                ASSERT_FALSE(desktop::WaitForWindow(kMainTitle, 20s).empty()) << program.Log();
+                EXPECT_TRUE(ExitedWith(program.Stop(10s), 0));
+            }
+            const std::string settings = Settings();
+            EXPECT_NE(settings.find(box.stored), std::string::npos) << settings;
+
+            peers::ChildProcess program;
+            Start(program, folder);
+            if (box.logs_in_by_itself) {
+                EXPECT_FALSE(desktop::WaitForWindow(kMainTitle, 20s).empty()) << program.Log();
+            } else {
+                EXPECT_FALSE(desktop::WaitForWindow(kLoginTitle, 20s).empty()) << program.Log();
+                EXPECT_TRUE(desktop::WaitForWindow(kMainTitle, 2s).empty());
+                EXPECT_FALSE(desktop::WaitForWindow(kLoginTitle, 0s).empty());
+            }
+            EXPECT_TRUE(ExitedWith(program.Stop(10s), 0));
+        }
+    }
+}
+
+// The auto-login box, disabled while saving is not chosen, looks it: its
+// label is drawn as light as the toolkit draws a disabled control's, and
+// in the skin's dark colour once saving is chosen. The box is the lowest of
+// what changes between the two pictures; its label lies right of its
+// indicator.
+TEST_F(RememberTest, AutoLoginBoxLooksDisabledWhileSavingIsNotChosen) {
+    peers::ServiceStub service(DemoService());
+    const struct {
+        const char* style;
+        const char* to_choice;  // from the account field
+        const char* save;
+    } styles[] = {
+        {"full", "Tab Tab", "space"},
+        {"minimal", "Tab Tab", "Up"},
+    };
+    constexpr int kIndicator = 22;  // the box's indicator and the gap after it
+    constexpr int kRow = 18;        // the height of the label's row
+    for (const auto& c : styles) {
+        SCOPED_TRACE(c.style);
+        PointAt(service);
+        peers::ChildProcess program;
+        Start(program, StyleFolder(c.style));
+        const std::string login = desktop::WaitForWindow(kLoginTitle, 20s);
+        ASSERT_FALSE(login.empty()) << program.Log();
+        desktop::Keys(login, c.to_choice);
+        const std::string off = std::string("login_auto_off_") + c.style;
+        desktop::Screenshot(off);
+        desktop::Keys(login, c.save);
+        const std::string on = std::string("login_auto_on_") + c.style;
+        desktop::Screenshot(on);
+        const desktop::Point at = desktop::Position(login);
+        const desktop::Point size = desktop::Size(login);
+        EXPECT_TRUE(ExitedWith(program.Stop(10s), 0));
+
+        const Area window{size.x, size.y, at.x, at.y};
+        const Area changed = Changed(off, on, window);
+        ASSERT_GT(changed.w, 0) << "choosing to save changed nothing in " << window.Text();
+        const int left = changed.x + kIndicator;
+        const Area label{window.x + window.w - left, kRow, left, changed.y + changed.h - kRow};
+        const int disabled = DarkestLevel(off, label);
+        const int enabled = DarkestLevel(on, label);
+        // The skin's label colour is dark; the toolkit's disabled text is
+        // about half way to white.
+        EXPECT_LT(enabled, 30) << label.Text();
+        EXPECT_GT(disabled, enabled + 20) << label.Text();
     }
 }
 
