@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <iterator>
 #include <string_view>
 
 #include "base/libre.h"
@@ -44,6 +45,10 @@ std::vector<std::string_view> Values(const struct sip_msg& msg, enum sip_hdrid i
     return values;
 }
 
+// The methods whose requests the engine acts on besides ACK and CANCEL, as
+// the Contact of its registrations lists them.
+constexpr const char* kTakenMethods[] = {"INVITE", "OPTIONS", "BYE", "NOTIFY"};
+
 // "*/*", "application/*" or "application/sdp", parameters aside.
 bool TakesDescription(std::string_view range) {
     range = Trimmed(range.substr(0, range.find(';')));
@@ -64,9 +69,8 @@ const char* Malformed(const struct sip_msg& msg) {
     if (pl_cmp(&msg.cseq.met, &msg.met) != 0) return "CSeq of another method";
     if (!pl_isset(&msg.clen)) return nullptr;
     const std::string_view length = View(msg.clen);
-    if (length.empty() || !std::all_of(length.begin(), length.end(), [](char c) {
-            return c >= '0' && c <= '9';
-        })) {
+    if (length.empty() ||
+        !std::all_of(length.begin(), length.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         return "Content-Length not a number";
     }
     // Over UDP the datagram ends where it ends; over a stream the stack took
@@ -81,7 +85,8 @@ const char* Malformed(const struct sip_msg& msg) {
 
 }  // namespace
 
-RequestVerdict CheckRequest(const struct sip_msg& msg, const std::vector<std::string>& option_tags) {
+RequestVerdict CheckRequest(const struct sip_msg& msg,
+                            const std::vector<std::string>& option_tags) {
     // No answer can find its way back without a Via.
     if (sip_msg_hdr_count(&msg, SIP_HDR_VIA) == 0) {
         return {.code = RequestVerdict::kDrop, .header = {}, .why = "no Via"};
@@ -90,7 +95,13 @@ RequestVerdict CheckRequest(const struct sip_msg& msg, const std::vector<std::st
     if (const char* why = Malformed(msg)) {
         return {.code = ack ? RequestVerdict::kDrop : 400, .header = {}, .why = why};
     }
-    if (ack || pl_strcmp(&msg.met, "CANCEL") == 0) return {};
+    // The fate of a CANCEL is its INVITE's; a method we do not take is
+    // refused as such further on, before anything about its URI or
+    // extensions.
+    if (ack || !std::any_of(std::begin(kTakenMethods), std::end(kTakenMethods),
+                            [&](const char* method) { return pl_strcmp(&msg.met, method) == 0; })) {
+        return {};
+    }
 
     const std::string_view scheme = View(msg.uri.scheme);
     if (!EqualsNoCase(scheme, "sip") && !EqualsNoCase(scheme, "sips")) {
@@ -100,10 +111,9 @@ RequestVerdict CheckRequest(const struct sip_msg& msg, const std::vector<std::st
     std::string unsupported;
     bool refused = false;
     for (const std::string_view tag : Values(msg, SIP_HDR_REQUIRE)) {
-        if (tag.empty() || std::any_of(option_tags.begin(), option_tags.end(),
-                                       [&](const std::string& known) {
-                                           return EqualsNoCase(tag, known);
-                                       })) {
+        if (tag.empty() ||
+            std::any_of(option_tags.begin(), option_tags.end(),
+                        [&](const std::string& known) { return EqualsNoCase(tag, known); })) {
             continue;
         }
         refused = true;
@@ -153,11 +163,11 @@ void RequestChecks::Close() {
 
 bool RequestChecks::OnRequest(const struct sip_msg* msg, void* arg) {
     auto* self = static_cast<RequestChecks*>(arg);
-    const RequestVerdict verdict =
-        CheckRequest(*msg, self->m_option_tags ? self->m_option_tags() : std::vector<std::string>{});
+    const RequestVerdict verdict = CheckRequest(
+        *msg, self->m_option_tags ? self->m_option_tags() : std::vector<std::string>{});
     if (verdict.code == RequestVerdict::kPass) return false;
-    std::string line = "Request " + std::string(View(msg->met)) + " " +
-                       std::string(View(msg->ruri)) + " ";
+    std::string line =
+        "Request " + std::string(View(msg->met)) + " " + std::string(View(msg->ruri)) + " ";
     if (verdict.code == RequestVerdict::kDrop) {
         line += "dropped: ";
     } else {

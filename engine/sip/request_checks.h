@@ -11,8 +11,10 @@
 //   - a Require naming an option tag we do not take: 420 with Unsupported;
 //   - an INVITE body that is not a session description: 415 with Accept;
 //   - an INVITE whose Accept leaves the session description out: 406.
-// CANCEL goes through the first two only: its fate is its INVITE's.
-// Anything else goes on to the engine's parts as it came.
+// CANCEL goes through the first two only: its fate is its INVITE's; so do
+// methods the engine does not take (INVITE, OPTIONS, BYE and NOTIFY it
+// does): those are refused as such further on. Anything else goes on to the
+// engine's parts as it came.
 
 #include <functional>
 #include <string>
