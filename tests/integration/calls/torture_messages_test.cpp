@@ -144,9 +144,12 @@ struct Row {
     const char* value = "";  // that header's value in the answer
 };
 
-// Every message of the RFC's section 3 but longreq, inv2543 and unksm2 (a
-// Via without branch, a From without tag: apart) and mpart01 (a binary body
-// the RFC gives only in its appendix).
+// Every message of the RFC's section 3 but mpart01 (a binary body the RFC
+// gives only in its appendix) and longreq, inv2543 and unksm2, which turn on
+// a Via without a branch or a From without a tag. A response (unreason,
+// noreason, scalarlg, bigcode, bcast) is answered by nothing; a message
+// libre cannot decode (badinv01, ltgtruri, lwsruri, lwsstart, trws,
+// badvers) never reaches the engine.
 const Row kRows[] = {
     // 3.1.1: valid messages.
     {"wsinv", 481, false},
