@@ -116,6 +116,11 @@ int Engine::ThreadStartUp() {
                sys_libre_version_get(), transport_param());
         return VRX_ERR_NOT_SUPPORTED;
     }
+    // Before any listener of the engine's parts: they see only requests a
+    // user agent may take.
+    if (m_sip.CheckRequests([this] { return RequirableOptionTags(m_params); }) != 0) {
+        return VRX_FAILED;
+    }
     if (m_call_sessions && m_call_sessions->Open(m_sip.sip(), m_tls.get()) != 0) return VRX_FAILED;
     // Before any subscription listener: that one answers every NOTIFY.
     if (m_service->Listen(m_sip.sip()) != 0) return VRX_FAILED;

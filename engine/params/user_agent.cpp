@@ -31,6 +31,14 @@ std::vector<std::string> SupportedOptionTags(const Parameters& params) {
     return {};
 }
 
+std::vector<std::string> RequirableOptionTags(const Parameters& params) {
+    std::vector<std::string> tags = SupportedOptionTags(params);
+    for (const int id : {VRX_PARAM_RATE_INFO_TAG, VRX_PARAM_CALL_DETAIL_TAG}) {
+        if (!params.Text(id).empty()) tags.push_back(params.Text(id));
+    }
+    return tags;
+}
+
 std::vector<std::string> SupportedLanguages(const Parameters& params) {
     const std::string& language = params.Text(VRX_PARAM_LANGUAGE);
     // Letters, digits and '-' only: the text goes into a header value.

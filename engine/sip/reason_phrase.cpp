@@ -12,8 +12,14 @@ const char* ReasonPhrase(int code) {
             return "Forbidden";
         case 404:
             return "Not Found";
+        case 406:
+            return "Not Acceptable";
         case 415:
             return "Unsupported Media Type";
+        case 416:
+            return "Unsupported URI Scheme";
+        case 420:
+            return "Bad Extension";
         case 480:
             return "Temporarily Unavailable";
         case 486:

@@ -151,6 +151,7 @@ void SipStack::HookSockets() {
 }
 
 void SipStack::Destroy() {
+    m_checks.Close();
     m_strays.Close();
     // Off the sockets before the stack lets them go.
     if (m_hooks) m_hooks->Detach();

@@ -5,9 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sip/datagram_hooks.h"
+#include "sip/request_checks.h"
 #include "sip/stray_messages.h"
 
 struct sip;
@@ -37,6 +39,11 @@ class SipStack {
     int Create(const std::vector<in_addr>& dns_servers, Transport transport, SipDatagramSink* sink,
                sip::DatagramHooks* hooks = nullptr, struct tls* tls = nullptr);
     void Destroy();
+    // Registered before every other listener of the engine: refuses what a
+    // user agent may not take (sip/request_checks.h).
+    int CheckRequests(sip::RequestChecks::OptionTags option_tags) {
+        return m_checks.Listen(m_sip, std::move(option_tags));
+    }
     // Registered after every other listener of the stack: takes what
     // nothing else took, so that libre never prints it.
     int CatchStrays() { return m_strays.Listen(m_sip); }
@@ -71,6 +78,7 @@ class SipStack {
     struct sip* m_sip = nullptr;
     struct dnsc* m_dns = nullptr;
     in_addr m_host_address{};
+    sip::RequestChecks m_checks;
     StrayMessages m_strays;
 };
 

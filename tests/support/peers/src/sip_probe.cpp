@@ -65,13 +65,16 @@ std::vector<std::string> SplitList(const std::vector<std::string>& values) {
 
 }  // namespace
 
-SipProbe::SipProbe(const std::string& ip) : m_ip(ip) {
+SipProbe::SipProbe(const std::string& ip, uint16_t port) : m_ip(ip) {
     m_fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
+    sa.sin_port = htons(port);
     if (m_fd < 0 || inet_pton(AF_INET, ip.c_str(), &sa.sin_addr) != 1 ||
-        bind(m_fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0)
-        throw std::runtime_error("SipProbe cannot bind on " + ip);
+        bind(m_fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+        if (m_fd >= 0) close(m_fd);
+        throw std::runtime_error("SipProbe cannot bind on " + ip + ":" + std::to_string(port));
+    }
     socklen_t len = sizeof sa;
     getsockname(m_fd, reinterpret_cast<sockaddr*>(&sa), &len);
     m_port = ntohs(sa.sin_port);

@@ -50,7 +50,8 @@ struct ReceivedSip {
 
 class SipProbe {
   public:
-    explicit SipProbe(const std::string& ip = "127.0.0.1");
+    // On `port`, or one the system chooses when it is 0.
+    explicit SipProbe(const std::string& ip = "127.0.0.1", uint16_t port = 0);
     ~SipProbe();
     SipProbe(const SipProbe&) = delete;
     SipProbe& operator=(const SipProbe&) = delete;
