@@ -176,12 +176,27 @@ class EngineCallTest : public ::testing::Test {
     int Dial(const peers::Kamailio& proxy, const char* destination) {
         return Dial(proxy.ip(), proxy.port(), destination, "secret1");
     }
+    // 1001 registered with its password at the proxy at ip:port, which stays
+    // the registration's for its refreshes; the registration's id, 0 when it
+    // was not registered within 5 s.
+    int RegisterAt(const std::string& ip, int port) {
+        registrar_host = ip;
+        registrar = FixedProxy{registrar_host.c_str(), port};
+        int id = 0;
+        if (Engine::Get().Register(&id, &FixedProxyCallback, &registrar, "1001", "secret1", 60,
+                                   nullptr, nullptr, nullptr, nullptr, 0) <= 0)
+            return 0;
+        return Pump([&] { return HasStatus(id, VRX_REGISTERED); }, std::chrono::seconds(5)) ? id
+                                                                                            : 0;
+    }
     std::filesystem::path loudspeaker() const { return dir.path() / "loudspeaker.wav"; }
 
     peers::TempDir dir;
     VrxCallListener listener{};
     std::string proxy_host;
     FixedProxy fixed{};
+    std::string registrar_host;
+    FixedProxy registrar{};
 };
 
 }  // namespace telvane

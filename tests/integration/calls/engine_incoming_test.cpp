@@ -144,12 +144,8 @@ TEST_F(EngineIncomingTest, AnsweredCallCarriesVoiceAndDigitsAndEndsOnTheFarHangu
 // comes straight from a peer names none.
 TEST_F(EngineIncomingTest, CallThroughOurRegistrationNamesIt) {
     peers::Kamailio proxy(Accounts());
-    FixedProxy registrar{proxy.ip().c_str(), proxy.port()};
-    int registration = 0;
-    ASSERT_GT(Engine::Get().Register(&registration, &FixedProxyCallback, &registrar, "1001",
-                                     "secret1", 60, nullptr, nullptr, nullptr, nullptr, 0),
-              0);
-    ASSERT_TRUE(Pump([&] { return HasStatus(registration, VRX_REGISTERED); }, 5s));
+    const int registration = RegisterAt(proxy.ip(), proxy.port());
+    ASSERT_GT(registration, 0);
 
     peers::Baresip far(FarEnd(proxy, "manual"));
     far.Dial("sip:1001@" + proxy.hostport());

@@ -78,12 +78,8 @@ TEST_P(StreamCallTest, CallsBothWaysWithVoiceOverTheOneConnection) {
     peers::LoopbackCapture capture;
     ASSERT_TRUE(capture.ok());
 
-    FixedProxy registrar{proxy.ip().c_str(), stream_port};
-    int registration = 0;
-    ASSERT_GT(Engine::Get().Register(&registration, &FixedProxyCallback, &registrar, "1001",
-                                     "secret1", 60, nullptr, nullptr, nullptr, nullptr, 0),
-              0);
-    ASSERT_TRUE(Pump([&] { return HasStatus(registration, VRX_REGISTERED); }, 5s));
+    const int registration = RegisterAt(proxy.ip(), stream_port);
+    ASSERT_GT(registration, 0);
 
     // Out: baresip answers, and its hang-up reaches us through the proxy.
     const int out = Dial(proxy.ip(), stream_port, "1002", "secret1");

@@ -1,4 +1,5 @@
-// The torture messages of RFC 4475 (rfc4475/, one datagram a file) sent to
+// The torture messages of RFC 4475 (tests/support/rfc4475/, one datagram a
+// file) sent to
 // the engine's SIP port as a far end would: what each is answered, and
 // whether the program is offered a call. After them all the engine still
 // registers, refreshes and takes a call.
@@ -145,11 +146,10 @@ struct Row {
 };
 
 // Every message of the RFC's section 3 but mpart01 (a binary body the RFC
-// gives only in its appendix) and longreq, inv2543 and unksm2, which turn on
-// a Via without a branch or a From without a tag. A response (unreason,
-// noreason, scalarlg, bigcode, bcast) is answered by nothing; a message
-// libre cannot decode (badinv01, ltgtruri, lwsruri, lwsstart, trws,
-// badvers) never reaches the engine.
+// gives only in its appendix). A response (unreason, noreason, scalarlg,
+// bigcode, bcast) is answered by nothing; a message libre cannot decode
+// (longreq and inv2543, whose top Via has no branch, badinv01, ltgtruri,
+// lwsruri, lwsstart, trws, badvers, unksm2) never reaches the engine.
 const Row kRows[] = {
     // 3.1.1: valid messages.
     {"wsinv", 481, false},
@@ -158,6 +158,7 @@ const Row kRows[] = {
     {"escnull", 501, false},
     {"esc02", 501, false},
     {"lwsdisp", 200, false},
+    {"longreq", 0, false},
     {"dblreq", 501, false},
     {"semiuri", 200, false},
     {"transports", 200, false},
@@ -189,6 +190,7 @@ const Row kRows[] = {
     {"insuf", 400, false},
     {"unkscm", 416, false},
     {"novelsc", 416, false},
+    {"unksm2", 0, false},
     {"bext01", 420, false, "Unsupported", "nothingSupportsThis, nothingSupportsThisEither"},
     {"invut", 415, false, "Accept", "application/sdp"},
     {"regaut01", 501, false},
@@ -200,6 +202,8 @@ const Row kRows[] = {
     {"cparam02", 501, false},
     {"regescrt", 501, false},
     {"sdp01", 406, false},
+    // 3.4: backward compatibility.
+    {"inv2543", 0, false},
 };
 
 // Each message to an engine of its own (several share a Via branch and
@@ -241,12 +245,8 @@ TEST_F(TortureMessagesTest, EngineStillWorksAfterTheWholeSet) {
 
     answer = true;
     peers::Kamailio proxy(Accounts());
-    FixedProxy registrar{proxy.ip().c_str(), proxy.port()};
-    int registration = 0;
-    ASSERT_GT(Engine::Get().Register(&registration, &FixedProxyCallback, &registrar, "1001",
-                                     "secret1", 60, nullptr, nullptr, nullptr, nullptr, 0),
-              0);
-    ASSERT_TRUE(Pump([&] { return HasStatus(registration, VRX_REGISTERED); }, 5s));
+    const int registration = RegisterAt(proxy.ip(), proxy.port());
+    ASSERT_GT(registration, 0);
     EXPECT_EQ(Engine::Get().RegisterRefresh(registration, 3600), 0);
     EXPECT_TRUE(Pump([&] { return BindingSeconds(proxy) > 60; }, 5s));
 

@@ -110,6 +110,34 @@ std::string Settings(std::uint16_t sip_port) {
     return "bind\nset 8 int " + port + "\nset 51 int " + port + "\nset 16 int 0\nlisten\n";
 }
 
+// A host tracing into dir/trace.vrx for 1.5 s while, from 0.3 s on, a peer
+// sends it `datagrams` over and over for half a second.
+HostRun FloodATracingHost(const peers::TempDir& dir, const std::vector<std::string>& datagrams) {
+    const std::uint16_t sip_port = peers::FreeUdpPort();
+    HostRun run;
+    std::thread host([&] {
+        run = RunHost(dir, Settings(sip_port) + "set 54 int 1\nset 55 text " +
+                               (dir / "trace.vrx").string() +
+                               "\nset 56 int -1\ninit\nwait 1500\nterminate\n");
+    });
+    std::this_thread::sleep_for(300ms);
+    {
+        Flood flood(sip_port, datagrams);
+        std::this_thread::sleep_for(500ms);
+        EXPECT_GT(flood.sent(), 300);
+    }
+    host.join();
+    return run;
+}
+
+// How many times `text` stands in `in`.
+std::size_t CountOf(const std::string& in, const std::string& text) {
+    std::size_t count = 0;
+    for (std::size_t at = in.find(text); at != std::string::npos; at = in.find(text, at + 1))
+        ++count;
+    return count;
+}
+
 // A host that returns from main with a call, a registration and a
 // subscription waiting on a proxy that never answers, while a peer keeps
 // the engine thread busy: the engine stops its thread before the libraries
@@ -144,7 +172,6 @@ TEST(HostileHost, ExitWithoutTerminateWhileTransactionsArePendingIsClean) {
 // stderr. They reach the trace, escaped, and the peer gets libre's answer.
 TEST(HostileHost, PeerTextNeverReachesTheHostsStderr) {
     peers::TempDir dir("hostile_stderr");
-    const std::uint16_t sip_port = peers::FreeUdpPort();
     const std::string via = "Via: SIP/2.0/UDP 127.0.0.1:9;branch=z9hG4bK";
     const std::vector<std::string> hostile = {
         "FOO\x1b[2J sip:a@b SIP/2.0\r\n" + via +
@@ -154,21 +181,7 @@ TEST(HostileHost, PeerTextNeverReachesTheHostsStderr) {
             "none\r\nCSeq: 1 OPTIONS\r\nCall-ID: z\r\nContent-Length: 0\r\n\r\n",
         "\x1b[31mEVIL\x1b[0m sip:x SIP/2.0\r\n\r\n",
     };
-    HostRun run;
-    {
-        std::thread host([&] {
-            run = RunHost(dir, Settings(sip_port) + "set 54 int 1\nset 55 text " +
-                                   (dir / "trace.vrx").string() +
-                                   "\nset 56 int -1\ninit\nwait 1500\nterminate\n");
-        });
-        std::this_thread::sleep_for(300ms);
-        {
-            Flood flood(sip_port, hostile);
-            std::this_thread::sleep_for(500ms);
-            EXPECT_GT(flood.sent(), 300);
-        }
-        host.join();
-    }
+    const HostRun run = FloodATracingHost(dir, hostile);
     ASSERT_TRUE(WIFEXITED(run.status)) << run.output << run.errors;
     for (const char* peer_text : {"\x1b", "FOO", "PWNED", "EVIL", "200 OK"}) {
         EXPECT_EQ(run.errors.find(peer_text), std::string::npos) << run.errors;
@@ -178,20 +191,7 @@ TEST(HostileHost, PeerTextNeverReachesTheHostsStderr) {
     EXPECT_NE(trace.find("libre: Unhandled response 200 OK\\x1b]0;PWNED\\x07 (OPTIONS)"),
               std::string::npos);
     // Hundreds of datagrams, a bounded number of lines.
-    std::size_t lines = 0;
-    for (std::size_t at = trace.find("libre: "); at != std::string::npos;
-         at = trace.find("libre: ", at + 1)) {
-        ++lines;
-    }
-    EXPECT_LT(lines, 120u);
-}
-
-// `text` `count` times over, as RFC 4475 writes a long value:
-// <repeat count=N>text</repeat>.
-std::string Repeat(const std::string& text, int count) {
-    std::string out;
-    for (int i = 0; i < count; ++i) out += text;
-    return out;
+    EXPECT_LT(CountOf(trace, "libre: "), 120u);
 }
 
 // Requests of RFC 4475 that the stack cannot read. "longreq" (3.1.1.7,
@@ -199,72 +199,12 @@ std::string Repeat(const std::string& text, int count) {
 // no branch on their top Via; "unksm2" (3.3.4) has URIs of unknown schemes
 // in its header fields.
 std::vector<std::string> UnreadableRequests() {
-    const std::string sdp =
-        "v=0\r\no=mhandley 29739 7272939 IN IP4 192.0.2.1\r\ns=-\r\nc=IN IP4 192.0.2.1\r\n"
-        "t=0 0\r\nm=audio 49217 RTP/AVP 0 12\r\nm=video 3227 RTP/AVP 31\r\na=rtpmap:31 LPC\r\n";
-    std::string longreq =
-        "INVITE sip:user@example.com SIP/2.0\r\n"
-        "To: \"I have a user name of " +
-        Repeat("extreme", 10) + " proportion\"<sip:user@example.com:6000;unknownparam1=very" +
-        Repeat("long", 20) + "value;longparam" + Repeat("name", 25) + "=shortvalue;very" +
-        Repeat("long", 25) +
-        "ParameterNameWithNoValue>\r\n"
-        "F: sip:" +
-        Repeat("amazinglylongcallername", 5) + "@example.net;tag=12" + Repeat("982", 50) +
-        "424;unknownheaderparam" + Repeat("name", 20) + "=unknowheaderparam" + Repeat("value", 15) +
-        ";unknownValueless" + Repeat("paramname", 10) +
-        "\r\n"
-        "Call-ID: longreq.one" +
-        Repeat("really", 20) +
-        "longcallid\r\n"
-        "CSeq: 3882340 INVITE\r\n"
-        "Unknown-" +
-        Repeat("Long", 20) + "-Name: unknown-" + Repeat("long", 20) + "-value; unknown-" +
-        Repeat("long", 20) + "-parameter-name = unknown-" + Repeat("long", 20) +
-        "-parameter-value\r\n";
-    for (int hop = 33; hop >= 1; --hop) {
-        const char* name = hop % 3 == 2 ? "v" : hop % 3 == 1 ? "V" : "Via";
-        longreq +=
-            std::string(name) + ": SIP/2.0/TCP sip" + std::to_string(hop) + ".example.com\r\n";
+    std::vector<std::string> requests;
+    for (const char* name : {"longreq", "inv2543", "unksm2"}) {
+        requests.push_back(
+            test_trace::ReadBytes(std::string(TORTURE_MESSAGES_DIR) + "/" + name + ".sip"));
     }
-    longreq += "Via: SIP/2.0/TCP host.example.com;received=192.0.2.5;branch=very" +
-               Repeat("long", 50) +
-               "branchvalue\r\n"
-               "Max-Forwards: 70\r\n"
-               "Contact: <sip:" +
-               Repeat("amazinglylongcallername", 5) +
-               "@host5.example.net>\r\n"
-               "Content-Type: application/sdp\r\n"
-               "l: " +
-               std::to_string(sdp.size()) + "\r\n\r\n" + sdp;
-    const std::string inv2543 =
-        "INVITE sip:UserB@example.com SIP/2.0\r\n"
-        "Via: SIP/2.0/UDP 192.0.2.15\r\n"
-        "From: <sip:UserA@example.com>\r\n"
-        "To: <sip:UserB@example.com>\r\n"
-        "Call-ID: 31415@c.example.com\r\n"
-        "CSeq: 1 INVITE\r\n"
-        "Content-Type: application/sdp\r\n"
-        "\r\n"
-        "v=0\r\n"
-        "o=UserA 2890844526 2890844526 IN IP4 example.com\r\n"
-        "s=-\r\n"
-        "c=IN IP4 192.0.2.5\r\n"
-        "t=0 0\r\n"
-        "m=audio 49217 RTP/AVP 0\r\n"
-        "a=rtpmap:0 PCMU/8000\r\n";
-    const std::string unksm2 =
-        "REGISTER sip:example.com SIP/2.0\r\n"
-        "To: isbn:2983792873\r\n"
-        "From: <http://www.example.com>;tag=3234233\r\n"
-        "Call-ID: unksm2.daksdj@hyphenated.example.com\r\n"
-        "CSeq: 234902 REGISTER\r\n"
-        "Max-Forwards: 70\r\n"
-        "Via: SIP/2.0/UDP 192.0.2.21:5060;branch=z9hG4bKkdjuw\r\n"
-        "Contact: <name:John_Smith>\r\n"
-        "l: 0\r\n"
-        "\r\n";
-    return {longreq, inv2543, unksm2};
+    return requests;
 }
 
 // A request the stack cannot read used to leave libre's own line, "sip: msg
@@ -273,22 +213,9 @@ std::vector<std::string> UnreadableRequests() {
 // leaves a bounded number of them.
 TEST(HostileHost, UnreadableRequestsLeaveTheirLineInTheTraceNotOnStderr) {
     peers::TempDir dir("hostile_unreadable");
-    const std::uint16_t sip_port = peers::FreeUdpPort();
-    HostRun run;
-    {
-        std::thread host([&] {
-            run = RunHost(dir, Settings(sip_port) + "set 54 int 1\nset 55 text " +
-                                   (dir / "trace.vrx").string() +
-                                   "\nset 56 int -1\ninit\nwait 1500\nterminate\n");
-        });
-        std::this_thread::sleep_for(300ms);
-        {
-            Flood flood(sip_port, UnreadableRequests());
-            std::this_thread::sleep_for(500ms);
-            EXPECT_GT(flood.sent(), 300);
-        }
-        host.join();
-    }
+    const std::vector<std::string> requests = UnreadableRequests();
+    for (const std::string& request : requests) ASSERT_FALSE(request.empty());
+    const HostRun run = FloodATracingHost(dir, requests);
     ASSERT_TRUE(WIFEXITED(run.status)) << run.output << run.errors;
     EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output << run.errors;
     EXPECT_TRUE(run.errors.empty()) << run.errors.size() << " bytes, starting\n"
@@ -297,11 +224,7 @@ TEST(HostileHost, UnreadableRequestsLeaveTheirLineInTheTraceNotOnStderr) {
     EXPECT_NE(trace.find("libre: sip: msg decode err: No such file or directory"),
               std::string::npos)
         << "no branch on the top Via";
-    std::size_t lines = 0;
-    for (std::size_t at = trace.find("libre: sip: msg decode err: "); at != std::string::npos;
-         at = trace.find("libre: sip: msg decode err: ", at + 1)) {
-        ++lines;
-    }
+    const std::size_t lines = CountOf(trace, "libre: sip: msg decode err: ");
     EXPECT_GE(lines, 3u);
     EXPECT_LT(lines, 120u);
     EXPECT_NE(trace.find("messages not traced"), std::string::npos);

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <initializer_list>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -154,6 +155,20 @@ class SecureTransport : public testing::Test {
         EXPECT_EQ(told.code, code);
         EXPECT_EQ(told.reason, reason);
     }
+    struct Refused {
+        const char* name;
+        int id;
+        int failure;  // the status that reports the failure before the end
+    };
+    // Each request ends refused with 503 and reason, told as above.
+    void ExpectEachRefused(std::initializer_list<Refused> requests, const std::string& reason) {
+        for (const Refused& r : requests) {
+            SCOPED_TRACE(r.name);
+            ASSERT_GT(r.id, 0);
+            ASSERT_TRUE(engine->WaitStatus(r.id, VRX_CALL_STAT_ENDED, 10s));
+            ExpectFailureTold(r.id, r.failure, 503, reason);
+        }
+    }
 
     std::unique_ptr<peers::DnsServer> dns;
     std::unique_ptr<EngineUnderTest> engine;
@@ -269,19 +284,10 @@ TEST_P(RefusedCertificate, FailsEveryRequestAndSendsNothingInTheClear) {
         ENGINE_CALL(engine->api(), 80, "1002", kProxyName, port, "1001", "secret-1001",
                     static_cast<const char*>(nullptr), static_cast<const char* const*>(nullptr));
     const std::string reason = std::string(VRX_REASON_CERTIFICATE_REFUSED) + ": " + c.reason;
-    struct Request {
-        const char* name;
-        int id;
-        int failure;  // the status that reports the failure before the end
-    };
-    for (const Request& r :
-         {Request{"register", registration, VRX_UNREGISTERED}, Request{"balance", query, 0},
-          Request{"call", call, VRX_CALL_STAT_FAILED}}) {
-        SCOPED_TRACE(r.name);
-        ASSERT_GT(r.id, 0);
-        ASSERT_TRUE(engine->WaitStatus(r.id, VRX_CALL_STAT_ENDED, 10s));
-        ExpectFailureTold(r.id, r.failure, 503, reason);
-    }
+    ExpectEachRefused({{"register", registration, VRX_UNREGISTERED},
+                       {"balance", query, 0},
+                       {"call", call, VRX_CALL_STAT_FAILED}},
+                      reason);
     EXPECT_TRUE(kamailio.Contacts("1001").empty());
     // The handshake happened, but no SIP on any port: no fallback.
     EXPECT_FALSE(capture.BytesOfPort(kamailio.options().tls_port).empty());
@@ -517,20 +523,11 @@ TEST_F(SecureTransport, EachRequestForANameTheConnectionLacksIsToldAsRefused) {
                     static_cast<const char*>(nullptr), static_cast<const char* const*>(nullptr));
     const int check = ENGINE_CALL(engine->api(), 89, kOtherName, port);
     const std::string reason = std::string(VRX_REASON_CERTIFICATE_REFUSED) + ": hostname mismatch";
-    struct Request {
-        const char* name;
-        int id;
-        int failure;  // the status that reports the failure before the end
-    };
-    for (const Request& r :
-         {Request{"register", registration, VRX_UNREGISTERED}, Request{"balance", query, 0},
-          Request{"call", call, VRX_CALL_STAT_FAILED},
-          Request{"check", check, VRX_CALL_STAT_FAILED}}) {
-        SCOPED_TRACE(r.name);
-        ASSERT_GT(r.id, 0);
-        ASSERT_TRUE(engine->WaitStatus(r.id, VRX_CALL_STAT_ENDED, 10s));
-        ExpectFailureTold(r.id, r.failure, 503, reason);
-    }
+    ExpectEachRefused({{"register", registration, VRX_UNREGISTERED},
+                       {"balance", query, 0},
+                       {"call", call, VRX_CALL_STAT_FAILED},
+                       {"check", check, VRX_CALL_STAT_FAILED}},
+                      reason);
     EXPECT_TRUE(kamailio.Contacts("1002").empty());
     EXPECT_EQ(ENGINE_CALL(engine->api(), 53, first), VRX_REGISTERED);
 }
