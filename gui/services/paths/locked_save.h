@@ -1,6 +1,7 @@
 #pragma once
 // How the program replaces a file of its own (the settings, the call
-// records), and what a save cut short leaves.
+// records, the saved account page, the log-on entry), and what a save cut
+// short leaves.
 //
 // A save writes the whole text to a copy beside the file, named "." + the
 // file's name + ".saving-" + six letters or digits, and renames it over the

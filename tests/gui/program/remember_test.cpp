@@ -63,6 +63,20 @@ int DarkestLevel(const std::string& shot, const Area& area) {
     return out.empty() ? -1 : std::atoi(out.c_str());
 }
 
+// The keys of each style's save choice in the login window: `remember` from
+// the PIN field, `forget` from the account field. The minimal style's radio
+// button takes the focus on the choice shown; Up selects the one that
+// remembers, Down the other. Return on either logs in.
+struct SaveChoiceKeys {
+    const char* style;
+    const char* remember;
+    const char* forget;
+};
+constexpr SaveChoiceKeys kSaveChoiceKeys[] = {
+    {"full", "Tab space", "Tab Tab space"},
+    {"minimal", "Tab Up", "Tab Tab Down"},
+};
+
 class RememberTest : public ProgramFixture {
   protected:
     RememberTest() : ProgramFixture("remember_gui") {
@@ -102,17 +116,7 @@ class RememberTest : public ProgramFixture {
 // follows the choice, stores no automatic login either.
 TEST_F(RememberTest, LoginNoLongerRememberedLeavesNoPinInTheFile) {
     peers::ServiceStub service(DemoService());
-    const struct {
-        const char* style;
-        const char* remember;  // from the PIN field: choose to be remembered
-        const char* forget;    // from the account field: choose not to be
-    } cases[] = {
-        {"full", "Tab space", "Tab Tab space"},
-        // The radio button takes the focus on the choice shown; Up selects
-        // the one that remembers, Down the other. Return on either logs in.
-        {"minimal", "Tab Up", "Tab Tab Down"},
-    };
-    for (const auto& c : cases) {
+    for (const SaveChoiceKeys& c : kSaveChoiceKeys) {
         SCOPED_TRACE(c.style);
         PointAt(service);
         const fs::path folder = StyleFolder(c.style);
@@ -187,15 +191,7 @@ TEST_F(RememberTest, LoginNotRememberedTakesAStoredPinAway) {
 // leaves none of it behind.
 TEST_F(RememberTest, ForgettingInTheLoginWindowTakesThePinAwayAtOnce) {
     peers::ServiceStub service(DemoService());
-    const struct {
-        const char* style;
-        const char* remember;  // from the PIN field, logging in: be remembered
-        const char* forget;    // from the account field after the log out
-    } logins[] = {
-        {"full", "Tab space", "Tab Tab space"},
-        {"minimal", "Tab Up", "Tab Tab Down"},
-    };
-    for (const auto& c : logins) {
+    for (const SaveChoiceKeys& c : kSaveChoiceKeys) {
         SCOPED_TRACE(c.style);
         PointAt(service);
         peers::ChildProcess program;
@@ -252,13 +248,6 @@ TEST_F(RememberTest, ForgettingInTheLoginWindowTakesThePinAwayAtOnce) {
 TEST_F(RememberTest, AutoLoginBoxIsKeptAtLogin) {
     peers::ServiceStub service(DemoService());
     const struct {
-        const char* style;
-        const char* remember;  // from the PIN field
-    } styles[] = {
-        {"full", "Tab space"},
-        {"minimal", "Tab Up"},
-    };
-    const struct {
         const char* before;  // the settings' auto-login: the box shows it
         const char* stored;
         bool logs_in_by_itself;
@@ -266,7 +255,7 @@ TEST_F(RememberTest, AutoLoginBoxIsKeptAtLogin) {
         {"[Login]\nAutoLogin=0\n", "AutoLogin=1", true},
         {"", "AutoLogin=0", false},
     };
-    for (const auto& style : styles) {
+    for (const SaveChoiceKeys& style : kSaveChoiceKeys) {
         const fs::path folder = StyleFolder(style.style);
         for (const auto& box : boxes) {
             SCOPED_TRACE(std::string(style.style) + " " + box.stored);
