@@ -2,22 +2,14 @@
 
 #include <fcntl.h>
 #include <sys/socket.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 namespace voicekit {
-
-namespace {
-std::int64_t NanosOf(clockid_t clock) {
-    timespec now{};
-    clock_gettime(clock, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-}  // namespace
 
 ArrivalStamping::ArrivalStamping() : m_fd(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
     // Never bound: it takes no port and receives nothing.
@@ -30,7 +22,8 @@ ArrivalStamping::~ArrivalStamping() {
 }
 
 std::unique_ptr<DatagramSocket> DatagramSocket::Bind(const sockaddr_in& address,
-                                                     const HookSlot& hooks) {
+                                                     const HookSlot& hooks,
+                                                     ClockReading read_clock) {
     const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) return nullptr;
     if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
@@ -48,7 +41,7 @@ std::unique_ptr<DatagramSocket> DatagramSocket::Bind(const sockaddr_in& address,
     if (DatagramHooks* h = hooks.load()) {
         h->OnBound(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local);
     }
-    return std::unique_ptr<DatagramSocket>(new DatagramSocket(fd, local, hooks));
+    return std::unique_ptr<DatagramSocket>(new DatagramSocket(fd, local, hooks, read_clock));
 }
 
 DatagramSocket::~DatagramSocket() {
@@ -83,32 +76,24 @@ int DatagramSocket::ReceiveMany(Received* datagrams, int count) {
         headers[i].msg_hdr.msg_control = controls[i];
         headers[i].msg_hdr.msg_controllen = sizeof controls[i];
     }
+    m_arrivals.BeforeRead();
     const int received =
         recvmmsg(m_fd, headers, static_cast<unsigned>(count), MSG_TRUNC | MSG_DONTWAIT, nullptr);
+    const bool drained = received >= 0 ? received < count : errno == EAGAIN;
+    m_arrivals.AfterRead(drained);
     if (received <= 0) return -1;
-    // The stamps are on the real-time clock: moved onto the monotonic one by
-    // the clocks' present difference.
-    const std::int64_t monotonic_now = NanosOf(CLOCK_MONOTONIC);
-    const std::int64_t real_now = NanosOf(CLOCK_REALTIME);
     DatagramHooks* hooks = m_hooks.load();
     for (int i = 0; i < received; ++i) {
         Received& datagram = datagrams[i];
-        std::int64_t arrival = monotonic_now;
+        std::optional<timespec> stamp;
         const msghdr& header = headers[i].msg_hdr;
         for (cmsghdr* control = CMSG_FIRSTHDR(&header); control != nullptr;
              control = CMSG_NXTHDR(const_cast<msghdr*>(&header), control)) {
-            if (control->cmsg_level != SOL_SOCKET || control->cmsg_type != SCM_TIMESTAMPNS) {
-                continue;
+            if (control->cmsg_level == SOL_SOCKET && control->cmsg_type == SCM_TIMESTAMPNS) {
+                std::memcpy(&stamp.emplace(), CMSG_DATA(control), sizeof(timespec));
             }
-            timespec stamp{};
-            std::memcpy(&stamp, CMSG_DATA(control), sizeof stamp);
-            const std::int64_t age =
-                real_now - (static_cast<std::int64_t>(stamp.tv_sec) * 1000000000 + stamp.tv_nsec);
-            // A clock stepped since is no reason to place the datagram in
-            // the future.
-            if (age > 0) arrival = monotonic_now - age;
         }
-        datagram.arrival_us = arrival / 1000;
+        datagram.arrival_us = m_arrivals.ArrivalNs(stamp ? &*stamp : nullptr) / 1000;
         datagram.length = headers[i].msg_len;
         // A datagram larger than the buffer is no packet of ours: report it
         // as seen, but hand nothing on.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "net/arrival_clock.h"
 #include "voicekit/datagram_hooks.h"
 #include "voicekit/types.h"
 
@@ -23,8 +24,10 @@ class DatagramSocket {
     using EncryptionSlot = std::atomic<Encryption*>;
 
     // Binds to address:port (IPv4, network order inside address); null on
-    // failure with errno kept.
-    static std::unique_ptr<DatagramSocket> Bind(const sockaddr_in& address, const HookSlot& hooks);
+    // failure with errno kept. `read_clock` reads the clocks that arrival
+    // stamps are converted with; null for the system's.
+    static std::unique_ptr<DatagramSocket> Bind(const sockaddr_in& address, const HookSlot& hooks,
+                                                ClockReading read_clock = nullptr);
     ~DatagramSocket();
     DatagramSocket(const DatagramSocket&) = delete;
     DatagramSocket& operator=(const DatagramSocket&) = delete;
@@ -40,7 +43,9 @@ class DatagramSocket {
         std::size_t length;  // 0 for an empty datagram or one too large
         sockaddr_in source;
         // When the datagram reached this machine, on the monotonic clock:
-        // whoever reads it later still learns when it came.
+        // whoever reads it later still learns when it came. Never later
+        // than its read; the time of reading when the real-time clock was
+        // stepped meanwhile (see ArrivalClock).
         std::int64_t arrival_us;
     };
     // Takes up to `count` waiting datagrams with one system call; answers
@@ -49,12 +54,13 @@ class DatagramSocket {
     int ReceiveMany(Received* datagrams, int count);
 
   private:
-    DatagramSocket(int fd, const sockaddr_in& local, const HookSlot& hooks)
-        : m_fd(fd), m_local(local), m_hooks(hooks) {}
+    DatagramSocket(int fd, const sockaddr_in& local, const HookSlot& hooks, ClockReading read_clock)
+        : m_fd(fd), m_local(local), m_hooks(hooks), m_arrivals(read_clock) {}
 
     int m_fd;
     sockaddr_in m_local;
     const HookSlot& m_hooks;
+    ArrivalClock m_arrivals;
 };
 
 // Keeps the kernel's stamping of arrivals switched on while it lives. When
