@@ -1,10 +1,13 @@
 #include "session/invite_sessions.h"
 
+#include <utility>
+
 #include "base/libre.h"
 #include "sip/dialog_next_hop.h"
 #include "sip/notify_answer.h"
 #include "sip/reason_phrase.h"
 #include "sip/udp_sockets.h"
+#include "trace/trace.h"
 
 namespace telvane::session {
 
@@ -23,6 +26,10 @@ struct InviteSessions::Session {
     // The last 2xx to an INVITE of ours acknowledged over TLS at the far
     // end's own address, while that connection may still fail.
     struct sip_msg* secure_answer = nullptr;
+    // A re-INVITE's offer asked for while that connection was in its
+    // handshake: sent once it is ready, as a request queued behind the
+    // handshake would hold the goodbye back for as long as it lasts.
+    std::string waiting_offer;
     struct sipsub* refer = nullptr;
     bool refer_lapsed = false;  // the engine is done with it: see LapseRefer
     // The dialog as the far end names it, for Replaces.
@@ -80,7 +87,7 @@ int InviteSessions::Open(struct sip* stack, InviteEvents* events, sip::SipTls* t
     Close();
     m_stack = stack;
     m_events = events;
-    m_hops.Open(tls, [this](int id) { OnHopLost(id); });
+    m_hops.Open(tls, [this](int id, bool reached) { OnHopSettled(id, reached); });
     return sipsess_listen(&m_socket, stack, 32, &InviteSessions::OnConnect, this);
 }
 
@@ -120,10 +127,16 @@ void InviteSessions::Drop(int id) {
     if (found == m_sessions.end()) return;
     Session* session = found->second;
     m_sessions.erase(found);
+    // A far end's own address still connecting holds the ACK, and would
+    // hold the goodbye, for as long as its handshake takes, with nothing
+    // left to give up on it once the call is gone: both go where the INVITE
+    // went, at once. One that can no longer be reached takes the goodbye
+    // there too.
+    const bool unsettled = m_hops.Unsettled(id);
     m_hops.Forget(id);
-    // A far end's own address that can no longer be reached: the goodbye
-    // goes where the INVITE went.
-    if (!Admit(*session) && session->secure_answer) {
+    if (unsettled) {
+        AcknowledgeAtTarget(*session);
+    } else if (!Admit(*session) && session->secure_answer) {
         (void)PointAtTarget(*session, *session->secure_answer);
     }
     mem_deref(session->refer);
@@ -309,6 +322,10 @@ int InviteSessions::Redirect(int id, const std::string& contact_uri) {
 int InviteSessions::Modify(int id, const std::string& sdp_offer) {
     Session* session = Find(id);
     if (!session || !session->sess) return ENOENT;
+    if (m_hops.Unsettled(id)) {
+        session->waiting_offer = sdp_offer;
+        return 0;
+    }
     struct mbuf* offer = BodyBuffer(sdp_offer);
     if (!offer) return ENOMEM;
     Admit(*session);
@@ -528,14 +545,28 @@ int InviteSessions::Acknowledge(struct sip_dialog& dialog, const sip_msg& answer
                          nullptr, nullptr, "Content-Length: 0\r\n\r\n");
 }
 
-void InviteSessions::OnHopLost(int id) {
+void InviteSessions::AcknowledgeAtTarget(Session& session) {
+    if (!session.secure_answer) return;
+    if (PointAtTarget(session, *session.secure_answer) == 0) {
+        (void)Acknowledge(*sipsess_dialog(session.sess), *session.secure_answer);
+    }
+    session.secure_answer = static_cast<struct sip_msg*>(mem_deref(session.secure_answer));
+}
+
+void InviteSessions::OnHopSettled(int id, bool reached) {
     Session* session = Find(id);
-    if (!session || !session->secure_answer) return;
+    if (!session) return;
+    if (reached) {
+        const std::string offer = std::exchange(session->waiting_offer, {});
+        if (!offer.empty() && Modify(id, offer) != 0) {
+            TV_LOG(id, VRX_TRACE_ESSENTIAL, "re-INVITE could not be sent");
+        }
+        return;
+    }
+    if (!session->secure_answer) return;
     // As for an answer whose Contact the stack cannot send to; the session
     // goes with its goodbye, which now takes the same way.
-    if (PointAtTarget(*session, *session->secure_answer) == 0) {
-        (void)Acknowledge(*sipsess_dialog(session->sess), *session->secure_answer);
-    }
+    AcknowledgeAtTarget(*session);
     Drop(id);
     m_events->OnClosed(id, ENOTCONN, nullptr);
 }

@@ -181,9 +181,13 @@ class InviteSessions {
     // INVITE's target.
     int PointAtTarget(Session& session, const sip_msg& answer);
     int Acknowledge(struct sip_dialog& dialog, const sip_msg& answer);
-    // The far end's own address was not reached over TLS: the call ends as
-    // for an answer the stack cannot send to.
-    void OnHopLost(int id);
+    // The answer that was acknowledged toward the far end's own address,
+    // acknowledged again at the INVITE's target, where the dialog's next
+    // requests go too.
+    void AcknowledgeAtTarget(Session& session);
+    // The far end's own address was reached over TLS, or was not: then the
+    // call ends as for an answer the stack cannot send to.
+    void OnHopSettled(int id, bool reached);
 
     struct sip* m_stack = nullptr;
     struct sipsess_sock* m_socket = nullptr;

@@ -1,6 +1,7 @@
 #include "session/secure_hops.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "sip/dialog_next_hop.h"
@@ -24,10 +25,10 @@ SecureHops::~SecureHops() {
     Close();
 }
 
-void SecureHops::Open(sip::SipTls* tls, LostHandler lost) {
+void SecureHops::Open(sip::SipTls* tls, SettledHandler settled) {
     Close();
     m_tls = tls;
-    m_lost = std::move(lost);
+    m_settled = std::move(settled);
     if (m_tls) {
         m_tls->SetCallsSettledHandler(
             [this] { tmr_start(&m_timer, 0, &SecureHops::OnCheck, this); });
@@ -76,6 +77,12 @@ bool SecureHops::Reached(const sip_dialog& dialog) const {
            m_tls->ReachOf(hop->host, hop->address) != sip::SipTls::Reach::kNone;
 }
 
+bool SecureHops::Unsettled(int id) const {
+    const auto found = m_watched.find(id);
+    return m_tls && found != m_watched.end() &&
+           m_tls->ReachOf(found->second.host, found->second.address) != sip::SipTls::Reach::kReady;
+}
+
 void SecureHops::Forget(int id) {
     m_watched.erase(id);
 }
@@ -88,7 +95,7 @@ void SecureHops::Check() {
     if (!m_tls) return;
     const std::uint64_t now = tmr_jiffies();
     std::uint64_t next = 0;
-    std::vector<int> lost;
+    std::vector<std::pair<int, bool>> settled;
     for (auto it = m_watched.begin(); it != m_watched.end();) {
         const Watched& hop = it->second;
         const sip::SipTls::Reach reach = m_tls->ReachOf(hop.host, hop.address);
@@ -104,13 +111,13 @@ void SecureHops::Check() {
                    !refusal.empty()                     ? refusal.c_str()
                    : reach == sip::SipTls::Reach::kNone ? "connection lost"
                                                         : "no handshake in time");
-            lost.push_back(it->first);
         }
+        settled.emplace_back(it->first, reach == sip::SipTls::Reach::kReady);
         it = m_watched.erase(it);
     }
     if (next) tmr_start(&m_timer, next - now, &SecureHops::OnCheck, this);
-    for (const int id : lost) {
-        if (m_lost) m_lost(id);
+    for (const auto& [id, reached] : settled) {
+        if (m_settled) m_settled(id, reached);
     }
 }
 

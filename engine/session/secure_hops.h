@@ -24,10 +24,12 @@ class SecureHops {
     SecureHops(const SecureHops&) = delete;
     SecureHops& operator=(const SecureHops&) = delete;
 
-    // Told of a watched call whose far end was not reached.
-    using LostHandler = std::function<void(int id)>;
+    // Told of a watched call's far end once its connection has shown a
+    // checked certificate (`reached`), or failed, or was not ready within
+    // the time a request is given.
+    using SettledHandler = std::function<void(int id, bool reached)>;
     // Without `tls` (a call over UDP or TCP) no sips: hop is reached.
-    void Open(sip::SipTls* tls, LostHandler lost);
+    void Open(sip::SipTls* tls, SettledHandler settled);
     void Close();
 
     // Just before a request of ours in `dialog`: a sips: next hop gets the
@@ -42,11 +44,16 @@ class SecureHops {
     // Call `id`'s ACK has gone toward the dialog's sips: next hop, whose
     // connection may still be in its handshake: the far end learns of
     // nothing else that its answer arrived. The call is lost when that
-    // connection fails or is not ready within the time a request is given.
+    // connection fails or is not ready within the time a request is given;
+    // the settled handler is told either way.
     void Watch(int id, const sip_dialog& dialog);
     // Whether a connection carries the dialog's requests to its sips: next
     // hop, ready or in its handshake; true for another next hop.
     bool Reached(const sip_dialog& dialog) const;
+    // Whether call `id` is watched and its hop's connection has not shown
+    // a checked certificate: what went there, its ACK first, may never
+    // leave this machine.
+    bool Unsettled(int id) const;
     void Forget(int id);
 
   private:
@@ -59,7 +66,7 @@ class SecureHops {
     void Check();
 
     sip::SipTls* m_tls = nullptr;
-    LostHandler m_lost;
+    SettledHandler m_settled;
     // Between an Admit that told the TLS side of a hop and Sent.
     bool m_expecting = false;
     std::map<int, Watched> m_watched;

@@ -5,6 +5,8 @@
 // Where it cannot be reached so, the call ends at once toward where the
 // INVITE went, as for an answer whose Contact the stack cannot send to.
 
+#include "secure_far_end.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,92 +15,10 @@
 #include <utility>
 #include <vector>
 
-#include "peers/https_server.h"
-#include "peers/net.h"
-#include "peers/tls_sip_peer.h"
-#include "scripted_far_end.h"
-
 namespace telvane {
 namespace {
 
 using namespace std::chrono_literals;
-using Headers = std::vector<std::pair<std::string, std::string>>;
-
-// The test CA and its certificates: "server" for 127.0.0.1, "elsewhere"
-// for another name only, "stranger" self-signed.
-const peers::TestCertificates& Certificates() {
-    static peers::TempDir dir{"sips-far-end-certs"};
-    static const peers::TestCertificates certificates =
-        peers::MakeTestCertificates(dir.path() / "certs");
-    return certificates;
-}
-
-peers::TlsSipPeer Listener(const std::string& certificate) {
-    return peers::TlsSipPeer(Certificates().cert(certificate), Certificates().key(certificate));
-}
-
-std::string Port(const peers::TlsSipPeer& peer) {
-    return std::to_string(peer.port());
-}
-
-class SecureFarEndTest : public ScriptedTransferTest {
-  protected:
-    void BeforeInit() override {
-        ScriptedTransferTest::BeforeInit();
-        SetFlag(VRX_PARAM_STREAM_TRANSPORT, true);
-        SetFlag(VRX_PARAM_SECURE_TRANSPORT, true);
-        SetText(VRX_PARAM_TLS_CA_FILE, Certificates().ca().string());
-    }
-    void TearDown() override {
-        ScriptedTransferTest::TearDown();
-        SetFlag(VRX_PARAM_STREAM_TRANSPORT, false);
-        SetFlag(VRX_PARAM_SECURE_TRANSPORT, false);
-        SetText(VRX_PARAM_TLS_CA_FILE, "");
-    }
-
-    // The next request of `method` above `after_cseq` that `peer` receives
-    // while the engine's events are delivered; others are passed over.
-    static std::optional<peers::TlsSipRequest> NextOf(peers::TlsSipPeer& peer,
-                                                      const std::string& method,
-                                                      int after_cseq = 0) {
-        std::optional<peers::TlsSipRequest> found;
-        Pump(
-            [&] {
-                while (std::optional<peers::TlsSipRequest> request = peer.NextRequest(0ms)) {
-                    if (request->msg.method == method && CSeqNumber(request->msg) > after_cseq) {
-                        found = std::move(request);
-                        return true;
-                    }
-                }
-                return false;
-            },
-            3s);
-        return found;
-    }
-    // What `peer` receives within `wait`, by method.
-    static std::vector<std::string> MethodsWithin(peers::TlsSipPeer& peer,
-                                                  std::chrono::milliseconds wait) {
-        std::vector<std::string> methods;
-        Pump(
-            [&] {
-                while (std::optional<peers::TlsSipRequest> request = peer.NextRequest(0ms)) {
-                    methods.push_back(request->msg.method);
-                }
-                return false;
-            },
-            wait);
-        return methods;
-    }
-    // A 2xx from `peer` to `invite` with `far`'s answer to its offer.
-    static void AnswerWith(peers::TlsSipPeer& peer, const peers::TlsSipRequest& invite,
-                           ScriptedFarEnd& far, const Headers& headers) {
-        peer.Answer(invite, 200, "OK",
-                    {.to_tag = ScriptedFarEnd::kTag,
-                     .headers = headers,
-                     .content_type = "application/sdp",
-                     .body = far.AnswerTo(invite.msg.body)});
-    }
-};
 
 // The ACK, a hold's re-INVITE with its ACK and the BYE all reach the far
 // end's own address over the one connection the engine opened there, their
@@ -217,6 +137,65 @@ TEST_F(SecureFarEndTest, SipsAddressNotReachedEndsTheCallAtTheTarget) {
             EXPECT_EQ(own->FailedHandshakes(), c.refused_handshakes);
             EXPECT_TRUE(MethodsWithin(*own, 0ms).empty());
         }
+    }
+}
+
+// A far end's own address whose TLS handshake has not ended (a relay holds
+// its listener's answer back) keeps the ACK that went there. Whatever the
+// host does meanwhile, the far end learns that its answer came and, on a
+// hangup, that the call is over: at its own address once the handshake
+// ends, or where the INVITE went, at once, when the call ends before.
+TEST_F(SecureFarEndTest, SipsAddressStillConnectingGetsItsAckAndBye) {
+    struct Case {
+        const char* name;
+        bool hold;
+        bool handshake_ends;  // before the hangup
+    };
+    peers::TlsSipPeer target = Listener("server");
+    for (const Case& c : {Case{"hung up", false, false}, Case{"held, then hung up", true, false},
+                          Case{"held, connected, then hung up", true, true}}) {
+        SCOPED_TRACE(c.name);
+        peers::TlsSipPeer own = Listener("server");
+        peers::HeldRelay relay(own.ip(), own.port());
+        const std::string contact = HeldContact(relay);
+        ScriptedFarEnd far;
+        std::optional<peers::TlsSipRequest> invite;
+        const int id = AnsweredFromAHeldAddress(target, relay, far, invite);
+        ASSERT_TRUE(invite);
+        const int first = CSeqNumber(invite->msg);
+        Pump([] { return false; }, 1s);
+
+        if (c.hold) {
+            EXPECT_EQ(Engine::Get().Hold(id), 0);
+            Pump([] { return false; }, 300ms);
+        }
+        peers::TlsSipPeer& ends_at = c.handshake_ends ? own : target;
+        if (c.handshake_ends) {
+            relay.Release();
+            const std::optional<peers::TlsSipRequest> ack = NextOf(own, "ACK");
+            ASSERT_TRUE(ack);
+            EXPECT_EQ(CSeqNumber(ack->msg), first);
+            const std::optional<peers::TlsSipRequest> reinvite = NextOf(own, "INVITE", first);
+            ASSERT_TRUE(reinvite);
+            AnswerWith(own, *reinvite, far, {{"Contact", "<" + contact + ">"}});
+            EXPECT_TRUE(NextOf(own, "ACK", first));
+            ASSERT_TRUE(Pump([&] { return HoldFlags(id) == std::vector<int>{1}; }, 3s));
+        }
+        EXPECT_EQ(Engine::Get().Hangup(id), 0);
+        if (!c.handshake_ends) {
+            const std::optional<peers::TlsSipRequest> ack = NextOf(target, "ACK");
+            ASSERT_TRUE(ack) << "no ACK at the INVITE's target";
+            EXPECT_EQ(ack->msg.uri, invite->msg.uri);
+            EXPECT_EQ(CSeqNumber(ack->msg), first);
+        }
+        const std::optional<peers::TlsSipRequest> bye = NextOf(ends_at, "BYE");
+        ASSERT_TRUE(bye) << "no BYE";
+        EXPECT_EQ(bye->msg.uri, c.handshake_ends ? contact : invite->msg.uri);
+        ends_at.Answer(*bye, 200);
+        ASSERT_TRUE(Pump([&] { return HasStatus(id, VRX_CALL_STAT_ENDED); }, 3s));
+        EXPECT_EQ(LiveCalls(), 0);
+        EXPECT_TRUE(MethodsWithin(target, 300ms).empty()) << "then nothing";
+        EXPECT_EQ(own.Handshakes(), c.handshake_ends ? 1 : 0);
     }
 }
 
