@@ -101,6 +101,13 @@ class DatagramHooks {
     // nothing, kSocketError for a tunnel frame shorter than its header,
     // kRejected when the unscrambler rejects it.
     int ReceiveDatagram(struct sa& source, struct mbuf& datagram);
+    // What then becomes of a datagram that ReceiveDatagram left `length`
+    // long, from `source` to the socket at `local`: true when it goes on to
+    // the stack's parser, false when it is dropped here (nothing left, a
+    // short frame, a rejection, too long, a keep-alive, or what the stack
+    // could not decode).
+    bool HandsOn(const sockaddr_in& local, const struct sa& source, struct mbuf& datagram,
+                 int length);
 
   private:
     static bool OnSend(int* err, struct sa* destination, struct mbuf* datagram, void* arg);

@@ -1,6 +1,7 @@
 // A datagram arriving on a SIP socket of the engine when SIP is scrambled,
 // alone or inside the tunnel's frames: whatever arrives must be restored in
-// place or refused, and what is handed on must fit the datagram buffer.
+// place or refused, and what is handed on must fit the datagram buffer; what
+// is restored then goes the way of a plain datagram (sip_request_fuzz.cpp).
 // The first byte picks the setting (bit 0 the tunnel) and whether the
 // datagram comes from the tunnel endpoint (bit 1).
 #include <arpa/inet.h>
@@ -13,25 +14,16 @@
 #include "base/libre.h"
 #include "params/parameters.h"
 #include "sip/datagram_hooks.h"
-
-namespace {
+#include "sip_receive_path.h"
 
 using telvane::sip::DatagramHooks;
-
-class NoSink : public telvane::SipDatagramSink {
-  public:
-    void TraceDatagram(const sockaddr_in&, const sockaddr_in&, const std::uint8_t*, std::size_t,
-                       int) override {}
-};
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
     const bool tunnel = (data[0] & 1) != 0;
     const bool from_endpoint = (data[0] & 2) != 0;
     static telvane::Parameters params;
-    static NoSink sink;
+    static fuzz::NoSink sink;
     params.SetNumber(VRX_PARAM_TUNNEL, tunnel ? 1 : 0);
     params.SetNumber(VRX_PARAM_SCRAMBLING, 1);
     DatagramHooks hooks(params, sink);
@@ -56,6 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                length != DatagramHooks::kRejected) {
         std::abort();
     }
+    fuzz::ReceivePath(hooks, source, *datagram, length, {});
     mem_deref(datagram);
     return 0;
 }
