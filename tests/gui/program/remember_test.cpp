@@ -18,10 +18,17 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// The value of key in the settings file; "" when it has none.
+std::string Value(const std::string& settings, const std::string& key) {
+    const auto at = settings.find("\n" + key + "=");
+    if (at == std::string::npos) return {};
+    const auto from = at + key.size() + 2;
+    return settings.substr(from, settings.find('\n', from) - from);
+}
+
 // Whether the settings file holds key with a non-empty value.
 bool Holds(const std::string& settings, const std::string& key) {
-    const auto at = settings.find("\n" + key + "=");
-    return at != std::string::npos && settings.compare(at + key.size() + 2, 1, "\n") != 0;
+    return !Value(settings, key).empty();
 }
 
 // A screen area, as ImageMagick writes it: "WxH+X+Y".
@@ -76,6 +83,14 @@ constexpr SaveChoiceKeys kSaveChoiceKeys[] = {
     {"full", "Tab space", "Tab Tab space"},
     {"minimal", "Tab Up", "Tab Tab Down"},
 };
+
+// Where each style's login window has its save choice and its Exit button,
+// from the window's top left: "forget" turns the choice off, "remember" on.
+struct LoginWindowPoints {
+    desktop::Point forget, remember, exit;
+};
+const LoginWindowPoints kFullLoginWindow{{40, 290}, {40, 290}, {165, 386}};
+const LoginWindowPoints kMinimalLoginWindow{{32, 202}, {32, 160}, {176, 326}};
 
 class RememberTest : public ProgramFixture {
   protected:
@@ -239,6 +254,62 @@ TEST_F(RememberTest, ForgettingInTheLoginWindowTakesThePinAwayAtOnce) {
     const std::string settings = Settings();
     EXPECT_NE(settings.find("LoginUsername=1001"), std::string::npos) << settings;
     EXPECT_FALSE(Holds(settings, "LoginPassword")) << settings;
+}
+
+// A change of mind before logging in: the choice to be remembered turned
+// off takes the remembered login out of the file at once, and turned on
+// again puts it back as it was, so that Exit keeps it and the next start
+// logs in with it by itself. By the mouse and by the keys in both styles.
+TEST_F(RememberTest, ChoosingToBeRememberedAgainKeepsTheSavedLogin) {
+    peers::ServiceStub service(DemoService());
+    const struct {
+        const SaveChoiceKeys& keys;
+        const LoginWindowPoints& at;
+        const char* again;  // keys: the style's forget keys, then this one; none: clicks
+    } changes[] = {
+        {kSaveChoiceKeys[0], kFullLoginWindow, nullptr},
+        {kSaveChoiceKeys[0], kFullLoginWindow, "space"},
+        {kSaveChoiceKeys[1], kMinimalLoginWindow, nullptr},
+        {kSaveChoiceKeys[1], kMinimalLoginWindow, "Up"},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(std::string(change.keys.style) + (change.again ? " keys" : " mouse"));
+        PointAt(service);
+        const fs::path folder = StyleFolder(change.keys.style);
+        peers::ChildProcess program;
+        Start(program, folder);
+        const std::string login = desktop::WaitForWindow(kLoginTitle, 20s);
+        ASSERT_FALSE(login.empty()) << program.Log();
+        const std::string main = LogInWith(login, change.keys.remember + std::string(" Return"));
+        ASSERT_FALSE(main.empty()) << program.Log();
+        const std::string remembered = Settings();
+        ASSERT_TRUE(Holds(remembered, "LoginPassword")) << remembered;
+
+        desktop::Keys(main, "alt+a o");
+        const std::string again = desktop::WaitForWindow(kLoginTitle, 10s);
+        ASSERT_FALSE(again.empty()) << "log out shows the login";
+        if (change.again != nullptr)
+            desktop::Keys(again, change.keys.forget);
+        else
+            desktop::Click(again, change.at.forget.x, change.at.forget.y);
+        ASSERT_TRUE(WaitFor([&] { return !Holds(Settings(), "LoginPassword"); }, 5s)) << Settings();
+        if (change.again != nullptr)
+            desktop::Keys(again, change.again);
+        else
+            desktop::Click(again, change.at.remember.x, change.at.remember.y);
+        EXPECT_TRUE(WaitFor([&] { return Holds(Settings(), "LoginPassword"); }, 5s)) << Settings();
+        desktop::Click(again, change.at.exit.x, change.at.exit.y);
+        EXPECT_TRUE(WaitFor([&] { return !program.Running(); }, 10s));
+        EXPECT_TRUE(ExitedWith(program.status(), 0)) << program.Log();
+
+        const std::string settings = Settings();
+        for (const char* key : {"SaveUsername", "SavePassword", "LoginUsername", "LoginPassword"})
+            EXPECT_EQ(Value(settings, key), Value(remembered, key)) << key << "\n" << settings;
+        peers::ChildProcess next;
+        Start(next, folder);
+        EXPECT_FALSE(desktop::WaitForWindow(kMainTitle, 20s).empty()) << next.Log();
+        EXPECT_TRUE(ExitedWith(next.Stop(10s), 0));
+    }
 }
 
 // The auto-login box is stored as the user left it at login, in both
