@@ -121,6 +121,20 @@ class RememberTest : public ProgramFixture {
         desktop::Keys(login, keys);
         return desktop::WaitForWindow(kMainTitle, 20s);
     }
+
+    // Starts the program of folder, logs in with the style's choice to be
+    // remembered and logs out: the login window shown again, "" when a
+    // window did not come (the program's log tells why).
+    std::string LogInRememberedAndOut(peers::ChildProcess& program, const fs::path& folder,
+                                      const SaveChoiceKeys& c) const {
+        Start(program, folder, std::string(c.style) + ".log");
+        const std::string login = desktop::WaitForWindow(kLoginTitle, 20s);
+        if (login.empty()) return {};
+        const std::string main = LogInWith(login, c.remember + std::string(" Return"));
+        if (main.empty()) return {};
+        desktop::Keys(main, "alt+a o");
+        return desktop::WaitForWindow(kLoginTitle, 10s);
+    }
 };
 
 }  // namespace
@@ -134,25 +148,17 @@ TEST_F(RememberTest, LoginNoLongerRememberedLeavesNoPinInTheFile) {
     for (const SaveChoiceKeys& c : kSaveChoiceKeys) {
         SCOPED_TRACE(c.style);
         PointAt(service);
-        const fs::path folder = StyleFolder(c.style);
         peers::ChildProcess program;
-        Start(program, folder, std::string(c.style) + ".log");
-        const std::string login = desktop::WaitForWindow(kLoginTitle, 20s);
-        ASSERT_FALSE(login.empty()) << program.Log();
-        std::string main = LogInWith(login, c.remember + std::string(" Return"));
-        ASSERT_FALSE(main.empty()) << program.Log();
+        const std::string again = LogInRememberedAndOut(program, StyleFolder(c.style), c);
+        ASSERT_FALSE(again.empty()) << program.Log();
         std::string settings = Settings();
         EXPECT_TRUE(Holds(settings, "LoginUsername")) << settings;
         EXPECT_TRUE(Holds(settings, "LoginPassword")) << settings;
 
-        desktop::Keys(main, "alt+a o");
-        const std::string again = desktop::WaitForWindow(kLoginTitle, 10s);
-        ASSERT_FALSE(again.empty()) << "log out shows the login";
         desktop::Keys(again, c.forget);
         desktop::Screenshot(std::string("login_remember_off_") + c.style);
         desktop::Keys(again, "Return");
-        main = desktop::WaitForWindow(kMainTitle, 20s);
-        ASSERT_FALSE(main.empty()) << program.Log();
+        ASSERT_FALSE(desktop::WaitForWindow(kMainTitle, 20s).empty()) << program.Log();
         EXPECT_TRUE(ExitedWith(program.Stop(10s), 0));
 
         settings = Settings();
@@ -210,16 +216,10 @@ TEST_F(RememberTest, ForgettingInTheLoginWindowTakesThePinAwayAtOnce) {
         SCOPED_TRACE(c.style);
         PointAt(service);
         peers::ChildProcess program;
-        Start(program, StyleFolder(c.style), std::string(c.style) + ".log");
-        const std::string login = desktop::WaitForWindow(kLoginTitle, 20s);
-        ASSERT_FALSE(login.empty()) << program.Log();
-        const std::string main = LogInWith(login, c.remember + std::string(" Return"));
-        ASSERT_FALSE(main.empty()) << program.Log();
+        const std::string again = LogInRememberedAndOut(program, StyleFolder(c.style), c);
+        ASSERT_FALSE(again.empty()) << program.Log();
         ASSERT_TRUE(Holds(Settings(), "LoginPassword")) << Settings();
 
-        desktop::Keys(main, "alt+a o");
-        const std::string again = desktop::WaitForWindow(kLoginTitle, 10s);
-        ASSERT_FALSE(again.empty()) << "log out shows the login";
         desktop::Keys(again, c.forget);
         EXPECT_TRUE(WaitFor(
             [&] {
@@ -277,17 +277,11 @@ TEST_F(RememberTest, ChoosingToBeRememberedAgainKeepsTheSavedLogin) {
         PointAt(service);
         const fs::path folder = StyleFolder(change.keys.style);
         peers::ChildProcess program;
-        Start(program, folder);
-        const std::string login = desktop::WaitForWindow(kLoginTitle, 20s);
-        ASSERT_FALSE(login.empty()) << program.Log();
-        const std::string main = LogInWith(login, change.keys.remember + std::string(" Return"));
-        ASSERT_FALSE(main.empty()) << program.Log();
+        const std::string again = LogInRememberedAndOut(program, folder, change.keys);
+        ASSERT_FALSE(again.empty()) << program.Log();
         const std::string remembered = Settings();
         ASSERT_TRUE(Holds(remembered, "LoginPassword")) << remembered;
 
-        desktop::Keys(main, "alt+a o");
-        const std::string again = desktop::WaitForWindow(kLoginTitle, 10s);
-        ASSERT_FALSE(again.empty()) << "log out shows the login";
         if (change.again != nullptr)
             desktop::Keys(again, change.keys.forget);
         else
