@@ -259,7 +259,8 @@ TEST_F(RememberTest, ForgettingInTheLoginWindowTakesThePinAwayAtOnce) {
 // A change of mind before logging in: the choice to be remembered turned
 // off takes the remembered login out of the file at once, and turned on
 // again puts it back as it was, so that Exit keeps it and the next start
-// logs in with it by itself. By the mouse and by the keys in both styles.
+// logs in with it by itself (the auto-login box, on by default, was stored
+// at the first login). By the mouse and by the keys in both styles.
 TEST_F(RememberTest, ChoosingToBeRememberedAgainKeepsTheSavedLogin) {
     peers::ServiceStub service(DemoService());
     const struct {
@@ -286,6 +287,8 @@ TEST_F(RememberTest, ChoosingToBeRememberedAgainKeepsTheSavedLogin) {
             desktop::Keys(again, change.keys.forget);
         else
             desktop::Click(again, change.at.forget.x, change.at.forget.y);
+        // The choice turned off has reached the program: a key or click that
+        // went astray would leave the file as it was and pass.
         ASSERT_TRUE(WaitFor([&] { return !Holds(Settings(), "LoginPassword"); }, 5s)) << Settings();
         if (change.again != nullptr)
             desktop::Keys(again, change.again);
