@@ -125,6 +125,7 @@ spLoginFrame::spLoginFrame() {
         if (m_save_radio != nullptr) {
             m_save_radio->Bind(wxEVT_LEFT_DOWN, &spLoginFrame::OnSaveRadioClick, this);
             m_save_radio->Bind(wxEVT_SET_FOCUS, &spLoginFrame::OnSaveRadioFocus, this);
+            m_save_radio->Bind(wxEVT_RADIOBUTTON, &spLoginFrame::OnSaveRadio, this);
         }
         if (m_not_save_radio != nullptr)
             m_not_save_radio->Bind(wxEVT_RADIOBUTTON, &spLoginFrame::OnNotSaveRadio, this);
@@ -243,6 +244,7 @@ void spLoginFrame::SetSaveLogin(bool save) {
 
 void spLoginFrame::ShowLoginScreen(bool clear, bool allow_auto_login, const wxString& notice) {
     if (!notice.empty() && m_prompt_label != nullptr) SetPrompt(*m_prompt_label, notice);
+    m_forgotten_login.Drop();
     bool focus_password = false;
     if (clear) {
         m_username.clear();
@@ -305,7 +307,10 @@ void spLoginFrame::ShowLoginPanel(bool show) {
     PlacePanel(target);
     if (show && m_username_field != nullptr) m_username_field->SetFocus();
     SetLoggingIn(!show);
-    if (!show) GetVoipHandler().QueryAccountBalance();
+    if (show) return;
+    // A login started: the save choice it went with holds.
+    m_forgotten_login.Drop();
+    GetVoipHandler().QueryAccountBalance();
 }
 
 void spLoginFrame::ShowErrorPanel() {

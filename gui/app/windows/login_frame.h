@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include "windows/forgotten_login.h"
+
 class spDragMoveHandler;
 class wxAnimationCtrl;
 class wxButton;
@@ -56,6 +58,14 @@ class spLoginFrame : public wxDialog, public sigc::trackable {
     // Takes a remembered login out of the settings as far as the save
     // choice no longer keeps it; true when the account number alone is kept.
     bool ForgetSavedLogin();
+    // The user turned the choice to be remembered on or off in this window.
+    // Every control and key that makes the choice comes here.
+    void ChooseSaving(bool save);
+    // The minimal style's "remember me", chosen by a click or the key filter
+    // (the toolkit sends no event for a button the program selects).
+    void SelectSaveRadio();
+    // Exit and close: the window hides and the program is asked to quit.
+    void Quit();
     bool ShowMissingDataIfEmpty();
     void SetButtonImages(const wxBitmap& pressed, const wxBitmap& normal);
     // Puts a status or error text into its fixed-size label, wrapped to the
@@ -73,6 +83,7 @@ class spLoginFrame : public wxDialog, public sigc::trackable {
     void OnSaveCheckBox(wxCommandEvent& event);
     void OnSaveRadioClick(wxMouseEvent& event);
     void OnSaveRadioFocus(wxFocusEvent& event);
+    void OnSaveRadio(wxCommandEvent& event);
     void OnNotSaveRadio(wxCommandEvent& event);
     // Enter leaves the error panel as its button does, wherever the focus is.
     void OnErrorPanelKey(wxKeyEvent& event);
@@ -110,6 +121,9 @@ class spLoginFrame : public wxDialog, public sigc::trackable {
     wxRadioButton* m_not_save_radio = nullptr;
     wxTextCtrl* m_username_field = nullptr;
     wxTextCtrl* m_password_field = nullptr;
+    // What the user's last "do not remember" took, until a login starts or
+    // the window is left.
+    spForgottenLogin m_forgotten_login;
     std::unique_ptr<spDragMoveHandler> m_login_drag_handler;
     std::unique_ptr<spDragMoveHandler> m_logging_in_drag_handler;
 };

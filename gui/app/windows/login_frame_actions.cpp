@@ -104,9 +104,8 @@ bool spLoginFrame::StoreCredentials() {
     return true;
 }
 
-// Saving not chosen: no PIN stays stored, whatever the flags say (the full
-// style's box has already turned them off), and the account number only
-// when the user chose to keep it alone; true then.
+// Saving not chosen: no PIN stays stored, whatever the flags say, and the
+// account number only when the user chose to keep it alone; true then.
 bool spLoginFrame::ForgetSavedLogin() {
     const bool save_user = SettingBool(SID_LOGIN_SAVE_USERNAME);
     const bool save_password = SettingBool(SID_LOGIN_SAVE_PASSWORD);
@@ -248,21 +247,40 @@ void spLoginFrame::OnHotKey(wxKeyEvent& event) {
 
 void spLoginFrame::OnArrowKey(wxKeyEvent& event) {
     const int key = event.GetKeyCode();
-    if ((key == WXK_LEFT || key == WXK_UP) && m_save_radio != nullptr) {
-        m_save_radio->SetValue(true);
-        m_save_radio->SetFocus();
-    }
+    if ((key == WXK_LEFT || key == WXK_UP) && m_save_radio != nullptr) SelectSaveRadio();
 }
 
 void spLoginFrame::OnSaveRadioClick(wxMouseEvent&) {
-    m_save_radio->SetValue(true);
-    m_save_radio->SetFocus();
+    SelectSaveRadio();
 }
 
-// "Do not remember me" chosen by the user (the window's own settings of the
-// buttons send no event): what was remembered goes at once, as with the
-// full style's box.
+void spLoginFrame::SelectSaveRadio() {
+    m_save_radio->SetValue(true);
+    m_save_radio->SetFocus();
+    ChooseSaving(true);
+}
+
+// The toolkit's own keyboard moves between the radio buttons select
+// "remember me" with this event (the window's own settings of the buttons
+// send none).
+void spLoginFrame::OnSaveRadio(wxCommandEvent&) {
+    ChooseSaving(true);
+}
+
 void spLoginFrame::OnNotSaveRadio(wxCommandEvent&) {
+    ChooseSaving(false);
+}
+
+// What was remembered goes at once when the user chooses not to be
+// remembered, so that quitting then leaves none of it behind. A change of
+// mind before a login starts or the window is left brings it back as it
+// was: the choice the user last made in the window is the one that holds.
+void spLoginFrame::ChooseSaving(bool save) {
+    if (save) {
+        m_forgotten_login.PutBack();
+        return;
+    }
+    m_forgotten_login.Keep();
     ForgetSavedLogin();
 }
 
@@ -295,17 +313,18 @@ void spLoginFrame::OnUpdateSaveCheckBox(wxUpdateUIEvent& event) {
     event.Enable(!m_computer_shared);
 }
 
-// The choice is stored at once, so a remembered PIN goes at once too: the
-// user who unticks the box and quits leaves nothing behind.
+// The box's choice is stored at once, whatever the settings held before.
 void spLoginFrame::OnSaveCheckBox(wxCommandEvent& event) {
+    ChooseSaving(event.IsChecked());
     g_settings.SetBool(SID_LOGIN_SAVE_USERNAME, event.IsChecked());
     g_settings.SetBool(SID_LOGIN_SAVE_PASSWORD, event.IsChecked());
-    if (!event.IsChecked()) ForgetSavedLogin();
     ReadSaveChoice();
     TransferDataToWindow();
 }
 
 void spLoginFrame::OnSettingsApplied() {
+    // The settings window stored a save choice of its own: that one holds.
+    m_forgotten_login.Drop();
     if (!IsShown()) return;
     spVoipHandler& voip = GetVoipHandler();
     if (!voip.GetAccountNumber().empty()) m_username = voip.GetAccountNumber();
@@ -323,11 +342,15 @@ void spLoginFrame::OnSettingsButton(wxCommandEvent&) {
 }
 
 void spLoginFrame::OnExitButton(wxCommandEvent&) {
-    Hide();
-    GetGuiSignals().m_sig_quit(false);
+    Quit();
 }
 
 void spLoginFrame::OnClose(wxCloseEvent&) {
+    Quit();
+}
+
+void spLoginFrame::Quit() {
+    m_forgotten_login.Drop();
     Hide();
     GetGuiSignals().m_sig_quit(false);
 }

@@ -18,10 +18,17 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// The value of key in the settings file; "" when it has none.
+std::string Value(const std::string& settings, const std::string& key) {
+    const auto at = settings.find("\n" + key + "=");
+    if (at == std::string::npos) return {};
+    const auto from = at + key.size() + 2;
+    return settings.substr(from, settings.find('\n', from) - from);
+}
+
 // Whether the settings file holds key with a non-empty value.
 bool Holds(const std::string& settings, const std::string& key) {
-    const auto at = settings.find("\n" + key + "=");
-    return at != std::string::npos && settings.compare(at + key.size() + 2, 1, "\n") != 0;
+    return !Value(settings, key).empty();
 }
 
 // A screen area, as ImageMagick writes it: "WxH+X+Y".
@@ -77,6 +84,14 @@ constexpr SaveChoiceKeys kSaveChoiceKeys[] = {
     {"minimal", "Tab Up", "Tab Tab Down"},
 };
 
+// Where each style's login window has its save choice and its Exit button,
+// from the window's top left: "forget" turns the choice off, "remember" on.
+struct LoginWindowPoints {
+    desktop::Point forget, remember, exit;
+};
+const LoginWindowPoints kFullLoginWindow{{40, 290}, {40, 290}, {165, 386}};
+const LoginWindowPoints kMinimalLoginWindow{{32, 202}, {32, 160}, {176, 326}};
+
 class RememberTest : public ProgramFixture {
   protected:
     RememberTest() : ProgramFixture("remember_gui") {
@@ -106,6 +121,20 @@ class RememberTest : public ProgramFixture {
         desktop::Keys(login, keys);
         return desktop::WaitForWindow(kMainTitle, 20s);
     }
+
+    // Starts the program of folder, logs in with the style's choice to be
+    // remembered and logs out: the login window shown again, "" when a
+    // window did not come (the program's log tells why).
+    std::string LogInRememberedAndOut(peers::ChildProcess& program, const fs::path& folder,
+                                      const SaveChoiceKeys& c) const {
+        Start(program, folder, std::string(c.style) + ".log");
+        const std::string login = desktop::WaitForWindow(kLoginTitle, 20s);
+        if (login.empty()) return {};
+        const std::string main = LogInWith(login, c.remember + std::string(" Return"));
+        if (main.empty()) return {};
+        desktop::Keys(main, "alt+a o");
+        return desktop::WaitForWindow(kLoginTitle, 10s);
+    }
 };
 
 }  // namespace
@@ -119,25 +148,17 @@ TEST_F(RememberTest, LoginNoLongerRememberedLeavesNoPinInTheFile) {
     for (const SaveChoiceKeys& c : kSaveChoiceKeys) {
         SCOPED_TRACE(c.style);
         PointAt(service);
-        const fs::path folder = StyleFolder(c.style);
         peers::ChildProcess program;
-        Start(program, folder, std::string(c.style) + ".log");
-        const std::string login = desktop::WaitForWindow(kLoginTitle, 20s);
-        ASSERT_FALSE(login.empty()) << program.Log();
-        std::string main = LogInWith(login, c.remember + std::string(" Return"));
-        ASSERT_FALSE(main.empty()) << program.Log();
+        const std::string again = LogInRememberedAndOut(program, StyleFolder(c.style), c);
+        ASSERT_FALSE(again.empty()) << program.Log();
         std::string settings = Settings();
         EXPECT_TRUE(Holds(settings, "LoginUsername")) << settings;
         EXPECT_TRUE(Holds(settings, "LoginPassword")) << settings;
 
-        desktop::Keys(main, "alt+a o");
-        const std::string again = desktop::WaitForWindow(kLoginTitle, 10s);
-        ASSERT_FALSE(again.empty()) << "log out shows the login";
         desktop::Keys(again, c.forget);
         desktop::Screenshot(std::string("login_remember_off_") + c.style);
         desktop::Keys(again, "Return");
-        main = desktop::WaitForWindow(kMainTitle, 20s);
-        ASSERT_FALSE(main.empty()) << program.Log();
+        ASSERT_FALSE(desktop::WaitForWindow(kMainTitle, 20s).empty()) << program.Log();
         EXPECT_TRUE(ExitedWith(program.Stop(10s), 0));
 
         settings = Settings();
@@ -195,16 +216,10 @@ TEST_F(RememberTest, ForgettingInTheLoginWindowTakesThePinAwayAtOnce) {
         SCOPED_TRACE(c.style);
         PointAt(service);
         peers::ChildProcess program;
-        Start(program, StyleFolder(c.style), std::string(c.style) + ".log");
-        const std::string login = desktop::WaitForWindow(kLoginTitle, 20s);
-        ASSERT_FALSE(login.empty()) << program.Log();
-        const std::string main = LogInWith(login, c.remember + std::string(" Return"));
-        ASSERT_FALSE(main.empty()) << program.Log();
+        const std::string again = LogInRememberedAndOut(program, StyleFolder(c.style), c);
+        ASSERT_FALSE(again.empty()) << program.Log();
         ASSERT_TRUE(Holds(Settings(), "LoginPassword")) << Settings();
 
-        desktop::Keys(main, "alt+a o");
-        const std::string again = desktop::WaitForWindow(kLoginTitle, 10s);
-        ASSERT_FALSE(again.empty()) << "log out shows the login";
         desktop::Keys(again, c.forget);
         EXPECT_TRUE(WaitFor(
             [&] {
@@ -239,6 +254,59 @@ TEST_F(RememberTest, ForgettingInTheLoginWindowTakesThePinAwayAtOnce) {
     const std::string settings = Settings();
     EXPECT_NE(settings.find("LoginUsername=1001"), std::string::npos) << settings;
     EXPECT_FALSE(Holds(settings, "LoginPassword")) << settings;
+}
+
+// A change of mind before logging in: the choice to be remembered turned
+// off takes the remembered login out of the file at once, and turned on
+// again puts it back as it was, so that Exit keeps it and the next start
+// logs in with it by itself (the auto-login box, on by default, was stored
+// at the first login). By the mouse and by the keys in both styles.
+TEST_F(RememberTest, ChoosingToBeRememberedAgainKeepsTheSavedLogin) {
+    peers::ServiceStub service(DemoService());
+    const struct {
+        const SaveChoiceKeys& keys;
+        const LoginWindowPoints& at;
+        const char* again;  // keys: the style's forget keys, then this one; none: clicks
+    } changes[] = {
+        {kSaveChoiceKeys[0], kFullLoginWindow, nullptr},
+        {kSaveChoiceKeys[0], kFullLoginWindow, "space"},
+        {kSaveChoiceKeys[1], kMinimalLoginWindow, nullptr},
+        {kSaveChoiceKeys[1], kMinimalLoginWindow, "Up"},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(std::string(change.keys.style) + (change.again ? " keys" : " mouse"));
+        PointAt(service);
+        const fs::path folder = StyleFolder(change.keys.style);
+        peers::ChildProcess program;
+        const std::string again = LogInRememberedAndOut(program, folder, change.keys);
+        ASSERT_FALSE(again.empty()) << program.Log();
+        const std::string remembered = Settings();
+        ASSERT_TRUE(Holds(remembered, "LoginPassword")) << remembered;
+
+        if (change.again != nullptr)
+            desktop::Keys(again, change.keys.forget);
+        else
+            desktop::Click(again, change.at.forget.x, change.at.forget.y);
+        // The choice turned off has reached the program: a key or click that
+        // went astray would leave the file as it was and pass.
+        ASSERT_TRUE(WaitFor([&] { return !Holds(Settings(), "LoginPassword"); }, 5s)) << Settings();
+        if (change.again != nullptr)
+            desktop::Keys(again, change.again);
+        else
+            desktop::Click(again, change.at.remember.x, change.at.remember.y);
+        EXPECT_TRUE(WaitFor([&] { return Holds(Settings(), "LoginPassword"); }, 5s)) << Settings();
+        desktop::Click(again, change.at.exit.x, change.at.exit.y);
+        EXPECT_TRUE(WaitFor([&] { return !program.Running(); }, 10s));
+        EXPECT_TRUE(ExitedWith(program.status(), 0)) << program.Log();
+
+        const std::string settings = Settings();
+        for (const char* key : {"SaveUsername", "SavePassword", "LoginUsername", "LoginPassword"})
+            EXPECT_EQ(Value(settings, key), Value(remembered, key)) << key << "\n" << settings;
+        peers::ChildProcess next;
+        Start(next, folder);
+        EXPECT_FALSE(desktop::WaitForWindow(kMainTitle, 20s).empty()) << next.Log();
+        EXPECT_TRUE(ExitedWith(next.Stop(10s), 0));
+    }
 }
 
 // The auto-login box is stored as the user left it at login, in both
