@@ -104,8 +104,9 @@ bool spLoginFrame::StoreCredentials() {
     return true;
 }
 
-// Saving not chosen: no PIN stays stored, whatever the flags say, and the
-// account number only when the user chose to keep it alone; true then.
+// Saving not chosen: no PIN stays stored, whatever the flags say (the full
+// style's box has already turned them off), and the account number only
+// when the user chose to keep it alone; true then.
 bool spLoginFrame::ForgetSavedLogin() {
     const bool save_user = SettingBool(SID_LOGIN_SAVE_USERNAME);
     const bool save_password = SettingBool(SID_LOGIN_SAVE_PASSWORD);
@@ -313,11 +314,13 @@ void spLoginFrame::OnUpdateSaveCheckBox(wxUpdateUIEvent& event) {
     event.Enable(!m_computer_shared);
 }
 
-// The box's choice is stored at once, whatever the settings held before.
+// The box's choice is stored at once, both flags together, before what it
+// means for the remembered login is carried out.
 void spLoginFrame::OnSaveCheckBox(wxCommandEvent& event) {
-    ChooseSaving(event.IsChecked());
+    if (!event.IsChecked()) m_forgotten_login.Keep();
     g_settings.SetBool(SID_LOGIN_SAVE_USERNAME, event.IsChecked());
     g_settings.SetBool(SID_LOGIN_SAVE_PASSWORD, event.IsChecked());
+    ChooseSaving(event.IsChecked());
     ReadSaveChoice();
     TransferDataToWindow();
 }
