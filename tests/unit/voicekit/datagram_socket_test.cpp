@@ -26,11 +26,12 @@ std::int64_t MonotonicMs() {
     return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-std::unique_ptr<DatagramSocket> BindLoopback(const DatagramSocket::HookSlot& hooks) {
+std::unique_ptr<DatagramSocket> BindLoopback(const DatagramSocket::HookSlot& hooks,
+                                             ClockReading read_clock = nullptr) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return DatagramSocket::Bind(address, hooks);
+    return DatagramSocket::Bind(address, hooks, read_clock);
 }
 
 // Waits until the kernel stamps the receiver's datagrams as they arrive.
@@ -137,10 +138,7 @@ TEST(DatagramSocket, AStepOfTheRealTimeClockMovesNoArrival) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         g_step_ns = 0;
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        auto receiver = DatagramSocket::Bind(address, hooks, &SteppedClock);
+        auto receiver = BindLoopback(hooks, &SteppedClock);
         auto sender = BindLoopback(hooks);
         ASSERT_TRUE(receiver && sender);
         ASSERT_TRUE(StampsOnArrival(*receiver, *sender));
