@@ -200,7 +200,7 @@ spLoginFrame::spLoginFrame() {
     Bind(wxEVT_CHECKBOX, &spLoginFrame::OnSaveCheckBox, this,
          XRCID(xrc_id::kCheckBoxLoginSaveUsernamePassword));
     Bind(wxEVT_CLOSE_WINDOW, &spLoginFrame::OnClose, this);
-    Bind(wxEVT_CHAR_HOOK, &spLoginFrame::OnErrorPanelKey, this);
+    Bind(wxEVT_CHAR_HOOK, &spLoginFrame::OnWindowKey, this);
 
     ShowLoginPanel(true);
 }

@@ -85,8 +85,9 @@ class spLoginFrame : public wxDialog, public sigc::trackable {
     void OnSaveRadioFocus(wxFocusEvent& event);
     void OnSaveRadio(wxCommandEvent& event);
     void OnNotSaveRadio(wxCommandEvent& event);
-    // Enter leaves the error panel as its button does, wherever the focus is.
-    void OnErrorPanelKey(wxKeyEvent& event);
+    // Enter leaves the error panel as its button does, wherever the focus
+    // is; Escape cancels a login under way and does nothing else.
+    void OnWindowKey(wxKeyEvent& event);
 
     bool m_placement_restored = false;
     wxPanel* m_login_panel = nullptr;

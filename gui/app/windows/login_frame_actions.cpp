@@ -221,8 +221,14 @@ void spLoginFrame::OnCancelButton(wxCommandEvent&) {
     Cancel();
 }
 
-void spLoginFrame::OnErrorPanelKey(wxKeyEvent& event) {
+void spLoginFrame::OnWindowKey(wxKeyEvent& event) {
     const int key = event.GetKeyCode();
+    // Never passed on: the window has no Cancel button, and the toolkit
+    // would take the login button for Escape.
+    if (key == WXK_ESCAPE) {
+        if (m_logging_in) Cancel();
+        return;
+    }
     const bool enter = key == WXK_RETURN || key == WXK_NUMPAD_ENTER;
     if (!enter || m_error_panel == nullptr || !m_error_panel->IsShown()) {
         event.Skip();
