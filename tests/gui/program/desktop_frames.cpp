@@ -24,6 +24,9 @@ bool operator==(const Rect& a, const Rect& b) {
     return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
 }
 
+// How long a window must keep still to count as settled.
+constexpr std::chrono::milliseconds kStill(600);
+
 }  // namespace
 
 Rect Frame(const std::string& window) {
@@ -74,13 +77,36 @@ std::string WaitForNewTopWindow(const std::vector<std::string>& known, int timeo
                 window = top;
                 last = frame;
                 still_since = steady_clock::now();
-            } else if (frame.width > 0 && steady_clock::now() - still_since > milliseconds(600)) {
+            } else if (frame.width > 0 && steady_clock::now() - still_since > kStill) {
                 return window;
             }
         }
         std::this_thread::sleep_for(milliseconds(50));
     }
     return {};
+}
+
+bool WaitUntilStill(const std::vector<std::string>& windows, int timeout_ms) {
+    using namespace std::chrono;
+    const auto end = steady_clock::now() + milliseconds(timeout_ms);
+    std::vector<Rect> last;
+    auto still_since = steady_clock::now();
+    while (steady_clock::now() < end) {
+        std::vector<Rect> frames;
+        for (const std::string& window : windows) frames.push_back(Frame(window));
+        const bool told = std::all_of(frames.begin(), frames.end(),
+                                      [](const Rect& frame) { return frame.width > 0; });
+        const bool same = std::equal(frames.begin(), frames.end(), last.begin(), last.end(),
+                                     [](const Rect& a, const Rect& b) { return a == b; });
+        if (!told || !same) {
+            last = frames;
+            still_since = steady_clock::now();
+        } else if (steady_clock::now() - still_since > kStill) {
+            return true;
+        }
+        std::this_thread::sleep_for(milliseconds(50));
+    }
+    return false;
 }
 
 }  // namespace desktop

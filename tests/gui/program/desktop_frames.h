@@ -37,4 +37,8 @@ std::vector<std::string> Stacking();
 // for a moment; "" when none came.
 std::string WaitForNewTopWindow(const std::vector<std::string>& known, int timeout_ms);
 
+// Waits until every window's frame is told and none has moved or changed
+// its size for a moment; false when that did not come within the timeout.
+bool WaitUntilStill(const std::vector<std::string>& windows, int timeout_ms);
+
 }  // namespace desktop

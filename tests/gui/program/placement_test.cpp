@@ -116,6 +116,40 @@ class PlacementTest : public ProgramFixture, public ::testing::WithParamInterfac
         EXPECT_TRUE(WaitFor([&] { return desktop::Stacking() == before; }, 5s)) << "still open";
     }
 
+    static void ExpectInFront(const std::string& window, const std::string& main) {
+        const std::vector<std::string> stack = desktop::Stacking();
+        const auto at = [&](const std::string& which) {
+            return std::find(stack.begin(), stack.end(), which) - stack.begin();
+        };
+        EXPECT_GT(at(window), at(main)) << "the main window covers it";
+    }
+
+    // Once the notice and the main window keep still: the notice in front
+    // of the main window and centred on it, and still so a while later.
+    static void ExpectNoticeCentred(const std::string& notice, const std::string& main,
+                                    const std::string& when) {
+        SCOPED_TRACE(when);
+        ASSERT_TRUE(desktop::WaitUntilStill({notice, main}, 10000)) << "they never kept still";
+        for (const bool later : {false, true}) {
+            if (later) std::this_thread::sleep_for(1s);
+            ExpectInFront(notice, main);
+            const desktop::Rect frame = desktop::Frame(notice);
+            const desktop::Rect parent = desktop::Frame(main);
+            EXPECT_LE(std::abs(frame.CentreDx(parent)), 1) << frame.CentreDx(parent) << " px right";
+            EXPECT_LE(std::abs(frame.CentreDy(parent)), 1) << frame.CentreDy(parent) << " px low";
+        }
+    }
+
+    // Account > Log out, then the login as remembered.
+    void LogOutAndInAgain(const std::string& main) {
+        desktop::Keys(main, "alt+a o");
+        const std::string login = desktop::WaitForWindow(kLoginTitle, 10s);
+        ASSERT_FALSE(login.empty()) << "log out shows the login";
+        ASSERT_TRUE(desktop::WaitForWindowGone(kMainTitle, 5s));
+        desktop::Keys(login, "Return");
+        ASSERT_FALSE(desktop::WaitForWindow(kMainTitle, 20s).empty()) << TraceText();
+    }
+
     // The three screens the main window opens from its menus and its globe
     // button.
     void ExpectScreensCentred(const std::string& main, const std::string& when) {
@@ -160,9 +194,12 @@ TEST_P(PlacementTest, ScreensAndNoticesOpenCentredOnTheMainWindowBeforeAndAfterC
     ExpectCentred(
         main, "the busy notice", [&] { peers.far.Hangup(); }, "Return");
     ExpectScreensCentred(main, "after a busy call");
-    // The place kept for the next start is where the window stands, not a
-    // title bar lower each time.
+    // The place kept for the next start is where the window stood, not a
+    // title bar lower each time, nor higher for a program left logged out.
     const desktop::Rect stands = desktop::Frame(main);
+    desktop::Keys(main, "alt+a o");
+    EXPECT_FALSE(desktop::WaitForWindow(kLoginTitle, 10s).empty()) << "log out shows the login";
+    EXPECT_TRUE(desktop::WaitForWindowGone(kMainTitle, 5s));
     EXPECT_TRUE(ExitedWith(program.Stop(10s), 0));
     const std::string settings = Settings();
     EXPECT_NE(settings.find("MainX=" + std::to_string(stands.x) + "\n"), std::string::npos)
@@ -176,7 +213,10 @@ TEST_P(PlacementTest, ScreensAndNoticesOpenCentredOnTheMainWindowBeforeAndAfterC
 // A save of the login that fails (the settings folder turned read-only, as a
 // full disk would refuse it) is told while the main window is still hidden.
 // The main window used to open over the notice and hide its text; the notice
-// now comes over it, centred on it, and stays there.
+// now comes over it, centred on it, and stays there. On a busy machine the
+// window manager's word on the frames came in another order, and the notice
+// stood half a title bar low. A log-out and a new login bring it over the
+// main window again, centred, unless the user moved it.
 TEST_P(PlacementTest, NoticeOfTheLoginsFailedSaveShowsOverTheMainWindow) {
     // Before the program starts, so that it shares the read-only mount.
     const std::string why = peers::EnterPrivateMounts();
@@ -195,22 +235,24 @@ TEST_P(PlacementTest, NoticeOfTheLoginsFailedSaveShowsOverTheMainWindow) {
     ASSERT_FALSE(main.empty()) << program.Log();
     const std::string notice = desktop::WaitForWindow(kNoticeTitle, 10s);
     ASSERT_FALSE(notice.empty()) << "the failed save is not told";
-
-    // Over the main window once all has settled, and still a while later.
-    for (const auto wait : {1500ms, 1000ms}) {
-        std::this_thread::sleep_for(wait);
-        const std::vector<std::string> stack = desktop::Stacking();
-        const auto at = [&](const std::string& window) {
-            return std::find(stack.begin(), stack.end(), window) - stack.begin();
-        };
-        EXPECT_GT(at(notice), at(main)) << "the main window covers the notice";
-        const desktop::Rect frame = desktop::Frame(notice);
-        const desktop::Rect parent = desktop::Frame(main);
-        EXPECT_TRUE(frame.Overlaps(parent));
-        EXPECT_LE(std::abs(frame.CentreDx(parent)), 1) << frame.CentreDx(parent) << " px right";
-        EXPECT_LE(std::abs(frame.CentreDy(parent)), 1) << frame.CentreDy(parent) << " px low";
-    }
+    ExpectNoticeCentred(notice, main, "after the login");
     desktop::Screenshot(std::string("login_save_notice_") + GetParam().name);
+
+    LogOutAndInAgain(main);
+    ExpectNoticeCentred(notice, main, "after a log-out and a new login");
+
+    // Where the user puts it, it stays.
+    desktop::Run("xdotool windowmove " + notice + " 40 40");
+    ASSERT_TRUE(desktop::WaitUntilStill({notice}, 10000));
+    const desktop::Rect put = desktop::Frame(notice);
+    ASSERT_GT(std::abs(put.CentreDy(desktop::Frame(main))), 1) << "the notice did not move";
+    LogOutAndInAgain(main);
+    ASSERT_TRUE(desktop::WaitUntilStill({notice, main}, 10000));
+    const desktop::Rect stands = desktop::Frame(notice);
+    EXPECT_EQ(stands.x, put.x);
+    EXPECT_EQ(stands.y, put.y);
+    ExpectInFront(notice, main);
+
     desktop::Keys(notice, "Return");
     EXPECT_TRUE(desktop::WaitForWindowGone(kNoticeTitle, 5s));
     EXPECT_TRUE(ExitedWith(program.Stop(10s), 0));
