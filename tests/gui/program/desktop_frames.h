@@ -19,10 +19,6 @@ struct Rect {
     int CentreDy(const Rect& other) const {
         return (2 * (y - other.y) + height - other.height) / 2;
     }
-    bool Overlaps(const Rect& other) const {
-        return x < other.x + other.width && other.x < x + width && y < other.y + other.height &&
-               other.y < y + height;
-    }
 };
 
 // The window with its frame, as the screen shows it; a zero size while the

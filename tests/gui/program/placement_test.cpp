@@ -140,13 +140,17 @@ class PlacementTest : public ProgramFixture, public ::testing::WithParamInterfac
         }
     }
 
-    // Account > Log out, then the login as remembered.
-    void LogOutAndInAgain(const std::string& main) {
+    // Account > Log out.
+    static void LogOut(const std::string& main) {
         desktop::Keys(main, "alt+a o");
-        const std::string login = desktop::WaitForWindow(kLoginTitle, 10s);
-        ASSERT_FALSE(login.empty()) << "log out shows the login";
+        ASSERT_FALSE(desktop::WaitForWindow(kLoginTitle, 10s).empty()) << "log out shows the login";
         ASSERT_TRUE(desktop::WaitForWindowGone(kMainTitle, 5s));
-        desktop::Keys(login, "Return");
+    }
+
+    // Log out, then log in as remembered.
+    void LogOutAndInAgain(const std::string& main) {
+        ASSERT_NO_FATAL_FAILURE(LogOut(main));
+        desktop::Keys(desktop::WaitForWindow(kLoginTitle, 0s), "Return");
         ASSERT_FALSE(desktop::WaitForWindow(kMainTitle, 20s).empty()) << TraceText();
     }
 
@@ -197,9 +201,7 @@ TEST_P(PlacementTest, ScreensAndNoticesOpenCentredOnTheMainWindowBeforeAndAfterC
     // The place kept for the next start is where the window stood, not a
     // title bar lower each time, nor higher for a program left logged out.
     const desktop::Rect stands = desktop::Frame(main);
-    desktop::Keys(main, "alt+a o");
-    EXPECT_FALSE(desktop::WaitForWindow(kLoginTitle, 10s).empty()) << "log out shows the login";
-    EXPECT_TRUE(desktop::WaitForWindowGone(kMainTitle, 5s));
+    ASSERT_NO_FATAL_FAILURE(LogOut(main));
     EXPECT_TRUE(ExitedWith(program.Stop(10s), 0));
     const std::string settings = Settings();
     EXPECT_NE(settings.find("MainX=" + std::to_string(stands.x) + "\n"), std::string::npos)
